@@ -1,0 +1,21 @@
+# lb_library(<name> [QT] DEPS <targets...>)
+# One static library per folder, made of every .cpp (and, for Qt folders, .h
+# for moc) in the calling folder. A folder with no sources yet gives an
+# interface library, so the tree configures while it grows.
+function(lb_library name)
+  cmake_parse_arguments(L "QT" "" "DEPS" ${ARGN})
+  set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+  if(L_QT)
+    file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  endif()
+  if(sources)
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${L_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${L_DEPS})
+  endif()
+endfunction()
