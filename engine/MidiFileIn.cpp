@@ -1,0 +1,482 @@
+#include "engine/MidiFileIn.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <queue>
+#include <string>
+#include <utility>
+
+#include "engine/Analyser.h"
+#include "engine/GlobalVar.h"
+#include "platform/MessageBox.h"
+
+namespace engine {
+
+TMIDI_MT_HEADER_LE MIDI_MT_HEADER_LE;
+std::vector<TMTRK_ELEMENT> Master_track;
+bool fsTempoMetaPresente = false;
+
+namespace {
+
+constexpr std::uint8_t kMeta = 0xFF;
+constexpr std::uint8_t kSysEx = 0xF0;
+constexpr std::uint8_t kEscape = 0xF7;
+constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
+constexpr std::uint8_t kMetaTempo = 0x51;
+constexpr std::uint8_t kMetaTimeSignature = 0x58;
+constexpr std::uint8_t kMetaText = 0x01;
+constexpr std::uint8_t kMetaLyric = 0x05;
+
+// Where each track's events lie in the file image.
+struct TrackSpan {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+// The open song: the file image and its tracks.
+struct OpenSong {
+  bool open = false;
+  std::vector<std::uint8_t> image;
+  std::vector<TrackSpan> tracks;
+};
+
+OpenSong song;
+BarPositionSource barPositionSource;
+
+std::uint32_t BigEndian32(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+std::uint16_t BigEndian16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+
+// The read state of one track during a walk. Every read stays inside
+// [pnt, end); running out of bytes, or meeting a byte that cannot be read
+// soundly, ends the track there.
+class TrackReader {
+ public:
+  enum class Read { Event, Skipped, Ended };
+
+  TrackReader(const std::vector<std::uint8_t>& image, TrackSpan span)
+      : data_(image.data()), pnt_(span.start), end_(span.end) {}
+
+  bool ended() const { return ended_; }
+  Tick abs_timer() const { return abs_timer_; }
+
+  // Reads a delta and adds it to abs_timer.
+  void delta_time() {
+    std::uint32_t delta = 0;
+    if (ReadVarLen(delta))
+      abs_timer_ += delta;
+    else
+      ended_ = true;
+  }
+
+  // Reads the next event into `e` (all but its tick and track). Events that
+  // carry nothing for the song (F1..FE system messages, F7 escape packets)
+  // are read over and give Skipped; end-of-track, the end of the track's
+  // data or a malformed event give Ended.
+  Read ReadEvent(SmfEvent& e) {
+    std::uint8_t b;
+    if (!Next(b)) return Fail();
+    std::uint8_t status;
+    if (b & 0x80) {
+      status = b;
+      if (status < kSysEx) {
+        last_com_ = status;  // only channel messages run on
+        if (!Next(b)) return Fail();
+      }
+    } else {
+      // A data byte continues the running status of channel messages.
+      if (last_com_ == 0) return Fail();
+      status = last_com_;
+    }
+    if (status < kSysEx) return ReadChannel(e, status, b);
+
+    std::string_view bytes;
+    switch (status) {
+      case kSysEx:
+        if (!ReadCountedBytes(bytes)) return Fail();
+        e.status = kSysEx;
+        e.data1 = e.data2 = 0;
+        e.bytes = bytes;
+        return Read::Event;
+      case kEscape:  // an escape packet: read over by its length
+        return ReadCountedBytes(bytes) ? Read::Skipped : Fail();
+      case kMeta: {
+        std::uint8_t type;
+        if (!Next(type) || !ReadCountedBytes(bytes) || type == kMetaEndOfTrack) return Fail();
+        e.status = kMeta;
+        e.data1 = type;
+        e.data2 = 0;
+        e.bytes = bytes;
+        return Read::Event;
+      }
+      default: {
+        // F1..F6 and F8 take the following byte with them; F9..FE none.
+        std::uint8_t skipped;
+        if (status <= 0xF8 && !Next(skipped)) return Fail();
+        return Read::Skipped;
+      }
+    }
+  }
+
+ private:
+  bool Next(std::uint8_t& b) {
+    if (pnt_ >= end_) return false;
+    b = data_[pnt_++];
+    return true;
+  }
+
+  Read Fail() {
+    ended_ = true;
+    return Read::Ended;
+  }
+
+  bool ReadVarLen(std::uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      std::uint8_t b;
+      if (!Next(b)) return false;
+      value = (value << 7) | (b & 0x7F);
+      if (!(b & 0x80)) return true;
+    }
+    return false;  // more than four bytes: not a quantity of this format
+  }
+
+  bool ReadCountedBytes(std::string_view& bytes) {
+    std::uint32_t n = 0;
+    if (!ReadVarLen(n) || n > end_ - pnt_) return false;
+    bytes = std::string_view(reinterpret_cast<const char*>(data_ + pnt_), n);
+    pnt_ += n;
+    return true;
+  }
+
+  Read ReadChannel(SmfEvent& e, std::uint8_t status, std::uint8_t data1) {
+    const std::uint8_t kind = status & 0xF0;
+    std::uint8_t data2 = 0;
+    if (kind != 0xC0 && kind != 0xD0 && !Next(data2)) return Fail();
+    if ((data1 | data2) & 0x80) return Fail();  // a status byte where data belongs
+    e.status = status;
+    e.data1 = data1;
+    e.data2 = data2;
+    e.bytes = {};
+    return Read::Event;
+  }
+
+  const std::uint8_t* data_;
+  std::size_t pnt_;
+  std::size_t end_;
+  Tick abs_timer_ = 0;
+  std::uint8_t last_com_ = 0;
+  bool ended_ = false;
+};
+
+// Walks the open song in merge order.
+void Walk(const SmfEventHandler& onEvent, const SmfTickHandler& onTickEnd) {
+  if (!song.open) return;
+  std::vector<TrackReader> tracks;
+  tracks.reserve(song.tracks.size());
+  for (const TrackSpan& span : song.tracks) {
+    tracks.emplace_back(song.image, span);
+    tracks.back().delta_time();
+  }
+
+  // Pending tracks by (tick, track index): at one tick the tracks come out in
+  // file order, as the merge requires.
+  using Pending = std::pair<Tick, std::size_t>;
+  std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending;
+  for (std::size_t k = 0; k < tracks.size(); ++k)
+    if (!tracks[k].ended()) pending.emplace(tracks[k].abs_timer(), k);
+
+  SmfEvent e;
+  while (!pending.empty()) {
+    const Tick tick = pending.top().first;
+    while (!pending.empty() && pending.top().first == tick) {
+      const std::size_t k = pending.top().second;
+      pending.pop();
+      TrackReader& tr = tracks[k];
+      while (!tr.ended() && tr.abs_timer() == tick) {
+        const TrackReader::Read r = tr.ReadEvent(e);
+        if (r == TrackReader::Read::Ended) break;
+        if (r == TrackReader::Read::Event) {
+          e.tick = tick;
+          e.track = static_cast<int>(k + 1);
+          onEvent(e);
+        }
+        tr.delta_time();
+      }
+      if (!tr.ended()) pending.emplace(tr.abs_timer(), k);
+    }
+    if (onTickEnd) onTickEnd(tick);
+  }
+}
+
+// The song's first tempo and time signature are taken afresh: none read yet,
+// 4/4 until the song says otherwise.
+void ResetTempoState() {
+  fmidi_tempo_inserito = false;
+  fmidi_signature_inserito = false;
+  fsTempoMetaPresente = false;
+  MIDI_MT_HEADER_LE.tim_num = 4;
+  MIDI_MT_HEADER_LE.tim_den = 2;
+  Master_track.clear();
+}
+
+void NotValid() {
+  platform::MessageBox("Not valid Midifile.");
+}
+
+// Checks the header and the track headers; fills `tracks`.
+bool CheckFile(const std::vector<std::uint8_t>& image, TMIDI_MT_HEADER_LE& header,
+               std::vector<TrackSpan>& tracks) {
+  if (image.size() < 14 || std::memcmp(image.data(), "MThd", 4) != 0) {
+    NotValid();
+    return false;
+  }
+  header.n_byte = BigEndian32(image.data() + 4);
+  header.tipo = BigEndian16(image.data() + 8);
+  header.n_tr = BigEndian16(image.data() + 10);
+  header.res = BigEndian16(image.data() + 12);
+  // A header shorter than its three words, a division of 0 or a division in
+  // frames per second (top bit set) cannot be read as a song in ticks.
+  if (header.n_byte < 6 || header.res == 0 || (header.res & 0x8000) != 0) {
+    NotValid();
+    return false;
+  }
+
+  std::uint64_t pos = 8 + std::uint64_t{header.n_byte};
+  tracks.clear();
+  tracks.reserve(header.n_tr);
+  for (int n = 1; n <= header.n_tr; ++n) {
+    if (pos + 8 > image.size() || std::memcmp(image.data() + pos, "MTrk", 4) != 0) {
+      platform::MessageBox("Header track n°: " + std::to_string(n) + " not valid.");
+      return false;
+    }
+    const std::uint64_t length = BigEndian32(image.data() + pos + 4);
+    const std::uint64_t start = pos + 8;
+    // A length past the end of the file is clamped to the file.
+    const std::uint64_t end = std::min<std::uint64_t>(start + length, image.size());
+    tracks.push_back({static_cast<std::size_t>(start), static_cast<std::size_t>(end)});
+    pos = start + length;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
+  fsMidifileOpen = false;
+  song = OpenSong{};
+
+  TMIDI_MT_HEADER_LE header;
+  std::vector<TrackSpan> tracks;
+  if (!CheckFile(bytes, header, tracks)) return false;
+
+  MIDI_MT_HEADER_LE = header;
+  Midi_Res = header.res;
+  ResetTempoState();
+  song.image = std::move(bytes);
+  song.tracks = std::move(tracks);
+  song.open = true;
+
+  if (Reset_Ch) Present_Channel.fill(0);
+  ClearNrpnLatch();
+  fsMidifileOpen = true;
+  return true;
+}
+
+bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch) {
+  std::ifstream in(FileName, std::ios::binary);
+  std::vector<std::uint8_t> bytes;
+  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) bytes.clear();  // unreadable: refused as not a song
+  return OpenMidifileFromBytes(std::move(bytes), Reset_Ch);
+}
+
+void CloseMidifile() {
+  fsMidifileOpen = false;
+  song = OpenSong{};
+}
+
+void ForEachMidiEvent(const SmfEventHandler& onEvent, const SmfTickHandler& onTickEnd) {
+  Walk(onEvent, onTickEnd);
+}
+
+std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChannel) {
+  if (e.status == kSysEx) return std::make_unique<TSys_Event>(e.tick, std::string(e.bytes));
+  if (e.status == kMeta)
+    return std::make_unique<TMeta_Text_Event>(e.tick, metaChannel, e.data1, std::string(e.bytes));
+  const std::uint8_t kind = e.status & 0xF0;
+  const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
+  switch (kind) {
+    case 0x80:
+      return std::make_unique<TNote_On>(e.tick, channel, 0x90, e.data1, 0);
+    case 0xC0:
+    case 0xD0:
+      return std::make_unique<TPatch>(e.tick, channel, kind, e.data1);
+    default:
+      return std::make_unique<TNote_On>(e.tick, channel, kind, e.data1, e.data2);
+  }
+}
+
+bool TakeTempo(const SmfEvent& e, TMIDI_Container& container) {
+  if (e.status != kMeta || e.data1 != kMetaTempo) return false;
+  if (e.bytes.size() < 3) return true;
+  const auto* b = reinterpret_cast<const std::uint8_t*>(e.bytes.data());
+  const std::uint32_t tempo = (std::uint32_t{b[0]} << 16) | (std::uint32_t{b[1]} << 8) | b[2];
+  if (tempo == 0) return true;  // no tempo at all: ignored
+  if (!fmidi_tempo_inserito) {
+    container.set_tempo(tempo);
+    fmidi_tempo_inserito = true;
+  } else {
+    Master_track.push_back({e.tick, tempo});
+  }
+  return true;
+}
+
+bool TakeTimeSignature(const SmfEvent& e, TMIDI_Container& container) {
+  if (e.status != kMeta || e.data1 != kMetaTimeSignature) return false;
+  if (e.bytes.size() < 2) return true;
+  fsTempoMetaPresente = true;
+  if (!fmidi_signature_inserito) {
+    MIDI_MT_HEADER_LE.tim_num = static_cast<std::uint8_t>(e.bytes[0]);
+    MIDI_MT_HEADER_LE.tim_den = static_cast<std::uint8_t>(e.bytes[1]);
+    container.set_measure(MIDI_MT_HEADER_LE.tim_num, MIDI_MT_HEADER_LE.tim_den);
+    fmidi_signature_inserito = true;
+  }
+  return true;
+}
+
+namespace {
+
+// In cut mode: the part is chosen for cutting and its filter has the kind set.
+bool CutByPart(int part, bool TFilter::*kind) {
+  return CutEventOn && Cut_event_flag[part] && Cut_filter[part].*kind;
+}
+
+// The kind a controller carries in the cut filters, or nullptr.
+bool TFilter::*ControllerKind(std::uint8_t cc) {
+  switch (cc) {
+    case 0:
+      return &TFilter::Bank;
+    case 7:
+      return &TFilter::Volume;
+    case 10:
+      return &TFilter::Pan;
+    case 91:
+      return &TFilter::Reverb;
+    case 93:
+      return &TFilter::Chorus;
+    case 11:
+      return &TFilter::Expression;
+    case 84:
+    case 85:
+      return &TFilter::wah;
+    default:
+      return nullptr;
+  }
+}
+
+// Whether a controller enters the song in cut mode; `openVerdict` is the
+// analyser's rule, which data entry keeps.
+bool ControllerStaysWhenCutting(int part, std::uint8_t cc, std::uint8_t value, bool openVerdict) {
+  if (cc == 6) return openVerdict;
+  if (cc == 65 || cc == 126) return false;
+  if (cc == 121 && value == 0) return false;
+  bool TFilter::*kind = ControllerKind(cc);
+  return !(kind && CutByPart(part, kind));
+}
+
+// Whether a meta event other than tempo and time signature enters the song.
+// In cut mode only text and lyric events stay, unless the filter numbered
+// like the track cuts them; tracks above 16 have no filter.
+bool MetaStays(std::uint8_t type, int track) {
+  if (!CutEventOn) return true;
+  if (type != kMetaText && type != kMetaLyric) return false;
+  if (!OneBased<TFilter, kParts>::InRange(track)) return true;
+  const TFilter& f = Cut_filter[track];
+  return type == kMetaText ? !f.Text : !f.Lyrics;
+}
+
+}  // namespace
+
+void ClearMidifile() {
+  if (!song.open) return;
+  ResetTempoState();
+  TMIDI_Container& container = *MIDI_Container;
+  // The System Exclusive messages of one tick that stay in the song go first
+  // at their tick, in the order they were read.
+  std::vector<TMIDI_Container::EventPtr> tickSysEx;
+
+  const auto onEvent = [&](const SmfEvent& e) {
+    if (e.status == kSysEx) {
+      if (Analisi_SysEx(e.bytes, e.track)) tickSysEx.push_back(MakeEvent(e));
+      return;
+    }
+    if (e.status == kMeta) {
+      if (TakeTempo(e, container) || TakeTimeSignature(e, container)) return;
+      if (MetaStays(e.data1, e.track)) container.append_event(MakeEvent(e));
+      return;
+    }
+    const std::uint8_t kind = e.status & 0xF0;
+    const int part = (e.status & 0x0F) + 1;
+    if (kind != 0xE0) Present_Channel[part] = 1;  // pitch bend alone does not make a part present
+    bool stays = true;
+    switch (kind) {
+      case 0xA0:
+        stays = !CutByPart(part, &TFilter::Key_aft);
+        break;
+      case 0xB0: {
+        const bool openVerdict = Analisi_Controller(part, e.data1, e.data2);
+        stays = CutEventOn ? ControllerStaysWhenCutting(part, e.data1, e.data2, openVerdict) : openVerdict;
+        break;
+      }
+      case 0xC0: {
+        const bool openVerdict = Analisi_ProgramChange(part, e.data1);
+        stays = CutEventOn ? !CutByPart(part, &TFilter::program_Ch) : openVerdict;
+        break;
+      }
+      case 0xD0:
+        stays = !CutByPart(part, &TFilter::Channle_aft);
+        break;
+      case 0xE0:
+        stays = !CutByPart(part, &TFilter::wheel);
+        break;
+      default:
+        break;
+    }
+    if (stays) container.append_event(MakeEvent(e));
+  };
+
+  const auto onTickEnd = [&](Tick tick) {
+    if (!tickSysEx.empty()) container.insert_events(tick, std::exchange(tickSysEx, {}));
+  };
+
+  Walk(onEvent, onTickEnd);
+}
+
+void SetBarPositionSource(BarPositionSource source) {
+  barPositionSource = std::move(source);
+}
+
+Tick Get_Global_midi_Counter() {
+  if (!barPositionSource) return 0;
+  int bar = 0, beat = 0, tick = 0;
+  barPositionSource(bar, beat, tick);
+  // Ticks of one beat as the player counts them: the quarter-note division
+  // scaled to the time signature's beat.
+  const Tick res = MIDI_MT_HEADER_LE.res;
+  const int den = MIDI_MT_HEADER_LE.tim_den;
+  Tick ticksPerBeat = res;
+  if (den < 2)
+    ticksPerBeat = res << (2 - den);
+  else if (den > 2)
+    ticksPerBeat = den - 2 < 63 ? res >> (den - 2) : 0;
+  return (Tick{MIDI_MT_HEADER_LE.tim_num} * bar + beat) * ticksPerBeat + tick;
+}
+
+}  // namespace engine

@@ -1,0 +1,110 @@
+#pragma once
+// The Standard MIDI File reader: loads a song into memory, checks its header
+// and track headers, and walks the events of all its tracks in merge order
+// (smallest pending tick first; at one tick the tracks in file order, within
+// a track the events in file order). ClearMidifile merges them into the
+// current event container while the set-up analyser takes the song's set-up
+// into the model; the save and the take merge walk the same order with their
+// own per-tick copies (ForEachMidiEvent).
+//
+// A song file is untrusted: every read is bounded by its track's end; a
+// malformed track is read as far as it is sound and then ends.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+#include "engine/MidiEvents.h"
+
+namespace engine {
+
+// The song's header as decoded, with the first time signature read.
+struct TMIDI_MT_HEADER_LE {
+  std::uint32_t n_byte = 0;  // header length
+  std::uint16_t tipo = 0;    // format (not examined)
+  std::uint16_t n_tr = 0;    // number of tracks
+  std::uint16_t res = 0;     // division: ticks per quarter note
+  std::uint8_t tim_num = 4;  // numerator of the song's first time signature (4 without one)
+  std::uint8_t tim_den = 2;  // its denominator exponent (2 without one)
+};
+
+// One tempo change after the song's first tempo.
+struct TMTRK_ELEMENT {
+  Tick abs_timer = 0;     // tick
+  std::uint32_t bpm = 0;  // microseconds per quarter note, as in the file
+  friend bool operator==(const TMTRK_ELEMENT&, const TMTRK_ELEMENT&) = default;
+};
+
+// One event as read from a track.
+struct SmfEvent {
+  Tick tick = 0;
+  int track = 0;            // 1-based, in file order
+  std::uint8_t status = 0;  // 8x..Ex with the channel, F0 System Exclusive, FF meta
+  std::uint8_t data1 = 0;   // channel messages: first data byte; meta: the type
+  std::uint8_t data2 = 0;   // three-byte channel messages: second data byte
+  // System Exclusive: the bytes after F0 (F7 included, as stored in the
+  // file); meta: its data. Valid only during the callback.
+  std::string_view bytes;
+};
+
+extern TMIDI_MT_HEADER_LE MIDI_MT_HEADER_LE;
+// The tempo changes after the first, in song order: emptied by every open,
+// filled by ClearMidifile (or by the save and take copies through TakeTempo).
+// The file writer reads it.
+extern std::vector<TMTRK_ELEMENT> Master_track;
+// A time-signature event was read by the last merge.
+extern bool fsTempoMetaPresente;
+
+// Loads and checks the file and prepares the track states; clears
+// Present_Channel when Reset_Ch. Shows "Not valid Midifile." or
+// "Header track n°: N not valid." and returns false for a file that is not a
+// Standard MIDI File (or cannot be read); nothing of the model is touched then.
+bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch);
+// The same from a song already in memory.
+bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch);
+
+// Merges all tracks of the open song into the current container (open mode
+// or cut mode, as Keep_event and CutEventOn say), applying the set-up
+// analyser's rules. Each run starts afresh (Master_track emptied, first tempo
+// and time signature not yet taken). Does nothing without an open song.
+void ClearMidifile();
+
+// Releases the song; fsMidifileOpen := false.
+void CloseMidifile();
+
+// Walks every event of the open song in merge order (from the start each
+// time it is called). `onEvent` gets every channel message, System
+// Exclusive and meta event except end-of-track; `onTickEnd`, when given, is
+// called after the last event of each tick. Does nothing without an open song.
+using SmfEventHandler = std::function<void(const SmfEvent&)>;
+using SmfTickHandler = std::function<void(Tick)>;
+void ForEachMidiEvent(const SmfEventHandler& onEvent, const SmfTickHandler& onTickEnd = {});
+
+// The event object a read message becomes: a note-off becomes a note-on with
+// velocity 0; note-on, key pressure, controller, pitch bend a TNote_On;
+// program change and channel pressure a TPatch; System Exclusive a TSys_Event
+// on channel 1; a meta event a TMeta_Text_Event on `metaChannel`.
+std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChannel = 1);
+
+// Tempo and time-signature bookkeeping shared by every reader of a song.
+// TakeTempo: for a tempo event, the first of the file (fmidi_tempo_inserito
+// clear) sets the container's tempo, each later one is added to Master_track;
+// a tempo of 0 or one shorter than three bytes is ignored. Returns true for
+// any tempo event. TakeTimeSignature: for a time-signature event, sets
+// fsTempoMetaPresente; the first of the file sets tim_num, tim_den and the
+// container's measure. Returns true for any time-signature event.
+bool TakeTempo(const SmfEvent& e, TMIDI_Container& container);
+bool TakeTimeSignature(const SmfEvent& e, TMIDI_Container& container);
+
+// The player's position as bar, beat (both from 0) and tick within the beat.
+using BarPositionSource = std::function<void(int& bar, int& beat, int& tick)>;
+// Installs the source Get_Global_midi_Counter asks (the player's GetBarPos).
+void SetBarPositionSource(BarPositionSource source);
+// The player's position as an absolute tick of the song, reckoned with the
+// division and the first time signature of the song read last. 0 without a
+// position source.
+Tick Get_Global_midi_Counter();
+
+}  // namespace engine

@@ -1,0 +1,398 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+#include "engine/MidiFileIn.h"
+#include "platform/MessageBox.h"
+#include "tests/engine/SongReading.h"
+
+namespace engine {
+namespace {
+
+using namespace engine::testing;
+using Strings = std::vector<std::string>;
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetGlobalVar(); }
+  void TearDown() override { CloseMidifile(); }
+
+  platform::ScriptedMessageBoxes boxes;
+  testsupport::TempDir dir;
+};
+
+// ---- header checks ----------------------------------------------------------
+
+TEST_F(ReaderTest, HeaderErrorsAreReportedAndRefused) {
+  const Bytes track = FromHex("00 90 3C 40 00 FF 2F 00");
+  Bytes badSecond = Smf({track, track});
+  badSecond[14 + 8 + track.size() + 3] = 'X';  // "MTrX"
+  Bytes shortHeader = Smf({track});
+  shortHeader[7] = 5;
+  Bytes noMThd = Smf({track});
+  noMThd[0] = 'R';
+
+  const struct {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+  } cases[] = {
+      {"not MThd", noMThd, "Not valid Midifile."},
+      {"shorter than a header", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}, "Not valid Midifile."},
+      {"header length 5", shortHeader, "Not valid Midifile."},
+      {"division 0", Smf({track}, 0), "Not valid Midifile."},
+      {"SMPTE division", Smf({track}, 0xE728), "Not valid Midifile."},
+      {"second track not MTrk", badSecond, "Header track n°: 2 not valid."},
+      {"fewer tracks than announced", Smf({track}, 96, 3), "Header track n°: 2 not valid."},
+  };
+  for (const auto& c : cases) {
+    boxes.clear();
+    Present_Channel[4] = 1;
+    EXPECT_FALSE(OpenMidifileFromBytes(c.bytes, true)) << c.name;
+    EXPECT_EQ(boxes.texts(), Strings{c.message}) << c.name;
+    EXPECT_EQ(Present_Channel[4], 1) << c.name;  // nothing of the model touched
+    EXPECT_FALSE(fsMidifileOpen) << c.name;
+  }
+  boxes.clear();
+  EXPECT_FALSE(OpenMidifile(dir / "missing.mid", true));
+  EXPECT_EQ(boxes.texts(), Strings{"Not valid Midifile."});
+}
+
+// ---- a whole song through the open road -------------------------------------
+
+TEST_F(ReaderTest, MultiTrackSongIsMergedAndItsSetUpTaken) {
+  const std::string tempoTrack =
+      "0, Time_signature, 3, 2, 24, 8\n"
+      "0, Tempo, 500000\n"
+      "960, Tempo, 400000\n"
+      "960, Time_signature, 6, 3, 24, 8\n"
+      "1920, Tempo, 600000";
+  const std::string lead =
+      "0, Title_t, \"Lead\"\n"
+      "0, Control_c, 0, 7, 100\n"
+      "0, Program_c, 0, 5\n"
+      "0, Note_on_c, 0, 60, 100\n"
+      "960, Control_c, 0, 7, 80\n"
+      "960, Note_off_c, 0, 60, 64";
+  const std::string setup =
+      "0, SysEx, 26 7B 1D 00 50 F7\n"
+      "0, Pitch_bend_c, 4, 8192";
+  ASSERT_TRUE(OpenSongCsv(dir, SongCsv({tempoTrack, lead, setup}, 480)));
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_EQ(Dump(*MIDI_Container),
+            (Strings{"0:FF 03 04 4C 65 61 64", "0:90 3C 64", "0:E4 00 40", "960:B0 07 50", "960:90 3C 00"}));
+  EXPECT_EQ(MIDI_Container->get_event(0)->get_channel(), 1);
+  EXPECT_EQ(Parte[1].Volume, 100);
+  EXPECT_EQ(Parte[1].ProgCh, 5);
+  EXPECT_EQ(SongBalance, 0x50);
+  EXPECT_EQ(Midi_Res, 480);
+
+  EXPECT_EQ(MIDI_Container->get_tempo(), 500000u);
+  EXPECT_EQ(MIDI_Container->get_bpm(), 120);
+  EXPECT_EQ(Master_track, (std::vector<TMTRK_ELEMENT>{{960, 400000}, {1920, 600000}}));
+
+  // The first time signature is the song's, not the last one read.
+  std::uint8_t beats = 0, denom = 0;
+  MIDI_Container->get_measure(beats, denom);
+  EXPECT_EQ(beats, 3);
+  EXPECT_EQ(denom, 2);
+  EXPECT_EQ(MIDI_MT_HEADER_LE.tim_num, 3);
+  EXPECT_EQ(MIDI_MT_HEADER_LE.tim_den, 2);
+  EXPECT_TRUE(fsTempoMetaPresente);
+
+  // Part 5 plays only a pitch bend: not present.
+  Strings present;
+  for (int p = 1; p <= 16; ++p)
+    if (Present_Channel[p]) present.push_back(std::to_string(p));
+  EXPECT_EQ(present, Strings{"1"});
+
+  // A song without tempo or time signature opened next: 4/4, 500000.
+  ASSERT_TRUE(OpenSongCsv(dir, SongCsv({"0, Note_on_c, 1, 60, 100"})));
+  MIDI_Container->get_measure(beats, denom);
+  EXPECT_EQ(MIDI_MT_HEADER_LE.tim_num, 4);
+  EXPECT_EQ(MIDI_MT_HEADER_LE.tim_den, 2);
+  EXPECT_EQ(beats, 4);
+  EXPECT_EQ(MIDI_Container->get_tempo(), 500000u);
+  EXPECT_EQ(MIDI_Container->get_bpm(), 0);
+  EXPECT_TRUE(Master_track.empty());
+  EXPECT_FALSE(fsTempoMetaPresente);
+  EXPECT_EQ(Present_Channel[1], 0);
+  EXPECT_EQ(Present_Channel[2], 1);
+}
+
+// At one tick: track 1's events before track 2's; within a track the read
+// order, a note-off before the note-on of the same key; the System Exclusive
+// messages that stay go first, in the order they were read.
+TEST_F(ReaderTest, OrderWithinOneTick) {
+  const std::string one =
+      "0, Note_on_c, 0, 60, 90\n"
+      "96, Note_off_c, 0, 60, 0\n"
+      "96, SysEx, 43 10 4C 00 00 7E 00 F7\n"
+      "96, Note_on_c, 0, 60, 91\n"
+      "96, SysEx, 43 10 4C 00 00 7F 00 F7";
+  const std::string two =
+      "0, Note_on_c, 1, 50, 1\n"
+      "96, SysEx, 26 7B 0B 00 12 07 F7\n"
+      "96, Note_on_c, 1, 51, 2";
+  ASSERT_TRUE(OpenSongCsv(dir, SongCsv({one, two})));
+  EXPECT_EQ(Dump(*MIDI_Container),
+            (Strings{"0:90 3C 5A", "0:91 32 01", "96:F0 08 43 10 4C 00 00 7E 00 F7",
+                     "96:F0 08 43 10 4C 00 00 7F 00 F7", "96:F0 07 26 7B 0B 00 12 07 F7", "96:90 3C 00",
+                     "96:90 3C 5B", "96:91 33 02"}));
+
+  // The same order through the walk the save and the take merge use; the
+  // walk can be run again from the start.
+  for (int pass = 0; pass < 2; ++pass) {
+    Strings walked;
+    ForEachMidiEvent([&](const SmfEvent& e) {
+      walked.push_back(std::to_string(e.tick) + "/" + std::to_string(e.track) + "/" + Hex({e.status}));
+    });
+    EXPECT_EQ(walked, (Strings{"0/1/90", "0/2/91", "96/1/80", "96/1/F0", "96/1/90", "96/1/F0", "96/2/F0",
+                               "96/2/91"}));
+  }
+}
+
+// ---- malformed files --------------------------------------------------------
+
+Bytes Repeat(const std::string& hex, int times) {
+  Bytes out;
+  for (int i = 0; i < times; ++i) {
+    const Bytes b = FromHex(hex);
+    out.insert(out.end(), b.begin(), b.end());
+  }
+  return out;
+}
+
+Bytes Cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+TEST_F(ReaderTest, MalformedFilesAreReadAsFarAsTheyAreSound) {
+  const Bytes eot = FromHex("00 FF 2F 00");
+  const Bytes note = FromHex("00 90 3C 40");
+  Bytes sysex300 = FromHex("00 F0 82 2C");
+  sysex300.insert(sysex300.end(), 299, 0x01);
+  sysex300.push_back(0xF7);
+
+  Bytes headerLength8 = Smf({Cat({note, eot})});
+  headerLength8[7] = 8;
+  headerLength8.insert(headerLength8.begin() + 14, {0xAA, 0xBB});
+
+  Bytes pastEof = Smf({Cat({note, FromHex("60 80 3C 00")})});
+  pastEof[18] = pastEof[19] = pastEof[20] = 0xFF;
+
+  std::vector<Bytes> forty;
+  Strings fortyExpected;
+  for (int k = 0; k < 40; ++k) {
+    const auto ch = static_cast<std::uint8_t>(k % 16);
+    forty.push_back(
+        Cat({Bytes{static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(0x90 | ch), 40, 1}, eot}));
+    fortyExpected.push_back(std::to_string(k) + ":" + Hex({static_cast<std::uint8_t>(0x90 | ch), 40, 1}));
+  }
+
+  // Seventeen deltas of the largest size sum past 32 bits.
+  Strings farExpected;
+  for (Tick k = 1; k <= 17; ++k) farExpected.push_back(std::to_string(k * 0x0FFFFFFF) + ":90 3C 40");
+
+  const struct {
+    const char* name;
+    Bytes file;
+    Strings events;
+  } cases[] = {
+      {"truncated track", Smf({FromHex("00 90 3C 40 60 80 3C")}), {"0:90 3C 40"}},
+      {"no end of track", Smf({FromHex("00 90 3C 40 60 80 3C 00")}), {"0:90 3C 40", "96:90 3C 00"}},
+      {"end of track ends the track", Smf({Cat({note, eot, note})}), {"0:90 3C 40"}},
+      {"300-byte System Exclusive",
+       Smf({Cat({sysex300, note, eot})}),
+       {"0:F0 82 2C " + Hex(Bytes(299, 1)) + " F7", "0:90 3C 40"}},
+      {"F7 escape skipped by its length",
+       Smf({Cat({FromHex("00 F7 03 90 3C 40"), note, eot})}),
+       {"0:90 3C 40"}},
+      {"system messages carry nothing",
+       Smf({Cat({FromHex("00 F2 05 00 F6 00 00 FA"), note, eot})}),
+       {"0:90 3C 40"}},
+      {"40 tracks", Smf(forty), fortyExpected},
+      {"zero tracks", Smf({}), {}},
+      {"header length 8", headerLength8, {"0:90 3C 40"}},
+      {"track length past end of file", pastEof, {"0:90 3C 40", "96:90 3C 00"}},
+      {"data byte without running status", Smf({Cat({FromHex("00 3C 40"), note, eot})}), {}},
+      {"running status goes on across a meta event",
+       Smf({Cat({note, FromHex("00 FF 01 01 41 00 3E 40"), eot})}),
+       {"0:90 3C 40", "0:FF 01 01 41", "0:90 3E 40"}},
+      {"running status of program changes", Smf({FromHex("00 C0 05 00 06 00 07")}), {"0:C0 06", "0:C0 07"}},
+      {"a status byte where data belongs", Smf({Cat({FromHex("00 90 3C 90 3C 40"), note})}), {}},
+      {"meta event shorter than its declared length",
+       Smf({FromHex("00 90 3C 40 00 FF 01 7F 41 42")}),
+       {"0:90 3C 40"}},
+      {"meta events consume their declared length",
+       Smf({Cat({FromHex("00 FF 58 06 03 02 18 08 00 00 00 FF 51 04 07 A1 20 00"), note, eot})}),
+       {"0:90 3C 40"}},
+      {"variable-length quantity over four bytes",
+       Smf({Cat({note, FromHex("81 81 81 81 00 90 3C 40")})}),
+       {"0:90 3C 40"}},
+      {"ticks beyond 32 bits", Smf({Repeat("FF FF FF 7F 90 3C 40", 17)}), farExpected},
+  };
+  for (const auto& c : cases) {
+    boxes.clear();
+    ResetGlobalVar();
+    ASSERT_TRUE(OpenSongBytes(c.file)) << c.name;
+    EXPECT_TRUE(boxes.texts().empty()) << c.name;
+    EXPECT_EQ(Dump(*MIDI_Container), c.events) << c.name;
+  }
+}
+
+TEST_F(ReaderTest, TempoZeroAndShortTemposAreIgnored) {
+  ASSERT_TRUE(
+      OpenSongBytes(Smf({FromHex("00 FF 58 06 03 02 18 08 00 00 "
+                                 "00 FF 51 03 00 00 00 00 FF 51 02 07 A1 00 FF 51 03 06 1A 80 "
+                                 "60 FF 51 03 00 00 00 60 FF 51 03 07 A1 20 00 FF 2F 00")})));
+  EXPECT_EQ(MIDI_Container->get_tempo(), 400000u);
+  EXPECT_EQ(MIDI_Container->get_bpm(), 150);
+  EXPECT_EQ(Master_track, (std::vector<TMTRK_ELEMENT>{{192, 500000}}));
+  EXPECT_EQ(MIDI_Container->get_size(), 0u);
+  EXPECT_EQ(MIDI_MT_HEADER_LE.tim_num, 3);  // from a time signature declaring six bytes
+}
+
+TEST_F(ReaderTest, RandomGarbageNeverBreaksTheReader) {
+  std::mt19937 rng(7);
+  for (int i = 0; i < 300; ++i) {
+    Bytes body(rng() % 200);
+    for (auto& b : body) b = static_cast<std::uint8_t>(rng());
+    Bytes file = Smf({body, Bytes(body.rbegin(), body.rend())});
+    if (i % 3 == 0) file.resize(rng() % file.size());
+    ResetGlobalVar();
+    if (OpenSongBytes(file)) {
+      for (const auto& e : *MIDI_Container) EXPECT_GE(e->get_time(), 0);
+    }
+  }
+}
+
+// ---- cut mode ---------------------------------------------------------------
+
+TEST_F(ReaderTest, CutModeDropsTheChosenKindsOfTheChosenParts) {
+  const std::string text = "0, Text_t, \"t\"\n0, Lyric_t, \"l\"\n0, Title_t, \"n\"\n";
+  const std::string one = text +
+                          "0, Poly_aftertouch_c, 2, 60, 10\n"
+                          "0, Poly_aftertouch_c, 0, 60, 11\n"
+                          "0, Control_c, 2, 7, 90\n"
+                          "0, Control_c, 2, 10, 30\n"
+                          "0, Control_c, 2, 1, 5\n"
+                          "0, Control_c, 2, 126, 0\n"
+                          "0, Control_c, 2, 121, 0\n"
+                          "0, Program_c, 2, 4\n"
+                          "0, Channel_aftertouch_c, 2, 7\n"
+                          "0, Pitch_bend_c, 2, 0\n"
+                          "0, SysEx, 43 10 4C 00 F7\n"
+                          "0, SysEx, 26 7B 3E 00 13 40 F7";
+  const std::string two = text + "0, SysEx, 43 10 4C 01 F7";
+  testsupport::CsvToMidi(SongCsv({one, two}), dir / "temp.mid");
+
+  // The cut pass: the model is not marked absent first.
+  Inizializza_Valori_Parti(0);
+  CutEventOn = true;
+  Cut_event_flag[3] = true;
+  Cut_filter[3] = TFilter{.Volume = true, .program_Ch = true, .Key_aft = true, .wheel = true};
+  Cut_filter[1].Lyrics = true;  // track 1: lyrics and the parts' SysEx
+  Cut_event_flag[1] = true;
+  Cut_filter[2].SysEx = true;  // track 2: every SysEx
+  ASSERT_TRUE(OpenMidifile(dir / "temp.mid", true));
+  NewMidiContainer();
+  Keep_event = false;
+  ClearMidifile();
+  EXPECT_EQ(Dump(*MIDI_Container), (Strings{
+                                       "0:F0 05 43 10 4C 00 F7",  // not ours: stays
+                                       "0:FF 01 01 74",
+                                       "0:A0 3C 0B",
+                                       "0:B2 0A 1E",
+                                       "0:B2 01 05",
+                                       "0:D2 07",
+                                       "0:FF 01 01 74",
+                                       "0:FF 05 01 6C",
+                                   }));
+  EXPECT_EQ(Present_Channel[3], 1);
+}
+
+TEST_F(ReaderTest, TracksAboveSixteenHaveNoCutFilter) {
+  std::vector<Bytes> tracks;
+  for (int k = 1; k <= 18; ++k) tracks.push_back(FromHex("00 FF 01 01 41 00 F0 03 43 00 F7 00 FF 03 00"));
+  Inizializza_Valori_Parti(0);
+  CutEventOn = true;
+  for (int k = 1; k <= 16; ++k) Cut_filter[k] = TFilter{.Text = true, .SysEx = true};
+  ASSERT_TRUE(OpenMidifileFromBytes(Smf(tracks), true));
+  NewMidiContainer();
+  ClearMidifile();
+  EXPECT_EQ(Dump(*MIDI_Container),
+            (Strings{"0:F0 03 43 00 F7", "0:F0 03 43 00 F7", "0:FF 01 01 41", "0:FF 01 01 41"}));
+}
+
+// ---- song position --------------------------------------------------------
+
+TEST_F(ReaderTest, GlobalCounterReckonsThePlayersBarPosition) {
+  EXPECT_EQ(Get_Global_midi_Counter(), 0);
+  SetBarPositionSource([](int& bar, int& beat, int& tick) {
+    bar = 2;
+    beat = 1;
+    tick = 5;
+  });
+  const struct {
+    const char* sig;  // time signature data in hex, or "" for none
+    Tick expected;
+  } cases[] = {
+      {"", (4 * 2 + 1) * 96 + 5},
+      {"06 03 18 08", (6 * 2 + 1) * 48 + 5},
+      {"02 01 18 08", (2 * 2 + 1) * 192 + 5},
+      {"03 04 18 08", (3 * 2 + 1) * 24 + 5},
+  };
+  for (const auto& c : cases) {
+    const std::string meta = std::string(c.sig).empty() ? "" : "00 FF 58 04 " + std::string(c.sig) + " ";
+    ASSERT_TRUE(OpenSongBytes(Smf({FromHex(meta + "00 FF 2F 00")})));
+    EXPECT_EQ(Get_Global_midi_Counter(), c.expected) << c.sig;
+  }
+  SetBarPositionSource(nullptr);
+}
+
+// ---- independent check with mido -----------------------------------------
+
+// Notes, pitch bends and pressure events of real multi-track songs, tick for
+// tick and in order, and the parts present, as mido reads them.
+TEST_F(ReaderTest, RealSongsMatchMido) {
+  std::string listing;
+  testsupport::Run("dpkg -L openttd-openmsx 2>/dev/null | grep -i '\\.mid$'", &listing);
+  std::istringstream files(listing);
+  std::string file;
+  int checked = 0;
+  while (std::getline(files, file)) {
+    if (file.empty()) continue;
+    ResetGlobalVar();
+    ASSERT_TRUE(OpenSongFile(file)) << file;
+    Strings ours;
+    for (const auto& e : *MIDI_Container) {
+      const std::uint8_t t = e->get_type();
+      if (t != 0x90 && t != 0xA0 && t != 0xD0 && t != 0xE0) continue;
+      Bytes b;
+      e->write_event(b);
+      if (b.size() == 2) b.push_back(0);
+      ours.push_back(std::to_string(e->get_time()) + ":" + Hex(b));
+    }
+    std::string present = "present:";
+    for (int p = 1; p <= 16; ++p)
+      if (Present_Channel[p]) present += " " + std::to_string(p);
+    ours.push_back(present);
+
+    std::string out;
+    ASSERT_EQ(testsupport::RunPythonTool("mido_events.py", {file}, &out), 0) << file;
+    Strings theirs;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) theirs.push_back(line);
+    ASSERT_EQ(ours.size(), theirs.size()) << file;
+    EXPECT_EQ(ours, theirs) << file;
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "openttd-openmsx is not installed";
+}
+
+}  // namespace
+}  // namespace engine

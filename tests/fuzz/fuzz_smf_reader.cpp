@@ -1,0 +1,53 @@
+// Reads arbitrary bytes as a song: open mode, then the cut pass over the same
+// bytes, then the walk the save and the take merge use, writing every event.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "engine/Analyser.h"
+#include "engine/GlobalVar.h"
+#include "engine/MidiEvents.h"
+#include "engine/MidiFileIn.h"
+
+using namespace engine;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  ResetGlobalVar();
+  const std::vector<std::uint8_t> bytes(data, data + size);
+
+  // Open mode.
+  Inizializza_Valori_Parti(kMarkAbsent);
+  if (!OpenMidifileFromBytes(bytes, true)) return 0;
+  NewMidiContainer();
+  Keep_event = true;
+  CutEventOn = false;
+  ClearMidifile();
+  Controllo_Parametri_mancanti();
+
+  // Cut mode, with filters chosen from the file's last byte.
+  const std::uint8_t choice = size ? data[size - 1] : 0;
+  for (int part = 1; part <= kParts; ++part) {
+    Cut_event_flag[part] = (choice >> (part % 8)) & 1;
+    Cut_filter[part] = TFilter{.Volume = (choice & 1) != 0,
+                               .program_Ch = (choice & 2) != 0,
+                               .Key_aft = (choice & 4) != 0,
+                               .wheel = (choice & 8) != 0,
+                               .Text = (choice & 16) != 0,
+                               .SysEx = (choice & 32) != 0};
+  }
+  NewMidiContainer();
+  Keep_event = false;
+  CutEventOn = true;
+  ClearMidifile();
+
+  // The copy walk, every event written as the file writer would.
+  std::vector<std::uint8_t> out;
+  ForEachMidiEvent([&](const SmfEvent& e) {
+    const auto event = MakeEvent(e, static_cast<TMIDI_Range>(e.track <= 16 ? e.track : 1));
+    event->write_event(out);
+  });
+  for (const auto& e : *MIDI_Container) e->write_event(out);
+  CloseMidifile();
+  return 0;
+}
