@@ -1,5 +1,7 @@
 #include "engine/GlobalVar.h"
 
+#include "engine/LiveRing.h"
+
 namespace engine {
 
 namespace {
@@ -161,7 +163,8 @@ void Inizializza_Valori_Parti(Byte Default) {
 void Inizializzazione_variabili_globali() {
   Update_event_from_midifile = false;
   SelectPart = 1;
-  // The live-event rings reset their own indexes (engine/LiveRing.h).
+  Buffer_Eventi_MIDI().Reset();
+  Buffer_SysEx_MIDI().Reset();
   Display_Dinamic_Bar.fill(0);
   fsPlayBtn = false;
   fsStopBtn = false;
@@ -208,6 +211,8 @@ void Carica_header() {
 
 void ResetGlobalVar() {
   GV = TGlobalVar{};
+  Buffer_Eventi_MIDI().Reset();
+  Buffer_SysEx_MIDI().Reset();
 }
 
 }  // namespace engine

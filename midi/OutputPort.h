@@ -1,0 +1,179 @@
+#pragma once
+// The output ports: the only road from the program to the instrument.
+//
+// A logical port, TMidiOutputPort, is what every sender holds (the main
+// window's port for live edits, one port per track of the player). Logical
+// ports naming the same device number share one opened device, a
+// TPhysicalOutputPort, which keeps the device handle and the device-wide caches
+// of program, bank and controller values. Each logical port counts the notes it
+// has switched on, so that it can switch off exactly those.
+//
+// OutEvent carries the part hooks: while FPlay_first is set nothing is sent
+// (the notes are still counted and the caches still follow); otherwise the
+// part's key shift moves note numbers, a muted part's note-ons are dropped,
+// note-on velocities pass through the part's velocity processing, and every
+// channel message handled goes into the ring of live events.
+//
+// Threads: OutEvent runs on the player's timer thread (track ports) and on the
+// user-interface thread (the main window's port) at once. A logical port is
+// used by one thread at a time; the shared device's caches and send path are
+// guarded by the device's lock. Ports are made active and inactive on the
+// user-interface thread only.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/EventData.h"
+#include "platform/MidiOut.h"
+
+namespace midi {
+
+using engine::TEventData;
+
+class EMidiOutputPort : public std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The value a controller has on a fresh or reset channel.
+extern const std::array<int, 128> ControllerDefaults;
+
+class TMidiOutputPort;
+
+// One opened output device, shared by the logical ports that name it. Owned
+// by PortList; made and destroyed by the logical ports.
+class TPhysicalOutputPort {
+ public:
+  ~TPhysicalOutputPort();  // resets and closes the device
+  TPhysicalOutputPort(const TPhysicalOutputPort&) = delete;
+  TPhysicalOutputPort& operator=(const TPhysicalOutputPort&) = delete;
+
+  platform::HMIDIOUT Handle() const { return Handle_; }
+  int PortID() const { return PortID_; }
+  int PortNo() const { return PortNo_; }
+  // The logical ports using the device (nullptr for a free slot).
+  std::vector<TMidiOutputPort*> UserList() const;
+
+  // The caches: last bank and program per channel, last value per controller.
+  std::uint8_t CurrentBank(int channel) const;
+  std::uint8_t CurrentPatch(int channel) const;
+  int Controller(int channel, int controller) const;
+
+  // Every controller of every channel back to ControllerDefaults; sends nothing.
+  void ResetControllers();
+  // Sends a program change only when `patch` differs from the channel's cached
+  // program; the bank is never sent. Not silenced and not entered in the ring.
+  void PatchChange(int bank, int patch, int channel);
+
+ private:
+  friend class TMidiOutputPort;
+  friend void MidiOutCallback(platform::HMIDIOUT, unsigned, std::uintptr_t, std::uintptr_t, std::uintptr_t);
+  friend void CloseAllPhysicalPorts();
+  TPhysicalOutputPort(int pID, int portNo);
+
+  static TPhysicalOutputPort* Create(int pID, TMidiOutputPort& user);
+  void AddUser(TMidiOutputPort& user);
+  void RemoveUser(TMidiOutputPort& user);
+  // Sends a channel message (unless `send` is false) and updates the caches,
+  // as one step under the device's lock.
+  void ChannelMessage(const TEventData& e, bool send);
+
+  platform::HMIDIOUT Handle_ = 0;
+  int PortID_ = 0;
+  int PortNo_ = 0;
+  std::vector<TMidiOutputPort*> UserList_;  // guarded by the port list's lock
+
+  mutable std::mutex mutex_;  // the caches and the send path
+  std::array<std::uint8_t, 16> CurrentBank_{};
+  std::array<std::uint8_t, 16> CurrentPatch_{};
+  std::array<std::array<int, 128>, 16> ControllerArray_{};
+};
+
+class TMidiOutputPort {
+ public:
+  TMidiOutputPort() = default;
+  virtual ~TMidiOutputPort();  // makes the port inactive first
+  TMidiOutputPort(const TMidiOutputPort&) = delete;
+  TMidiOutputPort& operator=(const TMidiOutputPort&) = delete;
+
+  // The device callback's notification for this port; does nothing here. It is
+  // called with the port list locked: it must not make ports (in)active.
+  virtual void midiOutCallback(unsigned uMsg, std::uintptr_t dw1, std::uintptr_t dw2);
+
+  int PortId() const { return fPortID; }
+  // An active port moves to the new device.
+  void SetPortId(int value);
+  bool Active() const { return fPhysicalPort != nullptr; }
+  // Opens or shares the device (EMidiOutputPort "Unable to open port" when the
+  // system refuses it), or switches off the counted notes, resets the
+  // controller cache and lets go of the device (the last user closes it).
+  void SetActive(bool value);
+  // The device handle, 0 while inactive.
+  platform::HMIDIOUT Handle() const;
+  TPhysicalOutputPort* PhysicalPort() const { return fPhysicalPort; }
+
+  // Sends one message: a channel message, or a System Exclusive message (F0)
+  // whose bytes after F0 are `sysex`. Other statuses are ignored. The caller's
+  // event is not changed.
+  void OutEvent(const TEventData& event, std::span<const std::uint8_t> sysex = {});
+  // Sends a complete System Exclusive message as one long message. A failure
+  // is shown as "ERRORE: <code> <name>" and sending goes on.
+  void PutLong(std::span<const std::uint8_t> message);
+  void PutLong(const std::uint8_t* TheSysex, std::size_t msgLength) {
+    PutLong(std::span(TheSysex, msgLength));
+  }
+  // Switches off every counted note (as counted, with no second key shift) and
+  // resets a held sustain. Never silenced by FPlay_first.
+  void AllNotesOff();
+  void ResetControllers();
+  void PatchChange(int bank, int patch, int channel);
+  // A note-on (velocity 0 ends the note) through OutEvent.
+  void NoteOn(int channel, int note, int velocity);
+
+  // Note-ons counted and not yet matched by a note-off.
+  int NoteCount(int channel, int note) const;
+
+ private:
+  friend class TPhysicalOutputPort;
+  friend void CloseAllPhysicalPorts();
+  void HandleChannelMessage(TEventData e, bool applyShift, bool neverSilent);
+  void ForgetNotes();
+
+  int fPortID = 0;
+  TPhysicalOutputPort* fPhysicalPort = nullptr;
+  int userNo = -1;
+  std::array<std::array<int, 128>, 16> NoteArray{};
+  // Per channel and note number as received: the note number its latest
+  // note-on was counted as (so that its note-off matches it whatever the key
+  // shift is now), kNoNote when none, kDroppedNote when it was dropped.
+  static constexpr std::uint8_t kNoNote = 0xFF;
+  static constexpr std::uint8_t kDroppedNote = 0xFE;
+  std::array<std::array<std::uint8_t, 128>, 16> countedAs_ = [] {
+    std::array<std::array<std::uint8_t, 128>, 16> a{};
+    for (auto& row : a) row.fill(kNoNote);
+    return a;
+  }();
+};
+
+// The device callback: finds the device at PortNo (low 16 bits of dwUser) in
+// PortList and its user at userNo (high 16 bits), and hands it the call.
+void MidiOutCallback(platform::HMIDIOUT handle, unsigned uMsg, std::uintptr_t dwUser, std::uintptr_t dw1,
+                     std::uintptr_t dw2);
+
+// Closes every device still open (at shut-down); ports still holding one
+// become inactive.
+void CloseAllPhysicalPorts();
+
+// The list of opened devices: whether it exists (it is freed when its last
+// device closes), its length (closed devices leave empty entries) and an entry.
+bool PortListExists();
+int PortListCount();
+TPhysicalOutputPort* PortListEntry(int portNo);
+
+}  // namespace midi

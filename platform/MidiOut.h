@@ -1,0 +1,165 @@
+#pragma once
+// MIDI output devices: a small set of calls with the classic multimedia names,
+// meanings and result codes (device count and names, open, short and long
+// messages with their prepare step, reset, close), over one of two backends:
+//
+// - the machine's real output ports (ALSA sequencer through RtMidi), listed by
+//   name in a stable order; with no MIDI service the list is empty;
+// - RecordingMidiOut, which tests install: fake devices, a log of the exact
+//   bytes sent with a monotonic time stamp, injectable failures.
+//
+// Every call is safe from any thread. Sends on one device are serialised by the
+// device's own lock, so the player's timer thread and the user-interface thread
+// may send through the same device at once.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+using MMRESULT = unsigned;
+
+// Result codes.
+enum : MMRESULT {
+  MMSYSERR_NOERROR = 0,
+  MMSYSERR_ERROR = 1,
+  MMSYSERR_BADDEVICEID = 2,
+  MMSYSERR_ALLOCATED = 4,
+  MMSYSERR_INVALHANDLE = 5,
+  MMSYSERR_NODRIVER = 6,
+  MMSYSERR_NOMEM = 7,
+  MMSYSERR_INVALPARAM = 11,
+  MIDIERR_UNPREPARED = 64,
+  MIDIERR_STILLPLAYING = 65,
+  MIDIERR_NOTREADY = 67,
+};
+
+// Messages of the device callback: after open, before close, after a long
+// message has been sent (dw1 is then the address of its MIDIHDR).
+enum : unsigned { MOM_OPEN = 0x3C7, MOM_CLOSE = 0x3C8, MOM_DONE = 0x3C9 };
+
+// An open device; 0 is no device. Handles are never reused within a run.
+using HMIDIOUT = std::uint32_t;
+
+// The device callback, called on the thread that caused the notification and
+// with no lock of this layer held.
+using MidiOutProc = void (*)(HMIDIOUT handle, unsigned uMsg, std::uintptr_t dwInstance, std::uintptr_t dw1,
+                             std::uintptr_t dw2);
+
+struct MIDIOUTCAPS {
+  std::string szPname;  // the device's name
+};
+
+// Flags of a long-message header.
+enum : std::uint32_t { MHDR_DONE = 0x1, MHDR_PREPARED = 0x2 };
+
+// One long message: the bytes are sent as they stand, whole.
+struct MIDIHDR {
+  const std::uint8_t* lpData = nullptr;
+  std::uint32_t dwBufferLength = 0;
+  std::uintptr_t dwUser = 0;
+  std::uint32_t dwFlags = 0;
+};
+
+unsigned midiOutGetNumDevs();
+// The name of device uDeviceID; MMSYSERR_BADDEVICEID outside 0..count-1.
+MMRESULT midiOutGetDevCaps(unsigned uDeviceID, MIDIOUTCAPS& caps);
+// Opens device uDeviceID; on success `handle` is the new handle, else 0.
+MMRESULT midiOutOpen(HMIDIOUT& handle, unsigned uDeviceID, MidiOutProc callback = nullptr,
+                     std::uintptr_t dwInstance = 0);
+// A packed short message: status in bits 0-7, first data byte in bits 8-15,
+// second in bits 16-23. It goes out with the length its status calls for (two
+// bytes for program change and channel pressure). A status below 80h, a System
+// Exclusive status or a data byte above 7Fh gives MMSYSERR_INVALPARAM.
+MMRESULT midiOutShortMsg(HMIDIOUT handle, std::uint32_t dwMsg);
+MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR& header);
+MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR& header);
+// MIDIERR_UNPREPARED when the header has not been prepared.
+MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR& header);
+// Silences the device: sustain off and all notes off on every channel.
+MMRESULT midiOutReset(HMIDIOUT handle);
+MMRESULT midiOutClose(HMIDIOUT handle);
+
+// Bytes of a short message with this status (1..3), 0 for a status that has no
+// short form (data bytes, F0, F7).
+std::size_t ShortMessageLength(std::uint8_t status);
+
+// ---- Backends ----
+
+// One opened device of a backend. Calls are serialised by the layer.
+class MidiOutDevice {
+ public:
+  virtual ~MidiOutDevice() = default;
+  virtual MMRESULT SendShort(std::span<const std::uint8_t> bytes) = 0;
+  virtual MMRESULT Prepare() { return MMSYSERR_NOERROR; }
+  virtual MMRESULT SendLong(std::span<const std::uint8_t> bytes) = 0;
+};
+
+class MidiOutBackend {
+ public:
+  virtual ~MidiOutBackend() = default;
+  // The names of the output devices, device number = index.
+  virtual std::vector<std::string> DeviceNames() = 0;
+  // Opens device `id`; on success `device` holds it.
+  virtual MMRESULT Open(unsigned id, std::unique_ptr<MidiOutDevice>& device) = 0;
+};
+
+// The machine's real output ports.
+std::shared_ptr<MidiOutBackend> MakeRtMidiBackend();
+
+// Installs a backend for the calls above (nullptr: the real ports) and returns
+// the previous one. Devices already open stay on the backend they came from.
+std::shared_ptr<MidiOutBackend> SetMidiOutBackend(std::shared_ptr<MidiOutBackend> backend);
+
+// Test double: fake devices with names, a log of everything sent, injectable
+// failures. Installs itself on construction and puts the previous backend back
+// on destruction. Thread-safe.
+class RecordingMidiOut {
+ public:
+  using Clock = std::chrono::steady_clock;
+  struct Sent {
+    unsigned device = 0;  // device number
+    std::vector<std::uint8_t> bytes;
+    bool isLong = false;
+    Clock::time_point time;
+  };
+
+  explicit RecordingMidiOut(std::vector<std::string> deviceNames = {"Recording Out 1", "Recording Out 2"});
+  ~RecordingMidiOut();
+  RecordingMidiOut(const RecordingMidiOut&) = delete;
+  RecordingMidiOut& operator=(const RecordingMidiOut&) = delete;
+
+  std::vector<Sent> sent() const;
+  // The bytes of every message, in order.
+  std::vector<std::vector<std::uint8_t>> messages() const;
+  // Messages sent so far (also those not kept).
+  std::size_t count() const;
+  void clear();
+
+  // With false only count() grows: no message is stored (a null sink for
+  // benchmarks and allocation checks).
+  void SetKeepMessages(bool keep);
+
+  // Injected failures; MMSYSERR_NOERROR removes them.
+  void RefuseOpen(unsigned device, MMRESULT code = MMSYSERR_ALLOCATED);
+  void FailPrepare(MMRESULT code);
+  void FailLongMsg(MMRESULT code);
+
+  // How often device `device` has been opened, and whether it is open now.
+  int opens(unsigned device) const;
+  int openNow(unsigned device) const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+  std::shared_ptr<MidiOutBackend> previous_;
+};
+
+}  // namespace platform

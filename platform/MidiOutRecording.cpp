@@ -1,0 +1,143 @@
+// The recording backend that tests install in place of the real ports.
+
+#include <atomic>
+#include <map>
+
+#include "platform/MidiOut.h"
+
+namespace platform {
+
+struct RecordingMidiOut::State {
+  std::vector<std::string> names;
+  mutable std::mutex mutex;
+  std::vector<Sent> sent;
+  std::atomic<std::size_t> count{0};
+  std::atomic<bool> keep{true};
+  std::map<unsigned, MMRESULT> refuseOpen;
+  std::atomic<MMRESULT> failPrepare{MMSYSERR_NOERROR};
+  std::atomic<MMRESULT> failLong{MMSYSERR_NOERROR};
+  std::map<unsigned, int> opens;
+  std::map<unsigned, int> openNow;
+
+  void Record(unsigned device, std::span<const std::uint8_t> bytes, bool isLong) {
+    count.fetch_add(1, std::memory_order_relaxed);
+    if (!keep.load(std::memory_order_relaxed)) return;
+    std::lock_guard lock(mutex);  // stamped under the lock: the log is in time order
+    sent.push_back({device, {bytes.begin(), bytes.end()}, isLong, Clock::now()});
+  }
+};
+
+namespace {
+
+class RecordingDevice final : public MidiOutDevice {
+ public:
+  RecordingDevice(std::shared_ptr<RecordingMidiOut::State> state, unsigned id)
+      : state_(std::move(state)), id_(id) {}
+  ~RecordingDevice() override {
+    std::lock_guard lock(state_->mutex);
+    --state_->openNow[id_];
+  }
+
+  MMRESULT SendShort(std::span<const std::uint8_t> bytes) override {
+    state_->Record(id_, bytes, false);
+    return MMSYSERR_NOERROR;
+  }
+  MMRESULT Prepare() override { return state_->failPrepare.load(); }
+  MMRESULT SendLong(std::span<const std::uint8_t> bytes) override {
+    if (const MMRESULT r = state_->failLong.load(); r != MMSYSERR_NOERROR) return r;
+    state_->Record(id_, bytes, true);
+    return MMSYSERR_NOERROR;
+  }
+
+ private:
+  std::shared_ptr<RecordingMidiOut::State> state_;
+  unsigned id_;
+};
+
+class RecordingBackend final : public MidiOutBackend {
+ public:
+  explicit RecordingBackend(std::shared_ptr<RecordingMidiOut::State> state) : state_(std::move(state)) {}
+
+  std::vector<std::string> DeviceNames() override { return state_->names; }
+
+  MMRESULT Open(unsigned id, std::unique_ptr<MidiOutDevice>& device) override {
+    {
+      std::lock_guard lock(state_->mutex);
+      if (const auto it = state_->refuseOpen.find(id); it != state_->refuseOpen.end()) return it->second;
+      ++state_->opens[id];
+      ++state_->openNow[id];
+    }
+    device = std::make_unique<RecordingDevice>(state_, id);
+    return MMSYSERR_NOERROR;
+  }
+
+ private:
+  std::shared_ptr<RecordingMidiOut::State> state_;
+};
+
+}  // namespace
+
+RecordingMidiOut::RecordingMidiOut(std::vector<std::string> deviceNames) : state_(std::make_shared<State>()) {
+  state_->names = std::move(deviceNames);
+  previous_ = SetMidiOutBackend(std::make_shared<RecordingBackend>(state_));
+}
+
+RecordingMidiOut::~RecordingMidiOut() {
+  SetMidiOutBackend(std::move(previous_));
+}
+
+std::vector<RecordingMidiOut::Sent> RecordingMidiOut::sent() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->sent;
+}
+
+std::vector<std::vector<std::uint8_t>> RecordingMidiOut::messages() const {
+  std::lock_guard lock(state_->mutex);
+  std::vector<std::vector<std::uint8_t>> out;
+  out.reserve(state_->sent.size());
+  for (const auto& s : state_->sent) out.push_back(s.bytes);
+  return out;
+}
+
+std::size_t RecordingMidiOut::count() const {
+  return state_->count.load();
+}
+
+void RecordingMidiOut::clear() {
+  std::lock_guard lock(state_->mutex);
+  state_->sent.clear();
+  state_->count = 0;
+}
+
+void RecordingMidiOut::SetKeepMessages(bool keep) {
+  state_->keep = keep;
+}
+
+void RecordingMidiOut::RefuseOpen(unsigned device, MMRESULT code) {
+  std::lock_guard lock(state_->mutex);
+  if (code == MMSYSERR_NOERROR)
+    state_->refuseOpen.erase(device);
+  else
+    state_->refuseOpen[device] = code;
+}
+
+void RecordingMidiOut::FailPrepare(MMRESULT code) {
+  state_->failPrepare = code;
+}
+void RecordingMidiOut::FailLongMsg(MMRESULT code) {
+  state_->failLong = code;
+}
+
+int RecordingMidiOut::opens(unsigned device) const {
+  std::lock_guard lock(state_->mutex);
+  const auto it = state_->opens.find(device);
+  return it == state_->opens.end() ? 0 : it->second;
+}
+
+int RecordingMidiOut::openNow(unsigned device) const {
+  std::lock_guard lock(state_->mutex);
+  const auto it = state_->openNow.find(device);
+  return it == state_->openNow.end() ? 0 : it->second;
+}
+
+}  // namespace platform

@@ -1,0 +1,112 @@
+// The machine's real MIDI output ports, through the ALSA sequencer (RtMidi).
+// RtMidi reports problems by exceptions or on the terminal; here every report
+// goes to a silent error callback or is caught, and shows as a result code.
+
+#include <rtmidi/RtMidi.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "platform/MidiOut.h"
+
+namespace platform {
+namespace {
+
+constexpr const char* kClientName = "Lacquer Bench";
+
+// Without the sequencer device there is no MIDI service; asking the sound
+// library would only print complaints.
+bool SequencerPresent() {
+  std::error_code ec;
+  return std::filesystem::exists("/dev/snd/seq", ec);
+}
+
+void SilentError(RtMidiError::Type /*type*/, const std::string& /*text*/, void* userData) {
+  if (userData) *static_cast<bool*>(userData) = true;
+}
+
+// The ports as (name, RtMidi index), ordered by name.
+std::vector<std::pair<std::string, unsigned>> ListPorts(RtMidiOut& out) {
+  std::vector<std::pair<std::string, unsigned>> ports;
+  const unsigned n = out.getPortCount();
+  for (unsigned i = 0; i < n; ++i) {
+    std::string name = out.getPortName(i);
+    if (!name.empty()) ports.emplace_back(std::move(name), i);
+  }
+  std::stable_sort(ports.begin(), ports.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  return ports;
+}
+
+class RtMidiDevice final : public MidiOutDevice {
+ public:
+  explicit RtMidiDevice(std::unique_ptr<RtMidiOut> out) : out_(std::move(out)) {
+    out_->setErrorCallback(&SilentError, &failed_);
+  }
+  ~RtMidiDevice() override {
+    try {
+      out_->closePort();
+    } catch (...) {
+    }
+  }
+
+  MMRESULT SendShort(std::span<const std::uint8_t> bytes) override { return Send(bytes); }
+  MMRESULT SendLong(std::span<const std::uint8_t> bytes) override { return Send(bytes); }
+
+ private:
+  MMRESULT Send(std::span<const std::uint8_t> bytes) {
+    failed_ = false;
+    try {
+      out_->sendMessage(bytes.data(), bytes.size());
+    } catch (...) {
+      return MMSYSERR_ERROR;
+    }
+    return failed_ ? MMSYSERR_ERROR : MMSYSERR_NOERROR;
+  }
+
+  std::unique_ptr<RtMidiOut> out_;
+  bool failed_ = false;  // set by the error callback; guarded by the layer's device lock
+};
+
+class RtMidiBackend final : public MidiOutBackend {
+ public:
+  std::vector<std::string> DeviceNames() override {
+    std::vector<std::string> names;
+    if (!SequencerPresent()) return names;
+    try {
+      RtMidiOut probe(RtMidi::LINUX_ALSA, kClientName);
+      bool failed = false;
+      probe.setErrorCallback(&SilentError, &failed);
+      for (auto& [name, index] : ListPorts(probe)) names.push_back(std::move(name));
+    } catch (...) {
+      names.clear();
+    }
+    return names;
+  }
+
+  MMRESULT Open(unsigned id, std::unique_ptr<MidiOutDevice>& device) override {
+    if (!SequencerPresent()) return MMSYSERR_NODRIVER;
+    try {
+      auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, kClientName);
+      bool failed = false;
+      out->setErrorCallback(&SilentError, &failed);
+      const auto ports = ListPorts(*out);
+      if (id >= ports.size()) return MMSYSERR_BADDEVICEID;
+      out->openPort(ports[id].second, kClientName);
+      if (failed || !out->isPortOpen()) return MMSYSERR_ALLOCATED;
+      device = std::make_unique<RtMidiDevice>(std::move(out));
+      return MMSYSERR_NOERROR;
+    } catch (...) {
+      return MMSYSERR_NODRIVER;
+    }
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<MidiOutBackend> MakeRtMidiBackend() {
+  return std::make_shared<RtMidiBackend>();
+}
+
+}  // namespace platform
