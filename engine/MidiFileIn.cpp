@@ -22,7 +22,17 @@ namespace {
 
 constexpr std::uint8_t kMeta = 0xFF;
 constexpr std::uint8_t kSysEx = 0xF0;
-constexpr std::uint8_t kEscape = 0xF7;
+constexpr std::uint8_t kSysExEnd = 0xF7;
+
+// The bytes after F0 of a sound System Exclusive message: data bytes only,
+// with at most a closing F7.
+bool IsSysExBody(std::string_view bytes) {
+  if (!bytes.empty() && static_cast<std::uint8_t>(bytes.back()) == kSysExEnd) bytes.remove_suffix(1);
+  for (const char c : bytes)
+    if (static_cast<std::uint8_t>(c) & 0x80) return false;
+  return true;
+}
+constexpr std::uint8_t kEscape = kSysExEnd;  // F7 also opens an escape packet
 constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
 constexpr std::uint8_t kMetaTempo = 0x51;
 constexpr std::uint8_t kMetaTimeSignature = 0x58;
@@ -100,6 +110,9 @@ class TrackReader {
     switch (status) {
       case kSysEx:
         if (!ReadCountedBytes(bytes)) return Fail();
+        // A message whose body holds a status byte is damaged: it is read
+        // over by its length, never kept (no file could carry it again).
+        if (!IsSysExBody(bytes)) return Read::Skipped;
         e.status = kSysEx;
         e.data1 = e.data2 = 0;
         e.bytes = bytes;

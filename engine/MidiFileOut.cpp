@@ -1,0 +1,189 @@
+#include "engine/MidiFileOut.h"
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace engine {
+
+MidiFileWriteError::MidiFileWriteError(const std::filesystem::path& file, const std::string& reason)
+    : std::runtime_error("cannot write " + file.string() + ": " + reason), file_(file) {}
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The longest delta a variable-length quantity of the format holds (four bytes).
+constexpr Tick kMaxDelta = 0x0FFFFFFF;
+// The largest tempo the three bytes of a tempo event hold.
+constexpr std::uint32_t kMaxTempo = 0xFFFFFF;
+constexpr std::uint32_t kDefaultTempo = 500000;
+constexpr std::uint8_t kClocksPerClick = 0x18;
+constexpr std::uint8_t kThirtySecondsPerQuarter = 0x08;
+
+void put_word(Bytes& out, std::uint16_t w) {
+  out.push_back(static_cast<std::uint8_t>(w >> 8));
+  out.push_back(static_cast<std::uint8_t>(w));
+}
+
+void put_cardinal(Bytes& out, std::uint32_t c) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(c >> shift));
+}
+
+void put_string(Bytes& out, const char* s) {
+  for (; *s != '\0'; ++s) out.push_back(static_cast<std::uint8_t>(*s));
+}
+
+// One track being written: its header with a length placeholder, events with
+// their deltas, and the end of track that fills the length in.
+class TrackWriter {
+ public:
+  explicit TrackWriter(Bytes& out) : out_(out) {
+    put_string(out_, "MTrk");
+    file_pos_ = out_.size();
+    put_cardinal(out_, 0);
+  }
+
+  // The delta from the previous event to `time`. A gap longer than a delta
+  // can hold is bridged with empty text events, so that the file stays
+  // readable and every event keeps its tick.
+  void write_delta_time(Tick time) {
+    Tick delta = std::max<Tick>(time - last_time_, 0);
+    while (delta > kMaxDelta) {
+      write_var_len(out_, static_cast<std::uint32_t>(kMaxDelta));
+      out_.insert(out_.end(), {0xFF, 0x01, 0x00});
+      delta -= kMaxDelta;
+    }
+    write_var_len(out_, static_cast<std::uint32_t>(delta));
+    last_time_ = std::max(last_time_, time);
+  }
+
+  void write_time_signature(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    out_.insert(out_.end(), {0xFF, 0x58, 0x04, a, b, c, d});
+  }
+
+  void write_tempo(std::uint32_t tempo) {
+    tempo = std::min(tempo, kMaxTempo);
+    out_.insert(out_.end(), {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(tempo >> 16),
+                             static_cast<std::uint8_t>(tempo >> 8), static_cast<std::uint8_t>(tempo)});
+  }
+
+  void write_event(const TMIDI_Event& event) {
+    write_delta_time(event.get_time());
+    event.write_event(out_);
+  }
+
+  // Delta 0, FF 2F 00; then the track's length into its header.
+  void write_eot() {
+    out_.insert(out_.end(), {0x00, 0xFF, 0x2F, 0x00});
+    const std::size_t bytes_written = out_.size() - file_pos_ - 4;
+    if (bytes_written > 0xFFFFFFFFu) throw std::length_error("track longer than a track length holds");
+    for (int i = 0; i < 4; ++i)
+      out_[file_pos_ + static_cast<std::size_t>(i)] =
+          static_cast<std::uint8_t>(bytes_written >> (24 - 8 * i));
+  }
+
+ private:
+  Bytes& out_;
+  std::size_t file_pos_ = 0;
+  Tick last_time_ = 0;
+};
+
+// "MThd", 6, format 1, the number of tracks, the division; then the tempo
+// track.
+void write_header(Bytes& out, const TMIDI_Container& container, int channelTracks, std::uint16_t RES,
+                  std::uint8_t num, std::uint8_t den, std::span<const TMTRK_ELEMENT> tempoChanges) {
+  put_string(out, "MThd");
+  put_cardinal(out, 6);
+  put_word(out, 1);
+  put_word(out, static_cast<std::uint16_t>(channelTracks + 1));
+  put_word(out, RES);
+
+  TrackWriter track(out);
+  if (num == 0) {  // the song has no time signature: 4/4
+    num = 4;
+    den = 2;
+  }
+  track.write_delta_time(0);
+  track.write_time_signature(num, den, kClocksPerClick, kThirtySecondsPerQuarter);
+  track.write_delta_time(0);
+  const std::uint32_t first = container.get_tempo();
+  track.write_tempo(first != 0 ? first : kDefaultTempo);
+  for (const TMTRK_ELEMENT& change : tempoChanges) {
+    if (change.bpm == 0) continue;
+    track.write_delta_time(change.abs_timer);
+    track.write_tempo(change.bpm);
+  }
+  track.write_eot();
+}
+
+// Writes `bytes` as `file`; the reason of a failure, or nothing.
+std::optional<std::string> WriteFileBytes(const std::filesystem::path& file, const Bytes& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out) return "the file cannot be created";
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  const bool written = static_cast<bool>(out);
+  out.close();
+  if (!written || !out) return "the file cannot be written";
+  return std::nullopt;
+}
+
+}  // namespace
+
+TMIDI_Out_File::TMIDI_Out_File(std::filesystem::path filename) : filename_(std::move(filename)) {}
+
+std::vector<std::uint8_t> TMIDI_Out_File::Encode(const TMIDI_Container& container, std::uint16_t RES,
+                                                 std::uint8_t num, std::uint8_t den,
+                                                 std::span<const TMTRK_ELEMENT> tempoChanges) {
+  // The events of each channel, in container order. Meta events without data
+  // occupy nothing in a file and are left out with their delta.
+  std::array<std::vector<const TMIDI_Event*>, 16> byChannel;
+  for (const auto& event : container) {
+    if (event->size() == 0) continue;
+    byChannel[static_cast<std::size_t>(event->get_channel() - 1)].push_back(event.get());
+  }
+
+  Bytes out;
+  out.reserve(64 + container.get_size() * 4);
+  write_header(out, container, container.n_tracks(), RES, num, den, tempoChanges);
+  for (int id = 1; id <= 16; ++id) {
+    if (!container.event_ful(id)) continue;  // write_track
+    TrackWriter track(out);
+    for (const TMIDI_Event* event : byChannel[static_cast<std::size_t>(id - 1)]) track.write_event(*event);
+    track.write_eot();
+  }
+  return out;
+}
+
+void TMIDI_Out_File::save(const TMIDI_Container& container, std::uint16_t RES, std::uint8_t num,
+                          std::uint8_t den, std::span<const TMTRK_ELEMENT> tempoChanges) {
+  if (filename_.empty() || !filename_.has_filename()) throw MidiFileWriteError(filename_, "no file name");
+  Bytes bytes;
+  try {
+    bytes = Encode(container, RES, num, den, tempoChanges);
+  } catch (const std::exception& e) {
+    throw MidiFileWriteError(filename_, e.what());
+  }
+
+  // Written beside the target, then renamed over it.
+  std::filesystem::path temporary = filename_;
+  temporary += ".writing~";
+  std::optional<std::string> failure = WriteFileBytes(temporary, bytes);
+  if (!failure) {
+    std::error_code ec;
+    std::filesystem::rename(temporary, filename_, ec);
+    if (ec) failure = ec.message();
+  }
+  if (failure) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    throw MidiFileWriteError(filename_, *failure);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <functional>
+#include <random>
+
+#include "engine/MidiFileOut.h"
+#include "platform/MessageBox.h"
+#include "tests/engine/SongWriting.h"
+
+namespace engine {
+namespace {
+
+using namespace engine::testing;
+namespace fs = std::filesystem;
+
+class WriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetGlobalVar(); }
+  void TearDown() override { CloseMidifile(); }
+
+  std::vector<std::string> FilesIn(const fs::path& folder) const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  platform::ScriptedMessageBoxes boxes;
+  testsupport::TempDir dir;
+};
+
+std::unique_ptr<TMIDI_Event> Note(Tick t, int channel, int key, int velocity) {
+  return std::make_unique<TNote_On>(t, static_cast<TMIDI_Range>(channel), 0x90,
+                                    static_cast<std::uint8_t>(key), static_cast<std::uint8_t>(velocity));
+}
+
+// ---- the bytes of a file ------------------------------------------------------
+
+TEST_F(WriterTest, WritesTempoTrackThenOneTrackPerChannelWithoutRunningStatus) {
+  TMIDI_Container c;
+  c.append_event(Note(0, 1, 60, 100));
+  c.insert_event(std::make_unique<TSys_Event>(0, std::string("\x26\x7B\x1D\x00\x50\xF7", 6)));
+  c.append_event(std::make_unique<TMeta_Event>(50, 0x01, 1));  // occupies nothing: no delta of its own
+  c.append_event(Note(128, 1, 60, 0));
+  c.append_event(std::make_unique<TPatch>(0, 10, 0xC0, 0));
+  c.append_event(Note(200, 10, 36, 100));
+  c.set_bpm(120);
+  const std::vector<TMTRK_ELEMENT> changes{{1920, 400000}};
+
+  const Bytes expected = FromHex(
+      "4D 54 68 64 00 00 00 06 00 01 00 03 00 60 "
+      // tempo track: time signature (4/4 for a numerator of 0), first tempo, one change
+      "4D 54 72 6B 00 00 00 1B "
+      "00 FF 58 04 04 02 18 08 00 FF 51 03 07 A1 20 8F 00 FF 51 03 06 1A 80 00 FF 2F 00 "
+      // channel 1: the System Exclusive message, the note and its note-off, each with its status
+      "4D 54 72 6B 00 00 00 16 "
+      "00 F0 06 26 7B 1D 00 50 F7 00 90 3C 64 81 00 90 3C 00 00 FF 2F 00 "
+      // channel 10
+      "4D 54 72 6B 00 00 00 0C "
+      "00 C9 00 81 48 99 24 64 00 FF 2F 00");
+  EXPECT_EQ(Hex(TMIDI_Out_File::Encode(c, 96, 0, 0, changes)), Hex(expected));
+
+  TMIDI_Out_File(dir / "song.mid").save(c, 96, 0, 0, changes);
+  EXPECT_EQ(Hex(testsupport::ReadBytes(dir / "song.mid")), Hex(expected));
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"song.mid"});
+}
+
+TEST_F(WriterTest, TempoTrackCarriesTheFirstTempoExactlyAndTheChangesWithTheirDeltas) {
+  const struct {
+    const char* name;
+    std::function<void(TMIDI_Container&)> setTempo;
+    std::uint8_t num, den;
+    std::vector<TMTRK_ELEMENT> changes;
+    const char* track;  // the tempo track's events
+  } cases[] = {
+      {"no tempo in the song",
+       [](TMIDI_Container&) {},
+       3,
+       3,
+       {},
+       "00 FF 58 04 03 03 18 08 00 FF 51 03 07 A1 20 00 FF 2F 00"},
+      {"a tempo that is no whole number of beats per minute",
+       [](TMIDI_Container& c) { c.set_tempo(621761); },
+       6,
+       3,
+       {},
+       "00 FF 58 04 06 03 18 08 00 FF 51 03 09 7C C1 00 FF 2F 00"},
+      {"changes, two on one tick",
+       [](TMIDI_Container& c) { c.set_tempo(500000); },
+       4,
+       2,
+       {{0, 600000}, {96, 400000}, {96, 300000}},
+       "00 FF 58 04 04 02 18 08 00 FF 51 03 07 A1 20 00 FF 51 03 09 27 C0 60 FF 51 03 06 1A 80 00 FF 51 03 "
+       "04 93 E0 "
+       "00 FF 2F 00"},
+  };
+  for (const auto& tc : cases) {
+    TMIDI_Container c;
+    tc.setTempo(c);
+    const Bytes file = TMIDI_Out_File::Encode(c, 480, tc.num, tc.den, tc.changes);
+    ASSERT_GT(file.size(), 22u) << tc.name;
+    EXPECT_EQ(Hex(Bytes(file.begin() + 22, file.end())), tc.track) << tc.name;
+    EXPECT_EQ(file[11], 1) << tc.name;  // an empty song: the tempo track alone
+  }
+}
+
+// A gap longer than a delta can hold keeps its ticks: mido reads the notes where
+// the source has them.
+TEST_F(WriterTest, GapLongerThanOneDeltaKeepsTheTicks) {
+  const std::string big = "FF FF FF 70 ";  // 0x0FFFFFF0
+  const Bytes source = Smf({FromHex("00 90 3C 64 " + big + "91 3E 64 " + big + "80 3C 00 00 FF 2F 00")});
+  testsupport::WriteBytes(dir / "source.mid", source);
+  ASSERT_TRUE(OpenToWorkingCopy(dir / "source.mid", dir / "temp.mid"));
+  EXPECT_EQ(CompareNotes({"--layout", (dir / "source.mid").string(), (dir / "temp.mid").string()}), "");
+}
+
+// ---- failures ---------------------------------------------------------------------
+
+TEST_F(WriterTest, FailedWriteLeavesTheTargetAsItWasAndIsReported) {
+  TMIDI_Container c;
+  for (int i = 0; i < 2000; ++i) c.append_event(Note(i, 1 + i % 16, 60, 100));
+  const Bytes good = FromHex("4D 54 68 64 00 00 00 06 00 01 00 00 00 60");
+
+  // A folder that does not exist.
+  EXPECT_THROW(TMIDI_Out_File(dir / "missing" / "song.mid").save(c, 96, 4, 2), MidiFileWriteError);
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+
+  // A folder in the target's place.
+  fs::create_directory(dir / "folder.mid");
+  EXPECT_THROW(TMIDI_Out_File(dir / "folder.mid").save(c, 96, 4, 2), MidiFileWriteError);
+  EXPECT_TRUE(fs::is_directory(dir / "folder.mid"));
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"folder.mid"});
+  fs::remove(dir / "folder.mid");
+
+  // The disk fills up halfway (a file size limit): the good file stays.
+  testsupport::WriteBytes(dir / "song.mid", good);
+  rlimit old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  rlimit small = old;
+  small.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  fs::path reported;
+  try {
+    TMIDI_Out_File(dir / "song.mid").save(c, 96, 4, 2);
+  } catch (const MidiFileWriteError& e) {
+    reported = e.file();
+  }
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(reported, dir / "song.mid");
+  EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), good);
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"song.mid"});
+
+  // And a write that succeeds replaces it.
+  TMIDI_Out_File(dir / "song.mid").save(c, 96, 4, 2);
+  EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), TMIDI_Out_File::Encode(c, 96, 4, 2));
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"song.mid"});
+}
+
+// ---- the working copy of real songs ------------------------------------------------
+
+TEST_F(WriterTest, WorkingCopiesOfRealSongsHoldTheSongsNotes) {
+  const auto songs = RealSongs();
+  if (songs.empty()) GTEST_SKIP() << "openttd-openmsx is not installed";
+  std::vector<std::string> pairs{"--layout"};
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    const fs::path copy = dir / ("copy" + std::to_string(i) + ".mid");
+    ASSERT_TRUE(OpenToWorkingCopy(songs[i], copy)) << songs[i];
+    EXPECT_NO_THROW(testsupport::MidiToCsv(copy)) << songs[i];
+    pairs.push_back(songs[i].string());
+    pairs.push_back(copy.string());
+  }
+  EXPECT_EQ(CompareNotes(pairs), "");
+}
+
+// Damaged songs: whatever the reader makes of them, the working copy and the
+// remastered song are sound files.
+TEST_F(WriterTest, DamagedSongsStillGiveSoundFiles) {
+  const fs::path corpus = fs::path(LB_TOOLS_DIR).parent_path() / "fuzz" / "corpus" / "fuzz_smf_reader";
+  std::vector<Bytes> seeds;
+  for (const auto& entry : fs::directory_iterator(corpus))
+    seeds.push_back(testsupport::ReadBytes(entry.path()));
+  ASSERT_FALSE(seeds.empty());
+
+  std::mt19937 rng(20240611);
+  std::vector<std::string> written{"--load"};
+  for (int n = 0; n < 60; ++n) {
+    Bytes song = seeds[static_cast<std::size_t>(n) % seeds.size()];
+    const int flips = 1 + static_cast<int>(rng() % 6);
+    for (int k = 0; k < flips && song.size() > 22; ++k)
+      song[22 + rng() % (song.size() - 22)] = static_cast<std::uint8_t>(rng());
+    if (n % 5 == 4 && song.size() > 2) song.resize(song.size() - rng() % (song.size() / 2));
+    testsupport::WriteBytes(dir / "in.mid", song);
+    boxes.clear();
+    const fs::path copy = dir / ("copy" + std::to_string(n) + ".mid");
+    const fs::path saved = dir / ("saved" + std::to_string(n) + ".mid");
+    if (!OpenToWorkingCopy(dir / "in.mid", copy)) continue;  // refused as not a song
+    ASSERT_TRUE(Remaster(copy, saved));
+    written.push_back(copy.string());
+    written.push_back(saved.string());
+  }
+  ASSERT_GT(written.size(), 20u);
+  EXPECT_EQ(CompareNotes(written), "");
+}
+
+}  // namespace
+}  // namespace engine
