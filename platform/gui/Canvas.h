@@ -1,0 +1,158 @@
+#pragma once
+// The canvas every control and widget draws on: a pen, a brush and a font
+// over a 32-bit image, with the classic desktop drawing meanings.
+//
+// - Rectangles exclude their right and bottom edges: rectangle(0, 0, 10, 10)
+//   outlines columns and rows 0..9.
+// - A line leaves out its last point: moveTo(0, 0), lineTo(5, 0) sets x 0..4.
+// - fillRect and frameRect paint with the brush; rectangle, ellipse, polygon
+//   and roundRect outline with the pen and fill with the brush.
+// - textOut puts the top-left corner of the text cell at (x, y); with a solid
+//   brush the cell's background is filled first, with a clear brush the text
+//   is drawn transparently.
+// - No antialiasing, also for text, so colours stay exact.
+// - Every drawing call honours the clip region.
+//
+// An optional CallRecorder logs every drawing call with its arguments, so
+// tests can check text and geometry without reading glyph pixels.
+
+#include <QImage>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Region.h"
+#include "platform/gui/Types.h"
+
+class QPainter;
+
+namespace platform {
+
+class Bitmap;
+
+// One recorded drawing call.
+struct CanvasCall {
+  std::string op;             // the Canvas method's name, e.g. "textOut", "lineTo"
+  std::vector<Point> points;  // lines: from and to; polylines and polygons: vertices; textOut: (x, y)
+  Rect rect;                  // rectangle-shaped calls: their rectangle (the destination for bitmaps)
+  std::string text;           // textOut: the text
+  Colour penColor = 0;
+  int penWidth = 0;
+  Colour brushColor = 0;
+  bool brushClear = false;
+  Colour fontColor = 0;
+  std::string fontName;
+  int fontSize = 0;
+  bool fontBold = false;
+};
+
+class CallRecorder {
+ public:
+  std::vector<CanvasCall> calls;
+  // The recorded calls of one kind, in order.
+  std::vector<CanvasCall> of(std::string_view op) const;
+  void clear() { calls.clear(); }
+};
+
+class Canvas {
+ public:
+  // Draws on `target`, which must outlive the canvas.
+  explicit Canvas(QImage& target);
+  Canvas(const Canvas&) = delete;
+  Canvas& operator=(const Canvas&) = delete;
+  ~Canvas();
+
+  Pen& pen() { return pen_; }
+  Brush& brush() { return brush_; }
+  Font& font() { return font_; }
+  const Pen& pen() const { return pen_; }
+  const Brush& brush() const { return brush_; }
+  const Font& font() const { return font_; }
+
+  int width() const { return target_->width(); }
+  int height() const { return target_->height(); }
+
+  // Lines and shapes.
+  Point penPos() const { return penPos_; }
+  void moveTo(int x, int y);
+  void lineTo(int x, int y);
+  void polyline(const std::vector<Point>& points);
+  void polygon(const std::vector<Point>& points);
+  void rectangle(const Rect& r);
+  void roundRect(const Rect& r, int cornerWidth, int cornerHeight);
+  void ellipse(const Rect& r);
+  // The outline of the ellipse in `bounds`, counter-clockwise from the ray
+  // towards `start` to the ray towards `end` (the whole ellipse when equal).
+  void arc(const Rect& bounds, Point start, Point end);
+
+  // Brush fills.
+  void fillRect(const Rect& r);
+  void frameRect(const Rect& r);
+  // A frame of `width` one-pixel rings: top and left in `topLeft`, bottom
+  // and right in `bottomRight` (the top-right and bottom-left corner pixels
+  // are bottom-right's); `r` shrinks by 1 per ring.
+  void frame3D(Rect& r, Colour topLeft, Colour bottomRight, int width);
+  void invertRect(const Rect& r);
+  // A dotted frame drawn by inverting every other pixel (drawing it twice
+  // removes it).
+  void drawFocusRect(const Rect& r);
+
+  Colour pixel(int x, int y) const;
+  void setPixel(int x, int y, Colour c);
+
+  // Text in the canvas font.
+  void textOut(int x, int y, std::string_view text);
+  Size textExtent(std::string_view text) const;
+  int textWidth(std::string_view text) const { return textExtent(text).width; }
+  int textHeight(std::string_view text) const { return textExtent(text).height; }
+
+  // Bitmaps. draw and stretchDraw honour the bitmap's transparency; copyRect
+  // copies every pixel. Sizes that differ are stretched (nearest pixel).
+  void draw(int x, int y, const Bitmap& bmp);
+  void stretchDraw(const Rect& dest, const Bitmap& bmp);
+  void copyRect(const Rect& dest, const Bitmap& src, const Rect& srcRect);
+  // Copies srcRect onto dest leaving out the pixels of colour `key`.
+  void drawTransparent(const Rect& dest, const Bitmap& src, const Rect& srcRect, Colour key);
+
+  // Clipping. clipRect() is the bounding box of the clip region, or the whole
+  // image when there is none.
+  void setClipRect(const Rect& r);
+  void setClipRegion(const Region& region);
+  void resetClip();
+  bool hasClip() const { return hasClip_; }
+  const Region& clipRegion() const { return clip_; }
+  Rect clipRect() const;
+
+  void setRecorder(CallRecorder* recorder) { recorder_ = recorder; }
+  CallRecorder* recorder() const { return recorder_; }
+
+ private:
+  friend class Bitmap;
+  void retarget(QImage& target) { target_ = &target; }
+
+  void record(const char* op, std::vector<Point> points = {}, Rect rect = {}, std::string_view text = {});
+  void beginPainter(QPainter& p) const;
+  void applyPen(QPainter& p) const;
+  bool penVisible() const;
+  bool brushVisible() const;
+  bool thinPen() const;
+  // The rectangles of the target the clip lets through.
+  std::vector<Rect> clipRects() const;
+  bool inClip(int x, int y) const;
+  void plot(int x, int y, std::uint32_t argb);
+  void thinLine(Point a, Point b, std::uint32_t argb);
+  void fillSolid(const Rect& r, std::uint32_t argb);
+  void blit(const Rect& dest, const QImage& src, const Rect& srcRect, bool keyed, Colour key);
+
+  QImage* target_;
+  Pen pen_;
+  Brush brush_;
+  Font font_;
+  Point penPos_;
+  Region clip_;
+  bool hasClip_ = false;
+  CallRecorder* recorder_ = nullptr;
+};
+
+}  // namespace platform
