@@ -1,0 +1,118 @@
+#include "midi/LiveSender.h"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+#include <string>
+
+#include "engine/GlobalVar.h"
+#include "engine/MidiFileIn.h"
+#include "platform/MessageBox.h"
+
+namespace midi {
+namespace {
+
+bool ValidPart(int Part) {
+  return engine::OneBased<engine::TParte, engine::kParts>::InRange(Part);
+}
+
+void ReportError(const std::exception& e) {
+  platform::MessageBox(e.what());
+}
+
+}  // namespace
+
+TLiveSender& LiveSender() {
+  static TLiveSender sender;
+  return sender;
+}
+
+bool TLiveSender::PortReady() {
+  TMidiOutputPort* port = links_.port;
+  if (!port) return false;
+  if (!port->Active()) {
+    try {
+      port->SetActive(true);
+    } catch (const EMidiOutputPort&) {
+      // Shown once for a run of failures: a whole set-up block fails together.
+      if (!openFailureShown_) {
+        openFailureShown_ = true;
+        platform::MessageBox("Unable to open port");
+      }
+      return false;
+    }
+  }
+  openFailureShown_ = false;
+  return true;
+}
+
+void TLiveSender::Record(const engine::TEventData& event) {
+  if (!links_.recorder || !links_.transport || !links_.transport->RecDown()) return;
+  const engine::Tick tick = engine::Get_Global_midi_Counter();
+  links_.recorder->Add_Element(
+      static_cast<int>(std::clamp<engine::Tick>(tick, 0, std::numeric_limits<int>::max())), event);
+}
+
+void TLiveSender::LightMeter() {
+  if (!links_.meter) return;
+  links_.meter->EnableMeterTimer();
+  links_.meter->SetOutMeter(kMeterLit);
+}
+
+void TLiveSender::SendChannelMessage(const engine::ChannelMessage& message) {
+  try {
+    if (!PortReady()) return;
+    const auto event = engine::TEventData::Make(message.status, message.data1, message.data2);
+    links_.port->OutEvent(event);
+    Record(event);
+    LightMeter();
+  } catch (const std::exception& e) {
+    ReportError(e);
+  }
+}
+
+void TLiveSender::OUT_DATA_MIDI(int Part, std::uint8_t ControlCh, std::uint8_t Value) {
+  if (engine::Update_event_from_midifile || !ValidPart(Part)) return;
+  // A drum part's pan never goes out as 0 (only the sent value changes).
+  if (ControlCh == engine::cc::Pan && engine::Parte[Part].DrumPart && Value == 0) Value = 1;
+  SendChannelMessage(engine::BuildCC(Part - 1, ControlCh, Value));
+}
+
+void TLiveSender::OUT_DATA_MIDI_PC(int Part, std::uint8_t ProgramCh) {
+  if (engine::Update_event_from_midifile || !ValidPart(Part)) return;
+  SendChannelMessage(engine::BuildProgram(Part - 1, ProgramCh));
+}
+
+void TLiveSender::OUT_DATA_MIDI_SYS(std::span<const std::uint8_t> sMIDI) {
+  if (engine::Update_event_from_midifile || sMIDI.empty()) return;
+  try {
+    if (!PortReady()) return;
+    // Whole, as given: not silenced by FPlay_first, not entered in the ring.
+    links_.port->PutLong(sMIDI);
+    if (links_.recorder && links_.transport && links_.transport->RecDown()) {
+      // The n-th recorded F0 element stands for the n-th stored message.
+      engine::SysExBuffer.emplace_back(sMIDI.begin(), sMIDI.end());
+      Record(engine::TEventData::Make(0xF0, static_cast<std::uint8_t>(sMIDI.size() & 0xFF)));
+    }
+    LightMeter();
+  } catch (const std::exception& e) {
+    ReportError(e);
+  }
+}
+
+void TLiveSender::Invia_DatiMIDI_Parte(int Part) {
+  if (engine::Update_event_from_midifile || !ValidPart(Part)) return;
+  // In the song's first bar the held header is what the song will start with.
+  const bool firstBar = !links_.transport || links_.transport->SongPosition() == 0;
+  const engine::TParte& source = firstBar ? engine::Header_Parte[Part] : engine::Parte[Part];
+  const std::uint8_t volume = source.Volume, pan = source.Pan, reverb = source.Reverb, chorus = source.Chorus,
+                     bank = source.Bank, program = source.ProgCh;
+  OUT_DATA_MIDI(Part, engine::cc::Volume, volume);
+  OUT_DATA_MIDI(Part, engine::cc::Pan, pan);
+  OUT_DATA_MIDI(Part, engine::cc::Reverb, reverb);
+  OUT_DATA_MIDI(Part, engine::cc::Chorus, chorus);
+  OUT_DATA_MIDI(Part, engine::cc::Bank, bank);
+  OUT_DATA_MIDI_PC(Part, program);
+}
+
+}  // namespace midi

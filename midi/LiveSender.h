@@ -1,0 +1,111 @@
+#pragma once
+// The live parameter sender: the one road by which an edited set-up value
+// reaches the instrument while the user works. The mixers and editors, the
+// song-open road and the transport bar hand it their messages:
+//
+//   OUT_DATA_MIDI (Part, ControlCh, Value)  one control change on the part's channel
+//   OUT_DATA_MIDI_PC (Part, ProgramCh)      one program change
+//   OUT_DATA_MIDI_SYS (sMIDI)               one System Exclusive message, F0 .. F7
+//   Invia_DatiMIDI_Parte (Part)             the part's basic set-up, six messages
+//
+// Each operation does nothing while the echo guard Update_event_from_midifile
+// is raised. Otherwise it opens the main output port when it is closed, sends,
+// records the message with its song position while the transport's Rec button
+// is down, switches on the meter timer and lights the output meter.
+//
+// No exception leaves an operation: when the port cannot be opened, "Unable to
+// open port" is shown once (until a later send opens the port again), nothing
+// is sent or recorded, and the caller goes on.
+//
+// The operations need no window: the main window installs its port, the
+// transport state, the take recorder and the meter once (LiveSender().SetLinks)
+// and every caller uses them. User-interface thread only.
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "engine/EventData.h"
+#include "engine/ParamMap.h"
+#include "midi/OutputPort.h"
+
+namespace midi {
+
+// What the sender reads of the transport bar.
+class ITransportState {
+ public:
+  virtual ~ITransportState() = default;
+  // The Rec button is down: live edits are recorded.
+  virtual bool RecDown() const = 0;
+  // The song-position bar (bars from 0): 0 while the song stands in its first bar.
+  virtual int SongPosition() const = 0;
+};
+
+// The take recorder.
+class ITakeRecorder {
+ public:
+  virtual ~ITakeRecorder() = default;
+  // Records one sent message at the song's absolute tick.
+  virtual void Add_Element(int Global_time, const engine::TEventData& Event) = 0;
+};
+
+// The output meter on the transport bar and the main window's meter timer.
+class IOutputMeter {
+ public:
+  virtual ~IOutputMeter() = default;
+  // Switches the meter timer on (when it is off).
+  virtual void EnableMeterTimer() = 0;
+  virtual void SetOutMeter(int position) = 0;
+};
+
+struct LiveSenderLinks {
+  TMidiOutputPort* port = nullptr;  // the main window's output port
+  const ITransportState* transport = nullptr;
+  ITakeRecorder* recorder = nullptr;
+  IOutputMeter* meter = nullptr;
+};
+
+class TLiveSender {
+ public:
+  static constexpr int kMeterLit = 7;
+
+  void SetLinks(const LiveSenderLinks& links) { links_ = links; }
+  const LiveSenderLinks& Links() const { return links_; }
+
+  void OUT_DATA_MIDI(int Part, std::uint8_t ControlCh, std::uint8_t Value);
+  void OUT_DATA_MIDI_PC(int Part, std::uint8_t ProgramCh);
+  void OUT_DATA_MIDI_SYS(std::span<const std::uint8_t> sMIDI);
+  void OUT_DATA_MIDI_SYS(const engine::SysExMessage& sMIDI) { OUT_DATA_MIDI_SYS(sMIDI.Bytes()); }
+  void Invia_DatiMIDI_Parte(int Part);
+
+ private:
+  // Opens the port when needed; false (after the one report) when it cannot.
+  bool PortReady();
+  void SendChannelMessage(const engine::ChannelMessage& message);
+  void Record(const engine::TEventData& event);
+  void LightMeter();
+
+  LiveSenderLinks links_;
+  bool openFailureShown_ = false;
+};
+
+// The sender every window uses.
+TLiveSender& LiveSender();
+
+inline void OUT_DATA_MIDI(int Part, std::uint8_t ControlCh, std::uint8_t Value) {
+  LiveSender().OUT_DATA_MIDI(Part, ControlCh, Value);
+}
+inline void OUT_DATA_MIDI_PC(int Part, std::uint8_t ProgramCh) {
+  LiveSender().OUT_DATA_MIDI_PC(Part, ProgramCh);
+}
+inline void OUT_DATA_MIDI_SYS(std::span<const std::uint8_t> sMIDI) {
+  LiveSender().OUT_DATA_MIDI_SYS(sMIDI);
+}
+inline void OUT_DATA_MIDI_SYS(const engine::SysExMessage& sMIDI) {
+  LiveSender().OUT_DATA_MIDI_SYS(sMIDI);
+}
+inline void Invia_DatiMIDI_Parte(int Part) {
+  LiveSender().Invia_DatiMIDI_Parte(Part);
+}
+
+}  // namespace midi

@@ -1,0 +1,111 @@
+#pragma once
+// The multimedia timer: periodic and one-shot timer events whose callback runs
+// on a thread of its own, a millisecond system clock and the timer's device
+// capabilities, with the classic names and meanings.
+//
+// Each timer event has its own thread, which sleeps to absolute deadlines on
+// the monotonic clock: deadline k is the start plus k times the delay, so a
+// late callback does not shift the later ones. A callback that runs late (or
+// takes longer than the delay) is followed by the next deadline still ahead on
+// the same grid: missed deadlines are skipped, never fired in a burst.
+//
+// Tests install a ManualTimer, which owns the clock and fires the callbacks on
+// the test's own thread, at exact times.
+
+#include <cstdint>
+#include <memory>
+
+namespace platform {
+
+using MMRESULT = unsigned;
+using UINT = unsigned;
+using DWORD_PTR = std::uintptr_t;
+
+enum : MMRESULT {
+  TIMERR_NOERROR = 0,
+  TIMERR_NOCANDO = 97,  // the request cannot be met
+};
+
+// Kinds of timer event (fuEvent).
+enum : UINT {
+  TIME_ONESHOT = 0x0,
+  TIME_PERIODIC = 0x1,
+};
+
+// The callback: the timer's id, a message (always 0), the caller's dwUser and
+// two reserved values (0).
+using LPTIMECALLBACK = void (*)(UINT uTimerID, UINT uMsg, DWORD_PTR dwUser, DWORD_PTR dw1, DWORD_PTR dw2);
+
+struct TIMECAPS {
+  UINT wPeriodMin = 0;  // ms
+  UINT wPeriodMax = 0;  // ms
+};
+
+// Starts a timer event that calls `lpTimeProc` after `uDelay` ms (and every
+// `uDelay` ms with TIME_PERIODIC). The resolution is ignored: every timer is as
+// precise as the system allows. Returns the event's id, 0 when it cannot be
+// made (no callback, or a delay of 0). A one-shot event ends after its call.
+UINT timeSetEvent(UINT uDelay, UINT uResolution, LPTIMECALLBACK lpTimeProc, DWORD_PTR dwUser, UINT fuEvent);
+
+// Ends a timer event. Called from any other thread, it returns once a callback
+// that is running has finished, and no callback of the event starts afterwards.
+// Called from the event's own callback, it returns at once and the callback
+// that is running is the last. Unknown ids give MMSYSERR_INVALPARAM (11).
+MMRESULT timeKillEvent(UINT uTimerID);
+
+// Milliseconds of the monotonic system clock (wraps after about 49 days).
+std::uint32_t timeGetTime();
+
+MMRESULT timeGetDevCaps(TIMECAPS& caps);
+
+// The system timer period: every timer here already runs as precisely as the
+// system allows, so there is nothing to raise or restore. Kept so that callers
+// keep their pairing; they always succeed.
+MMRESULT timeBeginPeriod(UINT uPeriod);
+MMRESULT timeEndPeriod(UINT uPeriod);
+
+// ---- Backends ----
+
+class TimerBackend {
+ public:
+  virtual ~TimerBackend() = default;
+  virtual std::uint32_t Now() = 0;
+  virtual UINT SetEvent(UINT id, UINT delay, LPTIMECALLBACK proc, DWORD_PTR user, bool periodic) = 0;
+  // False when the backend has no event with this id.
+  virtual bool KillEvent(UINT id) = 0;
+};
+
+// Installs a backend (nullptr: the system clock and threads) and returns the
+// previous one. Events keep running on the backend that made them.
+std::shared_ptr<TimerBackend> SetTimerBackend(std::shared_ptr<TimerBackend> backend);
+
+// Test double: a clock that stands still until the test moves it, and timer
+// events fired on the test's thread as the clock passes their deadlines.
+// Installs itself on construction and puts the previous backend back on
+// destruction (its events then end).
+class ManualTimer {
+ public:
+  explicit ManualTimer(std::uint32_t startMs = 0);
+  ~ManualTimer();
+  ManualTimer(const ManualTimer&) = delete;
+  ManualTimer& operator=(const ManualTimer&) = delete;
+
+  std::uint32_t Now() const;
+  // Moves the clock forward by `ms`, stopping at every deadline on the way:
+  // the clock reads the deadline while its callback runs (a punctual timer).
+  void Advance(std::uint32_t ms);
+  // Moves the clock forward by `ms` while every timer is held up: each event
+  // that missed one or more deadlines meanwhile fires once, late, at the end;
+  // its later deadlines stay on its grid.
+  void Stall(std::uint32_t ms);
+  // Timer events alive.
+  int Events() const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+  std::shared_ptr<TimerBackend> previous_;
+};
+
+}  // namespace platform
