@@ -1,7 +1,8 @@
+#include "shell/Main.h"
+
 #include <QApplication>
 
 #include "platform/gui/QtMessageBox.h"
-#include "shell/Main.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);

@@ -161,7 +161,8 @@ void TIcAnalogCControl::ValueChange() {
 }
 
 void TIcAnalogCControl::ParamChange() {
-  OldCursor = cursorId();
+  // The slide cursor shown over the slide area is not the one to go back to.
+  if (!(inSlideArea_ && cursorId() == CursorSlide)) OldCursor = cursorId();
 }
 
 platform::Colour TIcAnalogCControl::PointerColour() const {
@@ -170,6 +171,70 @@ platform::Colour TIcAnalogCControl::PointerColour() const {
 
 bool TIcAnalogCControl::HitSlideArea(int X, int Y) const {
   return isCircle_ ? IcInCircle(X, Y, SlideRect_) : IcInRect(X, Y, SlideRect_);
+}
+
+void TIcAnalogCControl::PaintOuter(Canvas& canvas, Rect& R, const TIcSBevel& bevel, bool beveled) {
+  if (beveled) {
+    bevel.PaintFilledBevel(canvas, R);
+    return;
+  }
+  canvas.brush().setStyle(platform::BrushStyle::Solid);
+  canvas.brush().setColor(bevel.Color());
+  canvas.fillRect(R);
+}
+
+bool TIcAnalogCControl::PaintCaptions(Canvas& canvas, Rect& R, TAnalogOptions options) {
+  canvas.font() = textFont();
+  canvas.brush().setStyle(platform::BrushStyle::Clear);
+  const int captionH = canvas.textHeight("X");
+  bool drawn = false;
+  for (const TAnalogOption o : {opName2, opName1}) {
+    if (!options.has(o)) continue;
+    IcTextOut(canvas, width() / 2, R.bottom, toBotCenter,
+              o == opName2 ? SignalSettings.Name2() : SignalSettings.Name1());
+    R.bottom -= captionH;
+    drawn = true;
+  }
+  return drawn;
+}
+
+void TIcAnalogCControl::MeasureValueText(const platform::Font& font, platform::Size& sValue,
+                                         platform::Size& sUnit) const {
+  sValue = IcMeasureText(font, SignalSettings.ValueSizeStr());
+  sUnit = IcMeasureText(font, SignalSettings.ValueUnit());
+}
+
+Rect TIcAnalogCControl::PaintValueBox(Canvas& canvas, Rect& R, const TIcSBevel& bevel, platform::Size sValue,
+                                      platform::Size sUnit, bool withUnit, int gapBelow) {
+  const int tw = bevel.TotalWidth();
+  const int m = sValue.height / 3;
+  const int H = sValue.height + 2 * tw;
+  const int boxW = sValue.width + 2 * tw + 2 * m;
+  const int total = boxW + (withUnit ? m + sUnit.width : 0);
+  const int left = R.left + (R.width() - total) / 2;
+  Rect box = Rect::fromSize(left, R.top, boxW, H);
+  bevel.PaintFilledBevel(canvas, box);
+  if (withUnit) {
+    canvas.font() = textFont();
+    canvas.brush().setStyle(platform::BrushStyle::Clear);
+    IcTextOut(canvas, left + boxW + m, R.top, toTopLeft, SignalSettings.ValueUnit());
+  }
+  R.top += H + gapBelow;
+  return Rect(box.left + m, box.top, box.right - m, box.bottom);
+}
+
+void TIcAnalogCControl::DrawValueText(const Rect& rValue, Colour background, const platform::Font& font) {
+  if (rValue.isEmpty()) return;
+  platform::Bitmap box(rValue.width(), rValue.height());
+  Canvas& c = box.canvas();
+  c.brush().setStyle(platform::BrushStyle::Solid);
+  c.brush().setColor(background);
+  c.fillRect(box.rect());
+  c.font() = font;
+  c.brush().setStyle(platform::BrushStyle::Clear);
+  IcTextOut(c, box.width(), 0, toTopRight, ValueStr_);
+  canvas().copyRect(rValue, box, box.rect());
+  drawNow(rValue);
 }
 
 void TIcAnalogCControl::FireValueChanged() {

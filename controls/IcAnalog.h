@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "controls/IcBevel.h"
 #include "controls/IcDraw.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Control.h"
@@ -176,6 +177,26 @@ class TIcAnalogCControl : public platform::Control {
   // The current focus colour: ColorFocus with the focus, else ColorNonFocus.
   platform::Colour PointerColour() const;
   bool HitSlideArea(int X, int Y) const;
+
+  // The face parts the knob and the sliders share.
+  // With `beveled` the bevel frames and fills the control and R becomes its
+  // inside; otherwise R is filled with the bevel's colour.
+  static void PaintOuter(Canvas& canvas, Rect& R, const TIcSBevel& bevel, bool beveled);
+  // The captions at the bottom centre, Name2 lowest and Name1 above it, each
+  // taking the height of "X"; R's bottom moves above them. True when one
+  // was drawn.
+  bool PaintCaptions(Canvas& canvas, Rect& R, TAnalogOptions options);
+  // ValueSizeStr and ValueUnit measured in `font`.
+  void MeasureValueText(const platform::Font& font, platform::Size& sValue, platform::Size& sUnit) const;
+  // The value box at the top of R, centred together with the unit when
+  // `withUnit`: framed and filled by `bevel`, the unit drawn in the
+  // control's font beside it. Returns the box's inner text rectangle; R's
+  // top moves below the box plus `gapBelow`.
+  Rect PaintValueBox(Canvas& canvas, Rect& R, const TIcSBevel& bevel, platform::Size sValue,
+                     platform::Size sUnit, bool withUnit, int gapBelow);
+  // Redraws ValueStr at once: `rValue` filled with `background`, the text
+  // right-aligned at its top in `font`.
+  void DrawValueText(const Rect& rValue, Colour background, const platform::Font& font);
 
   void MouseDown(platform::MouseButton button, platform::ShiftState shift, int x, int y) override;
   void MouseMove(platform::ShiftState shift, int x, int y) override;

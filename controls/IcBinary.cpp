@@ -219,7 +219,11 @@ bool TIcBinGControl::event(QEvent* e) {
 TIcLED::TIcLED(QWidget* parent) : TIcBinGControl(parent) {
   LED.OnChange = [this](TLED&) { ParamChange(); };
   setSize(73, 33);
-  setText(name());
+  // The caption is the component's name until it is given one of its own.
+  connect(this, &QObject::objectNameChanged, this, [this](const QString& name) {
+    if (text() == nameCaption_) setText(name.toStdString());
+    nameCaption_ = name.toStdString();
+  });
 }
 
 void TIcLED::SetLED_Position(TLEDPos p) {

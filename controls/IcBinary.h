@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <array>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "controls/IcBevel.h"
@@ -149,6 +150,8 @@ class TIcLED : public TIcBinGControl {
   void DrawLED(bool lit);
 
   TLEDPos LED_Position_ = lpLeft;
+  // The name the caption was last taken from.
+  std::string nameCaption_;
   int Spacing_ = 5;
   int wCaption_ = 0;
   int hCaption_ = 0;

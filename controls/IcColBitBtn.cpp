@@ -116,9 +116,6 @@ void TIcColBitBtn::SetTransparent(bool on) {
 void TIcColBitBtn::ParamChange() {
   invalidate();
 }
-void TIcColBitBtn::VisibleChanged() {
-  invalidate();
-}
 void TIcColBitBtn::EnabledChanged() {
   StatusChanged();
 }

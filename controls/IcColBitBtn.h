@@ -99,7 +99,6 @@ class TIcColBitBtn : public TIcBinGControl {
   void MouseUp(platform::MouseButton button, platform::ShiftState shift, int x, int y) override;
   void MouseEnter() override;
   void MouseLeave() override;
-  void VisibleChanged() override;
   void EnabledChanged() override;
 
  private:

@@ -6,45 +6,8 @@
 
 namespace controls {
 
-using platform::BrushStyle;
 using platform::RoundHalfEven;
 namespace colors = platform::colors;
-
-Rect IcPaintValueBox(Canvas& canvas, Rect& R, const TIcSBevel& bevel, platform::Size sValue, bool withUnit,
-                     platform::Size sUnit, const std::string& unit, const platform::Font& unitFont,
-                     int gapBelow) {
-  const int tw = bevel.TotalWidth();
-  const int m = sValue.height / 3;
-  const int H = sValue.height + 2 * tw;
-  const int boxW = sValue.width + 2 * tw + 2 * m;
-  const int total = boxW + (withUnit ? m + sUnit.width : 0);
-  const int left = R.left + (R.width() - total) / 2;
-  Rect box = Rect::fromSize(left, R.top, boxW, H);
-  bevel.PaintFilledBevel(canvas, box);
-  if (withUnit) {
-    canvas.font() = unitFont;
-    canvas.brush().setStyle(BrushStyle::Clear);
-    IcTextOut(canvas, left + boxW + m, R.top, toTopLeft, unit);
-  }
-  const Rect rValue(box.left + m, box.top, box.right - m, box.bottom);
-  R.top += H + gapBelow;
-  return rValue;
-}
-
-void IcDrawValueText(platform::Control& control, const Rect& rValue, Colour background,
-                     const platform::Font& font, const std::string& text) {
-  if (rValue.isEmpty()) return;
-  platform::Bitmap box(rValue.width(), rValue.height());
-  Canvas& c = box.canvas();
-  c.brush().setStyle(BrushStyle::Solid);
-  c.brush().setColor(background);
-  c.fillRect(box.rect());
-  c.font() = font;
-  c.brush().setStyle(BrushStyle::Clear);
-  IcTextOut(c, box.width(), 0, toTopRight, text);
-  control.canvas().copyRect(rValue, box, box.rect());
-  control.drawNow(rValue);
-}
 
 // ---- TIcDial
 
@@ -91,8 +54,7 @@ void TIcDial::ParamChange() {
 
 void TIcDial::CalcSize() {
   if (!Init) return;
-  sValue_ = IcMeasureText(FontValue, SignalSettings.ValueSizeStr());
-  sUnit_ = IcMeasureText(FontValue, SignalSettings.ValueUnit());
+  MeasureValueText(FontValue, sValue_, sUnit_);
   platform::Bitmap scratch(1, 1);
   ScaleSettings.CalcRSize(scratch.canvas(), SignalSettings.ValueFrom(), SignalSettings.ValueTo());
 }
@@ -100,41 +62,23 @@ void TIcDial::CalcSize() {
 void TIcDial::paint(Canvas& canvas) {
   // 1. Frame and fill.
   Rect R = clientRect();
-  if (Options_.has(opBevelOuter)) {
-    BevelOuter.PaintFilledBevel(canvas, R);
-  } else {
-    canvas.brush().setStyle(BrushStyle::Solid);
-    canvas.brush().setColor(BevelOuter.Color());
-    canvas.fillRect(R);
-  }
+  PaintOuter(canvas, R, BevelOuter, Options_.has(opBevelOuter));
 
   // 2. The value box.
   rValue_ = Rect();
   if (Options_.has(opValue))
-    rValue_ = IcPaintValueBox(canvas, R, BevelValue, sValue_, Options_.has(opUnit), sUnit_,
-                              SignalSettings.ValueUnit(), textFont(), BevelOuter.Spacing());
+    rValue_ =
+        PaintValueBox(canvas, R, BevelValue, sValue_, sUnit_, Options_.has(opUnit), BevelOuter.Spacing());
 
   // 3. The scale's labels.
-  if (Options_.has(opScaleText)) {
+  if (Options_.has(opScaleText))
     ScaleSettings.CalcRSize(canvas, SignalSettings.ValueFrom(), SignalSettings.ValueTo());
-  } else {
-    ScaleSettings.Text.clear();
-    ScaleSettings.TextW = ScaleSettings.TextH = ScaleSettings.Spacing = 0;
-  }
+  else
+    ScaleSettings.ClearLabels();
   ScaleSettings.PenW1 = 2;
 
   // 4. Captions at the bottom.
-  canvas.font() = textFont();
-  canvas.brush().setStyle(BrushStyle::Clear);
-  const int captionH = canvas.textHeight("X");
-  if (Options_.has(opName2)) {
-    IcTextOut(canvas, width() / 2, R.bottom, toBotCenter, SignalSettings.Name2());
-    R.bottom -= captionH;
-  }
-  if (Options_.has(opName1)) {
-    IcTextOut(canvas, width() / 2, R.bottom, toBotCenter, SignalSettings.Name1());
-    R.bottom -= captionH;
-  }
+  PaintCaptions(canvas, R, Options_);
 
   // 5. Scale and knob square.
   if (Options_.has(opScale)) {
@@ -180,7 +124,7 @@ void TIcDial::ValueChange() {
     canvas().copyRect(rKnob_, knob, knob.rect());
     drawNow(rKnob_);
   }
-  if (Options_.has(opValue)) IcDrawValueText(*this, rValue_, BevelValue.Color(), FontValue, ValueStr());
+  if (Options_.has(opValue)) DrawValueText(rValue_, BevelValue.Color(), FontValue);
 }
 
 void TIcDial::MouseSlide(platform::ShiftState Shift, int X, int Y, Point pOld) {

@@ -17,19 +17,6 @@
 
 namespace controls {
 
-// The value box at the top of `R`, centred together with the unit when
-// `withUnit`: framed and filled by `bevel`; the unit drawn in `unitFont`
-// beside it. Returns the box's inner text rectangle; R's top moves below the
-// box plus `gapBelow`.
-Rect IcPaintValueBox(Canvas& canvas, Rect& R, const TIcSBevel& bevel, platform::Size sValue, bool withUnit,
-                     platform::Size sUnit, const std::string& unit, const platform::Font& unitFont,
-                     int gapBelow);
-
-// Redraws the value text: `rValue` filled with `background`, the text
-// right-aligned at its top in `font`, onto the control's surface.
-void IcDrawValueText(platform::Control& control, const Rect& rValue, Colour background,
-                     const platform::Font& font, const std::string& text);
-
 class TIcDial : public TIcAnalogCControl {
   Q_OBJECT
 

@@ -89,6 +89,11 @@ void TScaleSettings::CalcRSize(Canvas& canvas, double first, double last) {
   Spacing = std::max(TextW, TextH) / 2 + 1;
 }
 
+void TScaleSettings::ClearLabels() {
+  Text.clear();
+  TextW = TextH = Spacing = TotalWidth = 0;
+}
+
 // ---- drawing
 
 namespace {

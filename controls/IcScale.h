@@ -58,6 +58,8 @@ class TScaleSettings {
   void CalcSize(Canvas& canvas, double first, double last);
   void CalcHSize(Canvas& canvas, double first, double last);
   void CalcRSize(Canvas& canvas, double first, double last);
+  // No labels: text, label sizes, spacing and total width become empty.
+  void ClearLabels();
 
   // A circular scale at the top of `r`; returns the knob square in `r` and
   // the centre in cp. Angles in degrees, clockwise from straight up.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "controls/IcDial.h"
 #include "platform/gui/Canvas.h"
 
 namespace controls {
@@ -79,42 +78,22 @@ void TIcSlider::SetPosLeftTopQuietly(bool on) {
 void TIcSlider::paint(Canvas& canvas) {
   // 1. Frame and fill.
   Rect R = clientRect();
-  if (Options_.has(opBevelOuter)) {
-    BevelOuter.PaintFilledBevel(canvas, R);
-  } else {
-    canvas.brush().setStyle(BrushStyle::Solid);
-    canvas.brush().setColor(BevelOuter.Color());
-    canvas.fillRect(R);
-  }
+  PaintOuter(canvas, R, BevelOuter, Options_.has(opBevelOuter));
 
   // 2. The value box (vertical slider).
-  PaintValueBox(canvas, R);
+  PaintValueArea(canvas, R);
 
   // 3. Captions at the bottom.
-  canvas.font() = textFont();
-  canvas.brush().setStyle(BrushStyle::Clear);
-  const int captionH = canvas.textHeight("X");
-  if (Options_.has(opName2)) {
-    IcTextOut(canvas, width() / 2, R.bottom, toBotCenter, SignalSettings.Name2());
-    R.bottom -= captionH;
-  }
-  if (Options_.has(opName1)) {
-    IcTextOut(canvas, width() / 2, R.bottom, toBotCenter, SignalSettings.Name1());
-    R.bottom -= captionH;
-  }
-  if (Options_.has(opName1) || Options_.has(opName2)) R.bottom -= BevelOuter.Spacing();
+  if (PaintCaptions(canvas, R, Options_)) R.bottom -= BevelOuter.Spacing();
 
   // 4. The scales' labels.
   TScaleSettings& sc = ScaleSettings;
-  if (Options_.has(opScaleText)) {
-    if (vertical_)
-      sc.CalcSize(canvas, SignalSettings.ValueTo(), SignalSettings.ValueFrom());
-    else
-      sc.CalcHSize(canvas, SignalSettings.ValueFrom(), SignalSettings.ValueTo());
-  } else {
-    sc.Text.clear();
-    sc.TextW = sc.TextH = sc.Spacing = sc.TotalWidth = 0;
-  }
+  if (!Options_.has(opScaleText))
+    sc.ClearLabels();
+  else if (vertical_)
+    sc.CalcSize(canvas, SignalSettings.ValueTo(), SignalSettings.ValueFrom());
+  else
+    sc.CalcHSize(canvas, SignalSettings.ValueFrom(), SignalSettings.ValueTo());
   sc.PenW1 = 2;
 
   // 5. Scales, trench and the thumb's travel area.
@@ -243,19 +222,18 @@ TIcVSlider::TIcVSlider(QWidget* parent) : TIcSlider(parent, true) {
 }
 
 void TIcVSlider::MeasureValue() {
-  sValue_ = IcMeasureText(FontValue, SignalSettings.ValueSizeStr());
-  sUnit_ = IcMeasureText(FontValue, SignalSettings.ValueUnit());
+  MeasureValueText(FontValue, sValue_, sUnit_);
 }
 
-void TIcVSlider::PaintValueBox(Canvas& canvas, Rect& R) {
+void TIcVSlider::PaintValueArea(Canvas& canvas, Rect& R) {
   rValue_ = Rect();
   if (!Options().has(opValue)) return;
-  rValue_ = IcPaintValueBox(canvas, R, BevelValue, sValue_, Options().has(opUnit), sUnit_,
-                            SignalSettings.ValueUnit(), textFont(), BevelOuter.Spacing());
+  rValue_ =
+      PaintValueBox(canvas, R, BevelValue, sValue_, sUnit_, Options().has(opUnit), BevelOuter.Spacing());
 }
 
 void TIcVSlider::DrawValue() {
-  if (Options().has(opValue)) IcDrawValueText(*this, rValue_, BevelValue.Color(), FontValue, ValueStr());
+  if (Options().has(opValue)) DrawValueText(rValue_, BevelValue.Color(), FontValue);
 }
 
 }  // namespace controls

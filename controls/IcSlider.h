@@ -55,7 +55,7 @@ class TIcSlider : public TIcAnalogCControl {
 
   // The vertical slider's value box; nothing for the horizontal one.
   virtual void MeasureValue() {}
-  virtual void PaintValueBox(Canvas&, Rect&) {}
+  virtual void PaintValueArea(Canvas&, Rect&) {}
   virtual void DrawValue() {}
 
   // Runs at the end of the descendant's constructor.
@@ -104,7 +104,7 @@ class TIcVSlider : public TIcSlider {
 
  protected:
   void MeasureValue() override;
-  void PaintValueBox(Canvas& canvas, Rect& R) override;
+  void PaintValueArea(Canvas& canvas, Rect& R) override;
   void DrawValue() override;
 
  private:

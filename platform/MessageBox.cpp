@@ -33,17 +33,20 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
 }
 
 ScriptedMessageBoxes::ScriptedMessageBoxes(int defaultAnswer) : defaultAnswer_(defaultAnswer) {
-  previous_ = SetMessageBoxHandler([this](const std::string& text, const std::string& caption, unsigned flags) -> int {
-    std::lock_guard lock(mutex_);
-    shown_.push_back({text, caption, flags});
-    if (answers_.empty()) return defaultAnswer_;
-    const int a = answers_.front();
-    answers_.pop_front();
-    return a;
-  });
+  previous_ = SetMessageBoxHandler(
+      [this](const std::string& text, const std::string& caption, unsigned flags) -> int {
+        std::lock_guard lock(mutex_);
+        shown_.push_back({text, caption, flags});
+        if (answers_.empty()) return defaultAnswer_;
+        const int a = answers_.front();
+        answers_.pop_front();
+        return a;
+      });
 }
 
-ScriptedMessageBoxes::~ScriptedMessageBoxes() { SetMessageBoxHandler(std::move(previous_)); }
+ScriptedMessageBoxes::~ScriptedMessageBoxes() {
+  SetMessageBoxHandler(std::move(previous_));
+}
 
 void ScriptedMessageBoxes::Answer(int answer) {
   std::lock_guard lock(mutex_);

@@ -153,6 +153,24 @@ void Canvas::fillSolid(const Rect& r, std::uint32_t argb) {
   }
 }
 
+void Canvas::outlineSolid(const Rect& r, std::uint32_t argb) {
+  fillSolid(Rect(r.left, r.top, r.right, r.top + 1), argb);
+  fillSolid(Rect(r.left, r.bottom - 1, r.right, r.bottom), argb);
+  fillSolid(Rect(r.left, r.top, r.left + 1, r.bottom), argb);
+  fillSolid(Rect(r.right - 1, r.top, r.right, r.bottom), argb);
+}
+
+void Canvas::fillWithBrush(const Rect& r) {
+  if (r.isEmpty() || !brushVisible()) return;
+  if (brush_.style() == BrushStyle::Solid && brush_.pattern().isNull()) {
+    fillSolid(r, Argb(brush_.color()));
+    return;
+  }
+  QPainter p;
+  beginPainter(p);
+  p.fillRect(QRect(r.left, r.top, r.width(), r.height()), brush_.toQBrush());
+}
+
 // Bresenham from a towards b; b itself is left out.
 void Canvas::thinLine(Point a, Point b, std::uint32_t argb) {
   int x = a.x, y = a.y;
@@ -267,34 +285,12 @@ void Canvas::rectangle(const Rect& given) {
   if (r.isEmpty() || target_->isNull()) return;
   if (!penVisible()) {
     // Without a pen the filled area is one pixel smaller.
-    const Rect inner(r.left, r.top, r.right - 1, r.bottom - 1);
-    if (brushVisible() && !inner.isEmpty()) {
-      if (brush_.style() == BrushStyle::Solid && brush_.pattern().isNull()) {
-        fillSolid(inner, Argb(brush_.color()));
-      } else {
-        QPainter p;
-        beginPainter(p);
-        p.fillRect(QRect(inner.left, inner.top, inner.width(), inner.height()), brush_.toQBrush());
-      }
-    }
+    fillWithBrush(Rect(r.left, r.top, r.right - 1, r.bottom - 1));
     return;
   }
   if (thinPen()) {
-    const Rect inner = r.inflated(-1, -1);
-    if (brushVisible() && !inner.isEmpty()) {
-      if (brush_.style() == BrushStyle::Solid && brush_.pattern().isNull()) {
-        fillSolid(inner, Argb(brush_.color()));
-      } else {
-        QPainter p;
-        beginPainter(p);
-        p.fillRect(QRect(inner.left, inner.top, inner.width(), inner.height()), brush_.toQBrush());
-      }
-    }
-    const QRgb c = Argb(pen_.color());
-    fillSolid(Rect(r.left, r.top, r.right, r.top + 1), c);
-    fillSolid(Rect(r.left, r.bottom - 1, r.right, r.bottom), c);
-    fillSolid(Rect(r.left, r.top, r.left + 1, r.bottom), c);
-    fillSolid(Rect(r.right - 1, r.top, r.right, r.bottom), c);
+    fillWithBrush(r.inflated(-1, -1));
+    outlineSolid(r, Argb(pen_.color()));
     return;
   }
   QPainter p;
@@ -360,24 +356,14 @@ void Canvas::arc(const Rect& given, Point start, Point end) {
 
 void Canvas::fillRect(const Rect& r) {
   record("fillRect", {}, r);
-  if (r.isEmpty() || !brushVisible() || target_->isNull()) return;
-  if (brush_.style() == BrushStyle::Solid && brush_.pattern().isNull()) {
-    fillSolid(r, Argb(brush_.color()));
-    return;
-  }
-  QPainter p;
-  beginPainter(p);
-  p.fillRect(QRect(r.left, r.top, r.width(), r.height()), brush_.toQBrush());
+  if (target_->isNull()) return;
+  fillWithBrush(r);
 }
 
 void Canvas::frameRect(const Rect& r) {
   record("frameRect", {}, r);
   if (r.isEmpty() || !brushVisible() || target_->isNull()) return;
-  const QRgb c = Argb(brush_.color());
-  fillSolid(Rect(r.left, r.top, r.right, r.top + 1), c);
-  fillSolid(Rect(r.left, r.bottom - 1, r.right, r.bottom), c);
-  fillSolid(Rect(r.left, r.top, r.left + 1, r.bottom), c);
-  fillSolid(Rect(r.right - 1, r.top, r.right, r.bottom), c);
+  outlineSolid(r, Argb(brush_.color()));
 }
 
 void Canvas::frame3D(Rect& r, Colour topLeft, Colour bottomRight, int width) {

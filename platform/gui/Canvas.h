@@ -143,6 +143,10 @@ class Canvas {
   void plot(int x, int y, std::uint32_t argb);
   void thinLine(Point a, Point b, std::uint32_t argb);
   void fillSolid(const Rect& r, std::uint32_t argb);
+  // A one-pixel frame just inside r.
+  void outlineSolid(const Rect& r, std::uint32_t argb);
+  // Fills with the brush (solid, hatched or patterned); a clear brush fills nothing.
+  void fillWithBrush(const Rect& r);
   void blit(const Rect& dest, const QImage& src, const Rect& srcRect, bool keyed, Colour key);
 
   QImage* target_;

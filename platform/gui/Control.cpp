@@ -68,6 +68,12 @@ Bitmap& Control::surface() {
 void Control::invalidate() {
   fullPaintPending_ = true;
   update();
+  // Windowless children show this control's face as their background: they
+  // paint again too.
+  for (QObject* child : children()) {
+    auto* c = qobject_cast<Control*>(child);
+    if (c && c->kind_ == ControlKind::Graphic) c->invalidate();
+  }
 }
 
 bool Control::paintPending() const {
@@ -106,7 +112,10 @@ bool Control::isShownFlag() const {
 void Control::setVisible(bool visible) {
   const bool before = isShownFlag();
   QWidget::setVisible(visible);
-  if (before != isShownFlag()) VisibleChanged();
+  if (before == isShownFlag()) return;
+  // What was drawn "at once" is skipped while hidden: show the whole face.
+  invalidate();
+  VisibleChanged();
 }
 
 void Control::setColor(Colour c) {
@@ -189,7 +198,7 @@ void Control::paintEvent(QPaintEvent* event) {
 void Control::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   syncSurfaceSize();
-  fullPaintPending_ = true;
+  invalidate();
   Resized();
 }
 

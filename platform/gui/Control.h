@@ -49,7 +49,9 @@ class Control : public QWidget {
   Bitmap& surface();
   Canvas& canvas() { return surface().canvas(); }
 
-  // A full paint is due at the next paint of the widget.
+  // A full paint is due at the next paint of the widget; windowless child
+  // controls (which show this face behind them) paint again too. Resizing
+  // and showing a hidden control invalidate it.
   void invalidate();
   bool paintPending() const;
   // Runs paint() now when a full paint is pending.

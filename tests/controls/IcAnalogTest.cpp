@@ -256,6 +256,12 @@ TEST(AnalogControl, CursorFollowsTheSlideArea) {
   EXPECT_EQ(c.cursorId(), c.CursorSlide);
   inputsim::Move(&c, {60, 20});  // the right edge does not
   EXPECT_EQ(c.cursorId(), platform::kCursorDefault);
+  // A caption change while the mouse is over the slide area keeps the
+  // cursor to go back to.
+  inputsim::Move(&c, {20, 20});
+  c.SignalSettings.SetName2("64");
+  inputsim::Move(&c, {80, 80});
+  EXPECT_EQ(c.cursorId(), platform::kCursorDefault);
 }
 
 TEST(AnalogControl, FocusAndEnablingRedraw) {

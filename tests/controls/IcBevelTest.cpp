@@ -6,19 +6,13 @@
 
 #include "controls/IcBevel.h"
 #include "platform/gui/Bitmap.h"
+#include "tests/controls/Pixels.h"
 
 using namespace controls;
 using platform::Bitmap;
 namespace colors = platform::colors;
 
-namespace {
-Bitmap WhiteBitmap(int w, int h) {
-  Bitmap b(w, h);
-  b.canvas().brush().setColor(colors::White);
-  b.canvas().fillRect(b.rect());
-  return b;
-}
-}  // namespace
+using pixels::WhiteBitmap;
 
 TEST(IcBtnBevel, RingsStepFromTheOuterEndInward) {
   TIcBtnBevel bevel;  // shadow black..grey, highlight D2D2D2..white, width 2

@@ -226,6 +226,17 @@ TEST(LedIndicator, LayoutByPosition) {
   }
 }
 
+TEST(LedIndicator, CaptionIsTheNameUntilSetOtherwise) {
+  TIcLED led;
+  led.setName("HarmLED");
+  EXPECT_EQ(led.text(), "HarmLED");
+  led.setName("Lamp1");
+  EXPECT_EQ(led.text(), "Lamp1");
+  led.setText("Lead");
+  led.setName("Lamp2");
+  EXPECT_EQ(led.text(), "Lead");
+}
+
 TEST(LedIndicator, StateRedrawsOnlyTheLed) {
   QWidget w;
   TIcLED led(&w);

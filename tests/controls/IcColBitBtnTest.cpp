@@ -143,6 +143,9 @@ TEST(ColBitBtn, TransparentFaceShowsTheParent) {
   m.btn.SetTransparent(true);
   m.btn.ensurePainted();
   EXPECT_EQ(m.px(32, 5), colors::Navy);
+  m.panel.setColor(colors::Teal);  // the parent's new face reaches the button
+  m.btn.ensurePainted();
+  EXPECT_EQ(m.px(32, 5), colors::Teal);
   m.btn.SetTransparent(false);
   m.btn.GradBtnFace.setVisible(true);  // the usual gradient face, over the parent
   m.btn.ensurePainted();

@@ -4,6 +4,7 @@
 
 #include "controls/IcDial.h"
 #include "tests/controls/InputSim.h"
+#include "tests/controls/Pixels.h"
 
 using namespace controls;
 using platform::Point;
@@ -20,19 +21,6 @@ void SetUpMixerKnob(TIcDial& d) {
   d.SetOptions({opValue, opName2, opScale, opScaleText});
   d.SetDigit(0);
   d.ensurePainted();
-}
-
-// Every pixel that differs between two images of the same size.
-std::vector<Point> Changed(const platform::Bitmap& a, const platform::Bitmap& b) {
-  std::vector<Point> out;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (a.pixel(x, y) != b.pixel(x, y)) out.push_back({x, y});
-  return out;
-}
-
-bool Inside(const Rect& r, Point p) {
-  return r.contains(p);
 }
 
 }  // namespace
@@ -116,12 +104,12 @@ TEST(Dial, PositionChangeRedrawsOnlyKnobAndValueBox) {
   SetUpMixerKnob(d);
   const platform::Bitmap before = d.surface();
   d.SetDigit(100);
-  const std::vector<Point> changed = Changed(before, d.surface());
+  const std::vector<Point> changed = pixels::Changed(before, d.surface());
   ASSERT_FALSE(changed.empty());
   bool inValueBox = false;
   for (Point p : changed) {
-    EXPECT_TRUE(Inside(d.rKnob(), p) || Inside(d.rValue(), p)) << p.x << "," << p.y;
-    inValueBox = inValueBox || Inside(d.rValue(), p);
+    EXPECT_TRUE(d.rKnob().contains(p) || d.rValue().contains(p)) << p.x << "," << p.y;
+    inValueBox = inValueBox || d.rValue().contains(p);
   }
   EXPECT_TRUE(inValueBox);
   EXPECT_FALSE(d.paintPending());
@@ -136,7 +124,7 @@ TEST(Dial, TinyKnobHasNoPointerButUpdatesItsValue) {
   EXPECT_FALSE(d.BmpValid());
   const platform::Bitmap before = d.surface();
   d.SetDigit(500);
-  for (Point p : Changed(before, d.surface())) EXPECT_TRUE(Inside(d.rValue(), p));
+  for (Point p : pixels::Changed(before, d.surface())) EXPECT_TRUE(d.rValue().contains(p));
   EXPECT_EQ(d.ValueStr(), "50.0");
 }
 
@@ -165,4 +153,17 @@ TEST(Dial, EmptyRangeKeepsThePointerAtTheStart) {
   const Point c{d.rKnob().left + d.pCenter().x, d.rKnob().top + d.pCenter().y};
   inputsim::Click(&d, {c.x + 10, c.y});
   EXPECT_EQ(d.Digit(), 5);
+}
+
+TEST(Dial, ChangesWhileHiddenShowWhenShownAgain) {
+  TIcDial d;
+  SetUpMixerKnob(d);
+  d.hide();
+  d.SetDigit(127);
+  d.show();
+  d.ensurePainted();
+  EXPECT_EQ(d.pPos(), IcRotate(d.pStartPos(), d.pCenter(), true, 270));
+  EXPECT_EQ(d.ValueStr(), "127");
+  const Point dot{d.rKnob().left + d.pPos().x, d.rKnob().top + d.pPos().y};
+  EXPECT_EQ(d.surface().pixel(dot.x, dot.y), colors::Green);
 }

@@ -9,6 +9,7 @@
 #include "controls/IcDraw.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Cursors.h"
+#include "tests/controls/Pixels.h"
 
 using namespace controls;
 using platform::Bitmap;
@@ -121,14 +122,7 @@ TEST(IcDraw, TextOutPlacesTheAnchorPointOfTheTextBox) {
   EXPECT_EQ(rec.calls[3].fontColor, 0x444444u);
 }
 
-namespace {
-Bitmap WhiteBitmap(int w, int h) {
-  Bitmap b(w, h);
-  b.canvas().brush().setColor(colors::White);
-  b.canvas().fillRect(b.rect());
-  return b;
-}
-}  // namespace
+using pixels::WhiteBitmap;
 
 TEST(IcDraw, ThumbFramesAndFillsAroundItsCentre) {
   // Flat thumb (vertical sliders): size 30 gives a = 15, b = Round(6) = 6.

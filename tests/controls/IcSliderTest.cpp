@@ -5,6 +5,7 @@
 
 #include "controls/IcSlider.h"
 #include "tests/controls/InputSim.h"
+#include "tests/controls/Pixels.h"
 
 using namespace controls;
 using platform::Point;
@@ -17,14 +18,6 @@ void SetMidiRange(TIcSlider& s) {
   s.SignalSettings.SetValueTo(127.0f);
   s.SetDigit(0);
   s.ensurePainted();
-}
-
-std::vector<Point> Changed(const platform::Bitmap& a, const platform::Bitmap& b) {
-  std::vector<Point> out;
-  for (int y = 0; y < a.height(); ++y)
-    for (int x = 0; x < a.width(); ++x)
-      if (a.pixel(x, y) != b.pixel(x, y)) out.push_back({x, y});
-  return out;
 }
 
 }  // namespace
@@ -148,7 +141,7 @@ TEST(Slider, PositionChangeRedrawsOnlyTheTravelAreaAndValueBox) {
   SetMidiRange(v);
   const platform::Bitmap before = v.surface();
   v.SetDigit(90);
-  const std::vector<Point> changed = Changed(before, v.surface());
+  const std::vector<Point> changed = pixels::Changed(before, v.surface());
   ASSERT_FALSE(changed.empty());
   for (Point p : changed) EXPECT_TRUE(v.rMove().contains(p) || v.rValue().contains(p)) << p.x << "," << p.y;
   EXPECT_EQ(v.ValueStr(), "90.0");
