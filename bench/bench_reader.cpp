@@ -4,76 +4,16 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
-#include <vector>
-
-#include "engine/Analyser.h"
-#include "engine/GlobalVar.h"
-#include "engine/MidiEvents.h"
-#include "engine/MidiFileIn.h"
+#include "bench/BenchSong.h"
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
-
-void Put32(Bytes& out, std::uint32_t v) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-// A format-1 song of `tracks` tracks with `perTrack` events each: notes in
-// pairs, controllers, pitch bends and now and then a System Exclusive message,
-// with running status as files usually have it.
-Bytes BuildSong(int tracks, int perTrack) {
-  Bytes song{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, static_cast<std::uint8_t>(tracks), 0x01, 0xE0};
-  for (int t = 0; t < tracks; ++t) {
-    const auto ch = static_cast<std::uint8_t>(t % 16);
-    Bytes body;
-    for (int i = 0; i < perTrack; ++i) {
-      const auto key = static_cast<std::uint8_t>(36 + (i * 7 + t) % 60);
-      switch (i % 8) {
-        case 0:
-          body.insert(body.end(), {0x10, static_cast<std::uint8_t>(0x90 | ch), key, 100});
-          break;
-        case 1:
-          body.insert(body.end(), {0x00, key, 90});  // running status
-          break;
-        case 2:
-          body.insert(body.end(),
-                      {0x20, static_cast<std::uint8_t>(0xB0 | ch), 7, static_cast<std::uint8_t>(i % 128)});
-          break;
-        case 3:
-          body.insert(body.end(),
-                      {0x00, static_cast<std::uint8_t>(0xE0 | ch), 0, static_cast<std::uint8_t>(i % 128)});
-          break;
-        case 4:
-          body.insert(body.end(),
-                      {0x00, 0xF0, 0x05, 0x43, 0x10, 0x4C, static_cast<std::uint8_t>(i % 100), 0xF7});
-          break;
-        default:
-          body.insert(body.end(), {0x08, static_cast<std::uint8_t>(0x80 | ch), key, 0});
-          break;
-      }
-    }
-    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
-    song.insert(song.end(), {'M', 'T', 'r', 'k'});
-    Put32(song, static_cast<std::uint32_t>(body.size()));
-    song.insert(song.end(), body.begin(), body.end());
-  }
-  return song;
-}
 
 void BM_ReadAndAnalyse(benchmark::State& state) {
   const int tracks = 8;
   const int perTrack = static_cast<int>(state.range(0)) / tracks;
-  const Bytes song = BuildSong(tracks, perTrack);
+  const bench::Bytes song = bench::BuildSong(tracks, perTrack);
   for (auto _ : state) {
-    engine::Inizializza_Valori_Parti(engine::kMarkAbsent);
-    engine::OpenMidifileFromBytes(song, true);
-    engine::NewMidiContainer();
-    engine::Keep_event = true;
-    engine::CutEventOn = false;
-    engine::ClearMidifile();
-    engine::Controllo_Parametri_mancanti();
+    bench::ReadSong(song);
     benchmark::DoNotOptimize(engine::MIDI_Container->get_size());
   }
   engine::CloseMidifile();

@@ -76,7 +76,7 @@ bool StoreParam(const ParsedSysEx& m) {
     case Form::HarmonizerPart:
       Voc.PartAss = static_cast<Byte>(m.part);
       // Part 10 as the harmonizer's part means "none": no part changes.
-      if (m.part != kDrumPart) {
+      if (m.part != kNoHarmonizerPart) {
         TParte& p = Parte[m.part];
         p.VocalizerPart = true;
         p.DrumPart = p.LiveDrum = p.Preset = false;
@@ -202,26 +202,9 @@ void SeFMPch(int Part) {
 }
 
 void Controllo_Parametri_mancanti() {
-  // Every byte field of the model that a song can leave absent: the song-wide
-  // values, those of each part and those of each drum group 1..15.
-  for (int i = 1; i < static_cast<int>(Field::Count_); ++i) {
-    const auto f = static_cast<Field>(i);
-    switch (ScopeOf(f)) {
-      case FieldScope::Song:
-        if (Absent(f)) SetField(f, 0, DefaultOf(f));
-        break;
-      case FieldScope::Part:
-        for (int part = 1; part <= kParts; ++part)
-          if (Absent(f, part)) SetField(f, part, DefaultOf(f));
-        break;
-      case FieldScope::DrumGroup:
-        for (int g = 1; g <= kDrumGroups1 + kDrumGroups2; ++g)
-          if (Absent(f, g)) SetField(f, g, DefaultOf(f));
-        break;
-      default:
-        break;
-    }
-  }
+  ForEachFieldValue([](Field f, int index) {
+    if (Absent(f, index)) SetField(f, index, DefaultOf(f));
+  });
 }
 
 void ClearNrpnLatch() {

@@ -41,6 +41,8 @@ inline constexpr int kDrumGroups1 = 10;  // ParteDrum: groups 1..10
 inline constexpr int kDrumGroups2 = 5;   // ParteDrum2: groups 11..15
 inline constexpr int kDrumNotes = 127;
 inline constexpr int kDrumPart = 10;  // the part that plays the drum kit by default
+// Voc.PartAss when the harmonizer has no part (part 10 cannot be its part).
+inline constexpr int kNoHarmonizerPart = 10;
 
 // The set-up of one part (52 fields, in the model's order).
 struct TParte {

@@ -27,14 +27,6 @@ void write_var_len(std::vector<std::uint8_t>& out, std::uint32_t value) {
 
 namespace {
 
-std::uint32_t text_length(const std::string& text) {
-  return static_cast<std::uint32_t>(text.size());
-}
-
-void append_text(std::vector<std::uint8_t>& out, const std::string& text) {
-  out.insert(out.end(), text.begin(), text.end());
-}
-
 TMIDI_Range clamp_channel(TMIDI_Range channel) {
   return std::clamp<TMIDI_Range>(channel, 1, 16);
 }
@@ -60,10 +52,10 @@ std::string TMIDI_Event::get_text_event() const {
   return std::to_string(get_event_type());
 }
 std::string TMIDI_Event::get_text_data_byte1() const {
-  return std::to_string(value_);
+  return std::to_string(get_data_byte1());
 }
 std::string TMIDI_Event::get_text_data_byte2() const {
-  return std::to_string(speed_);
+  return std::to_string(get_data_byte2());
 }
 std::string TMIDI_Event::get_text_time() const {
   return std::to_string(time_);
@@ -82,10 +74,6 @@ const std::string& TMIDI_Event::get_text() const {
 TNote_On::TNote_On(Tick time, TMIDI_Range channel, std::uint8_t event_type, std::uint8_t value,
                    std::uint8_t speed)
     : TMIDI_Event(time, 0, channel, event_type, value, speed) {}
-
-std::string TNote_On::get_text_data_byte1() const {
-  return std::to_string(get_data_byte1());
-}
 
 std::size_t TNote_On::write_event(std::vector<std::uint8_t>& out) const {
   out.push_back(get_event_type());
@@ -109,45 +97,21 @@ TMeta_Event::TMeta_Event(Tick time, std::uint8_t type, TMIDI_Range channel)
     : TMIDI_Event(time, 0, channel, type, 0, 0) {}
 
 TMeta_Text_Event::TMeta_Text_Event(Tick time, TMIDI_Range channel, std::uint8_t type, std::string text)
-    : TMeta_Event(time, type, channel), text_(std::move(text)) {}
-
-std::string TMeta_Text_Event::get_text_data_byte1() const {
-  return std::to_string(get_data_byte1());
-}
-std::string TMeta_Text_Event::get_text_data_byte2() const {
-  return std::to_string(get_data_byte2());
-}
-
-std::size_t TMeta_Text_Event::size() const {
-  return 2 + var_len_size(text_length(text_)) + text_.size();
-}
+    : TTextEvent(std::move(text), time, type, channel) {}
 
 std::size_t TMeta_Text_Event::write_event(std::vector<std::uint8_t>& out) const {
   out.push_back(0xFF);
   out.push_back(get_type());
-  write_var_len(out, text_length(text_));
-  append_text(out, text_);
+  write_text(out);
   return size();
 }
 
 TSys_Event::TSys_Event(Tick time, std::string text, TMIDI_Range channel)
-    : TMIDI_Event(time, 0, channel, 0xF0, 0, 0), text_(std::move(text)) {}
-
-std::string TSys_Event::get_text_data_byte1() const {
-  return std::to_string(get_data_byte1());
-}
-std::string TSys_Event::get_text_data_byte2() const {
-  return std::to_string(get_data_byte2());
-}
-
-std::size_t TSys_Event::size() const {
-  return 1 + var_len_size(text_length(text_)) + text_.size();
-}
+    : TTextEvent(std::move(text), time, 0, channel, std::uint8_t{0xF0}, std::uint8_t{0}, std::uint8_t{0}) {}
 
 std::size_t TSys_Event::write_event(std::vector<std::uint8_t>& out) const {
   out.push_back(0xF0);
-  write_var_len(out, text_length(text_));
-  append_text(out, text_);
+  write_text(out);
   return size();
 }
 
@@ -160,7 +124,6 @@ const TMIDI_Event* TMIDI_Container::get_event(std::size_t i) const {
 void TMIDI_Container::place(EventPtr event, std::size_t index) {
   const TMIDI_Range channel = event->get_channel();
   track_[channel - 1] = true;
-  last_time_ = event->get_time();
   last_index_ = index;
   Event_List.insert(Event_List.begin() + static_cast<std::ptrdiff_t>(index), std::move(event));
 }
@@ -218,7 +181,6 @@ void TMIDI_Container::insert_events(Tick time, std::vector<EventPtr> events) {
                                    [](const EventPtr& e, Tick t) { return e->get_time() < t; });
   const std::size_t index = static_cast<std::size_t>(at - Event_List.begin());
   for (const EventPtr& e : events) track_[e->get_channel() - 1] = true;
-  last_time_ = time;
   last_index_ = index + events.size() - 1;
   Event_List.insert(at, std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
 }
@@ -254,7 +216,6 @@ bool TMIDI_Container::event_ful(int channel) const {
 
 void TMIDI_Container::reset() {
   last_index_ = 0;
-  last_time_ = 0;
 }
 
 void TMIDI_Container::clear() {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -38,8 +39,8 @@ class TMIDI_Event {
 
   // The columns of the event list.
   virtual std::string get_text_event() const;
-  virtual std::string get_text_data_byte1() const;
-  virtual std::string get_text_data_byte2() const;
+  std::string get_text_data_byte1() const;
+  std::string get_text_data_byte2() const;
   virtual std::string get_text_text() const { return {}; }
 
   // Bytes the event occupies in a track, its delta time excluded.
@@ -81,7 +82,6 @@ class TNote_On : public TMIDI_Event {
  public:
   // `event_type` is the status with channel 0 (80, 90, A0, B0 or E0).
   TNote_On(Tick time, TMIDI_Range channel, std::uint8_t event_type, std::uint8_t value, std::uint8_t speed);
-  std::string get_text_data_byte1() const override;
   std::size_t size() const override { return 3; }
   std::size_t write_event(std::vector<std::uint8_t>& out) const override;
 };
@@ -102,41 +102,48 @@ class TMeta_Event : public TMIDI_Event {
   std::size_t write_event(std::vector<std::uint8_t>&) const override { return 0; }
 };
 
-// A meta event with data: FF, type, length, data.
-class TMeta_Text_Event : public TMeta_Event {
+// An event that carries bytes of its own (a meta event with data, a System
+// Exclusive message): listed as FF with its type and the length of its bytes,
+// and written with that length as a variable-length quantity.
+template <typename Base>
+class TTextEvent : public Base {
  public:
-  TMeta_Text_Event(Tick time, TMIDI_Range channel, std::uint8_t type, std::string text);
   std::uint8_t get_event_type() const override { return 0xFF; }
-  std::uint8_t get_data_byte1() const override { return get_type(); }
+  std::uint8_t get_data_byte1() const override { return this->get_type(); }
   std::uint32_t get_data_byte2() const override { return static_cast<std::uint32_t>(text_.size()); }
-  std::string get_text_data_byte1() const override;
-  std::string get_text_data_byte2() const override;
   std::string get_text_text() const override { return text_; }
   const std::string& get_text() const override { return text_; }
-  std::size_t size() const override;
-  std::size_t write_event(std::vector<std::uint8_t>& out) const override;
+
+ protected:
+  template <typename... BaseArgs>
+  explicit TTextEvent(std::string text, BaseArgs... args) : Base(args...), text_(std::move(text)) {}
+
+  // Bytes of the length and the text.
+  std::size_t text_size() const { return var_len_size(get_data_byte2()) + text_.size(); }
+  void write_text(std::vector<std::uint8_t>& out) const {
+    write_var_len(out, get_data_byte2());
+    out.insert(out.end(), text_.begin(), text_.end());
+  }
 
  private:
   std::string text_;
 };
 
+// A meta event with data: FF, type, length, data.
+class TMeta_Text_Event : public TTextEvent<TMeta_Event> {
+ public:
+  TMeta_Text_Event(Tick time, TMIDI_Range channel, std::uint8_t type, std::string text);
+  std::size_t size() const override { return 2 + text_size(); }
+  std::size_t write_event(std::vector<std::uint8_t>& out) const override;
+};
+
 // A System Exclusive message: F0, length, the bytes after F0 (F7 included).
 // Held on channel 1 unless its creator says otherwise.
-class TSys_Event : public TMIDI_Event {
+class TSys_Event : public TTextEvent<TMIDI_Event> {
  public:
   TSys_Event(Tick time, std::string text, TMIDI_Range channel = 1);
-  std::uint8_t get_event_type() const override { return 0xFF; }
-  std::uint8_t get_data_byte1() const override { return get_type(); }
-  std::uint32_t get_data_byte2() const override { return static_cast<std::uint32_t>(text_.size()); }
-  std::string get_text_data_byte1() const override;
-  std::string get_text_data_byte2() const override;
-  std::string get_text_text() const override { return text_; }
-  const std::string& get_text() const override { return text_; }
-  std::size_t size() const override;
+  std::size_t size() const override { return 1 + text_size(); }
   std::size_t write_event(std::vector<std::uint8_t>& out) const override;
-
- private:
-  std::string text_;
 };
 
 // The song's events sorted by time, with the song's first time signature and
@@ -194,8 +201,7 @@ class TMIDI_Container {
   std::uint8_t denom_ = 2;
   int bpm_ = 0;
   std::uint32_t tempo_ = 500000;
-  Tick last_time_ = 0;
-  std::size_t last_index_ = 0;
+  std::size_t last_index_ = 0;  // where the last event went: the next search starts here
   bool track_[16] = {};
 };
 

@@ -10,6 +10,7 @@
 
 #include "engine/Analyser.h"
 #include "engine/GlobalVar.h"
+#include "engine/ParamMap.h"
 #include "platform/MessageBox.h"
 
 namespace engine {
@@ -23,6 +24,12 @@ namespace {
 constexpr std::uint8_t kMeta = 0xFF;
 constexpr std::uint8_t kSysEx = 0xF0;
 constexpr std::uint8_t kSysExEnd = 0xF7;
+constexpr std::uint8_t kEscape = kSysExEnd;  // F7 also opens an escape packet
+constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
+constexpr std::uint8_t kMetaTempo = 0x51;
+constexpr std::uint8_t kMetaTimeSignature = 0x58;
+constexpr std::uint8_t kMetaText = 0x01;
+constexpr std::uint8_t kMetaLyric = 0x05;
 
 // The bytes after F0 of a sound System Exclusive message: data bytes only,
 // with at most a closing F7.
@@ -32,12 +39,6 @@ bool IsSysExBody(std::string_view bytes) {
     if (static_cast<std::uint8_t>(c) & 0x80) return false;
   return true;
 }
-constexpr std::uint8_t kEscape = kSysExEnd;  // F7 also opens an escape packet
-constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
-constexpr std::uint8_t kMetaTempo = 0x51;
-constexpr std::uint8_t kMetaTimeSignature = 0x58;
-constexpr std::uint8_t kMetaText = 0x01;
-constexpr std::uint8_t kMetaLyric = 0x05;
 
 // Where each track's events lie in the file image.
 struct TrackSpan {
@@ -303,10 +304,10 @@ bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
 }
 
 bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch) {
+  // A file that cannot be opened gives no bytes and is refused as not a song.
   std::ifstream in(FileName, std::ios::binary);
   std::vector<std::uint8_t> bytes;
   if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) bytes.clear();  // unreadable: refused as not a song
   return OpenMidifileFromBytes(std::move(bytes), Reset_Ch);
 }
 
@@ -372,22 +373,22 @@ bool CutByPart(int part, bool TFilter::*kind) {
 }
 
 // The kind a controller carries in the cut filters, or nullptr.
-bool TFilter::*ControllerKind(std::uint8_t cc) {
-  switch (cc) {
-    case 0:
+bool TFilter::*ControllerKind(std::uint8_t controller) {
+  switch (controller) {
+    case cc::Bank:
       return &TFilter::Bank;
-    case 7:
+    case cc::Volume:
       return &TFilter::Volume;
-    case 10:
+    case cc::Pan:
       return &TFilter::Pan;
-    case 91:
+    case cc::Reverb:
       return &TFilter::Reverb;
-    case 93:
+    case cc::Chorus:
       return &TFilter::Chorus;
-    case 11:
+    case cc::Expression:
       return &TFilter::Expression;
-    case 84:
-    case 85:
+    case cc::Wah:
+    case cc::PartEditor85:
       return &TFilter::wah;
     default:
       return nullptr;
@@ -396,11 +397,11 @@ bool TFilter::*ControllerKind(std::uint8_t cc) {
 
 // Whether a controller enters the song in cut mode; `openVerdict` is the
 // analyser's rule, which data entry keeps.
-bool ControllerStaysWhenCutting(int part, std::uint8_t cc, std::uint8_t value, bool openVerdict) {
-  if (cc == 6) return openVerdict;
-  if (cc == 65 || cc == 126) return false;
-  if (cc == 121 && value == 0) return false;
-  bool TFilter::*kind = ControllerKind(cc);
+bool ControllerStaysWhenCutting(int part, std::uint8_t controller, std::uint8_t value, bool openVerdict) {
+  if (controller == cc::DataEntry) return openVerdict;
+  if (controller == cc::Portamento || controller == cc::Mono) return false;
+  if (controller == cc::ResetAll && value == 0) return false;
+  bool TFilter::*kind = ControllerKind(controller);
   return !(kind && CutByPart(part, kind));
 }
 

@@ -121,6 +121,13 @@ void write_header(Bytes& out, const TMIDI_Container& container, int channelTrack
   track.write_eot();
 }
 
+// The track of one channel: its events in container order.
+void write_track(Bytes& out, const std::vector<const TMIDI_Event*>& events) {
+  TrackWriter track(out);
+  for (const TMIDI_Event* event : events) track.write_event(*event);
+  track.write_eot();
+}
+
 // Writes `bytes` as `file`; the reason of a failure, or nothing.
 std::optional<std::string> WriteFileBytes(const std::filesystem::path& file, const Bytes& bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -151,12 +158,8 @@ std::vector<std::uint8_t> TMIDI_Out_File::Encode(const TMIDI_Container& containe
   Bytes out;
   out.reserve(64 + container.get_size() * 4);
   write_header(out, container, container.n_tracks(), RES, num, den, tempoChanges);
-  for (int id = 1; id <= 16; ++id) {
-    if (!container.event_ful(id)) continue;  // write_track
-    TrackWriter track(out);
-    for (const TMIDI_Event* event : byChannel[static_cast<std::size_t>(id - 1)]) track.write_event(*event);
-    track.write_eot();
-  }
+  for (int id = 1; id <= 16; ++id)
+    if (container.event_ful(id)) write_track(out, byChannel[static_cast<std::size_t>(id - 1)]);
   return out;
 }
 

@@ -371,14 +371,14 @@ constexpr std::array<Field, 3> kBassBoost{Field::Gain, Field::Frequency, F::None
 
 constexpr std::array kEffectBlock{
     D(0x1D, Field::SongBalance, 110),
-    // F::Reverb 1: written into songs, not sent before playback.
+    // Reverb 1: written into songs, not sent before playback.
     P(0x02, F::Rev1_Level, Differs(10), kNever),
     P(0x68, F::Rev1_Filter, Differs(32), kNever),
     P(0x69, F::Rev1_Predelay, Differs(32), kNever),
     P(0x5F, F::Rev1_Delay, Differs(32), kNever),
     P(0x6A, F::Rev1_Decay, Differs(32), kNever),
     P(0x00, F::Rev1_Rev1Type, Differs(10), kNever),
-    // F::Reverb 2 goes on the same numbers: its type remapped on 00, its level on 02.
+    // Reverb 2 goes on the same numbers: its type remapped on 00, its level on 02.
     D(0x00, F::Rev2_Rev2Type, 5),
     P(0x02, F::Rev2_Level, Differs(8), Differs(10)),
     D(0x67, F::Rev2_Filter, 64),
@@ -606,6 +606,26 @@ Byte DefaultOf(Field f) noexcept {
       return 0;
     default:
       return 64;  // pan, sends, envelope, vibrato, filter, FM, velocity, the rest of Voc
+  }
+}
+
+InitRule InitRuleOf(Field f) noexcept {
+  switch (f) {
+    case Field::Modulation:
+      return InitRule::Kept;
+    case Field::FMAmplitude1:
+    case Field::FMAmplitude2:
+    case Field::FMAmplitude3:
+    case Field::FMAmplitude4:
+    case Field::VFilterOffset_value:
+    case Field::VFilterSlope_value:
+    case Field::VOffset_value:
+    case Field::VSlope:
+    case Field::Voc_Limiter:
+    case Field::Voc_Lead:
+      return InitRule::Default;
+    default:
+      return ScopeOf(f) == FieldScope::DrumNote ? InitRule::Default : InitRule::Marked;
   }
 }
 

@@ -141,6 +141,43 @@ enum class FieldScope : Byte { None, Song, Part, DrumGroup, DrumNote };
 FieldScope ScopeOf(Field f) noexcept;
 Byte DefaultOf(Field f) noexcept;
 
+// What putting the model to its defaults, or marking it for a song to be read,
+// does with a field (Inizializza_Valori_Parti).
+enum class InitRule : Byte {
+  Marked,   // absent while a song is read, its default otherwise
+  Default,  // its default in both modes: no song leaves it unset
+  Kept      // untouched: modulation
+};
+InitRule InitRuleOf(Field f) noexcept;
+
+// Calls fn(field, index) for every value of the model that a field names: a
+// song-wide field once with index 0, a part field for parts 1..16, a drum-group
+// field for groups 1..15, a drum-note field for notes 1..127.
+template <typename Fn>
+void ForEachFieldValue(Fn&& fn) {
+  for (int i = static_cast<int>(Field::None) + 1; i < static_cast<int>(Field::Count_); ++i) {
+    const auto f = static_cast<Field>(i);
+    int last = 0;
+    switch (ScopeOf(f)) {
+      case FieldScope::Song:
+        fn(f, 0);
+        continue;
+      case FieldScope::Part:
+        last = kParts;
+        break;
+      case FieldScope::DrumGroup:
+        last = kDrumGroups1 + kDrumGroups2;
+        break;
+      case FieldScope::DrumNote:
+        last = kDrumNotes;
+        break;
+      case FieldScope::None:
+        continue;
+    }
+    for (int index = 1; index <= last; ++index) fn(f, index);
+  }
+}
+
 // Where part and drum-group values are read: the edited set-up or the held song
 // header. Song-wide values and drum notes have no held copy.
 enum class Source : Byte { Edited, Held };

@@ -48,10 +48,8 @@ namespace {
 constexpr int kParamStep = 8;
 
 std::unique_ptr<TMIDI_Event> ChannelEvent(Tick time, const ChannelMessage& m) {
-  const auto channel = static_cast<TMIDI_Range>((m.status & 0x0F) + 1);
-  const std::uint8_t kind = m.status & 0xF0;
-  if (kind == 0xC0 || kind == 0xD0) return std::make_unique<TPatch>(time, channel, kind, m.data1);
-  return std::make_unique<TNote_On>(time, channel, kind, m.data1, m.data2);
+  return MakeEvent(SmfEvent{
+      .tick = time, .track = 0, .status = m.status, .data1 = m.data1, .data2 = m.data2, .bytes = {}});
 }
 
 // A parameter message at STEP_COUNTER (the counter is moved by the caller).
@@ -105,18 +103,28 @@ void WriteEntries(TSetupBlock& block, std::span<const BlockEntry> entries, int c
 }
 
 // The drum remix: the chosen style with the variation, then the drum mutes,
-// all on one tick.
+// all on one tick and in that order.
 void WriteRemix(TSetupBlock& block) {
   Byte variation = 0;  // the last arranger variation set, A..D = 0..3
   for (int i = 1; i <= 4; ++i)
     if (Arranger[i]) variation = static_cast<Byte>(i - 1);
+  bool first = true;
+  const auto place = [&](const SysExMessage& m) {
+    if (m.Empty()) return;
+    auto event = std::make_unique<TSys_Event>(STEP_COUNTER, m.ContainerText());
+    if (first)
+      block.Insert(std::move(event));
+    else
+      block.Append(std::move(event));  // right after the message before it
+    first = false;
+  };
   // No style is written while none of the family is chosen.
   if (StyleIndex >= 0 && static_cast<std::size_t>(StyleIndex) < Style_nella_Famiglia.size()) {
     const TStyle& style = Style_nella_Famiglia[static_cast<std::size_t>(StyleIndex)];
-    PlaceParam(block, BuildRemixStyle(style.Bank, style.PC, variation));
+    place(BuildRemixStyle(style.Bank, style.PC, variation));
   }
   for (int i = 1; i <= 3; ++i)
-    if (MuteDrum[i]) PlaceParam(block, BuildRemixMute(i));
+    if (MuteDrum[i]) place(BuildRemixMute(i));
   STEP_COUNTER += kParamStep;
 }
 
@@ -150,7 +158,7 @@ void SalvaParametriGlobali(TSetupBlock& block) {
   WriteScale(block);
   WriteEntries(block, EffectBlock(), 0, 0);
   const int harmonizerPart = Voc.PartAss;
-  if (harmonizerPart != kDrumPart && harmonizerPart >= 1 && harmonizerPart <= kParts) {
+  if (harmonizerPart != kNoHarmonizerPart && harmonizerPart >= 1 && harmonizerPart <= kParts) {
     WriteParam(block, BuildHarmonizerPart(harmonizerPart));
     WriteEntries(block, HarmonizerBlock(), harmonizerPart - 1, 0);
   }

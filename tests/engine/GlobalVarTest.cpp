@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -16,55 +17,80 @@ class GlobalVarTest : public ::testing::Test {
   void TearDown() override { ResetGlobalVar(); }
 };
 
-// Every index a field of the given scope takes.
-std::vector<int> IndexesOf(FieldScope scope) {
-  int last = 0;
-  switch (scope) {
-    case FieldScope::Song:
-      return {0};
-    case FieldScope::Part:
-      last = kParts;
-      break;
-    case FieldScope::DrumGroup:
-      last = kDrumGroups1 + kDrumGroups2;
-      break;
-    case FieldScope::DrumNote:
-      last = kDrumNotes;
-      break;
-    case FieldScope::None:
-      return {};
+// The model's default table, written out: the defaults mode gives exactly
+// these (and the reader gives them to what a song leaves unset).
+TEST_F(GlobalVarTest, DefaultsModeWritesTheDefaultTable) {
+  Inizializza_Valori_Parti(0);
+  EXPECT_EQ(Rev1, (TRev1{10, 32, 32, 32, 32, 10}));
+  EXPECT_EQ(Rev2, (TRev2{10, 64, 108, 5}));
+  EXPECT_EQ(Cho1, (TCho1{90, 90, 20, 3, 70, 0}));
+  EXPECT_EQ(Del1, (TDel1{0, 100, 50, 24, 12, 24, 35, 64, 0}));
+  EXPECT_EQ(Dist1, (TDist1{40, 90, 127, 0}));
+  EXPECT_EQ(Voc, (TVoc{2, 8, 80, 127, 0, 48, 100, 64, 64, 88, 64, 64, 64, 92, 0, true, false, 10}));
+  const std::vector<int> masters{SongBalance, Rev1Level, Rev2Level, ChoLevel, EquLow,
+                                 EquMid,      EquHigh,   Gain,      Frequency};
+  EXPECT_EQ(masters, (std::vector<int>{110, 10, 10, 127, 6, 6, 6, 3, 2}));
+  for (int n = 1; n <= kParts; ++n) {
+    const TParte& p = Parte[n];
+    const std::vector<int> values{p.Volume,
+                                  p.Pan,
+                                  p.Reverb,
+                                  p.Chorus,
+                                  p.ProgCh,
+                                  p.Bank,
+                                  p.Rotor,
+                                  p.Distorsor,
+                                  p.Delay,
+                                  p.Expression,
+                                  p.TVAAttack,
+                                  p.TVADecay,
+                                  p.TVASustain,
+                                  p.TVARelease,
+                                  p.LFODelay,
+                                  p.LFOVibRate,
+                                  p.LFOVibDepth,
+                                  p.TVFCufOff,
+                                  p.TVFResonance,
+                                  p.FMAmplitude1,
+                                  p.FMAmplitude2,
+                                  p.FMAmplitude3,
+                                  p.FMAmplitude4,
+                                  p.VSlope,
+                                  p.VOffset_value,
+                                  p.VFilterSlope_value,
+                                  p.VFilterOffset_value};
+    std::vector<int> expected{100, 64, 64, 64, 0, 0, 0, 0, 0, 127};
+    expected.resize(values.size(), 64);
+    EXPECT_EQ(values, expected) << "part " << n;
   }
-  std::vector<int> indexes;
-  for (int i = 1; i <= last; ++i) indexes.push_back(i);
-  return indexes;
+  for (const TParteDrum& g : ParteDrum) EXPECT_EQ(g, (TParteDrum{126, 64, 64, 64}));
+  for (const TParteDrum& g : ParteDrum2) EXPECT_EQ(g, (TParteDrum{126, 64, 64, 64}));
+  for (const TDrumNotePar& d : DrumNotePar) EXPECT_EQ(d, (TDrumNotePar{false, 126, 64, 64, 64, 64, 64}));
 }
 
-// Values that a song cannot leave unset: the never-absent ones, and
-// modulation, which both modes keep.
+// Values that a song cannot leave unset: they take their defaults in both
+// modes. Modulation is kept by both.
 bool NeverAbsent(Field f) {
-  static const std::set<Field> kFields{
-      Field::Modulation,         Field::FMAmplitude1,  Field::FMAmplitude2,
-      Field::FMAmplitude3,       Field::FMAmplitude4,  Field::VFilterOffset_value,
-      Field::VFilterSlope_value, Field::VOffset_value, Field::VSlope,
-      Field::Voc_Limiter,        Field::Voc_Lead};
+  static const std::set<Field> kFields{Field::FMAmplitude1,        Field::FMAmplitude2,
+                                       Field::FMAmplitude3,        Field::FMAmplitude4,
+                                       Field::VFilterOffset_value, Field::VFilterSlope_value,
+                                       Field::VOffset_value,       Field::VSlope,
+                                       Field::Voc_Limiter,         Field::Voc_Lead};
   return kFields.contains(f) || ScopeOf(f) == FieldScope::DrumNote;
 }
 
-// Both modes against the model's default table (which the reader also uses
-// for the values a song leaves unset).
-TEST_F(GlobalVarTest, BothModesMarkEveryFieldAsTheModelSays) {
-  for (const Byte mode : {Byte{0}, kMarkAbsent}) {
-    ResetGlobalVar();
-    Inizializza_Valori_Parti(mode);
-    for (int i = static_cast<int>(Field::None) + 1; i < static_cast<int>(Field::Count_); ++i) {
-      const auto f = static_cast<Field>(i);
-      const Byte expected = (mode == kMarkAbsent && !NeverAbsent(f)) ? kAbsent : DefaultOf(f);
-      for (const int index : IndexesOf(ScopeOf(f))) {
-        ASSERT_EQ(GetField(f, index), expected)
-            << "mode " << int(mode) << " field " << i << " index " << index;
-      }
-    }
-  }
+TEST_F(GlobalVarTest, MarkAbsentModeMarksEveryValueASongCanSet) {
+  Inizializza_Valori_Parti(0);
+  std::map<std::pair<Field, int>, Byte> defaults;
+  ForEachFieldValue([&](Field f, int index) {
+    defaults[{f, index}] = GetField(f, index);
+    SetField(f, index, 7);
+  });
+  Inizializza_Valori_Parti(kMarkAbsent);
+  ForEachFieldValue([&](Field f, int index) {
+    const Byte expected = f == Field::Modulation ? 7 : NeverAbsent(f) ? defaults[{f, index}] : kAbsent;
+    ASSERT_EQ(GetField(f, index), expected) << "field " << int(f) << " index " << index;
+  });
 }
 
 TEST_F(GlobalVarTest, PartSwitchesAndKeptValues) {

@@ -315,7 +315,7 @@ Strings CarriedDifferences(const TGlobalVar& want, const TGlobalVar& got) {
   SAME(Gain);
   SAME(Frequency);
   SAME(Voc.PartAss);
-  if (want.Voc.PartAss != kDrumPart) {
+  if (want.Voc.PartAss != kNoHarmonizerPart) {
     SAME(Voc.Mode);
     SAME(Voc.Preset);
     SAME(Voc.DirVol);

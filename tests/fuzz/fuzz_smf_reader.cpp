@@ -1,5 +1,6 @@
 // Reads arbitrary bytes as a song: open mode, then the cut pass over the same
-// bytes, then the walk the save and the take merge use, writing every event.
+// bytes, then the walk the save and the take merge use, writing every event,
+// then the remastered song with key shifts and velocity processing, encoded.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include "engine/GlobalVar.h"
 #include "engine/MidiEvents.h"
 #include "engine/MidiFileIn.h"
+#include "engine/MidiFileOut.h"
+#include "engine/Remaster.h"
 
 using namespace engine;
 
@@ -48,6 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     event->write_event(out);
   });
   for (const auto& e : *MIDI_Container) e->write_event(out);
+
+  // The save road over the same song, parts shifted and their velocities
+  // processed as the file's last byte says.
+  for (int part = 1; part <= kParts; ++part) {
+    Parte[part].KeyShift_value = static_cast<std::int8_t>(choice % 64 - 32 + part);
+    Parte[part].CompExp_index = static_cast<Byte>((choice + part) % 8);
+    Parte[part].VelOffset_value = static_cast<Byte>(choice & 0x7F);
+  }
+  Salva_header();
+  NewMidiContainer();
+  save_midifile_con_header_statico();
+  out =
+      TMIDI_Out_File::Encode(*MIDI_Container, Midi_Res, MIDI_MT_HEADER_LE.tim_num, MIDI_MT_HEADER_LE.tim_den);
   CloseMidifile();
   return 0;
 }
