@@ -4,32 +4,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "midi/OutputPort.h"
-
-namespace {
-std::atomic<std::size_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // free() is the pair of the malloc() above
-#endif
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "tests/midi/AllocationCounter.h"
 
 namespace {
 
@@ -58,45 +36,33 @@ void Report(benchmark::State& state, std::size_t allocations, std::size_t messag
 void BM_OutEventNotePair(benchmark::State& state) {
   Setup s;
   std::uint8_t note = 0;
-  const std::size_t before = g_allocations.load();
+  const std::size_t before = alloc_count::allocations.load();
   for (auto _ : state) {
     s.port.OutEvent(TEventData::Make(0x90, note, 100));
     s.port.OutEvent(TEventData::Make(0x80, note, 0));
     note = static_cast<std::uint8_t>((note + 1) & 0x7F);
   }
-  Report(state, g_allocations.load() - before, 2);
+  Report(state, alloc_count::allocations.load() - before, 2);
   engine::Buffer_Eventi_MIDI().Reset();
 }
 BENCHMARK(BM_OutEventNotePair);
 
-// Controller changes: the device cache is updated on each.
+// Controller changes: the device cache is updated on each. With argument 1
+// the output is silenced (a chase while the position is set): bookkeeping only.
 void BM_OutEventControlChange(benchmark::State& state) {
   Setup s;
+  engine::FPlay_first = state.range(0) != 0;
   std::uint8_t value = 0;
-  const std::size_t before = g_allocations.load();
+  const std::size_t before = alloc_count::allocations.load();
   for (auto _ : state) {
     s.port.OutEvent(TEventData::Make(0xB3, 7, value));
     value = static_cast<std::uint8_t>((value + 1) & 0x7F);
   }
-  Report(state, g_allocations.load() - before, 1);
+  Report(state, alloc_count::allocations.load() - before, 1);
+  engine::FPlay_first = false;
   engine::Buffer_Eventi_MIDI().Reset();
 }
-BENCHMARK(BM_OutEventControlChange);
-
-// Silenced output (a chase while the position is set): bookkeeping only.
-void BM_OutEventSilenced(benchmark::State& state) {
-  Setup s;
-  engine::FPlay_first = true;
-  std::uint8_t value = 0;
-  const std::size_t before = g_allocations.load();
-  for (auto _ : state) {
-    s.port.OutEvent(TEventData::Make(0xB3, 7, value));
-    value = static_cast<std::uint8_t>((value + 1) & 0x7F);
-  }
-  Report(state, g_allocations.load() - before, 1);
-  engine::FPlay_first = false;
-}
-BENCHMARK(BM_OutEventSilenced);
+BENCHMARK(BM_OutEventControlChange)->ArgName("silenced")->Arg(0)->Arg(1);
 
 // Two threads sending through ports of one device, as the player and live
 // edits do.

@@ -4,11 +4,9 @@
 // BM_PlaybackTiming plays a synthetic song (four parts, a note every few
 // ticks) on the system timer and reports, in ms:
 //   late_*      how late each message went out against its ideal time, the
-//               time of its tick by the position arithmetic (median, 99th
-//               percentile, maximum); this includes the 4 ms timer grid;
-//   due_late_*  the same against the moment the player's rule makes it due
-//               (the song time at which the position has passed its tick):
-//               the timer's wake-up and the sending alone;
+//               exact time of its tick from the start of playing (median,
+//               99th percentile, maximum); each goes out at the first timer
+//               tick at or after that time, so this includes the 4 ms grid;
 //   early       messages sent before their ideal time (must be 0);
 //   player_cpu_pct  CPU used by the player's thread while playing, in percent
 //               of one core (the process's CPU time while the benchmark thread
@@ -143,8 +141,8 @@ void BM_PlaybackTiming(benchmark::State& state) {
     player.SetTrackOutputs(&outputs);
     rec.clear();
 
-    // The player's clock reads whole ms: the song starts at this ms or later.
-    const auto startMs = std::chrono::floor<std::chrono::milliseconds>(Clock::now());
+    // The player takes its start from the clock a little after this.
+    const auto start = Clock::now();
     const double cpuBefore = CpuSeconds();
     const auto wallBefore = Clock::now();
     player.SetPlay(true);
@@ -156,7 +154,7 @@ void BM_PlaybackTiming(benchmark::State& state) {
     const double wall = std::chrono::duration<double>(Clock::now() - wallBefore).count();
     player.Stop();
 
-    std::vector<double> late, dueLate;
+    std::vector<double> late;
     int early = 0, unmatched = 0;
     for (const auto& s : rec.sent()) {
       if (s.bytes.size() != 3) continue;
@@ -168,13 +166,10 @@ void BM_PlaybackTiming(benchmark::State& state) {
       const std::int64_t tick = it->second.front();
       it->second.pop_front();
       const double idealNs = static_cast<double>(tick) * kTempoUs * 1000.0 / kPPQN;
-      // Due once the song time (whole ms) puts the position past the tick.
-      const double dueMs = std::ceil(static_cast<double>(tick + 1) * kTempoUs / 1000.0 / kPPQN);
-      const double sentNs = std::chrono::duration<double, std::nano>(s.time - startMs).count();
+      const double sentNs = std::chrono::duration<double, std::nano>(s.time - start).count();
       const double l = (sentNs - idealNs) / 1e6;
       if (l < 0) ++early;
       late.push_back(l);
-      dueLate.push_back(sentNs / 1e6 - dueMs);
     }
     state.SetIterationTime(wall);
     state.counters["messages"] = static_cast<double>(late.size());
@@ -183,9 +178,6 @@ void BM_PlaybackTiming(benchmark::State& state) {
     state.counters["late_p50_ms"] = Percentile(late, 0.5);
     state.counters["late_p99_ms"] = Percentile(late, 0.99);
     state.counters["late_max_ms"] = Percentile(late, 1.0);
-    state.counters["due_late_p50_ms"] = Percentile(dueLate, 0.5);
-    state.counters["due_late_p99_ms"] = Percentile(dueLate, 0.99);
-    state.counters["due_late_max_ms"] = Percentile(dueLate, 1.0);
     state.counters["player_cpu_pct"] = wall > 0 ? 100.0 * cpu / wall : 0;
     if (!ended) state.SkipWithError("the song did not end");
   }

@@ -32,6 +32,8 @@ bool LiveRing<T>::Pop(T& entry) {
 
 template <typename T>
 std::size_t LiveRing<T>::DrainTo(std::vector<T>& out) {
+  // Room for a full ring first: the writers never wait for an allocation.
+  out.reserve(out.size() + kLiveRingEntries);
   std::lock_guard lock(mutex_);
   std::size_t n = 0;
   for (; r_ != w_; r_ = Next(r_), ++n) out.push_back(entries_[static_cast<std::size_t>(r_)]);

@@ -6,9 +6,10 @@
 namespace midi {
 namespace {
 
-// Positions and times beyond this are treated as this (about 35 years in ms),
-// so that every product below stays far inside 64 bits.
-constexpr std::int64_t kLimit = std::int64_t{1} << 40;
+// Positions and times beyond this are treated as this (about two years in
+// ms), so that every product below stays inside 64 bits (the largest: a time
+// in µs times the division).
+constexpr std::int64_t kLimit = std::int64_t{1} << 36;
 
 std::int64_t Clamp(std::int64_t v) {
   return std::clamp(v, -kLimit, kLimit);
@@ -66,6 +67,7 @@ void TMidiPosition::Assign(const TMidiPosition& other) {
   fMidiData = other.fMidiData;
   fPosition = other.fPosition;
   fTime = other.fTime;
+  fTimeFraction = other.fTimeFraction;
   fPPQN = other.fPPQN;
   fTempo = other.fTempo;
   fTempoPos = other.fTempoPos;
@@ -86,6 +88,7 @@ void TMidiPosition::Assign(const TMidiPosition& other) {
 void TMidiPosition::Reset() {
   fPosition = 0;
   fTime = 0;
+  fTimeFraction = 0;
   fPPQN = fMidiData ? fMidiData->PPQN() : TMidiData::kDefaultPPQN;
   if (fPPQN <= 0) fPPQN = TMidiData::kDefaultPPQN;  // a song without a division
   fTempo = 600;
@@ -114,8 +117,8 @@ void TMidiPosition::SetPosition(std::int64_t pos) {
   SkipToPosition();
 }
 
-void TMidiPosition::SetTime(std::int64_t value) {
-  CalcPositionFromTime(std::clamp<std::int64_t>(value, 0, kLimit));
+void TMidiPosition::SetTime(std::int64_t value, int fractionUs) {
+  CalcPositionFromTime(std::clamp<std::int64_t>(value, 0, kLimit), std::clamp(fractionUs, 0, 999));
   SkipToPosition();
 }
 
@@ -182,13 +185,24 @@ void TMidiPosition::CalcNewPosition(std::int64_t pos) {
   while (TakeTrack0Event(pos)) {
   }
   AdjustPositionsForTimesig(pos - fTimesigPos);
-  fTime = (fPosition - fTempoPos) * fTempo / fPPQN + fTempoTime;
+  CalcTimeFromPosition();
 }
 
-void TMidiPosition::CalcPositionFromTime(std::int64_t tm) {
+void TMidiPosition::CalcTimeFromPosition() {
+  fTime = (fPosition - fTempoPos) * fTempo / fPPQN + fTempoTime;
+  fTimeFraction = 0;
+}
+
+// The position is the last tick whose time has come: with a fraction of a
+// millisecond the tick is exact to the microsecond (with none, this is the
+// whole-millisecond reckoning).
+void TMidiPosition::CalcPositionFromTime(std::int64_t tm, int fractionUs) {
   if (tm < fTime) Reset();
   fTime = tm;
-  auto ticksSinceTempo = [this] { return (fTime - fTempoTime) * fPPQN / fTempo; };
+  fTimeFraction = fractionUs;
+  auto ticksSinceTempo = [this] {
+    return ((fTime - fTempoTime) * 1000 + fTimeFraction) * fPPQN / (std::int64_t{fTempo} * 1000);
+  };
   std::int64_t delta_p = ticksSinceTempo();
   while (TakeTrack0Event(fTempoPos + delta_p)) delta_p = ticksSinceTempo();
   if (fMidiData) AdjustPositionsForTimesig(delta_p + fTempoPos - fTimesigPos);
@@ -212,7 +226,7 @@ void TMidiPosition::SetBarPosition(std::int64_t bar, std::int64_t beat, std::int
   // asked bar was cut short): the position is then the start of that bar.
   deltaPos = std::max<std::int64_t>(deltaPos, 0);
   AdjustPositionsForTimesig(deltaPos);
-  fTime = (fPosition - fTempoPos) * fTempo / fPPQN + fTempoTime;
+  CalcTimeFromPosition();
   SkipToPosition();
 }
 

@@ -36,7 +36,12 @@ class TMidiPosition {
   std::int64_t Position() const { return fPosition; }
   void SetPosition(std::int64_t pos);
   std::int64_t Time() const { return fTime; }
-  void SetTime(std::int64_t value);
+  // The song time in microseconds: Time() and the fraction of a millisecond
+  // beyond it (0 unless the position was last moved by a time given finer
+  // than a millisecond).
+  std::int64_t TimeUs() const { return fTime * 1000 + fTimeFraction; }
+  // Moves to song time `value` ms plus `fractionUs` (0..999) microseconds.
+  void SetTime(std::int64_t value, int fractionUs = 0);
   // Moves to bar:beat:tick, counted from 0.
   void SetBarPosition(std::int64_t bar, std::int64_t beat, std::int64_t tick);
   void SetLastNotePosition();
@@ -56,7 +61,9 @@ class TMidiPosition {
 
  protected:
   void CalcNewPosition(std::int64_t pos);
-  void CalcPositionFromTime(std::int64_t tm);
+  void CalcPositionFromTime(std::int64_t tm, int fractionUs = 0);
+  // fTime for fPosition (a move by ticks): whole ms, truncated.
+  void CalcTimeFromPosition();
   void CalcTickConstants();
   void AdjustPositionsForTimesig(std::int64_t delta_pos);
   // Takes the next event of track 0 into account when its tick is not beyond
@@ -66,6 +73,7 @@ class TMidiPosition {
   TMidiData* fMidiData = nullptr;
   std::int64_t fPosition = 0;
   std::int64_t fTime = 0;
+  int fTimeFraction = 0;  // µs of song time beyond fTime, 0..999
   int fPPQN = TMidiData::kDefaultPPQN;
   int fTempo = 600;
   std::int64_t fTempoPos = 0;

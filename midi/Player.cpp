@@ -179,7 +179,7 @@ void TMidiIterator::SkipToPosition() {
     int idx = std::max(output->EventIndex(), 0);
     for (; idx < count; ++idx) {
       const TMidiEventData& record = *track->GetEvent(idx);
-      if (record.pos >= pos) break;  // events at the current tick wait for the next advance
+      if (fPlayNotes ? record.pos > pos : record.pos >= pos) break;
       const std::uint8_t status = record.data.status;
       const bool note = status >= 0x80 && status <= 0x9F;
       if (note && !fPlayNotes) continue;
@@ -193,9 +193,10 @@ void TMidiIterator::SkipToPosition() {
   }
 }
 
-void TMidiIterator::IterateByTime(std::int64_t delta_time) {
+void TMidiIterator::IterateByTime(std::chrono::microseconds delta_time) {
+  const std::int64_t us = TimeUs() + std::max<std::int64_t>(delta_time.count(), 0);
   fPlayNotes = true;
-  SetTime(Time() + delta_time);
+  SetTime(us / 1000, static_cast<int>(us % 1000));
   fPlayNotes = false;
 }
 
@@ -224,53 +225,39 @@ TMidiPlayer::~TMidiPlayer() {
 }
 
 void TMidiPlayer::SetPlay(bool value) {
-  switch (State()) {
-    case stStopped:
-      if (value) PlayIt(1);
-      break;
-    case stStopping:
-      break;
-    case stPaused:
-    case stFastForward:
-      if (!value) {
-        Stop();
-        break;
-      }
-      fMult = 1;
-      SetState(stPlaying);
-      break;
-    case stPlaying:
-      if (!value) Stop();
-      break;
-  }
+  SetRunning(value, 1);
 }
 
 void TMidiPlayer::SetFastForward(bool value) {
-  switch (State()) {
-    case stStopped:
-      if (value) PlayIt(4);
-      break;
-    case stStopping:
-      break;
-    case stPaused:
-    case stPlaying:
-      if (!value) {
-        Stop();
-        break;
-      }
-      fMult = 4;
-      SetState(stFastForward);
-      break;
-    case stFastForward:
-      if (!value) Stop();
-      break;
+  SetRunning(value, 4);
+}
+
+// Play (`mult` 1) or FastForward (`mult` 4) written.
+void TMidiPlayer::SetRunning(bool value, int mult) {
+  const TMidiPlayerState target = mult == 1 ? stPlaying : stFastForward;
+  int state = fState.load();
+  if (state == stStopping) return;
+  if (state == stStopped) {
+    if (value) PlayIt(mult);
+    return;
   }
+  if (!value) {
+    Stop();
+    return;
+  }
+  // Running: the other speed, on the same timer. Left alone when the end of
+  // the song stopped the player meanwhile (its notification is on its way).
+  fMult = mult;
+  if (state != target && fState.compare_exchange_strong(state, target)) RaiseNotification(target);
 }
 
 void TMidiPlayer::SetState(TMidiPlayerState value) {
-  if (fState.exchange(value) == value) return;
+  if (fState.exchange(value) != value) RaiseNotification(value);
+}
+
+void TMidiPlayer::RaiseNotification(TMidiPlayerState state) {
   if (!fToken->player.load()) return;  // being destroyed
-  switch (value) {
+  switch (state) {
     case stStopped:
       if (OnStop) OnStop(false);
       break;
@@ -312,11 +299,10 @@ bool TMidiPlayer::StopRunning() {
 void TMidiPlayer::Stop() {
   const bool wasRunning = StopRunning();
   KillTimer();  // the idle timer left by the end of the song
-  if (!wasRunning) {
+  if (wasRunning)
+    RaiseNotification(stStopped);
+  else
     SetState(stStopped);
-    return;
-  }
-  if (fToken->player.load() && OnStop) OnStop(false);
 }
 
 void TMidiPlayer::PlayIt(int mult) {
@@ -348,7 +334,7 @@ void TMidiPlayer::PlayIt(int mult) {
   // process keeps its normal priority.
   {
     std::lock_guard lock(fLock);
-    fTickCount = platform::timeGetTime();
+    fTickCount = platform::timeGetTimeUs();
     fCarry = 0;
     ++fRun;
   }
@@ -372,16 +358,19 @@ void TMidiPlayer::TimerProc(platform::UINT /*id*/, platform::UINT /*msg*/, platf
 void TMidiPlayer::OnTimer() {
   std::unique_lock lock(fLock, std::try_to_lock);
   if (!lock.owns_lock()) return;  // a jump or a stop is under way: the next tick catches up
+  // Paused inside a jump: the time is caught up by the next tick.
   if (fState.load() < stPlaying) return;
-  if (engine::FPlay_first) return;  // the output is silenced: the song waits
-  const std::uint32_t now = platform::timeGetTime();
-  const std::uint32_t deltaTime = now - fTickCount;
+  const std::uint64_t now = platform::timeGetTimeUs();
+  const auto deltaTime = static_cast<std::int64_t>(now - fTickCount);
   fTickCount = now;
+  // The output is silenced (the start of playing, before the set-up has gone
+  // out): the song waits and starts from here when the output opens.
+  if (engine::FPlay_first) return;
   // Elapsed time scaled by the tempo percentage and the multiplier, in
-  // hundredths of a ms; the fraction carries over to the next tick.
-  const std::int64_t scaled = std::int64_t{deltaTime} * fTempoPercent.load() * fMult.load() + fCarry;
+  // hundredths of a µs; the fraction carries over to the next tick.
+  const std::int64_t scaled = deltaTime * fTempoPercent.load() * fMult.load() + fCarry;
   fCarry = scaled % 100;
-  fIterator.IterateByTime(scaled / 100);
+  fIterator.IterateByTime(std::chrono::microseconds(scaled / 100));
   const bool end = fIterator.EndOfSong() && fAutoStop.load();
   if (end) {
     fState = stStopped;

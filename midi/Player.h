@@ -14,9 +14,9 @@
 // user-interface thread. One lock guards the iterator, the track outputs and
 // their ports: every operation of the user-interface thread takes it, and the
 // callback only tries it, so the callback never waits for the user-interface
-// thread (a tick that finds it taken, or finds the player paused inside a jump
-// or the output silenced by FPlay_first, does nothing and the next one catches
-// the time up). Stopping ends the timer and waits for a running callback before
+// thread (a tick that finds it taken, or finds the player paused inside a jump,
+// does nothing and the next one catches the time up; while FPlay_first
+// silences the output the song waits). Stopping ends the timer and waits for a running callback before
 // any port is touched; the track outputs stop their player before they free or
 // re-point a port. The user-interface thread reads position, time and tempo
 // from a snapshot that each advance and each jump publish whole.
@@ -26,6 +26,7 @@
 // through the poster given with SetUiPoster.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -131,14 +132,17 @@ class TMidiIterator : public TMidiPosition {
   // The position's Reset; with track outputs: event indexes back to 0 and each
   // track's program sent for the position.
   void Reset() override;
-  // Sends every event of every track from its index up to (not including) the
-  // current tick; notes only while the timer advances the position.
+  // Sends the due events of every track from its index on. A move of the
+  // position (a jump and its chase) sends the events before the new tick, and
+  // no notes. While the timer advances the song every event whose time has
+  // come goes out, notes included: those up to and at the new tick, which is
+  // the last tick whose time has come to the microsecond.
   void SkipToPosition() override;
 
   TTrackOutputs* TrackOutputs() const { return fTrackOutputs; }
   void SetTrackOutputs(TTrackOutputs* value);
-  // Moves the song time forward by `delta_time` ms, playing the notes on the way.
-  void IterateByTime(std::int64_t delta_time);
+  // Moves the song time forward by `delta_time`, playing the notes on the way.
+  void IterateByTime(std::chrono::microseconds delta_time);
   // No track has an event left.
   bool EndOfSong() const { return fEndOfSong; }
 
@@ -243,7 +247,10 @@ class TMidiPlayer {
                         platform::DWORD_PTR);
   void OnTimer();
   void PlayIt(int mult);
+  void SetRunning(bool value, int mult);
+  // Stores the state and, when it changed, raises its notification.
   void SetState(TMidiPlayerState value);
+  void RaiseNotification(TMidiPlayerState state);
   // Ends the timer event (waiting for a running callback unless called from
   // it); nothing when there is none.
   void KillTimer();
@@ -268,8 +275,8 @@ class TMidiPlayer {
   int fTimerResolution = 4;
   int MinTimerPeriod = 1;
   std::int64_t stopPosition = 0;
-  std::uint32_t fTickCount = 0;  // system time of the last advancing callback
-  std::int64_t fCarry = 0;       // hundredths of a ms left by the tempo scaling
+  std::uint64_t fTickCount = 0;  // system time (µs) of the last advancing callback
+  std::int64_t fCarry = 0;       // hundredths of a µs left by the tempo scaling
   std::atomic<platform::UINT> timerID{0};
   std::atomic<std::uint64_t> fRun{0};  // counts the starts
 

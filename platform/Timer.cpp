@@ -29,9 +29,9 @@ T NextDeadline(T deadline, T now, D period) {
   return deadline;
 }
 
-std::uint32_t SystemMs() {
-  return static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
+std::uint64_t SystemUs() {
+  return static_cast<std::uint64_t>(
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count());
 }
 
 // ---------------------------------------------------------------- system threads
@@ -57,7 +57,7 @@ class ThreadTimers : public TimerBackend {
     }
   }
 
-  std::uint32_t Now() override { return SystemMs(); }
+  std::uint64_t NowUs() override { return SystemUs(); }
 
   UINT SetEvent(UINT id, UINT delay, LPTIMECALLBACK proc, DWORD_PTR user, bool periodic) override {
     Reap();
@@ -216,14 +216,18 @@ MMRESULT timeKillEvent(UINT uTimerID) {
   return TIMERR_NOERROR;
 }
 
-std::uint32_t timeGetTime() {
+std::uint64_t timeGetTimeUs() {
   Registry& r = TheRegistry();
   std::shared_ptr<TimerBackend> backend;
   {
     std::lock_guard lock(r.mutex);
     backend = r.Current();
   }
-  return backend->Now();
+  return backend->NowUs();
+}
+
+std::uint32_t timeGetTime() {
+  return static_cast<std::uint32_t>(timeGetTimeUs() / 1000);
 }
 
 MMRESULT timeGetDevCaps(TIMECAPS& caps) {
@@ -258,12 +262,12 @@ struct ManualTimer::State : TimerBackend {
   };
 
   mutable std::mutex mutex;
-  std::uint64_t now = 0;  // never wraps here; Now() gives the low 32 bits
+  std::uint64_t now = 0;  // ms; never wraps here (timeGetTime() gives the low 32 bits)
   std::map<UINT, Event> events;
 
-  std::uint32_t Now() override {
+  std::uint64_t NowUs() override {
     std::lock_guard lock(mutex);
-    return static_cast<std::uint32_t>(now);
+    return now * 1000;
   }
 
   UINT SetEvent(UINT id, UINT delay, LPTIMECALLBACK proc, DWORD_PTR user, bool periodic) override {
@@ -318,7 +322,7 @@ ManualTimer::~ManualTimer() {
 }
 
 std::uint32_t ManualTimer::Now() const {
-  return state_->Now();
+  return static_cast<std::uint32_t>(state_->NowUs() / 1000);
 }
 
 void ManualTimer::Advance(std::uint32_t ms) {

@@ -55,6 +55,9 @@ MMRESULT timeKillEvent(UINT uTimerID);
 
 // Milliseconds of the monotonic system clock (wraps after about 49 days).
 std::uint32_t timeGetTime();
+// The same clock in microseconds, for timing finer than a millisecond:
+// timeGetTime() is this divided by 1000 (and cut to 32 bits).
+std::uint64_t timeGetTimeUs();
 
 MMRESULT timeGetDevCaps(TIMECAPS& caps);
 
@@ -69,7 +72,8 @@ MMRESULT timeEndPeriod(UINT uPeriod);
 class TimerBackend {
  public:
   virtual ~TimerBackend() = default;
-  virtual std::uint32_t Now() = 0;
+  // The clock, in microseconds.
+  virtual std::uint64_t NowUs() = 0;
   virtual UINT SetEvent(UINT id, UINT delay, LPTIMECALLBACK proc, DWORD_PTR user, bool periodic) = 0;
   // False when the backend has no event with this id.
   virtual bool KillEvent(UINT id) = 0;

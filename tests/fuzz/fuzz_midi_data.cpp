@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   position.SetPosition(last);
   const std::int64_t time = position.Time();
   position.SetTime(time / 3);
-  position.SetTime(time + 1000);
+  position.SetTime(time + 1000, 999);
   position.SetBarPosition(position.Bar() + 1, 1, 5);
   position.SetBarPosition(0, 0, 0);
   (void)midi::GetBPM(position.Tempo(), position.BeatDiv());

@@ -4,33 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "midi/OutputPort.h"
-
-namespace {
-std::atomic<bool> g_counting{false};
-std::atomic<std::size_t> g_allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // free() is the pair of the malloc() above
-#endif
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
+#include "tests/midi/AllocationCounter.h"
 
 using namespace midi;
 
@@ -61,14 +38,12 @@ TEST(OutEventAllocation, ABurstOfChannelMessagesAllocatesNothing) {
   };
   burst(1);  // first use of the ring and the device
   const std::size_t sentBefore = rec.count();
-  g_allocations = 0;
-  g_counting = true;
+  std::size_t before = alloc_count::allocations.load();
   ::operator delete(::operator new(8));  // the counter counts
-  ASSERT_EQ(g_allocations.load(), 1u);
-  g_allocations = 0;
+  ASSERT_EQ(alloc_count::allocations.load() - before, 1u);
+  before = alloc_count::allocations.load();
   burst(2000);
-  g_counting = false;
-  EXPECT_EQ(g_allocations.load(), 0u);
+  EXPECT_EQ(alloc_count::allocations.load() - before, 0u);
   EXPECT_GT(rec.count() - sentBefore, 2000u * 7);  // they were sent
   engine::ResetGlobalVar();
   engine::Buffer_Eventi_MIDI().Reset();

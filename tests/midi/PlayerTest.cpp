@@ -112,22 +112,33 @@ class PlayerTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(PlayerTest, PlaysEachEventAtTheFirstTickPastItsPositionAndStopsAtTheEnd) {
-  player.SetPlay(true);
-  EXPECT_TRUE(player.Play());
-  const auto sent = PlayFor(60);
-  const std::vector<Sent> expected = {
+namespace {
+
+// What SongA sends when it plays from the start at `start` ms: each event at
+// the first timer tick (every 4 ms) at or after its time.
+std::vector<Sent> SongATimeline(std::uint32_t start) {
+  const std::vector<Sent> timeline = {
       {4, {0xB0, 7, 100}},
       {4, {0xC1, 5}},  // the song's own program change (the device already had it)
       {8, {0xB0, 20, 1}},
       {12, {0x90, 60, 100}},
-      {16, {0xB0, 20, 2}},  // at tick 12: waits until the position has passed it
-      {24, {0x80, 60, 0}},
+      {12, {0xB0, 20, 2}},  // at tick 12, due at the tick of the timer
+      {20, {0x80, 60, 0}},
       {28, {0xB0, 21, 3}},
-      {44, {0x90, 64, 90}},
+      {40, {0x90, 64, 90}},
       {52, {0x80, 64, 0}},  // the end: the player stops and switches off what still sounds
   };
-  EXPECT_EQ(sent, expected);
+  auto shifted = timeline;
+  for (auto& s : shifted) s.time += start;
+  return shifted;
+}
+
+}  // namespace
+
+TEST_F(PlayerTest, PlaysEachEventAtTheFirstTimerTickAtOrAfterItsTimeAndStopsAtTheEnd) {
+  player.SetPlay(true);
+  EXPECT_TRUE(player.Play());
+  EXPECT_EQ(PlayFor(60), SongATimeline(0));
 
   // Stopped by the timer callback; the notification waits for the
   // user-interface thread, which also ends the timer.
@@ -147,6 +158,8 @@ TEST_F(PlayerTest, TempoPercentAndFastForwardScaleTheSongTime) {
   player.SetPlay(true);
   clock.Advance(1000);  // 250 ticks of 4 ms: the fractions carry over
   EXPECT_EQ(player.Time(), 950);
+  clock.Stall(40);  // one late tick advances the song by the whole time since the last
+  EXPECT_EQ(player.Time(), 988);
 
   player.Stop();
   player.Rewind();
@@ -199,20 +212,35 @@ TEST_F(PlayerTest, TransportWritesNeverStartPlaybackWhenFalse) {
   }
 }
 
-TEST_F(PlayerTest, SilencedStartDoesNotLoseTheFirstEvents) {
+TEST_F(PlayerTest, ASilencedStartHoldsTheSongUntilTheOutputOpens) {
   // The shell raises FPlay_first around the start; a slow user-interface
-  // thread keeps it raised for a while.
+  // thread keeps it raised for a while. No event is lost or crowded: the song
+  // starts when the output opens.
   engine::FPlay_first = true;
   player.SetPlay(true);
   clock.Advance(40);
   EXPECT_EQ(player.Position(), 0);
   EXPECT_TRUE(rec.messages().empty());
   engine::FPlay_first = false;
-  clock.Advance(4);
-  const auto wire = rec.messages();
-  const std::vector<Bytes> expected = {{0xB0, 7, 100}, {0xB0, 20, 1}, {0x90, 60, 100}, {0xB0, 20, 2},
-                                       {0x80, 60, 0},  {0xB0, 21, 3}, {0x90, 64, 90},  {0xC1, 5}};
-  EXPECT_EQ(wire, expected);
+  EXPECT_EQ(PlayFor(60), SongATimeline(40));
+}
+
+TEST_F(PlayerTest, SongTimeIsKeptFinerThanAMillisecond) {
+  // A tick lasts half a millisecond. At 95 % the first timer tick (4 ms) brings
+  // the song to 3.8 ms: tick 7 (3.5 ms) is due, tick 8 (4 ms) is not.
+  Track tempo;
+  tempo.Tempo(0, 500000).End(0);
+  Track one;
+  one.Event(7, {0xB0, 1, 1}).Event(1, {0xB0, 1, 2}).End(100);
+  TMidiData fine;
+  fine.OpenFromMemory(smf::File(1000, {tempo, one}));
+  outputs.SetMidiData(&fine);
+  player.Reset();
+  player.SetTempoPercent(95);
+  player.SetPlay(true);
+  EXPECT_EQ(PlayFor(8), (std::vector<Sent>{{4, {0xB0, 1, 1}}, {8, {0xB0, 1, 2}}}));
+  outputs.SetMidiData(&song);
+  player.Reset();
 }
 
 TEST_F(PlayerTest, PlayAfterMovingBackChasesFromTheStopAndThenFromTheStart) {
