@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace engine {
 
@@ -128,16 +132,41 @@ void write_track(Bytes& out, const std::vector<const TMIDI_Event*>& events) {
   track.write_eot();
 }
 
-// Writes `bytes` as `file`; the reason of a failure, or nothing.
+// Writes `bytes` as `file` and waits until they are on the disk; the reason
+// of a failure, or nothing. A file that was created and then failed is
+// removed; a file that could not be created (whatever stands under that name)
+// is left alone.
 std::optional<std::string> WriteFileBytes(const std::filesystem::path& file, const Bytes& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  if (!out) return "the file cannot be created";
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.flush();
-  const bool written = static_cast<bool>(out);
-  out.close();
-  if (!written || !out) return "the file cannot be written";
-  return std::nullopt;
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return "the file cannot be created (" + std::string(std::strerror(errno)) + ")";
+  std::optional<std::string> failure;
+  std::size_t done = 0;
+  while (done < bytes.size() && !failure) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR)
+      failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
+  }
+  if (!failure && ::fsync(fd) != 0)
+    failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
+  if (::close(fd) != 0 && !failure)
+    failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
+  if (failure) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+  }
+  return failure;
+}
+
+// After a rename: the folder's entry reaches the disk too (best effort).
+void SyncFolder(const std::filesystem::path& file) {
+  std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
 }
 
 }  // namespace
@@ -176,17 +205,16 @@ void TMIDI_Out_File::save(const TMIDI_Container& container, std::uint16_t RES, s
   // Written beside the target, then renamed over it.
   std::filesystem::path temporary = filename_;
   temporary += ".writing~";
-  std::optional<std::string> failure = WriteFileBytes(temporary, bytes);
-  if (!failure) {
-    std::error_code ec;
-    std::filesystem::rename(temporary, filename_, ec);
-    if (ec) failure = ec.message();
-  }
-  if (failure) {
+  if (std::optional<std::string> failure = WriteFileBytes(temporary, bytes))
+    throw MidiFileWriteError(filename_, *failure);
+  std::error_code ec;
+  std::filesystem::rename(temporary, filename_, ec);
+  if (ec) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    throw MidiFileWriteError(filename_, *failure);
+    throw MidiFileWriteError(filename_, ec.message());
   }
+  SyncFolder(filename_);
 }
 
 }  // namespace engine

@@ -258,7 +258,7 @@ void save_midifile_con_header_statico() {
   Master_track.clear();
   fmidi_tempo_inserito = false;
   fmidi_signature_inserito = false;
-  TMIDI_Container& container = *MIDI_Container;
+  TMIDI_Container& container = MIDI_Container ? *MIDI_Container : NewMidiContainer();
 
   TSetupBlock block;
   STEP_COUNTER = 0;

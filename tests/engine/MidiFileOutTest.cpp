@@ -136,6 +136,16 @@ TEST_F(WriterTest, FailedWriteLeavesTheTargetAsItWasAndIsReported) {
   EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"folder.mid"});
   fs::remove(dir / "folder.mid");
 
+  // Something of ours cannot be created beside the target: the good file
+  // stays, and what stands in the way is not touched.
+  testsupport::WriteBytes(dir / "song.mid", good);
+  fs::create_directory(dir / "song.mid.writing~");
+  EXPECT_THROW(TMIDI_Out_File(dir / "song.mid").save(c, 96, 4, 2), MidiFileWriteError);
+  EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), good);
+  EXPECT_TRUE(fs::is_directory(dir / "song.mid.writing~"));
+  fs::remove(dir / "song.mid.writing~");
+  fs::remove(dir / "song.mid");
+
   // The disk fills up halfway (a file size limit): the good file stays.
   testsupport::WriteBytes(dir / "song.mid", good);
   rlimit old{};
@@ -201,6 +211,8 @@ TEST_F(WriterTest, DamagedSongsStillGiveSoundFiles) {
     const fs::path saved = dir / ("saved" + std::to_string(n) + ".mid");
     if (!OpenToWorkingCopy(dir / "in.mid", copy)) continue;  // refused as not a song
     ASSERT_TRUE(Remaster(copy, saved));
+    EXPECT_NO_THROW(testsupport::MidiToCsv(copy)) << n;
+    EXPECT_NO_THROW(testsupport::MidiToCsv(saved)) << n;
     written.push_back(copy.string());
     written.push_back(saved.string());
   }

@@ -47,16 +47,36 @@ class RemasterTest : public ::testing::Test {
 // ---- the set-up block, tick for tick ---------------------------------------------
 
 // Only part 2 present, every value at its default; the song has neither tempo
-// nor time signature.
+// nor time signature. A scale part of "none" with a tuned note leaves out the
+// scale message alone: the block keeps the reverb-2 level and every tick.
 TEST_F(RemasterTest, OnlyPartTwoAtItsDefaults) {
-  OpenSong(
-      SongCsv({"24, Note_on_c, 1, 60, 100\n"
-               "48, Note_off_c, 1, 60, 0\n"
-               "48, Note_on_c, 1, 60, 90\n"
-               "96, Note_off_c, 1, 60, 0"}));
-  ASSERT_TRUE(Remaster(workingCopy(), dir / "saved.mid"));
-  EXPECT_EQ(testsupport::MidiToCsv(dir / "saved.mid"),
-            ReadText(fs::path(LB_TEST_DATA_DIR) / "remaster_part2.csv"));
+  const struct {
+    const char* name;
+    std::function<void()> edit;
+  } cases[] = {
+      {"configuration 0", [] {}},
+      {"configuration 1, a tuned note, scale part none",
+       [] {
+         PROGRAM_CONFIG = 1;
+         ArabScalePart = 10;
+         Alterazioni.NotaAlterata[3] = true;
+         Alterazioni.ValoreAlterazione[3] = 50;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetGlobalVar();
+    OpenSong(
+        SongCsv({"24, Note_on_c, 1, 60, 100\n"
+                 "48, Note_off_c, 1, 60, 0\n"
+                 "48, Note_on_c, 1, 60, 90\n"
+                 "96, Note_off_c, 1, 60, 0"}));
+    c.edit();
+    ASSERT_TRUE(Remaster(workingCopy(), dir / "saved.mid"));
+    EXPECT_EQ(testsupport::MidiToCsv(dir / "saved.mid"),
+              ReadText(fs::path(LB_TEST_DATA_DIR) / "remaster_part2.csv"));
+    EXPECT_EQ(CompareNotes({"--layout", (dir / "source.mid").string(), (dir / "saved.mid").string()}), "");
+  }
 }
 
 // Many values away from their defaults: the global block with the drum remix,
@@ -140,6 +160,9 @@ TEST_F(RemasterTest, ManyValuesAwayFromTheirDefaults) {
   ASSERT_TRUE(Remaster(workingCopy(), dir / "saved.mid"));
   EXPECT_EQ(testsupport::MidiToCsv(dir / "saved.mid"),
             ReadText(fs::path(LB_TEST_DATA_DIR) / "remaster_setup.csv"));
+  EXPECT_EQ(CompareNotes({"--layout", "--shift", "1=2", "--vel", "1=0,64", (dir / "source.mid").string(),
+                          (dir / "saved.mid").string()}),
+            "");
 }
 
 // The scale tuning goes only where the configuration has it and a note is
