@@ -105,6 +105,9 @@ void TSignalSettings::Change() {
 TIcAnalogCControl::TIcAnalogCControl(QWidget* parent)
     : platform::Control(parent, platform::ControlKind::Windowed) {
   setSize(100, 100);
+  // A tab stop that takes the focus itself in its press handling, after the
+  // user's OnMouseDown: the window system must not focus it on the click.
+  setFocusPolicy(Qt::TabFocus);
   textFont() = platform::Font("MS Sans Serif", 10);
   SignalSettings.OnChange = [this](TSignalSettings&) { ParamChange(); };
 }

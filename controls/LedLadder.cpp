@@ -76,6 +76,11 @@ Rect TLedLadderR::LedRect(int i) const {
 }
 
 void TLedLadderR::paint(platform::Canvas& canvas) {
+  // The window's background first: the gaps between the LEDs and the edge
+  // columns show the control's colour.
+  canvas.brush().setStyle(platform::BrushStyle::Solid);
+  canvas.brush().setColor(color());
+  canvas.fillRect(clientRect());
   if (BorderStyle_ == TLadderBorder::Single) {
     canvas.brush().setStyle(platform::BrushStyle::Solid);
     canvas.brush().setColor(colors::Black);

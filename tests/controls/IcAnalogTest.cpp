@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include <string>
 #include <vector>
 
@@ -273,4 +274,46 @@ TEST(AnalogControl, FocusAndEnablingRedraw) {
   EXPECT_EQ(c.valueChanges, before + 1);
   c.setEnabled(false);
   EXPECT_GE(c.valueChanges, before + 2);
+}
+
+TEST(AnalogControl, PressFiresOnMouseDownBeforeTakingTheFocus) {
+  // Real (spontaneous) input: the window system must not focus the control
+  // before its OnMouseDown has fired.
+  Host host;
+  Probe c(&host);
+  c.show();
+  SetMidiRange(c);
+  c.SetSlideArea(platform::Rect(10, 10, 60, 60));
+  c.OnMouseDown = [&](platform::Control&, platform::MouseButton, platform::ShiftState, int, int) {
+    c.log.push_back(c.hasFocus() ? "OnMouseDown focused" : "OnMouseDown");
+  };
+  c.OnEnter = [&](platform::Control&) { c.log.push_back("OnEnter"); };
+  QTest::mousePress(&c, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  EXPECT_EQ(c.log, (std::vector<std::string>{"OnMouseDown", "OnEnter", "slide 20"}));
+  EXPECT_TRUE(c.hasFocus());
+  QTest::mouseRelease(&c, Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+  // The Tab key still reaches it.
+  EXPECT_TRUE(c.focusPolicy() & Qt::TabFocus);
+}
+
+TEST(AnalogControl, HeldKeyFiresOnValueChangedOnceAtTheRealRelease) {
+  // A held key repeats; some window systems send a release with each repeat.
+  Probe c;
+  SetMidiRange(c);
+  Counter n;
+  n.Bind(c);
+  auto send = [&](QEvent::Type type, bool repeat) {
+    QKeyEvent e(type, Qt::Key_Up, Qt::NoModifier, QString(), repeat);
+    QApplication::sendEvent(&c, &e);
+  };
+  send(QEvent::KeyPress, false);
+  for (int i = 0; i < 3; ++i) {
+    send(QEvent::KeyRelease, true);
+    send(QEvent::KeyPress, true);
+  }
+  EXPECT_EQ(c.Digit(), 4);
+  EXPECT_EQ(n.change, 4);
+  EXPECT_EQ(n.changed, 0);
+  send(QEvent::KeyRelease, false);
+  EXPECT_EQ(n.changed, 1);
 }

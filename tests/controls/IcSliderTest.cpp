@@ -162,3 +162,33 @@ TEST(Slider, DegenerateRangeAndTrenchGiveTheLowestPosition) {
   inputsim::Click(&tiny, {10, 10});
   EXPECT_GE(tiny.Digit(), 0);
 }
+
+TEST(Slider, ThumbTakesTheFocusAndDisabledColours) {
+  inputsim::Host host;
+  for (bool vertical : {false, true}) {
+    std::unique_ptr<TIcSlider> s;
+    if (vertical)
+      s = std::make_unique<TIcVSlider>(&host);
+    else
+      s = std::make_unique<TIcHSlider>(&host);
+    s->show();
+    SetMidiRange(*s);
+    s->SetDigit(64);
+    auto thumb = [&] {
+      const Point c = s->pCenter();
+      return s->surface().pixel(s->rMove().left + c.x, s->rMove().top + c.y);
+    };
+    EXPECT_EQ(thumb(), platform::colors::Green) << vertical;  // ColorNonFocus
+    s->setFocus();
+    ASSERT_TRUE(s->hasFocus());
+    EXPECT_EQ(thumb(), platform::colors::Lime) << vertical;  // ColorFocus
+    s->setEnabled(false);
+    EXPECT_EQ(thumb(), platform::colors::Gray) << vertical;
+    // A position set by a window still fires and moves the grey thumb.
+    int fired = 0;
+    s->OnValueChange = [&](TIcAnalogCControl&) { ++fired; };
+    s->SetDigit(10);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(thumb(), platform::colors::Gray) << vertical;
+  }
+}

@@ -61,6 +61,24 @@ TEST(LedLadder, VerticalZonesAndRectangles) {
   for (int i = 0; i < 10; ++i) EXPECT_EQ(CentreOf(m, i), dark[i]) << i;
 }
 
+TEST(LedLadder, GapsShowTheControlsColour) {
+  // The meters of the windows: no border, no spacing, a height that does
+  // not divide by the LED count.
+  TLedLadderR m;
+  m.setSize(15, 92);
+  m.SetLedCount(6);
+  m.SetSpacing(0);
+  m.SetBorderStyle(TLadderBorder::None);
+  m.setColor(colors::Teal);
+  m.ensurePainted();
+  EXPECT_EQ(m.surface().pixel(0, 40), colors::Teal);   // left of the LEDs
+  EXPECT_EQ(m.surface().pixel(14, 40), colors::Teal);  // right of them
+  EXPECT_EQ(m.surface().pixel(7, 91), colors::Teal);   // below the lowest one (6 x 15 = 90)
+  m.SetSpacing(2);
+  m.ensurePainted();
+  EXPECT_EQ(m.surface().pixel(7, 13), colors::Teal);  // between two LEDs
+}
+
 TEST(LedLadder, HorizontalHasNoZones) {
   TLedLadderR m;
   m.setSize(200, 20);
