@@ -250,7 +250,11 @@ platform::HMIDIOUT TMidiOutputPort::Handle() const {
 
 void TMidiOutputPort::ForgetNotes() {
   for (auto& row : NoteArray) row.fill(0);
-  for (auto& row : countedAs_) row.fill(kNoNote);
+  ForgetHeldNotes();
+}
+
+void TMidiOutputPort::ForgetHeldNotes() {
+  for (auto& row : held_) row.fill(HeldNotes{});
 }
 
 int TMidiOutputPort::NoteCount(int channel, int note) const {
@@ -296,13 +300,20 @@ void TMidiOutputPort::HandleChannelMessage(TEventData e, bool applyShift, bool n
   if ((noteOn || noteOff) && applyShift) {
     // The key shift applies only to what is sent; a note-off follows the
     // number its note-on was counted as, whatever the shift is now.
-    std::uint8_t& countedAs = countedAs_[channel][e.b2];
+    HeldNotes& held = held_[channel][e.b2];
     std::optional<std::uint8_t> note;
-    if (noteOn || countedAs == kNoNote) {
+    if (noteOn) {
       note = engine::ShiftKey(e.b2, silent ? 0 : part.KeyShift_value.load());
-      if (noteOn) countedAs = note ? *note : kDroppedNote;
-    } else if (countedAs != kDroppedNote) {
-      note = countedAs;
+      if (held.depth == kHeldDepth) {
+        std::copy(held.countedAs.begin() + 1, held.countedAs.end(), held.countedAs.begin());
+        --held.depth;
+      }
+      held.countedAs[held.depth++] = note ? *note : kDroppedNote;
+    } else if (held.depth > 0) {
+      const std::uint8_t countedAs = held.countedAs[--held.depth];
+      if (countedAs != kDroppedNote) note = countedAs;
+    } else {
+      note = engine::ShiftKey(e.b2, silent ? 0 : part.KeyShift_value.load());
     }
     if (!note) return;  // moved outside 0..127: dropped
     e.b2 = *note;
@@ -357,6 +368,7 @@ void TMidiOutputPort::AllNotesOff() {
         HandleChannelMessage(
             TEventData::Make(static_cast<std::uint8_t>(0x80 | channel), static_cast<std::uint8_t>(note)),
             false, true);
+  ForgetHeldNotes();  // every counted note is off now
   for (int channel = 0; channel < 16; ++channel)
     if (device->Controller(channel, kSustain) != ControllerDefaults[kSustain])
       HandleChannelMessage(TEventData::Make(static_cast<std::uint8_t>(0xB0 | channel), kSustain,

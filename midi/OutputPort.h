@@ -144,21 +144,25 @@ class TMidiOutputPort {
   friend void CloseAllPhysicalPorts();
   void HandleChannelMessage(TEventData e, bool applyShift, bool neverSilent);
   void ForgetNotes();
+  void ForgetHeldNotes();
 
   int fPortID = 0;
   TPhysicalOutputPort* fPhysicalPort = nullptr;
   int userNo = -1;
   std::array<std::array<int, 128>, 16> NoteArray{};
-  // Per channel and note number as received: the note number its latest
-  // note-on was counted as (so that its note-off matches it whatever the key
-  // shift is now), kNoNote when none, kDroppedNote when it was dropped.
-  static constexpr std::uint8_t kNoNote = 0xFF;
-  static constexpr std::uint8_t kDroppedNote = 0xFE;
-  std::array<std::array<std::uint8_t, 128>, 16> countedAs_ = [] {
-    std::array<std::array<std::uint8_t, 128>, 16> a{};
-    for (auto& row : a) row.fill(kNoNote);
-    return a;
-  }();
+  // Per channel and note number as received: the note numbers its pending
+  // note-ons were counted as, latest last, so that each note-off matches one
+  // of them whatever the key shift is now (kDroppedNote for a note-on that the
+  // shift moved outside 0..127). When more note-ons of one number are pending
+  // than it holds, the oldest is forgotten: its note-off then takes the
+  // current shift, and the clean-up still switches it off.
+  static constexpr std::uint8_t kDroppedNote = 0xFF;
+  static constexpr std::size_t kHeldDepth = 8;
+  struct HeldNotes {
+    std::array<std::uint8_t, kHeldDepth> countedAs{};
+    std::uint8_t depth = 0;
+  };
+  std::array<std::array<HeldNotes, 128>, 16> held_{};
 };
 
 // The device callback: finds the device at PortNo (low 16 bits of dwUser) in

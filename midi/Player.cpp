@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/GlobalVar.h"
+#include "platform/Process.h"
 
 namespace midi {
 
@@ -208,6 +209,7 @@ struct TMidiPlayer::Token {
 
 TMidiPlayer::TMidiPlayer() : fToken(std::make_shared<Token>()) {
   fToken->player = this;
+  normalPriority = platform::GetPriorityClass();
   platform::TIMECAPS caps;
   if (platform::timeGetDevCaps(caps) == platform::TIMERR_NOERROR)
     MinTimerPeriod = static_cast<int>(caps.wPeriodMin);
@@ -289,7 +291,7 @@ bool TMidiPlayer::StopRunning() {
   std::lock_guard lock(fLock);
   platform::timeEndPeriod(static_cast<platform::UINT>(fTimerPeriod.load()));
   if (fTrackOutputs) fTrackOutputs->AllNotesOffLocked();
-  // The process priority needs no restoring: it is never raised (see PlayIt).
+  platform::SetPriorityClass(normalPriority);
   stopPosition = fIterator.Position();
   fStoppedAtEnd = false;
   Publish();
@@ -329,11 +331,12 @@ void TMidiPlayer::PlayIt(int mult) {
     SetState(stStopped);
     return;
   }
-  // BoostPriority asks for a real-time priority class for the whole process
-  // while playing; the timer thread already wakes at its deadlines, and the
-  // process keeps its normal priority.
   {
     std::lock_guard lock(fLock);
+    if (fBoostPriority) {
+      normalPriority = platform::GetPriorityClass();
+      platform::SetPriorityClass(platform::REALTIME_PRIORITY_CLASS);
+    }
     fTickCount = platform::timeGetTimeUs();
     fCarry = 0;
     ++fRun;
@@ -376,6 +379,7 @@ void TMidiPlayer::OnTimer() {
     fState = stStopped;
     platform::timeEndPeriod(static_cast<platform::UINT>(fTimerPeriod.load()));
     if (fTrackOutputs) fTrackOutputs->AllNotesOffLocked();
+    platform::SetPriorityClass(normalPriority);
     stopPosition = fIterator.Position();
     fStoppedAtEnd = true;
   }

@@ -228,6 +228,8 @@ class TMidiPlayer {
   void SetTempoPercent(int value);
   bool AutoStop() const { return fAutoStop.load(); }
   void SetAutoStop(bool value) { fAutoStop = value; }
+  // Raise the process's priority class while playing (a no-op here, see
+  // platform/Process.h).
   bool BoostPriority() const { return fBoostPriority; }
   void SetBoostPriority(bool value) { fBoostPriority = value; }
 
@@ -275,6 +277,7 @@ class TMidiPlayer {
   int fTimerResolution = 4;
   int MinTimerPeriod = 1;
   std::int64_t stopPosition = 0;
+  unsigned normalPriority = 0;   // the process's priority class before playing
   std::uint64_t fTickCount = 0;  // system time (µs) of the last advancing callback
   std::int64_t fCarry = 0;       // hundredths of a µs left by the tempo scaling
   std::atomic<platform::UINT> timerID{0};

@@ -32,6 +32,16 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
   return std::exchange(handlerSlot(), std::move(handler));
 }
 
+bool PendingNotices::Claim(const std::string& text, const std::string& caption) {
+  std::lock_guard lock(mutex_);
+  return waiting_.emplace(text, caption).second;
+}
+
+void PendingNotices::Release(const std::string& text, const std::string& caption) {
+  std::lock_guard lock(mutex_);
+  waiting_.erase({text, caption});
+}
+
 ScriptedMessageBoxes::ScriptedMessageBoxes(int defaultAnswer) : defaultAnswer_(defaultAnswer) {
   previous_ = SetMessageBoxHandler(
       [this](const std::string& text, const std::string& caption, unsigned flags) -> int {

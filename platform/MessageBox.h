@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,21 @@ int MessageBox(const std::string& text, const std::string& caption = {}, unsigne
 // Installs a handler and returns the previous one. With no handler installed
 // nothing is shown and the answer is IDOK for MB_OK, IDCANCEL otherwise.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
+
+// Notices sent from another thread wait for the user-interface thread. A
+// notice already waiting (same text and caption) is not queued again, so that
+// a device failing on every message of a song raises one box, not hundreds.
+class PendingNotices {
+ public:
+  // True when the notice was not waiting and now is.
+  bool Claim(const std::string& text, const std::string& caption);
+  // The notice was shown: the next one with its text is queued again.
+  void Release(const std::string& text, const std::string& caption);
+
+ private:
+  std::mutex mutex_;
+  std::set<std::pair<std::string, std::string>> waiting_;
+};
 
 // Test double: records every message box and answers from a queue (the
 // default answer once the queue is empty). Restores the previous handler

@@ -3,9 +3,9 @@
 // goes to a silent error callback or is caught, and shows as a result code.
 
 #include <rtmidi/RtMidi.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <utility>
 
 #include "platform/MidiOut.h"
@@ -15,11 +15,11 @@ namespace {
 
 constexpr const char* kClientName = "Lacquer Bench";
 
-// Without the sequencer device there is no MIDI service; asking the sound
-// library would only print complaints.
+// Without a sequencer device that this user may open there is no MIDI
+// service; asking the sound library would only print complaints on the
+// terminal (it reports a failed open there before any error callback is set).
 bool SequencerPresent() {
-  std::error_code ec;
-  return std::filesystem::exists("/dev/snd/seq", ec);
+  return ::access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
 void SilentError(RtMidiError::Type /*type*/, const std::string& /*text*/, void* userData) {

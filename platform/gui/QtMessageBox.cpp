@@ -65,8 +65,15 @@ void InstallQtMessageBoxHandler() {
     const QString c = QString::fromStdString(caption);
     auto* app = QApplication::instance();
     if (app && QThread::currentThread() != app->thread()) {
-      QMetaObject::invokeMethod(
-          app, [t, c, flags] { showModal(t, c, flags); }, Qt::QueuedConnection);
+      static PendingNotices pending;
+      if (pending.Claim(text, caption))
+        QMetaObject::invokeMethod(
+            app,
+            [t, c, flags, text, caption] {
+              showModal(t, c, flags);
+              pending.Release(text, caption);
+            },
+            Qt::QueuedConnection);
       return IDOK;
     }
     return showModal(t, c, flags);

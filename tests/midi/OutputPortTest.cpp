@@ -229,6 +229,33 @@ TEST_F(OutputPortTest, ANoteOffMatchesItsNoteOnWhateverTheShiftIsNow) {
   EXPECT_EQ(port.NoteCount(0, 76), 0);
 }
 
+TEST_F(OutputPortTest, OverlappingNotesOfOneNumberEachEndWhereTheyWereSent) {
+  TMidiOutputPort port;
+  port.SetActive(true);
+  rec.clear();
+  port.NoteOn(0, 60, 100);  // sent as 60
+  engine::Parte[1].KeyShift_value = 12;
+  port.NoteOn(0, 60, 90);  // sent as 72 while the first still sounds
+  engine::Parte[1].KeyShift_value = -3;
+  port.NoteOn(0, 60, 80);  // sent as 57
+  engine::Parte[1].KeyShift_value = 5;
+  for (int i = 0; i < 3; ++i) port.NoteOn(0, 60, 0);
+  EXPECT_EQ(
+      Sent(),
+      (std::vector<Bytes>{
+          {0x90, 60, 100}, {0x90, 72, 90}, {0x90, 57, 80}, {0x90, 57, 0}, {0x90, 72, 0}, {0x90, 60, 0}}));
+  for (const int note : {57, 60, 72}) EXPECT_EQ(port.NoteCount(0, note), 0) << note;
+
+  // The clean-up switches everything off; a note-off that comes later (its
+  // note-on was before a jump) takes the current shift and counts nothing.
+  port.NoteOn(0, 61, 100);  // 66
+  port.AllNotesOff();
+  engine::Parte[1].KeyShift_value = 0;
+  port.NoteOn(0, 61, 0);
+  EXPECT_EQ(Sent(), (std::vector<Bytes>{{0x90, 66, 100}, {0x80, 66, 0}, {0x90, 61, 0}}));
+  EXPECT_EQ(port.NoteCount(0, 61), 0);
+}
+
 TEST_F(OutputPortTest, AllNotesOffIsNeverSilencedAndResetsOnlyAHeldSustain) {
   TMidiOutputPort port;
   port.SetActive(true);

@@ -25,3 +25,13 @@ TEST(MessageBox, ScriptedAnswersAreRecordedInOrderAndRestored) {
   }
   EXPECT_EQ(MessageBox("x", "", MB_YESNO), IDCANCEL);
 }
+
+TEST(MessageBox, ANoticeWaitingForTheUserIsNotQueuedTwice) {
+  PendingNotices pending;
+  EXPECT_TRUE(pending.Claim("ERRORE: 7 no memory", ""));
+  EXPECT_FALSE(pending.Claim("ERRORE: 7 no memory", ""));
+  EXPECT_TRUE(pending.Claim("ERRORE: 7 no memory", "other caption"));
+  EXPECT_TRUE(pending.Claim("ERRORE: 11 invalid parameter", ""));
+  pending.Release("ERRORE: 7 no memory", "");
+  EXPECT_TRUE(pending.Claim("ERRORE: 7 no memory", ""));
+}

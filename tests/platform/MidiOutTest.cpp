@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
-#include <filesystem>
 #include <thread>
 
 #include "platform/MidiOut.h"
@@ -194,7 +194,7 @@ TEST(MidiOut, RecorderPutsThePreviousBackendBack) {
 }
 
 TEST(MidiOut, WithoutAMidiServiceTheRealPortsAreAnEmptyListAndSayNothing) {
-  if (std::filesystem::exists("/dev/snd/seq")) GTEST_SKIP() << "this machine has a MIDI service";
+  if (::access("/dev/snd/seq", R_OK | W_OK) == 0) GTEST_SKIP() << "this machine has a MIDI service";
   const auto previous = SetMidiOutBackend(MakeRtMidiBackend());
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Process.h"
 #include "platform/Timer.h"
 
 using namespace platform;
@@ -80,6 +81,9 @@ TEST(Timer, RefusesWhatItCannotDo) {
   EXPECT_EQ(caps.wPeriodMin, 1u);
   EXPECT_EQ(timeBeginPeriod(1), TIMERR_NOERROR);
   EXPECT_EQ(timeEndPeriod(1), TIMERR_NOERROR);
+  // The process's priority class stays as it is.
+  EXPECT_TRUE(SetPriorityClass(REALTIME_PRIORITY_CLASS));
+  EXPECT_EQ(GetPriorityClass(), unsigned(NORMAL_PRIORITY_CLASS));
 }
 
 // The system timer on its own thread.
