@@ -20,11 +20,12 @@
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "engine/ParamMap.h"
-#include "midi/LiveSender.h"
+#include "editors/live/LiveSender.h"
 #include "midi/Player.h"
 #include "tests/midi/SmfBuilder.h"
 
 using namespace midi;
+using namespace editors;
 using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 

@@ -1,4 +1,4 @@
-#include "midi/LiveSender.h"
+#include "editors/live/LiveSender.h"
 
 #include <algorithm>
 #include <exception>
@@ -9,7 +9,7 @@
 #include "engine/MidiFileIn.h"
 #include "platform/MessageBox.h"
 
-namespace midi {
+namespace editors {
 namespace {
 
 bool ValidPart(int Part) {
@@ -28,12 +28,12 @@ TLiveSender& LiveSender() {
 }
 
 bool TLiveSender::PortReady() {
-  TMidiOutputPort* port = links_.port;
+  midi::TMidiOutputPort* port = links_.port;
   if (!port) return false;
   if (!port->Active()) {
     try {
       port->SetActive(true);
-    } catch (const EMidiOutputPort&) {
+    } catch (const midi::EMidiOutputPort&) {
       // Shown once for a run of failures: a whole set-up block fails together.
       if (!openFailureShown_) {
         openFailureShown_ = true;
@@ -115,4 +115,4 @@ void TLiveSender::Invia_DatiMIDI_Parte(int Part) {
   OUT_DATA_MIDI_PC(Part, program);
 }
 
-}  // namespace midi
+}  // namespace editors

@@ -29,7 +29,7 @@
 #include "engine/ParamMap.h"
 #include "midi/OutputPort.h"
 
-namespace midi {
+namespace editors {
 
 // What the sender reads of the transport bar.
 class ITransportState {
@@ -59,7 +59,7 @@ class IOutputMeter {
 };
 
 struct LiveSenderLinks {
-  TMidiOutputPort* port = nullptr;  // the main window's output port
+  midi::TMidiOutputPort* port = nullptr;  // the main window's output port
   const ITransportState* transport = nullptr;
   ITakeRecorder* recorder = nullptr;
   IOutputMeter* meter = nullptr;
@@ -108,4 +108,4 @@ inline void Invia_DatiMIDI_Parte(int Part) {
   LiveSender().Invia_DatiMIDI_Parte(Part);
 }
 
-}  // namespace midi
+}  // namespace editors

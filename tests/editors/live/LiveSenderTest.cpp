@@ -10,10 +10,11 @@
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "engine/MidiFileIn.h"
-#include "midi/LiveSender.h"
+#include "editors/live/LiveSender.h"
 #include "platform/MessageBox.h"
 
 using namespace midi;
+using namespace editors;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {
