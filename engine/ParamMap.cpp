@@ -1001,4 +1001,27 @@ NrpnTriple BuildEntryNrpn(const BlockEntry& e, int channel, int index, Source so
   return BuildNrpn(channel, e.number, lsb, GetField(e.values[0], index, source));
 }
 
+std::optional<EntryMessage> DueEntryMessage(const BlockEntry& e, BlockUser user, int channel, int index,
+                                            Source source) {
+  // Song-wide fields have no index.
+  const int i = ScopeOf(e.test) == FieldScope::Song ? 0 : index;
+  const Condition& condition = user == BlockUser::Writer ? e.write : e.send;
+  if (!condition.Holds(GetField(e.test, i, source))) return std::nullopt;
+  if (e.kind == EntryKind::Param) return EntryMessage{EntryKind::Param, BuildEntryParam(e, i, source)};
+  return EntryMessage{EntryKind::Nrpn, {}, BuildEntryNrpn(e, channel, i, source)};
+}
+
+std::optional<SysExMessage> ScaleTuningMessage() noexcept {
+  if (PROGRAM_CONFIG == 0) return std::nullopt;
+  const std::array<Byte, 12> values = ScaleValues(Alterazioni);
+  if (std::all_of(values.begin(), values.end(), [](Byte v) { return v == kUntuned; })) return std::nullopt;
+  return BuildScale(ArabScalePart, values);
+}
+
+std::optional<int> HarmonizerPart() noexcept {
+  const int part = Voc.PartAss;
+  if (part == kNoHarmonizerPart || part < 1 || part > kParts) return std::nullopt;
+  return part;
+}
+
 }  // namespace engine

@@ -430,6 +430,8 @@ inline constexpr Byte Bank = 0, Modulation = 1, PortTime = 5, DataEntry = 6, Vol
                       Expression = 11, Portamento = 65, Wah = 84, PartEditor85 = 85, Reverb = 91, Chorus = 93,
                       NrpnLsb = 98, NrpnMsb = 99, RpnLsb = 100, RpnMsb = 101, ResetAll = 121, Mono = 126,
                       Poly = 127;
+// The values of a switch controller (portamento, wah).
+inline constexpr Byte SwitchOn = 127, SwitchOff = 0;
 }  // namespace cc
 
 ChannelMessage BuildCC(int channel, Byte controller, Byte value) noexcept;
@@ -494,5 +496,30 @@ std::span<const BlockEntry> DrumNoteNrpns() noexcept;
 SysExMessage BuildEntryParam(const BlockEntry& e, int index = 0, Source source = Source::Edited) noexcept;
 NrpnTriple BuildEntryNrpn(const BlockEntry& e, int channel, int index = 0,
                           Source source = Source::Edited) noexcept;
+
+// Who emits a block: the remaster writer (an entry's `write` condition) or the
+// set-up sender before playback (its `send` condition).
+enum class BlockUser : Byte { Writer, Sender };
+
+// The message of one block entry, when the entry's condition for `user` holds
+// for the model's value; nothing otherwise. `index` is the part, drum group or
+// drum note of the entry's fields (song-wide entries ignore it); NRPNs go on
+// `channel`.
+struct EntryMessage {
+  EntryKind kind;
+  SysExMessage param;  // kind Param
+  NrpnTriple nrpn{};   // kind Nrpn
+};
+std::optional<EntryMessage> DueEntryMessage(const BlockEntry& e, BlockUser user, int channel, int index = 0,
+                                            Source source = Source::Edited);
+
+// The scale tuning that a saved song and the set-up before playback carry: in
+// every configuration but 0, when at least one note is tuned and the scale part
+// has a byte. The "none" scale part leaves out this message alone.
+std::optional<SysExMessage> ScaleTuningMessage() noexcept;
+
+// The harmonizer's part, 1..16, when one is set; nothing for "no part" (10)
+// or a value out of range (a song may carry any part byte).
+std::optional<int> HarmonizerPart() noexcept;
 
 }  // namespace engine

@@ -74,24 +74,18 @@ void WriteController(TSetupBlock& block, int channel, Byte controller, Byte valu
   ++STEP_COUNTER;
 }
 
-// The index a block entry's fields take: the part for part fields, the drum
-// group or note for theirs, nothing for song-wide fields.
-int EntryIndex(const BlockEntry& e, int index) {
-  return ScopeOf(e.test) == FieldScope::Song ? 0 : index;
-}
-
 // The entries of a block whose writing condition holds, in order. NRPNs go on
 // `channel`; an entry paired with the next shares its tick.
 void WriteEntries(TSetupBlock& block, std::span<const BlockEntry> entries, int channel, int index) {
   bool pairPending = false;
   for (const BlockEntry& e : entries) {
-    const int i = EntryIndex(e, index);
-    const bool holds = e.write.Holds(GetField(e.test, i));
+    const auto message = DueEntryMessage(e, BlockUser::Writer, channel, index);
+    const bool holds = message.has_value();
     if (holds) {
-      if (e.kind == EntryKind::Param)
-        PlaceParam(block, BuildEntryParam(e, i));
+      if (message->kind == EntryKind::Param)
+        PlaceParam(block, message->param);
       else
-        PlaceNrpn(block, BuildEntryNrpn(e, channel, i));
+        PlaceNrpn(block, message->nrpn);
     }
     if (e.pairedWithNext) {
       pairPending = pairPending || holds;
@@ -131,10 +125,7 @@ void WriteRemix(TSetupBlock& block) {
 // The scale tuning, in the configurations that have it, when a note is tuned
 // and the scale part has a byte (the "none" entry has none).
 void WriteScale(TSetupBlock& block) {
-  if (PROGRAM_CONFIG == 0) return;
-  const std::array<Byte, 12> values = ScaleValues(Alterazioni);
-  if (std::all_of(values.begin(), values.end(), [](Byte v) { return v == kUntuned; })) return;
-  if (const auto message = BuildScale(ArabScalePart, values)) WriteParam(block, *message);
+  if (const auto message = ScaleTuningMessage()) WriteParam(block, *message);
 }
 
 // Events of the working copy, placed after the set-up at their tick.
@@ -157,10 +148,9 @@ void SalvaParametriGlobali(TSetupBlock& block) {
   if (RemixActive) WriteRemix(block);
   WriteScale(block);
   WriteEntries(block, EffectBlock(), 0, 0);
-  const int harmonizerPart = Voc.PartAss;
-  if (harmonizerPart != kNoHarmonizerPart && harmonizerPart >= 1 && harmonizerPart <= kParts) {
-    WriteParam(block, BuildHarmonizerPart(harmonizerPart));
-    WriteEntries(block, HarmonizerBlock(), harmonizerPart - 1, 0);
+  if (const auto harmonizerPart = HarmonizerPart()) {
+    WriteParam(block, BuildHarmonizerPart(*harmonizerPart));
+    WriteEntries(block, HarmonizerBlock(), *harmonizerPart - 1, 0);
   }
 }
 

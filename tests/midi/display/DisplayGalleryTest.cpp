@@ -1,0 +1,49 @@
+// Renders the position and time displays to PNG files for a human look,
+// beside the controls' gallery: $LB_GALLERY_DIR, or "gallery" in the
+// current folder.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "midi/display/PosDisplay.h"
+#include "midi/display/TimeDisplay.h"
+
+using namespace midi::display;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path GalleryDir() {
+  const char* env = std::getenv("LB_GALLERY_DIR");
+  fs::path dir = env && *env ? fs::path(env) : fs::current_path() / "gallery";
+  fs::create_directories(dir);
+  return dir;
+}
+
+void Save(platform::Control& c, const std::string& name) {
+  c.ensurePainted();
+  const fs::path file = GalleryDir() / (name + ".png");
+  ASSERT_TRUE(c.surface().savePng(file)) << file;
+  EXPECT_GT(fs::file_size(file), 0u);
+}
+
+}  // namespace
+
+TEST(Gallery, PositionAndTimeDisplays) {
+  TPosDisplay pos;  // as the transport bar places it
+  pos.SetSpacing(2);
+  pos.SetBevelOuter(TBevelCut::Lowered);
+  pos.SetBackgroundColor(platform::colors::White);
+  pos.SetAlignment(TAlignment::Center);
+  pos.SetPosition(11, 2, 240);
+  Save(pos, "pos_display");
+  TTimeDisplay time;
+  time.SetBevelOuter(TBevelCut::Lowered);
+  time.SetBevelInner(TBevelCut::Raised);
+  time.SetAlignment(TAlignment::Center);
+  time.SetTime(3'725'678);
+  Save(time, "time_display");
+}
