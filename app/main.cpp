@@ -1,14 +1,41 @@
+// The program start: the splash while the main window is made and the output
+// devices are listed, then the message loop until the main window closes.
 #include "shell/Main.h"
 
 #include <QApplication>
+#include <exception>
+#include <memory>
 
+#include "midi/OutputPort.h"
+#include "platform/MessageBox.h"
+#include "platform/gui/QtFileDialog.h"
 #include "platform/gui/QtMessageBox.h"
+#include "shell/Splash.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName(shell::kApplicationTitle);
   platform::InstallQtMessageBoxHandler();
-  shell::TMain main;
-  main.show();
-  return app.exec();
+  platform::InstallQtFileDialogHandler();
+
+  auto SplashAbout = std::make_unique<shell::TSplashForm>();
+  SplashAbout->MakeSplash();
+
+  std::unique_ptr<shell::TMain> Main;
+  try {
+    QApplication::setApplicationName(shell::kApplicationTitle);
+    Main = std::make_unique<shell::TMain>();
+    Main->FormCreate_Procedure();
+  } catch (const std::exception& e) {
+    SplashAbout.reset();
+    platform::MessageBox(e.what());
+    return 1;
+  }
+  SplashAbout.reset();
+
+  Main->show();
+  const int result = app.exec();
+  Main.reset();
+  // Any device still open is closed here.
+  midi::CloseAllPhysicalPorts();
+  return result;
 }

@@ -230,6 +230,12 @@ struct TGlobalVar {
   OneBased<bool, 3> MuteDrum;                      // mute all, song, style drums
   bool RemixActive = false;
 
+  // --- Solo in the channel mixer ---
+  // The soloed part (0: none) and, while one is soloed, each part's own mute
+  // switch; a part's MuteBtn_status is its own mute, or a solo of another part.
+  Byte SoloPart = 0;
+  OneBased<bool, kParts> OwnMute;
+
   // --- Editor selections ---
   Byte SelectPart = 1;                   // part shown by the part editor and the drum mixer
   OneBased<Byte, kParts> Control_index;  // per part, the part editor's controller choice
@@ -341,6 +347,8 @@ inline auto& StyleIndex = GV.StyleIndex;
 inline auto& Arranger = GV.Arranger;
 inline auto& MuteDrum = GV.MuteDrum;
 inline auto& RemixActive = GV.RemixActive;
+inline auto& SoloPart = GV.SoloPart;
+inline auto& OwnMute = GV.OwnMute;
 inline auto& SelectPart = GV.SelectPart;
 inline auto& Control_index = GV.Control_index;
 inline auto& NotaDrum = GV.NotaDrum;

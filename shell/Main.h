@@ -1,27 +1,177 @@
 #pragma once
-// The main window: a multiple-document frame with the menu bar. It grows
-// with the song workflow, the transport and the tool windows.
+// The main window: a multiple-document frame with the menu bar. It carries
+// one song at a time through its life (open, set-up sent to the instrument,
+// working copy, player, hold, save, close), owns the player, the playback
+// song, the track outputs and the output port through which every window
+// sends, lists the output devices at start-up and tidies up when it closes.
 
 #include <QMainWindow>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editors/live/LiveSender.h"
+#include "midi/MidiData.h"
+#include "midi/OutputPort.h"
+#include "midi/Player.h"
+#include "platform/FileDialog.h"
 
 class QMdiArea;
+class QCloseEvent;
 
 namespace shell {
 
 // The application's title, shown until a configuration sets its own.
 inline constexpr const char* kApplicationTitle = "QK\\ORVA Lacquer Bench";
+inline constexpr const char* kVersion = "Version 1.8";
+// The working copy of the open song, in the program folder.
+inline constexpr const char* kWorkingCopyName = "temp.mid";
 
-class TMain : public QMainWindow {
+// True when the file `path` + `nome` (or `nome` alone when `path` is empty)
+// can be opened for reading.
+bool Esiste_file(const std::filesystem::path& path, const std::filesystem::path& nome);
+// True when `Path` is a folder that could be made the current directory.
+bool EsisteDir(const std::filesystem::path& Path);
+
+// What the song workflow asks of the transport bar. The transport bar
+// registers itself with SetTransportBar when it is made.
+class ITransportBar : public editors::ITransportState {
+ public:
+  // The Play button is down.
+  virtual bool PlayDown() const = 0;
+  // Play, Rec, Stop, fast forward and rewind released.
+  virtual void ReleaseButtons() = 0;
+  // A song was loaded into the player, which stands at its start: the
+  // position bar spans `lastBar` bars (from 0) and stands at 0; the position,
+  // time and tempo displays show the player's position.
+  virtual void SongLoaded(int lastBar) = 0;
+};
+
+class TMain : public QMainWindow, private editors::ITransportState {
   Q_OBJECT
  public:
+  // FormCreate: the program folder is the current directory; the set-up
+  // model and the transport state are put to their start values.
   explicit TMain(QWidget* parent = nullptr);
+  ~TMain() override;
 
   QMdiArea* mdiArea() const { return mdi_; }
 
+  // ---- Song workflow ----
+  enum class SaveResult { Saved, Cancelled, Failed };
+
+  // Closes the current song; with `ask`, first offers to save a modified one.
+  // False only when the user chose Cancel (or the save the user asked for
+  // failed): the song then stays as it was.
+  bool CloseSong(bool ask);
+  // File > Open: the open dialog, then the song chosen (nothing while Play
+  // is down).
+  void FileOpenSongClick();
+  // The open pipeline. True when the song is open and loaded.
+  bool Apri_Midifile(const std::filesystem::path& FileName);
+  // Loads a file into the player components; false (after reporting) when it
+  // cannot be loaded or played.
+  bool OpenSong(const std::filesystem::path& FileName);
+  // After a take: reads `FileName` (the working copy), lets `MergeMidifile`
+  // (the take recorder's merge) fill the new current container from it,
+  // writes the result over the same file and reloads the player. False when
+  // the file could not be read or written; nothing changes then.
+  bool Merge_DataToFile(const std::filesystem::path& FileName, const std::function<void()>& MergeMidifile);
+  // File > Save SMF: the remastered song under a name the user chooses.
+  SaveResult FileSaveSongAsClick();
+  // Song > Hold Song Header.
+  void HoldSongHeader1Click();
+  // The open dialog has closed.
+  void OpenDialog1Close();
+
+  // Where the working copy lives.
+  std::filesystem::path WorkingCopy() const;
+
+  // ---- Start-up and shut-down ----
+  // Lists the output devices and takes the first as the output device.
+  void FormCreate_Procedure();
+  // The output device: -1 takes the selected entry of the device list.
+  void MidiOpen(int index);
+  // The names of the output devices, in device order, and the selected entry
+  // (-1: none). The port set-up dialog shows them.
+  const std::vector<std::string>& DeviceNames() const { return cmbInput_; }
+  int SelectedDevice() const { return cmbInputIndex_; }
+  // Closing: offers to save; false keeps the window open and everything as
+  // it is. Otherwise stops the player and deletes the working copy.
+  bool FormCloseQuery();
+  void FormClose();
+  void FileExitClick();
+  // Help > About: the splash window, modal.
+  void HelpAboutClick();
+
+  void SetTransportBar(ITransportBar* bar) { transport_ = bar; }
+
+  // Windows made later fill these; each is left alone while it is empty.
+  struct Links {
+    // Voice browser: the voice name of part n from its program and bank (it
+    // may also change the part's program and bank).
+    std::function<std::string(int part)> Get_nome_parte;
+    // Live display: shows part n in the open windows, sending nothing.
+    std::function<void(int part)> Aggiorna_visualizzazione_GlobalMixer_FormPart;
+    // Channel mixer (called only while it exists): its display's part labels
+    // greyed and "Opening..: " with the song's name; after the read, the
+    // labels and columns refreshed; the mute and solo buttons released.
+    std::function<void(const std::string& fileName)> MixerOpening;
+    std::function<void()> MixerSongRead;
+    std::function<void()> MixerMuteSoloReleased;
+    // Preferences: the default-folder check box follows the setting.
+    std::function<void()> DefaultFolderChanged;
+    // Part editor (called only while it exists): redraws its curves.
+    std::function<void()> RedrawPartCurves;
+    // Recent files: the song opened joins the list.
+    std::function<void(const std::filesystem::path&)> AddHistoryFile;
+    // Live display: the meter and update timers switched off at closing.
+    std::function<void()> StopTimers;
+    // Window menu: every tool window closed at closing.
+    std::function<void()> CloseAllToolWindows;
+    // Preferences: Editor.ini written without a message at closing.
+    std::function<void()> SavePreferences;
+    // Browser launcher: opens a web page.
+    std::function<void(const std::string& url)> OpenWebPage;
+  } links;
+
+  // The player components and the output port every window sends through.
+  midi::TMidiOutputPort MidiOutputPort1;
+  midi::TMidiData MidiData1;
+  midi::TTrackOutputs TrackOutputs1;
+  midi::TMidiPlayer MidiPlayer1;
+
+  platform::FileDialogRequest OpenDialog1;
+  platform::FileDialogRequest SaveDialog1;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  // editors::ITransportState, for the live sender: the transport bar's, or
+  // no Rec and the first bar while there is none.
+  bool RecDown() const override;
+  int SongPosition() const override;
+
   void buildMenus();
+  // Runs a menu command; an error it raises is shown, never passed on.
+  void Guarded(const std::function<void()>& command);
+  // Clears every part's mute and solo.
+  void mute_solo_off();
+  // The player takes the working copy and stands at its start.
+  void LoadWorkingCopy();
+  // An open that did not complete: no song is open.
+  void SongNotOpened();
+  std::filesystem::path InitialSaveFolder();
+  static void ProcessPendingMessages();
 
   QMdiArea* mdi_ = nullptr;
+  ITransportBar* transport_ = nullptr;
+  std::vector<std::string> cmbInput_;
+  int cmbInputIndex_ = -1;
+  // During an open: the live sender has already reported the device.
+  bool deviceFailureShown_ = false;
 };
 
 }  // namespace shell

@@ -1,0 +1,61 @@
+#pragma once
+// The open and save file dialogs. Like the message boxes, every file dialog of
+// the program goes through FileDialog(): the user interface installs a handler
+// that shows the real dialog; tests install a ScriptedFileDialogs, which
+// records each request and answers from a script, so that no test ever blocks
+// on a dialog.
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct FileDialogRequest {
+  enum class Kind { Open, Save };
+  Kind kind = Kind::Open;
+  std::string title;
+  // Pairs of description and patterns, separated by '|':
+  // "Midi File|*.mid|All Files|*.*" (patterns of one entry separated by ';').
+  std::string filter;
+  std::filesystem::path initialDir;  // empty: the dialog's own choice
+  std::string fileName;              // the name proposed
+  std::string defaultExt;            // added to a name typed without one (save)
+};
+
+// The chosen file, or nothing when the user cancelled. A save dialog does not
+// ask about an existing file: the caller does.
+using FileDialogHandler = std::function<std::optional<std::filesystem::path>(const FileDialogRequest&)>;
+
+// Runs a file dialog. User-interface thread only.
+std::optional<std::filesystem::path> FileDialog(const FileDialogRequest& request);
+
+// Installs a handler and returns the previous one. With no handler installed
+// no dialog is shown and the answer is "cancelled".
+FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
+
+// Test double: records every request and answers from a queue (cancelled once
+// the queue is empty). Restores the previous handler when it goes out of scope.
+class ScriptedFileDialogs {
+ public:
+  ScriptedFileDialogs();
+  ~ScriptedFileDialogs();
+  ScriptedFileDialogs(const ScriptedFileDialogs&) = delete;
+  ScriptedFileDialogs& operator=(const ScriptedFileDialogs&) = delete;
+
+  void Choose(std::filesystem::path file);  // queue a chosen file
+  void Cancel();                            // queue a cancelled dialog
+  std::vector<FileDialogRequest> requests() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::deque<std::optional<std::filesystem::path>> answers_;
+  std::vector<FileDialogRequest> requests_;
+  FileDialogHandler previous_;
+};
+
+}  // namespace platform

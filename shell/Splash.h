@@ -1,0 +1,40 @@
+#pragma once
+// The splash window, shown while the program starts and again as the About
+// box: a borderless window filled by a picture, with the version and the
+// maker's web address. A click on the picture closes it.
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+class QLabel;
+
+namespace shell {
+
+// The maker's home page, shown on the splash window.
+inline constexpr const char* kMakerHomePage = "www.corvane-audio.example";
+
+class TSplashForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TSplashForm(QWidget* parent = nullptr);
+
+  // For start-up: no border, shown and painted at once.
+  void MakeSplash();
+
+  // A click on the web address opens the maker's home page through this,
+  // when it is set.
+  std::function<void(const std::string& url)> OpenWebPage;
+
+  QWidget* KitPanelFill1 = nullptr;  // the picture
+  QLabel* Label1 = nullptr;          // the version
+  QLabel* Label10 = nullptr;         // the web address
+
+  void KitPanelFill1Click();
+  void Label10Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+}  // namespace shell

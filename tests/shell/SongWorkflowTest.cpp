@@ -1,0 +1,407 @@
+// The song workflow of the main window: open (set-up on the wire, working
+// copy, player), titles, hold, save with its dialogs and questions, the save
+// question when another song is opened, the take merge, and failures.
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <algorithm>
+
+#include "engine/MidiEvents.h"
+#include "engine/MidiFileIn.h"
+#include "tests/engine/SongWriting.h"
+#include "tests/shell/MainFixture.h"
+
+using namespace shelltest;
+using engine::testing::Hex;
+
+namespace {
+
+class SongWorkflow : public MainFixture {};
+
+// The messages of the set-up a part gets at open: the six basic messages.
+std::vector<std::string> Statuses(const std::vector<Bytes>& messages) {
+  std::vector<std::string> out;
+  for (const auto& m : messages)
+    out.push_back(Hex(Bytes(m.begin(), m.begin() + std::min<std::size_t>(m.size(), 2))));
+  return out;
+}
+
+TEST_F(SongWorkflow, MenusCarryTheCommands) {
+  QStringList items;
+  for (QAction* menu : main->menuBar()->actions())
+    if (menu->menu())
+      for (QAction* a : menu->menu()->actions())
+        if (!a->isSeparator()) items << a->text();
+  EXPECT_TRUE(items.contains("&Open SMF..."));
+  EXPECT_TRUE(items.contains("Save SMF ..."));
+  EXPECT_TRUE(items.contains("E&xit"));
+  EXPECT_TRUE(items.contains("Hold Song Header"));
+  EXPECT_TRUE(items.contains("&About..."));
+}
+
+// A drum part that is not a live drum gets the part-mode message before its
+// basic set-up; a live drum does not.
+TEST_F(SongWorkflow, OpenSendsEachPresentPartsBasicSetUp) {
+  for (const bool liveDrum : {false, true}) {
+    SCOPED_TRACE(liveDrum ? "live drum" : "drum kit");
+    const fs::path song = MakeSong("song.mid", TwoPartSong(liveDrum));
+    rec.clear();
+    ASSERT_TRUE(main->Apri_Midifile(song));
+    const auto all = rec.messages();
+    // The set-up starts with part 1's volume.
+    const auto first = std::find_if(
+        all.begin(), all.end(), [](const Bytes& m) { return m.size() == 3 && m[0] == 0xB0 && m[1] == 7; });
+    const std::vector<Bytes> wire(first, all.end());
+    std::vector<std::string> expected = {"B0 07", "B0 0A", "B0 5B", "B0 5D", "B0 00", "C0 05"};
+    if (!liveDrum) expected.push_back("F0 26");
+    for (const char* s : {"B9 07", "B9 0A", "B9 5B", "B9 5D", "B9 00", "C9"}) expected.push_back(s);
+    ASSERT_GE(wire.size(), expected.size());
+    const std::vector<Bytes> head(wire.begin(), wire.begin() + static_cast<long>(expected.size()));
+    auto statuses = Statuses(head);
+    statuses.back() = statuses.back().substr(0, 2);  // the program change has one data byte
+    EXPECT_EQ(statuses, expected);
+    EXPECT_EQ(Hex(head[0]), "B0 07 64");  // volume 100, as the song set it
+    if (!liveDrum) {
+      EXPECT_EQ(Hex(head[6]), "F0 26 7B 0F 00 09 01 F7");
+    }
+    EXPECT_EQ(Hex(head.back()), Hex(Bytes{0xC9, engine::Parte[10].ProgCh}));
+    EXPECT_EQ(Hex(head[liveDrum ? 10 : 11]), liveDrum ? "B9 00 04" : "B9 00 00");
+    EXPECT_EQ(engine::Header_Parte[1].Volume, 100);
+  }
+}
+
+TEST_F(SongWorkflow, OpenWritesTheWorkingCopyAndLoadsThePlayer) {
+  const fs::path song = MakeSong("song.mid", TwoPartSong());
+  ASSERT_TRUE(OpenThroughMenu(song));
+  ASSERT_EQ(dialogs.requests().size(), 1u);
+  EXPECT_EQ(dialogs.requests()[0].title, "Open Standard Midifile");
+
+  EXPECT_TRUE(engine::fsMidifileOpen);
+  EXPECT_FALSE(engine::fsMidifileModify);
+  const fs::path copy = dir / "temp.mid";
+  EXPECT_EQ(main->WorkingCopy(), copy);
+  ASSERT_TRUE(fs::exists(copy));
+
+  // The set-up went into the model and out of the song; the notes stay. A song
+  // without a time signature is written as 4/4.
+  const std::string csv = testsupport::MidiToCsv(copy);
+  EXPECT_NE(csv.find("Time_signature, 4, 2, 24, 8"), std::string::npos) << csv;
+  EXPECT_EQ(csv.find("Control_c, 0, 7, 100"), std::string::npos) << csv;
+  EXPECT_EQ(csv.find("Program_c, 0, 5"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("384, Note_on_c, 0, 62, 80"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("Note_on_c, 9, 36, 100"), std::string::npos) << csv;
+
+  EXPECT_TRUE(main->MidiData1.Active());
+  EXPECT_EQ(main->MidiData1.FileName(), copy);
+  EXPECT_TRUE(main->TrackOutputs1.Active());
+  EXPECT_EQ(main->TrackOutputs1.NoTracks(), main->MidiData1.NoTracks());
+  EXPECT_EQ(main->MidiPlayer1.Position(), 0);
+  EXPECT_FALSE(engine::FPlay_first);
+  EXPECT_FALSE(engine::FApri_senza_patch);
+  EXPECT_EQ(engine::Display_Dinamic_Bar[1], 2);
+  EXPECT_EQ(engine::Display_Dinamic_Bar[10], 2);
+  EXPECT_EQ(engine::Display_Dinamic_Bar[2], 0);
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(SongWorkflow, TitleFollowsTheConfiguration) {
+  const fs::path song = MakeSong("my song.mid", TwoPartSong());
+  const struct {
+    int config;
+    std::string title;
+  } cases[] = {
+      {0, "QK Lacquer Bench - my song.mid"},
+      {1, "Turkish Lacquer Bench - my song.mid"},
+      {2, "ORVA Lacquer Bench - my song.mid"},
+      {3, "kept"},
+      {4, "kept"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.config);
+    main->setWindowTitle("kept");
+    engine::PROGRAM_CONFIG = static_cast<engine::Byte>(c.config);
+    ASSERT_TRUE(main->Apri_Midifile(song));
+    EXPECT_EQ(Title(), c.title);
+  }
+}
+
+TEST_F(SongWorkflow, HoldTwiceThenSaveWritesTheRemasteredSong) {
+  const fs::path song = MakeSong("song.mid", TwoPartSong());
+  ASSERT_TRUE(main->Apri_Midifile(song));
+  engine::Parte[1].Volume = 77;  // an edit, held
+  main->HoldSongHeader1Click();
+  main->HoldSongHeader1Click();
+  EXPECT_EQ(Title(), "QK Lacquer Bench - song.mid**");
+  EXPECT_EQ(Count("Header Saved."), 2);
+  EXPECT_TRUE(engine::fsMidifileModify);
+  EXPECT_EQ(engine::Header_Parte[1].Volume, 77);
+
+  const fs::path saved = dir / "saved.mid";
+  dialogs.Choose(saved);
+  EXPECT_EQ(main->FileSaveSongAsClick(), shell::TMain::SaveResult::Saved);
+  const auto request = dialogs.requests().back();
+  EXPECT_EQ(request.title, "Save SMF");
+  EXPECT_EQ(request.defaultExt, "mid");
+  EXPECT_EQ(request.fileName, "song.mid");
+  EXPECT_EQ(request.initialDir, dir.path());
+
+  EXPECT_FALSE(engine::fsMidifileModify);
+  EXPECT_TRUE(engine::fsMidifileOpen);
+  EXPECT_EQ(engine::MIDIFILE_PATH_E_NAME, saved);
+  EXPECT_EQ(Title(), engine::TITOLO_APPLICAZIONE + " - saved.mid");
+
+  // The held set-up stands on the first ticks; the notes keep their ticks.
+  const std::string csv = testsupport::MidiToCsv(saved);
+  EXPECT_NE(csv.find("Control_c, 0, 7, 77"), std::string::npos) << csv;
+  EXPECT_EQ(csv.find("Control_c, 0, 7, 100"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("Program_c, 0, 5"), std::string::npos) << csv;
+  EXPECT_EQ(engine::testing::CompareNotes({"--layout", song.string(), saved.string()}), "");
+
+  // Hold needs an open song.
+  engine::fsMidifileOpen = false;
+  boxes.clear();
+  main->HoldSongHeader1Click();
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+TEST_F(SongWorkflow, SaveQuestionWhenAnotherSongIsOpened) {
+  const fs::path first = MakeSong("first.mid", TwoPartSong());
+  const fs::path second = MakeSong("second.mid", OtherSong());
+  enum Answer { Yes, YesThenCancelDialog, No, Cancel };
+  for (const Answer answer : {Yes, YesThenCancelDialog, No, Cancel}) {
+    SCOPED_TRACE(answer);
+    ASSERT_TRUE(main->Apri_Midifile(first));
+    main->HoldSongHeader1Click();
+    const std::string modifiedTitle = Title();
+    boxes.clear();
+    const fs::path saved = dir / ("saved" + std::to_string(answer) + ".mid");
+    switch (answer) {
+      case Yes:
+        boxes.Answer(platform::IDYES);
+        dialogs.Choose(saved);
+        break;
+      case YesThenCancelDialog:
+        boxes.Answer(platform::IDYES);
+        dialogs.Cancel();
+        break;
+      case No:
+        boxes.Answer(platform::IDNO);
+        break;
+      case Cancel:
+        boxes.Answer(platform::IDCANCEL);
+        break;
+    }
+    const bool opened = main->Apri_Midifile(second);
+    ASSERT_FALSE(boxes.shown().empty());
+    EXPECT_EQ(boxes.shown()[0].text, "Save changes to first.mid");
+    EXPECT_EQ(boxes.shown()[0].flags, platform::MB_YESNOCANCEL | platform::MB_ICONINFORMATION);
+    EXPECT_EQ(fs::exists(saved), answer == Yes);
+    if (answer == Cancel) {
+      EXPECT_FALSE(opened);
+      EXPECT_EQ(engine::MIDIFILE_PATH_E_NAME, first);
+      EXPECT_TRUE(engine::fsMidifileModify);
+      EXPECT_EQ(Title(), modifiedTitle);
+      EXPECT_TRUE(main->MidiData1.Active());
+      EXPECT_TRUE(main->TrackOutputs1.Active());
+      EXPECT_NE(testsupport::MidiToCsv(dir / "temp.mid").find("Note_on_c, 0, 62"), std::string::npos);
+    } else {
+      EXPECT_TRUE(opened);
+      EXPECT_EQ(engine::MIDIFILE_PATH_E_NAME, second);
+      EXPECT_FALSE(engine::fsMidifileModify);
+      EXPECT_EQ(Title(), "QK Lacquer Bench - second.mid");
+      EXPECT_NE(testsupport::MidiToCsv(dir / "temp.mid").find("Time_signature, 3, 2"), std::string::npos);
+    }
+  }
+}
+
+TEST_F(SongWorkflow, OverwriteQuestion) {
+  const fs::path song = MakeSong("song.mid", TwoPartSong());
+  ASSERT_TRUE(main->Apri_Midifile(song));
+  const fs::path existing = dir / "existing.mid";
+  testsupport::WriteText(existing, "old");
+
+  // No: the dialog again with the same choice; then Yes writes.
+  boxes.Answer(platform::IDNO);
+  boxes.Answer(platform::IDYES);
+  dialogs.Choose(existing);
+  dialogs.Choose(existing);
+  EXPECT_EQ(main->FileSaveSongAsClick(), shell::TMain::SaveResult::Saved);
+  const std::string question = "Midifile " + existing.string() + " exist. Rewrite this File?";
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{question, question}));
+  const auto requests = dialogs.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[1].fileName, "existing.mid");
+  EXPECT_EQ(requests[1].initialDir, dir.path());
+  EXPECT_NE(testsupport::ReadBytes(existing).size(), 3u);
+
+  // Cancel ends the save at once: nothing written.
+  main->HoldSongHeader1Click();
+  testsupport::WriteText(existing, "old");
+  boxes.clear();
+  boxes.Answer(platform::IDCANCEL);
+  dialogs.Choose(existing);
+  EXPECT_EQ(main->FileSaveSongAsClick(), shell::TMain::SaveResult::Cancelled);
+  EXPECT_EQ(testsupport::ReadBytes(existing).size(), 3u);
+  EXPECT_TRUE(engine::fsMidifileModify);
+}
+
+TEST_F(SongWorkflow, DefaultSaveFolder) {
+  const fs::path song = MakeSong("song.mid", TwoPartSong());
+  ASSERT_TRUE(main->Apri_Midifile(song));
+  testsupport::WriteText(dir / "plain file", "x");
+  const struct {
+    const char* name;
+    fs::path folder;
+    bool created;
+  } cases[] = {
+      {"exists", dir.path(), true},
+      {"missing, created", dir / "new" / "songs", true},
+      {"cannot be created", dir / "plain file" / "songs", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::USE_DEFAULT_FOLDER_FOR_SAVE = true;
+    engine::MIDIFILE_SAVE_PATH = c.folder;
+    boxes.clear();
+    dialogs.Cancel();
+    main->FileSaveSongAsClick();
+    const auto request = dialogs.requests().back();
+    if (c.created) {
+      EXPECT_TRUE(fs::is_directory(c.folder));
+      EXPECT_EQ(request.initialDir, c.folder);
+      EXPECT_TRUE(boxes.texts().empty());
+      EXPECT_TRUE(engine::USE_DEFAULT_FOLDER_FOR_SAVE);
+    } else {
+      EXPECT_EQ(boxes.texts(),
+                (std::vector<std::string>{"Error : Folder " + c.folder.string() + " not Exist."}));
+      EXPECT_FALSE(engine::USE_DEFAULT_FOLDER_FOR_SAVE);
+      EXPECT_EQ(request.initialDir, dir.path());  // the song's folder
+    }
+  }
+}
+
+// A save that cannot be written says so with the writer's message and changes
+// nothing; asked for at the save question, it keeps the song open.
+TEST_F(SongWorkflow, FailedSaveChangesNothing) {
+  const fs::path song = MakeSong("song.mid", TwoPartSong());
+  ASSERT_TRUE(main->Apri_Midifile(song));
+  main->HoldSongHeader1Click();
+  const std::string title = Title();
+  boxes.clear();
+  const fs::path unwritable = dir / "no such folder" / "x.mid";
+  dialogs.Choose(unwritable);
+  EXPECT_EQ(main->FileSaveSongAsClick(), shell::TMain::SaveResult::Failed);
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_NE(boxes.texts()[0].find("x.mid"), std::string::npos) << boxes.texts()[0];
+  EXPECT_EQ(engine::MIDIFILE_PATH_E_NAME, song);
+  EXPECT_TRUE(engine::fsMidifileModify);
+  EXPECT_TRUE(engine::fsMidifileOpen);
+  EXPECT_EQ(Title(), title);
+
+  boxes.clear();
+  boxes.Answer(platform::IDYES);
+  dialogs.Choose(unwritable);
+  EXPECT_FALSE(main->CloseSong(true));
+  EXPECT_TRUE(main->MidiData1.Active());
+  EXPECT_TRUE(engine::fsMidifileModify);
+}
+
+TEST_F(SongWorkflow, FailedWorkingCopyLeavesNoSongOpen) {
+  const fs::path song = MakeSong("song.mid", TwoPartSong());
+  engine::ProgDir = dir / "gone";  // the working copy cannot be written there
+  boxes.clear();
+  EXPECT_FALSE(main->Apri_Midifile(song));
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_NE(boxes.texts()[0].find("temp.mid"), std::string::npos) << boxes.texts()[0];
+  EXPECT_FALSE(engine::fsMidifileOpen);
+  EXPECT_FALSE(main->MidiData1.Active());
+  EXPECT_FALSE(fs::exists(dir / "gone"));
+  // Nothing to save, nothing to hold.
+  EXPECT_EQ(main->FileSaveSongAsClick(), shell::TMain::SaveResult::Cancelled);
+  EXPECT_TRUE(dialogs.requests().empty());
+}
+
+// An unreadable song: the reader says so; the previous song is closed, no
+// song counts as open and no value stays marked "not set".
+TEST_F(SongWorkflow, UnreadableSongLeavesACleanState) {
+  ASSERT_TRUE(main->Apri_Midifile(MakeSong("song.mid", TwoPartSong())));
+  const fs::path bad = dir / "bad.mid";
+  testsupport::WriteText(bad, "not a song");
+  boxes.clear();
+  EXPECT_FALSE(main->Apri_Midifile(bad));
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Not valid Midifile."}));
+  EXPECT_FALSE(engine::fsMidifileOpen);
+  EXPECT_FALSE(engine::fsMidifileModify);
+  EXPECT_TRUE(engine::MIDIFILE_PATH_E_NAME.empty());
+  EXPECT_FALSE(main->MidiData1.Active());
+  for (int n = 1; n <= engine::kParts; ++n) {
+    EXPECT_NE(engine::Parte[n].Volume, engine::kAbsent) << n;
+    EXPECT_NE(engine::Parte[n].ProgCh, engine::kAbsent) << n;
+  }
+}
+
+// Without any output device the open still completes: the song is loaded for
+// editing and saving, and the failure to reach the device is reported once.
+TEST_F(SongWorkflow, OpenWithoutADevice) {
+  main.reset();
+  platform::RecordingMidiOut none{std::vector<std::string>{}};
+  main = std::make_unique<shell::TMain>();
+  main->FormCreate_Procedure();
+  boxes.clear();
+  ASSERT_TRUE(main->Apri_Midifile(MakeSong("song.mid", TwoPartSong())));
+  EXPECT_TRUE(fs::exists(dir / "temp.mid"));
+  EXPECT_EQ(Count("Unable to open port"), 1);
+  EXPECT_TRUE(none.messages().empty());
+  main.reset();
+}
+
+// A fake transport bar: what the workflow tells it, and Play held down.
+class FakeTransport : public shell::ITransportBar {
+ public:
+  bool RecDown() const override { return false; }
+  int SongPosition() const override { return 0; }
+  bool PlayDown() const override { return play; }
+  void ReleaseButtons() override { ++released; }
+  void SongLoaded(int bar) override { lastBar = bar; }
+  bool play = false;
+  int released = 0;
+  int lastBar = -1;
+};
+
+TEST_F(SongWorkflow, TransportBarIsToldAndPlayBlocksTheOpen) {
+  FakeTransport bar;
+  main->SetTransportBar(&bar);
+  const fs::path song = MakeSong("song.mid", TwoPartSong());
+  ASSERT_TRUE(OpenThroughMenu(song));
+  EXPECT_EQ(bar.released, 1);
+  EXPECT_EQ(bar.lastBar, 1);  // the last note starts in the second bar (from 0: 1)
+
+  bar.play = true;
+  main->FileOpenSongClick();
+  EXPECT_EQ(dialogs.requests().size(), 1u);  // no second dialog
+  main->SetTransportBar(nullptr);
+}
+
+// A take merge rewrites the working copy with what the merge put into the
+// container and reloads the player; the song stays open.
+TEST_F(SongWorkflow, MergeRewritesTheWorkingCopy) {
+  ASSERT_TRUE(main->Apri_Midifile(MakeSong("song.mid", TwoPartSong())));
+  const bool merged = main->Merge_DataToFile(main->WorkingCopy(), [] {
+    engine::ForEachMidiEvent([](const engine::SmfEvent& e) {
+      if (auto event = engine::MakeEvent(e)) engine::MIDI_Container->append_event(std::move(event));
+    });
+    engine::MIDI_Container->append_event(
+        std::make_unique<engine::TNote_On>(200, 1, 0xB0, 1, 33));  // a recorded modulation
+  });
+  EXPECT_TRUE(merged);
+  EXPECT_TRUE(engine::fsMidifileOpen);
+  const std::string csv = testsupport::MidiToCsv(main->WorkingCopy());
+  EXPECT_NE(csv.find("200, Control_c, 0, 1, 33"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("384, Note_on_c, 0, 62, 80"), std::string::npos) << csv;
+  EXPECT_TRUE(main->MidiData1.Active());
+  EXPECT_TRUE(main->TrackOutputs1.Active());
+  EXPECT_FALSE(engine::FPlay_first);
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+// Start-up and shut-down of the main window: its creation, the device list,
+// closing with and without a song, and the About box.
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTimer>
+
+#include "midi/Player.h"
+#include "shell/Splash.h"
+#include "tests/shell/MainFixture.h"
+
+using namespace shelltest;
+
+namespace {
+
+class Startup : public MainFixture {};
+
+TEST_F(Startup, CreationTakesTheProgramFolderAndTheDefaults) {
+  EXPECT_EQ(engine::ProgDir, dir.path());
+  EXPECT_EQ(main->WorkingCopy(), dir / "temp.mid");
+  EXPECT_EQ(main->windowTitle().toStdString(), shell::kApplicationTitle);
+  EXPECT_FALSE(engine::fsMidifileOpen);
+  EXPECT_FALSE(engine::GlobalMixerOn);    // no channel mixer yet
+  EXPECT_NE(engine::Parte[1].Volume, 0);  // the defaults, not the bare start values
+  EXPECT_EQ(engine::edBarRiloop, 10);
+}
+
+TEST_F(Startup, ThreeDevicesAreListedInOrderAndTheFirstIsUsed) {
+  EXPECT_EQ(main->DeviceNames(), (std::vector<std::string>{"Out A", "Out B", "Out C"}));
+  EXPECT_EQ(main->SelectedDevice(), 0);
+  EXPECT_EQ(main->TrackOutputs1.DefaultOutputPort(), 0);
+  EXPECT_EQ(main->MidiOutputPort1.PortId(), 0);
+  EXPECT_TRUE(boxes.texts().empty());
+
+  main->MidiOpen(2);  // another device, as a stored choice would name
+  EXPECT_EQ(main->TrackOutputs1.DefaultOutputPort(), 2);
+  EXPECT_EQ(main->MidiOutputPort1.PortId(), 2);
+}
+
+TEST_F(Startup, NoDeviceSelectsNothing) {
+  platform::RecordingMidiOut none{std::vector<std::string>{}};
+  main->FormCreate_Procedure();
+  EXPECT_TRUE(main->DeviceNames().empty());
+  EXPECT_EQ(main->SelectedDevice(), -1);
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
+// A device that goes away while the list is made: the message, the devices
+// listed so far, nothing selected.
+class VanishingDevices : public platform::MidiOutBackend {
+ public:
+  std::vector<std::string> DeviceNames() override {
+    return calls_++ == 0 ? std::vector<std::string>{"One", "Two", "Three"} : std::vector<std::string>{"One"};
+  }
+  platform::MMRESULT Open(unsigned, std::unique_ptr<platform::MidiOutDevice>&) override {
+    return platform::MMSYSERR_NODRIVER;
+  }
+
+ private:
+  int calls_ = 0;
+};
+
+TEST_F(Startup, UnreadableDeviceStopsTheList) {
+  main->MidiOpen(1);
+  auto previous = platform::SetMidiOutBackend(std::make_shared<VanishingDevices>());
+  main->FormCreate_Procedure();
+  platform::SetMidiOutBackend(previous);
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Error. Midi Device not found."}));
+  EXPECT_EQ(main->DeviceNames(), (std::vector<std::string>{"One"}));
+  EXPECT_EQ(main->SelectedDevice(), -1);
+  EXPECT_EQ(main->MidiOutputPort1.PortId(), 1);  // no device number set
+}
+
+TEST_F(Startup, CloseWithCancelKeepsEverything) {
+  ASSERT_TRUE(main->Apri_Midifile(MakeSong("song.mid", TwoPartSong())));
+  main->HoldSongHeader1Click();
+  int toolWindowsClosed = 0, preferencesSaved = 0;
+  main->links.CloseAllToolWindows = [&] { ++toolWindowsClosed; };
+  main->links.SavePreferences = [&] { ++preferencesSaved; };
+  main->show();
+  main->MidiPlayer1.SetPlay(true);
+  boxes.clear();
+  boxes.Answer(platform::IDCANCEL);
+
+  EXPECT_FALSE(main->close());
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Save changes to song.mid"}));
+  EXPECT_TRUE(main->isVisible());
+  EXPECT_TRUE(main->MidiPlayer1.Play());
+  EXPECT_TRUE(fs::exists(dir / "temp.mid"));
+  EXPECT_TRUE(main->MidiData1.Active());
+  EXPECT_TRUE(engine::fsMidifileModify);
+  EXPECT_EQ(toolWindowsClosed, 0);
+  EXPECT_EQ(preferencesSaved, 0);
+
+  // No: the song is closed unsaved, the working copy deleted.
+  boxes.Answer(platform::IDNO);
+  EXPECT_TRUE(main->close());
+  EXPECT_EQ(main->MidiPlayer1.State(), midi::stStopped);
+  EXPECT_FALSE(main->MidiData1.Active());
+  EXPECT_FALSE(fs::exists(dir / "temp.mid"));
+  EXPECT_EQ(toolWindowsClosed, 1);
+  EXPECT_EQ(preferencesSaved, 1);
+}
+
+TEST_F(Startup, CloseWithoutASongDeletesTheWorkingCopy) {
+  testsupport::WriteText(dir / "temp.mid", "left from an earlier run");
+  int preferencesSaved = 0;
+  main->links.SavePreferences = [&] { ++preferencesSaved; };
+  main->show();
+  EXPECT_TRUE(main->close());
+  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_FALSE(fs::exists(dir / "temp.mid"));
+  EXPECT_EQ(preferencesSaved, 1);
+}
+
+TEST_F(Startup, AboutBoxShowsTheVersionAndClosesOnAClick) {
+  // The modal About box, closed by a click on its picture.
+  bool sawVersion = false;
+  QTimer::singleShot(0, [&] {
+    auto* about = qobject_cast<shell::TSplashForm*>(QApplication::activeModalWidget());
+    ASSERT_NE(about, nullptr);
+    sawVersion = about->Label1->text() == "Version 1.8";
+    QWidget* picture = about->KitPanelFill1;
+    const QPointF at(picture->width() / 2.0, picture->height() / 4.0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, picture->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, picture->mapToGlobal(at), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(picture, &press);
+    QApplication::sendEvent(picture, &release);
+  });
+  // A stray modal would block the test: close it after a while whatever happens.
+  QTimer::singleShot(5000, [] {
+    if (QWidget* w = QApplication::activeModalWidget()) w->close();
+  });
+  main->HelpAboutClick();
+  EXPECT_TRUE(sawVersion);
+}
+
+TEST_F(Startup, SplashWebAddressOpensThroughTheLauncher) {
+  shell::TSplashForm splash;
+  std::string opened;
+  splash.OpenWebPage = [&](const std::string& url) { opened = url; };
+  splash.MakeSplash();
+  EXPECT_EQ(splash.Label1->text(), "Version 1.8");
+  EXPECT_FALSE(splash.Label10->text().isEmpty());
+  splash.Label10Click();
+  EXPECT_EQ(opened, shell::kMakerHomePage);
+  splash.KitPanelFill1Click();
+  EXPECT_FALSE(splash.isVisible());
+}
+
+}  // namespace
