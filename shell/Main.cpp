@@ -17,7 +17,9 @@
 #include "engine/GlobalVar.h"
 #include "engine/MidiEvents.h"
 #include "engine/MidiFileIn.h"
+#include "editors/GlobalMixer.h"
 #include "engine/MidiFileOut.h"
+#include "engine/ParamMap.h"
 #include "engine/Remaster.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
@@ -220,14 +222,6 @@ void TMain::OpenDialog1Close() {
   if (PartOn && links.RedrawPartCurves) links.RedrawPartCurves();
 }
 
-void TMain::mute_solo_off() {
-  for (int n = 1; n <= kParts; ++n) {
-    Parte[n].MuteBtn_status = false;
-    Parte[n].SoloBtn_status = false;
-  }
-  if (GlobalMixerOn && links.MixerMuteSoloReleased) links.MixerMuteSoloReleased();
-}
-
 bool TMain::Apri_Midifile(const fs::path& FileName) {
   deviceFailureShown_ = false;
   ProcessPendingMessages();
@@ -249,7 +243,7 @@ bool TMain::Apri_Midifile(const fs::path& FileName) {
 
   NewMidiContainer();
   Keep_event = true;
-  mute_solo_off();
+  editors::mute_solo_off();
   ClearMidifile();
   Controllo_Parametri_mancanti();
 
@@ -258,11 +252,7 @@ bool TMain::Apri_Midifile(const fs::path& FileName) {
     if (links.Get_nome_parte) Parte[n].Nome_Voice = links.Get_nome_parte(n);
     if (links.Aggiorna_visualizzazione_GlobalMixer_FormPart)
       links.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);
-    if (Parte[n].DrumPart && !Parte[n].LiveDrum) {
-      const std::array<std::uint8_t, 8> drumMode = {
-          0xF0, 0x26, 0x7B, 0x0F, 0x00, static_cast<std::uint8_t>(n - 1), 0x01, 0xF7};
-      editors::OUT_DATA_MIDI_SYS(drumMode);
-    }
+    if (Parte[n].DrumPart && !Parte[n].LiveDrum) editors::OUT_DATA_MIDI_SYS(engine::BuildPartMode(n, true));
     // The sender sends from the held header while the song stands at its
     // first bar: bring it up to the values just read.
     Salva_header();

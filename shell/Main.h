@@ -116,10 +116,9 @@ class TMain : public QMainWindow, private editors::ITransportState {
     std::function<void(int part)> Aggiorna_visualizzazione_GlobalMixer_FormPart;
     // Channel mixer (called only while it exists): its display's part labels
     // greyed and "Opening..: " with the song's name; after the read, the
-    // labels and columns refreshed; the mute and solo buttons released.
+    // labels and columns refreshed.
     std::function<void(const std::string& fileName)> MixerOpening;
     std::function<void()> MixerSongRead;
-    std::function<void()> MixerMuteSoloReleased;
     // Preferences: the default-folder check box follows the setting.
     std::function<void()> DefaultFolderChanged;
     // Part editor (called only while it exists): redraws its curves.
@@ -157,8 +156,6 @@ class TMain : public QMainWindow, private editors::ITransportState {
   void buildMenus();
   // Runs a menu command; an error it raises is shown, never passed on.
   void Guarded(const std::function<void()>& command);
-  // Clears every part's mute and solo.
-  void mute_solo_off();
   // The player takes the working copy and stands at its start.
   void LoadWorkingCopy();
   // An open that did not complete: no song is open.
