@@ -20,13 +20,17 @@ Bitmap::Bitmap(int width, int height) : image_(BlackImage(width, height)) {}
 Bitmap::Bitmap(const QImage& image) : image_(image.convertToFormat(QImage::Format_RGB32)) {}
 
 Bitmap::Bitmap(const Bitmap& o)
-    : image_(o.image_), transparent_(o.transparent_), transparentColor_(o.transparentColor_) {}
+    : image_(o.image_),
+      transparent_(o.transparent_),
+      transparentColor_(o.transparentColor_),
+      pixelFormat_(o.pixelFormat_) {}
 
 Bitmap& Bitmap::operator=(const Bitmap& o) {
   if (this == &o) return *this;
   image_ = o.image_;
   transparent_ = o.transparent_;
   transparentColor_ = o.transparentColor_;
+  pixelFormat_ = o.pixelFormat_;
   if (canvas_) canvas_->resetClip();
   return *this;
 }

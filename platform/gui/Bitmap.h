@@ -12,6 +12,11 @@ namespace platform {
 
 class Canvas;
 
+// The pixel format a bitmap stands for. The pixels are always held as 32-bit
+// RGB; the tag records what the bitmap was made as (a monochrome mask, a
+// 24-bit work bitmap) for the routines that insist on one.
+enum class PixelFormat { Device, Bit1, Bit4, Bit8, Bit15, Bit16, Bit24, Bit32 };
+
 class Bitmap {
  public:
   Bitmap();
@@ -40,6 +45,9 @@ class Bitmap {
   void setTransparent(bool on) { transparent_ = on; }
   void setTransparentColor(Colour c) { transparentColor_ = c; }
 
+  PixelFormat pixelFormat() const { return pixelFormat_; }
+  void setPixelFormat(PixelFormat f) { pixelFormat_ = f; }
+
   // The bitmap turned over horizontally and/or vertically.
   Bitmap mirrored(bool horizontal, bool vertical) const;
 
@@ -54,6 +62,7 @@ class Bitmap {
   std::unique_ptr<Canvas> canvas_;
   bool transparent_ = false;
   Colour transparentColor_ = colors::Black;
+  PixelFormat pixelFormat_ = PixelFormat::Device;
 };
 
 }  // namespace platform

@@ -81,6 +81,7 @@ void Canvas::record(const char* op, std::vector<Point> points, Rect rect, std::s
   c.fontName = font_.name();
   c.fontSize = font_.size();
   c.fontBold = font_.bold();
+  c.charExtra = charExtra_;
   recorder_->calls.push_back(std::move(c));
 }
 
@@ -436,7 +437,8 @@ void Canvas::setPixel(int x, int y, Colour c) {
 void Canvas::textOut(int x, int y, std::string_view text) {
   record("textOut", {{x, y}}, {}, text);
   if (text.empty() || target_->isNull()) return;
-  const QFont f = font_.toQFont();
+  QFont f = font_.toQFont();
+  if (charExtra_ != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, charExtra_);
   const QFontMetrics fm(f);
   const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   if (brush_.style() != BrushStyle::Clear) {
@@ -451,7 +453,9 @@ void Canvas::textOut(int x, int y, std::string_view text) {
 }
 
 Size Canvas::textExtent(std::string_view text) const {
-  const QFontMetrics fm(font_.toQFont());
+  QFont f = font_.toQFont();
+  if (charExtra_ != 0) f.setLetterSpacing(QFont::AbsoluteSpacing, charExtra_);
+  const QFontMetrics fm(f);
   const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   return {fm.horizontalAdvance(s), fm.height()};
 }

@@ -45,6 +45,7 @@ struct CanvasCall {
   std::string fontName;
   int fontSize = 0;
   bool fontBold = false;
+  int charExtra = 0;          // textOut: the extra space after each character
 };
 
 class CallRecorder {
@@ -106,6 +107,9 @@ class Canvas {
   Size textExtent(std::string_view text) const;
   int textWidth(std::string_view text) const { return textExtent(text).width; }
   int textHeight(std::string_view text) const { return textExtent(text).height; }
+  // Extra pixels after every character of textOut and textExtent (0: none).
+  int textCharacterExtra() const { return charExtra_; }
+  void setTextCharacterExtra(int pixels) { charExtra_ = pixels; }
 
   // Bitmaps. draw and stretchDraw honour the bitmap's transparency; copyRect
   // copies every pixel. Sizes that differ are stretched (nearest pixel).
@@ -156,6 +160,7 @@ class Canvas {
   Point penPos_;
   Region clip_;
   bool hasClip_ = false;
+  int charExtra_ = 0;
   CallRecorder* recorder_ = nullptr;
 };
 
