@@ -11,6 +11,7 @@
 #include "platform/gui/QtFileDialog.h"
 #include "platform/gui/QtMessageBox.h"
 #include "shell/Splash.h"
+#include "shell/TransportBar.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   try {
     QApplication::setApplicationName(shell::kApplicationTitle);
     Main = std::make_unique<shell::TMain>();
+    Main->CreateWindows();
     Main->FormCreate_Procedure();
   } catch (const std::exception& e) {
     SplashAbout.reset();
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
   SplashAbout.reset();
 
   Main->show();
+  if (Main->play_bar()) Main->play_bar()->show();
   const int result = app.exec();
   Main.reset();
   // Any device still open is closed here.

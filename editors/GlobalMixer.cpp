@@ -30,17 +30,6 @@ QPointer<TGlobal_mixer>& MixerInstance() {
   return mixer;
 }
 
-// Raises the echo guard for its lifetime and puts back what it found.
-class EchoGuard {
- public:
-  EchoGuard() : saved_(engine::Update_event_from_midifile) { engine::Update_event_from_midifile = true; }
-  ~EchoGuard() { engine::Update_event_from_midifile = saved_; }
-  EchoGuard(const EchoGuard&) = delete;
-  EchoGuard& operator=(const EchoGuard&) = delete;
-
- private:
-  bool saved_;
-};
 
 bool Guarded() { return engine::Update_event_from_midifile; }
 bool ValidPart(int p) { return p >= 1 && p <= engine::kParts; }
@@ -441,7 +430,7 @@ void TGlobal_mixer::ShowEqualizerPanel(int config) {
   if (config >= 0 && config <= 2) bassBoostPanel_->show();
   if (config == 3) dspPanel_->show();
   if (config == 4) x1Panel_->show();
-  EchoGuard guard;
+  engine::ScopedFlag guard(engine::Update_event_from_midifile, true);
   RefreshEqualiser();
 }
 
@@ -452,7 +441,7 @@ void TGlobal_mixer::showEvent(QShowEvent* event) {
 
 void TGlobal_mixer::FormActivate() {
   {
-    EchoGuard guard;
+    engine::ScopedFlag guard(engine::Update_event_from_midifile, true);
     for (int p = 1; p <= engine::kParts; ++p) RefreshStrip(p, false);
     RefreshMasters();
   }
@@ -659,7 +648,7 @@ void SetOwnMute(int part, bool on) {
 void Aggiorna_parte(int Parte_index, bool RunTime) {
   TGlobal_mixer* mixer = Global_mixer();
   if (!engine::GlobalMixerOn || !mixer) return;
-  EchoGuard guard;
+  engine::ScopedFlag guard(engine::Update_event_from_midifile, true);
   mixer->RefreshStrip(Parte_index, RunTime);
 }
 

@@ -443,4 +443,20 @@ void Carica_header();
 // For tests, and for nothing else: it must not run while the player plays.
 void ResetGlobalVar();
 
+// Sets one of the flags above for a scope and puts its previous value back,
+// also when the scope is left by an exception (the echo guard around a
+// refresh, FPlay_first around a silenced jump).
+template <typename Flag>
+class ScopedFlag {
+ public:
+  ScopedFlag(Flag& flag, bool value) : flag_(flag), previous_(static_cast<bool>(flag)) { flag_ = value; }
+  ~ScopedFlag() { flag_ = previous_; }
+  ScopedFlag(const ScopedFlag&) = delete;
+  ScopedFlag& operator=(const ScopedFlag&) = delete;
+
+ private:
+  Flag& flag_;
+  bool previous_;
+};
+
 }  // namespace engine

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <array>
@@ -23,7 +24,9 @@
 #include "engine/Remaster.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
+#include "shell/LiveDisplay.h"
 #include "shell/Splash.h"
+#include "shell/TransportBar.h"
 
 namespace shell {
 
@@ -32,20 +35,6 @@ using namespace engine;
 
 namespace {
 
-// Sets a flag for a scope and puts its previous value back, also when the
-// scope is left by an exception.
-template <typename Flag>
-class FlagGuard {
- public:
-  FlagGuard(Flag& flag, bool value) : flag_(flag), previous_(static_cast<bool>(flag)) { flag_ = value; }
-  ~FlagGuard() { flag_ = previous_; }
-  FlagGuard(const FlagGuard&) = delete;
-  FlagGuard& operator=(const FlagGuard&) = delete;
-
- private:
-  Flag& flag_;
-  bool previous_;
-};
 
 // The file name of a path, for titles and questions.
 std::string NameOnly(const fs::path& file) {
@@ -125,10 +114,79 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   editors::LiveSender().SetLinks({&MidiOutputPort1, this, nullptr, nullptr});
 }
 
+namespace {
+
+// The transport bar as the song workflow and the live sender see it.
+class PlayBarAdapter : public ITransportBar {
+ public:
+  explicit PlayBarAdapter(Tplay_bar& bar) : bar_(bar) {}
+  bool RecDown() const override { return bar_.State().RecDown(); }
+  int SongPosition() const override { return bar_.State().SongPosition(); }
+  bool PlayDown() const override { return bar_.PlayDown(); }
+  void ReleaseButtons() override { bar_.ReleaseButtons(); }
+  void SongLoaded(int lastBar) override { bar_.SongLoaded(lastBar); }
+
+ private:
+  Tplay_bar& bar_;
+};
+
+}  // namespace
+
+void TMain::CreateWindows() {
+  // The channel mixer, at the top left of the MDI area.
+  auto* mixer = new editors::TGlobal_mixer;
+  mixerWindow_ = mdi_->addSubWindow(mixer, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  mixerWindow_->setAttribute(Qt::WA_DeleteOnClose);
+  mixerWindow_->move(0, 0);
+  connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
+    if (w && w == mixerWindow_ && editors::Global_mixer()) editors::Global_mixer()->FormActivate();
+  });
+  links.MixerOpening = [](const std::string& fileName) {
+    editors::Spegni_label_display();
+    if (editors::TGlobal_mixer* m = editors::Global_mixer())
+      m->ChannelProgram().setText(QString::fromStdString("Opening..: " + fileName));
+  };
+  links.MixerSongRead = [] {
+    editors::Aggiorna_label_display();
+    editors::Cancella_tutte_le_colonne();
+  };
+  transportLinks_.mixer.Disegna_Barra_dinamica = [](int part, int velocity) {
+    editors::Disegna_Barra_dinamica(part, velocity);
+  };
+  transportLinks_.mixer.Disegna_Barre = [](int part, int value) { editors::Disegna_Barre(value, part, false); };
+  transportLinks_.mixer.Aggiorna_parte = [](int part) { editors::Aggiorna_parte(part, false); };
+
+  // The transport bar floats over the main window; the live display plays and
+  // shows the song through it.
+  transportLinks_.player = &MidiPlayer1;
+  transportLinks_.trackOutputs = &TrackOutputs1;
+  transportLinks_.port = &MidiOutputPort1;
+  play_bar_ = new Tplay_bar(transportLinks_, this);
+  live_ = std::make_unique<TLiveDisplay>(transportLinks_, *play_bar_);
+  transportAdapter_ = std::make_unique<PlayBarAdapter>(*play_bar_);
+  SetTransportBar(transportAdapter_.get());
+  editors::LiveSender().SetLinks({&MidiOutputPort1, this, nullptr, play_bar_});
+  links.Aggiorna_visualizzazione_GlobalMixer_FormPart = [this](int part) {
+    live_->Aggiorna_visualizzazione_GlobalMixer_FormPart(part);
+  };
+  links.StopTimers = [this] { live_->StopTimers(); };
+  links.CloseAllToolWindows = [this] { mdi_->closeAllSubWindows(); };
+  play_bar_->hide();
+}
+
+Tplay_bar* TMain::play_bar() const {
+  return play_bar_;
+}
+
 TMain::~TMain() {
   // The player stops before its ports go; then the track outputs and the live
   // port switch off their counted notes and let go of the device.
   MidiPlayer1.Stop();
+  // The live display and the transport bar use the links and the player
+  // components held here: they go first.
+  live_.reset();
+  delete play_bar_.data();
   TrackOutputs1.SetActive(false);
   MidiOutputPort1.SetActive(false);
   if (editors::LiveSender().Links().port == &MidiOutputPort1) editors::LiveSender().SetLinks({});
@@ -154,8 +212,28 @@ void TMain::buildMenus() {
   QAction* hold = song->addAction("Hold Song Header");
   hold->setObjectName("HoldSongHeader1");
   connect(hold, &QAction::triggered, this, [this] { Guarded([this] { HoldSongHeader1Click(); }); });
+  // The transport bar's commands (nothing before it exists).
+  auto barCommand = [this](QMenu* menu, const char* caption, const char* name, void (Tplay_bar::*command)()) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, [this, command] {
+      Guarded([this, command] {
+        if (play_bar_) (play_bar_->*command)();
+      });
+    });
+  };
+  QMenu* goTo = song->addMenu("Go To");
+  goTo->setObjectName("GoTo1");
+  barCommand(goTo, "Start", "Start1", &Tplay_bar::Start1Click);
+  barCommand(goTo, "End", "End1", &Tplay_bar::End1Click);
+  barCommand(goTo, "Position", "Position1", &Tplay_bar::Position1Click);
+  barCommand(song, "Playback Tempo", "PlaybackTempo1", &Tplay_bar::PlaybackTempo1Click);
 
-  menuBar()->addMenu(tr("S&ettings"))->setObjectName("Settings1");
+  QMenu* settings = menuBar()->addMenu(tr("S&ettings"));
+  settings->setObjectName("Settings1");
+  QAction* reset = settings->addAction("Reset Devices");
+  reset->setObjectName("RestDevices1");
+  connect(reset, &QAction::triggered, this, [this] { Guarded([] { All_Note_off_by_Control(); }); });
   menuBar()->addMenu(tr("&Window"))->setObjectName("Window1");
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->setObjectName("Help1");
@@ -307,7 +385,7 @@ void TMain::SongNotOpened() {
 }
 
 bool TMain::OpenSong(const fs::path& FileName) {
-  FlagGuard bankFromModel(FApri_senza_patch, true);
+  ScopedFlag bankFromModel(FApri_senza_patch, true);
   try {
     MidiData1.SetFileName(FileName);
     MidiData1.SetActive(true);
@@ -326,7 +404,7 @@ bool TMain::OpenSong(const fs::path& FileName) {
 }
 
 void TMain::LoadWorkingCopy() {
-  FlagGuard silent(FPlay_first, true);
+  ScopedFlag silent(FPlay_first, true);
   OpenSong(WorkingCopy());
   MidiPlayer1.SetEndPosition();
   const int lastBar = static_cast<int>(MidiPlayer1.Snapshot().bar);

@@ -6,8 +6,10 @@
 // sends, lists the output devices at start-up and tidies up when it closes.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,11 +18,16 @@
 #include "midi/OutputPort.h"
 #include "midi/Player.h"
 #include "platform/FileDialog.h"
+#include "shell/TransportLinks.h"
 
 class QMdiArea;
+class QMdiSubWindow;
 class QCloseEvent;
 
 namespace shell {
+
+class Tplay_bar;
+class TLiveDisplay;
 
 // The application's title, shown until a configuration sets its own.
 inline constexpr const char* kApplicationTitle = "QK\\ORVA Lacquer Bench";
@@ -107,6 +114,14 @@ class TMain : public QMainWindow, private editors::ITransportState {
 
   void SetTransportBar(ITransportBar* bar) { transport_ = bar; }
 
+  // The windows made at start-up after the main window: the channel mixer in
+  // the MDI area (shown at the first showing), the transport bar (hidden
+  // until start-up is done) and the live display that drives them while the
+  // song plays. Each window fills the links that lead to it.
+  void CreateWindows();
+  Tplay_bar* play_bar() const;
+  TLiveDisplay* LiveDisplay() const { return live_.get(); }
+
   // Windows made later fill these; each is left alone while it is empty.
   struct Links {
     // Voice browser: the voice name of part n from its program and bank (it
@@ -165,6 +180,12 @@ class TMain : public QMainWindow, private editors::ITransportState {
 
   QMdiArea* mdi_ = nullptr;
   ITransportBar* transport_ = nullptr;
+  // The transport bar and the live display, with what they take from here.
+  TransportLinks transportLinks_;
+  QPointer<Tplay_bar> play_bar_;
+  std::unique_ptr<TLiveDisplay> live_;
+  std::unique_ptr<ITransportBar> transportAdapter_;
+  QPointer<QMdiSubWindow> mixerWindow_;
   std::vector<std::string> cmbInput_;
   int cmbInputIndex_ = -1;
   // During an open: the live sender has already reported the device.

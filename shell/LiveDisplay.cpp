@@ -1,0 +1,235 @@
+#include "shell/LiveDisplay.h"
+
+#include <QLabel>
+#include <QSlider>
+#include <algorithm>
+#include <string>
+
+#include "engine/GlobalVar.h"
+#include "engine/LiveRing.h"
+#include "midi/MidiPosition.h"
+#include "shell/TransportBar.h"
+
+namespace shell {
+
+using namespace engine;
+
+namespace {
+
+// The controllers a played song writes into the part model.
+enum class When { Always, PartEditorOpen, Choice0, Choice1, Choice2 };
+struct ModelController {
+  std::uint8_t controller;
+  Byte TParte::*field;
+  When when;
+};
+constexpr ModelController kModelControllers[] = {
+    {7, &TParte::Volume, When::Always},       {10, &TParte::Pan, When::Always},
+    {91, &TParte::Reverb, When::Always},      {93, &TParte::Chorus, When::Always},
+    {11, &TParte::Expression, When::Choice0}, {1, &TParte::Modulation, When::Choice1},
+    {5, &TParte::PortTime, When::Choice2},    {85, &TParte::Amount, When::PartEditorOpen},
+};
+
+// n / 10 rounded, halves to the even neighbour.
+int TenthRounded(int n) {
+  int q = n / 10;
+  const int r = n % 10;
+  if (r > 5 || (r == 5 && (q % 2) != 0)) ++q;
+  return q;
+}
+
+template <typename F, typename... Args>
+void Call(const F& hook, Args&&... args) {
+  if (hook) hook(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+TLiveDisplay::TLiveDisplay(TransportLinks& links, Tplay_bar& bar, QObject* parent)
+    : QObject(parent), links_(links), bar_(bar) {
+  UdateTimer.setInterval(60);
+  Timer1.setInterval(100);
+  connect(&UdateTimer, &QTimer::timeout, this, &TLiveDisplay::UdateTimerTimer);
+  connect(&Timer1, &QTimer::timeout, this, &TLiveDisplay::Timer1Timer);
+  drained_.reserve(kLiveRingEntries);
+  if (links_.player) {
+    links_.player->OnPlay = [this] { MidiPlayer1Play(); };
+    links_.player->OnStop = [this](bool endOfSong) { MidiPlayer1Stop(endOfSong); };
+  }
+  bar_.SetLiveDisplay(this);
+}
+
+TLiveDisplay::~TLiveDisplay() {
+  if (links_.player) {
+    links_.player->OnPlay = nullptr;
+    links_.player->OnStop = nullptr;
+  }
+  if (bar_.LiveDisplay() == this) bar_.SetLiveDisplay(nullptr);
+}
+
+void TLiveDisplay::UdateTimerTimer() {
+  drained_.clear();
+  Buffer_Eventi_MIDI().DrainTo(drained_);
+  // A part's windows are refreshed once per tick, after its last controller.
+  PartSet refresh;
+  for (const TEventData& entry : drained_) {
+    HandleEvent(entry, refresh);
+    bar_.OutMeter->SetPosition(editors::TLiveSender::kMeterLit);
+  }
+  for (int part = 1; part <= kParts; ++part)
+    if (refresh.test(static_cast<std::size_t>(part))) Aggiorna_visualizzazione_GlobalMixer_FormPart(part);
+  DisplayCurrentPosition();
+  if (!fsUserBarPositionControl) bar_.SongPosition->setValue(static_cast<int>(bar_.PosDisplay->Bar()));
+}
+
+void TLiveDisplay::MidiFileMidiEvent(const TEventData& entry) {
+  PartSet refresh;
+  HandleEvent(entry, refresh);
+  for (int part = 1; part <= kParts; ++part)
+    if (refresh.test(static_cast<std::size_t>(part))) Aggiorna_visualizzazione_GlobalMixer_FormPart(part);
+}
+
+void TLiveDisplay::HandleEvent(const TEventData& entry, PartSet& refresh) {
+  if (!entry.IsChannelMessage()) return;
+  const int part = entry.Channel() + 1;
+  const bool shownPart = SelectPart == part;
+  const bool noteOn = entry.Kind() == 0x90 && entry.b3 > 0;
+  const bool noteOff = entry.Kind() == 0x80 || (entry.Kind() == 0x90 && entry.b3 == 0);
+  if (noteOn) {
+    if (PartOn && shownPart) Call(links_.partEditor.SetDinMeter, TenthRounded(entry.b3));
+    if (GlobalMixerOn) Call(links_.mixer.Disegna_Barra_dinamica, part, static_cast<int>(entry.b3));
+    if (KeyboardOn && shownPart) Call(links_.keyboard.PressNote, static_cast<int>(entry.b2));
+  } else if (noteOff) {
+    if (KeyboardOn && shownPart) Call(links_.keyboard.ReleaseNote, static_cast<int>(entry.b2));
+  } else if (entry.Kind() == 0xB0) {
+    const int choice =
+        PartOn && links_.partEditor.ControllerChoice ? links_.partEditor.ControllerChoice() : -1;
+    for (const ModelController& c : kModelControllers) {
+      if (c.controller != entry.b2) continue;
+      bool store = false;
+      switch (c.when) {
+        case When::Always:
+          store = true;
+          break;
+        case When::PartEditorOpen:
+          store = PartOn;
+          break;
+        case When::Choice0:
+          store = PartOn && choice == 0;
+          break;
+        case When::Choice1:
+          store = PartOn && choice == 1;
+          break;
+        case When::Choice2:
+          store = PartOn && choice == 2;
+          break;
+      }
+      if (store) Parte[part].*c.field = entry.b3;
+    }
+    refresh.set(static_cast<std::size_t>(part));
+  }
+}
+
+void TLiveDisplay::Aggiorna_visualizzazione_GlobalMixer_FormPart(int part) {
+  ScopedFlag quiet(Update_event_from_midifile, true);
+  if (PartOn && SelectPart == part) Call(links_.partEditor.Refresh, part);
+  if (GlobalMixerOn) Call(links_.mixer.Aggiorna_parte, part);
+  if (part == 1) {
+    if (VocalizerOn) Call(links_.tools.RefreshVocalizer);
+    if (EffectOn) Call(links_.tools.RefreshEffects);
+    if (DrumMixerOn) Call(links_.tools.RefreshDrumMixer);
+    if (ArKeyboardOn) Call(links_.tools.RefreshScale);
+  }
+}
+
+void TLiveDisplay::DisplayCurrentPosition() {
+  if (!links_.player) return;
+  midi::TPlayerPosition p = links_.player->Snapshot();
+  bar_.PosDisplay->SetPosition(p.bar, p.beat, p.tick);
+  bar_.TimeDisplay->SetTime(p.time);
+  // OLD_MIDIFILE_BPM follows the song's own tempo only; the label may show
+  // the tempo scaled by the playback tempo window, which then stays until the
+  // song's tempo changes.
+  const std::string tempo = std::to_string(midi::GetBPM(p.tempo, p.beatDiv));
+  if (tempo != OLD_MIDIFILE_BPM) {
+    if (tempo != bar_.BPM->text().toStdString()) {
+      bar_.BPM->setText(QString::fromStdString(tempo));
+      links_.player->SetTempoPercent(100);
+    }
+    OLD_MIDIFILE_BPM = tempo;
+  }
+  // The loop jump: once the bar after the loop's end bar has begun.
+  if (bar_.Riloop->Checked() && Apply && p.bar == edBarRiloop) {
+    {
+      ScopedFlag silent(FPlay_first, true);
+      links_.player->SetBarPos(inBarRiloop - 1, inBeatRiloop - 1, inTickRiloop);
+    }
+    p = links_.player->Snapshot();
+    bar_.PosDisplay->SetPosition(p.bar, p.beat, p.tick);
+    bar_.TimeDisplay->SetTime(p.time);
+  }
+  if (!fsUserBarPositionControl) bar_.SongPosition->setValue(static_cast<int>(p.bar));
+}
+
+void TLiveDisplay::Timer1Timer() {
+  const bool partEditor = PartOn && links_.partEditor.DinMeter && links_.partEditor.SetDinMeter;
+  if (partEditor && links_.partEditor.DinMeter() > 0)
+    links_.partEditor.SetDinMeter(links_.partEditor.DinMeter() - 1);
+  bool barsMoving = false;
+  if (GlobalMixerOn) {
+    for (int part = 1; part <= kParts; ++part) {
+      const Byte state = Display_Dinamic_Bar[part];
+      if (state == 1 || state == 2) {
+        Call(links_.mixer.Disegna_Barre, part, 128);
+        Display_Dinamic_Bar[part] = 3;
+      } else if (state >= 8) {
+        Call(links_.mixer.Disegna_Barra_dinamica, part, state - 5);
+      }
+      // A bar at 8 or more is still falling; 3 to 7 is at rest. Only the
+      // mixer's display lets a bar fall: without it nothing moves.
+      barsMoving = barsMoving || Display_Dinamic_Bar[part] >= 8;
+    }
+  }
+  if (bar_.OutMeter->Position() > 0) bar_.OutMeter->SetPosition(bar_.OutMeter->Position() - 1);
+  const bool dinMeterDown = !partEditor || links_.partEditor.DinMeter() == 0;
+  if (!bar_.PlayBtn->Checked() && !barsMoving && bar_.OutMeter->Position() == 0 && dinMeterDown)
+    Timer1.stop();
+}
+
+void TLiveDisplay::EnableMeterTimer() {
+  if (!Timer1.isActive()) Timer1.start();
+}
+
+void TLiveDisplay::MidiPlayer1Play() {
+  UdateTimer.start();
+}
+
+void TLiveDisplay::MidiPlayer1Stop(bool endOfSong) {
+  UdateTimer.stop();
+  // The player tells an end of the song from a stop by the user; the
+  // song-position bar may still show an earlier bar.
+  if (!endOfSong) return;
+  Stop_Midifile();
+  Tplay_bar::Release(bar_.PlayBtn);
+  bar_.PlayBtn->repaint();
+}
+
+void TLiveDisplay::SentAllNotesOff() {
+  if (links_.trackOutputs) links_.trackOutputs->AllNotesOff();
+}
+
+void TLiveDisplay::Stop_Midifile() {
+  if (links_.player) links_.player->Stop();
+  SentAllNotesOff();
+}
+
+void TLiveDisplay::Play_Midifile() {
+  if (links_.player) links_.player->SetPlay(true);
+}
+
+void TLiveDisplay::StopTimers() {
+  UdateTimer.stop();
+  Timer1.stop();
+}
+
+}  // namespace shell

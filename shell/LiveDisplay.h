@@ -1,0 +1,71 @@
+#pragma once
+// The live display: while a song plays, what the output port sends moves the
+// meters, the mixer's activity bars and the keyboard window's keys, and the
+// song's own controllers are written into the part model; the transport bar
+// shows position, time and tempo, and the loop jump is made here.
+//
+// Two timers carry it: UdateTimer (60 ms, from the player's start
+// notification to its stop notification) drains the ring of played events,
+// and Timer1 (100 ms, switched on by Play, Rec and every live send) lets the
+// meters fall back and switches itself off when all is quiet.
+//
+// User-interface thread only; the ring is the one thing shared with the
+// player's timer thread.
+
+#include <QObject>
+#include <QTimer>
+#include <bitset>
+#include <vector>
+
+#include "engine/EventData.h"
+#include "shell/TransportLinks.h"
+
+namespace shell {
+
+class Tplay_bar;
+
+class TLiveDisplay : public QObject {
+  Q_OBJECT
+ public:
+  // Takes the player's start and stop notifications and registers itself
+  // with the transport bar.
+  TLiveDisplay(TransportLinks& links, Tplay_bar& bar, QObject* parent = nullptr);
+  ~TLiveDisplay() override;
+
+  QTimer UdateTimer;  // 60 ms
+  QTimer Timer1;      // 100 ms
+
+  // The update timer's tick: drains the ring, shows the position.
+  void UdateTimerTimer();
+  // One played event to the displays and the part model.
+  void MidiFileMidiEvent(const engine::TEventData& entry);
+  // Shows part `part` in the open windows, sending nothing to the instrument.
+  void Aggiorna_visualizzazione_GlobalMixer_FormPart(int part);
+  // Position, time and tempo on the transport bar; the loop jump.
+  void DisplayCurrentPosition();
+  // The meter timer's tick.
+  void Timer1Timer();
+  // The meter timer on (when it is off).
+  void EnableMeterTimer();
+
+  // The player's notifications.
+  void MidiPlayer1Play();
+  void MidiPlayer1Stop(bool endOfSong);
+
+  void SentAllNotesOff();
+  // The player stopped, then its counted notes switched off.
+  void Stop_Midifile();
+  void Play_Midifile();
+  // Both timers off (shut-down).
+  void StopTimers();
+
+ private:
+  using PartSet = std::bitset<17>;  // parts 1..16
+  void HandleEvent(const engine::TEventData& entry, PartSet& refresh);
+
+  TransportLinks& links_;
+  Tplay_bar& bar_;
+  std::vector<engine::TEventData> drained_;
+};
+
+}  // namespace shell

@@ -1,0 +1,858 @@
+#include "shell/TransportBar.h"
+
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPolygon>
+#include <QPushButton>
+#include <QRubberBand>
+#include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+#include <initializer_list>
+#include <thread>
+#include <tuple>
+
+#include "engine/GlobalVar.h"
+#include "engine/ParamMap.h"
+#include "midi/MidiPosition.h"
+#include "platform/MessageBox.h"
+#include "shell/LiveDisplay.h"
+#include "shell/SetupSender.h"
+
+namespace shell {
+
+using namespace engine;
+using controls::TIcColBitBtn;
+
+namespace {
+
+constexpr int kBarWidth = 372;
+constexpr int kBarHeight = 83;
+constexpr int kPictureWidth = 40;
+constexpr int kPictureHeight = 20;
+// The pictures' transparent colour (their bottom-left pixel).
+const QColor kPictureKey(255, 0, 255);
+
+// x / 100 rounded, halves to the even neighbour.
+int HundredthRounded(long long x) {
+  long long q = x / 100;
+  const long long r = x % 100;
+  if (r > 50 || (r == 50 && (q % 2) != 0)) ++q;
+  return static_cast<int>(q);
+}
+
+// The button pictures: up pictures dark, down pictures lit.
+platform::Bitmap MakePicture(int index) {
+  QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+  image.fill(kPictureKey);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  const QColor dark(40, 40, 40);
+  const QColor lit(0, 200, 0);
+  const QColor red(200, 0, 0);
+  const QColor brightRed(255, 40, 40);
+  auto triangleRight = [&](int x, const QColor& c) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(QPolygon({QPoint(x, 3), QPoint(x + 10, 10), QPoint(x, 17)}));
+  };
+  auto triangleLeft = [&](int x, const QColor& c) {
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPolygon(QPolygon({QPoint(x + 10, 3), QPoint(x, 10), QPoint(x + 10, 17)}));
+  };
+  switch (index) {
+    case picAvantiUp:
+    case picAvantiDown: {
+      const QColor& c = index == picAvantiUp ? dark : lit;
+      triangleRight(10, c);
+      triangleRight(20, c);
+      break;
+    }
+    case picDietroUp:
+    case picDietroDown: {
+      const QColor& c = index == picDietroUp ? dark : lit;
+      p.fillRect(9, 3, 2, 15, c);
+      triangleLeft(11, c);
+      triangleLeft(21, c);
+      break;
+    }
+    case picPlayUp:
+    case picPlayDown:
+      triangleRight(15, index == picPlayUp ? dark : lit);
+      break;
+    case picStopUp:
+    case picStopDown:
+      p.fillRect(14, 4, 12, 12, index == picStopUp ? dark : lit);
+      break;
+    case picRecUp:
+    case picRecDown:
+      p.setPen(Qt::NoPen);
+      p.setBrush(index == picRecUp ? red : brightRed);
+      p.drawEllipse(QRect(14, 4, 12, 12));
+      break;
+    case picGoto:
+      p.fillRect(8, 9, 16, 3, dark);
+      triangleRight(22, dark);
+      p.fillRect(33, 3, 2, 15, dark);
+      break;
+    default:
+      break;
+  }
+  return platform::Bitmap(image);
+}
+
+QSpinBox* MakeEdit(QWidget* parent, const char* name, int min, int max) {
+  auto* edit = new QSpinBox(parent);
+  edit->setObjectName(name);
+  edit->setRange(min, max);
+  return edit;
+}
+
+// The standard conversion error for a text that is not a whole number.
+bool WholeNumbers(std::initializer_list<const QSpinBox*> edits) {
+  for (const QSpinBox* edit : edits) {
+    if (!edit->hasAcceptableInput()) {
+      platform::MessageBox("'" + edit->text().toStdString() + "' is not a valid integer value.");
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- panic
+
+void All_Note_off_by_Control() {
+  for (int part = 1; part <= kParts; ++part) {
+    editors::OUT_DATA_MIDI(part, engine::cc::AllSoundOff, 0);
+    editors::OUT_DATA_MIDI(part, engine::cc::ResetAll, 0);
+    editors::OUT_DATA_MIDI(part, engine::cc::AllNotesOff, 0);
+  }
+}
+
+// ---------------------------------------------------------------- "Goto Position"
+
+TGotoPositionDlg::TGotoPositionDlg(QWidget* parent) : QDialog(parent) {
+  setObjectName("GotoPositionDlg");
+  setWindowTitle("Goto Position");
+  auto* form = new QFormLayout(this);
+  edBar = MakeEdit(this, "edBar", 1, 10000);
+  edBeat = MakeEdit(this, "edBeat", 1, 32);
+  edTick = MakeEdit(this, "edTick", 0, 999);
+  form->addRow("Bar", edBar);
+  form->addRow("Beat", edBeat);
+  form->addRow("Tick", edTick);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  form->addRow(buttons);
+  connect(buttons, &QDialogButtonBox::accepted, this, &TGotoPositionDlg::OKBtnClick);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void TGotoPositionDlg::OKBtnClick() {
+  if (WholeNumbers({edBar, edBeat, edTick})) accept();
+}
+
+// ---------------------------------------------------------------- "Time Adjust"
+
+TfmPlaybackTempo::TfmPlaybackTempo(TransportLinks& links, QLabel& bpm, QWidget* parent)
+    : QWidget(parent, Qt::Tool), links_(links), bpm_(bpm) {
+  setObjectName("fmPlaybackTempo");
+  setWindowTitle("Time Adjust");
+  setAttribute(Qt::WA_DeleteOnClose);
+  auto* layout = new QVBoxLayout(this);
+  TrackBar1 = new QSlider(Qt::Horizontal, this);
+  TrackBar1->setObjectName("TrackBar1");
+  TrackBar1->setRange(1, 500);
+  TrackBar1->setTickInterval(10);
+  TrackBar1->setTickPosition(QSlider::TicksBelow);
+  TrackBar1->setMinimumWidth(260);
+  Panel1 = new QLabel(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setAlignment(Qt::AlignCenter);
+  Panel1->setFrameShape(QFrame::Panel);
+  Panel1->setFrameShadow(QFrame::Sunken);
+  layout->addWidget(TrackBar1);
+  layout->addWidget(Panel1);
+  auto* row = new QHBoxLayout;
+  btnReset = new QPushButton("Reset", this);
+  btnClose = new QPushButton("Close", this);
+  Help = new QPushButton("Help", this);
+  row->addWidget(btnReset);
+  row->addWidget(btnClose);
+  row->addWidget(Help);
+  layout->addLayout(row);
+  connect(TrackBar1, &QSlider::valueChanged, this, &TfmPlaybackTempo::TrackBar1Change);
+  connect(btnReset, &QPushButton::clicked, this, &TfmPlaybackTempo::btnResetClick);
+  connect(btnClose, &QPushButton::clicked, this, &TfmPlaybackTempo::btnCloseClick);
+  connect(Help, &QPushButton::clicked, this, &TfmPlaybackTempo::HelpClick);
+}
+
+void TfmPlaybackTempo::TrackBar1Change() {
+  const int percent = TrackBar1->value();
+  Panel1->setText(QString("%1%").arg(percent));
+  if (!links_.player) return;
+  links_.player->SetTempoPercent(percent);
+  const midi::TPlayerPosition p = links_.player->Snapshot();
+  const long long scaled = static_cast<long long>(midi::GetBPM(p.tempo, p.beatDiv)) * percent;
+  bpm_.setText(QString::number(HundredthRounded(scaled)));
+}
+
+void TfmPlaybackTempo::btnResetClick() {
+  TrackBar1->setValue(100);
+}
+
+void TfmPlaybackTempo::btnCloseClick() {
+  close();
+}
+
+void TfmPlaybackTempo::HelpClick() {
+  const std::string page = "help/song.html";
+  if (links_.OpenHelp)
+    links_.OpenHelp(page);
+  else
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString((ProgDir / page).string())));
+}
+
+// ---------------------------------------------------------------- "Loop"
+
+TRiloopForm::TRiloopForm(Tplay_bar& bar) : QDialog(&bar), bar_(bar) {
+  setObjectName("RiloopForm");
+  setWindowTitle("Loop");
+  auto* grid = new QGridLayout(this);
+  inBar = MakeEdit(this, "inBar", 1, 10000);
+  inBeat = MakeEdit(this, "inBeat", 1, 32);
+  inTick = MakeEdit(this, "inTick", 0, 999);
+  edBarEnd = MakeEdit(this, "edBarEnd", 1, 10000);
+  edBeatEnd = MakeEdit(this, "edBeatEnd", 1, 10000);
+  edTickEnd = MakeEdit(this, "edTickEnd", 0, 999);
+  grid->addWidget(new QLabel("Bar", this), 0, 1);
+  grid->addWidget(new QLabel("Beat", this), 0, 2);
+  grid->addWidget(new QLabel("Tick", this), 0, 3);
+  grid->addWidget(new QLabel("Start", this), 1, 0);
+  grid->addWidget(inBar, 1, 1);
+  grid->addWidget(inBeat, 1, 2);
+  grid->addWidget(inTick, 1, 3);
+  grid->addWidget(new QLabel("End", this), 2, 0);
+  grid->addWidget(edBarEnd, 2, 1);
+  grid->addWidget(edBeatEnd, 2, 2);
+  grid->addWidget(edTickEnd, 2, 3);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  grid->addWidget(buttons, 3, 0, 1, 4);
+  connect(buttons, &QDialogButtonBox::accepted, this, &TRiloopForm::BitBtn3Click);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+int TRiloopForm::ShowModal() {
+  FormShow();
+  const int result = bar_.ExecModal(*this);
+  FormClose();
+  return result;
+}
+
+void TRiloopForm::FormShow() {
+  inBar->setValue(inBarRiloop);
+  inBeat->setValue(inBeatRiloop);
+  inTick->setValue(inTickRiloop);
+  edBarEnd->setValue(edBarRiloop);
+  edBeatEnd->setValue(edBeatRiloop);
+  edTickEnd->setValue(edTickRiloop);
+  Apply = false;
+}
+
+void TRiloopForm::BitBtn3Click() {
+  if (!WholeNumbers({inBar, inBeat, inTick, edBarEnd, edBeatEnd, edTickEnd})) return;
+  const auto start = std::make_tuple(inBar->value(), inBeat->value(), inTick->value());
+  const auto end = std::make_tuple(edBarEnd->value(), edBeatEnd->value(), edTickEnd->value());
+  // A start after the end would jump back at once, again and again.
+  if (start > end) {
+    platform::MessageBox("The loop start is after the loop end.");
+    return;
+  }
+  std::tie(inBarRiloop, inBeatRiloop, inTickRiloop) = start;
+  std::tie(edBarRiloop, edBeatRiloop, edTickRiloop) = end;
+  if (midi::TMidiPlayer* player = bar_.Links().player)
+    player->SetBarPos(inBarRiloop - 1, inBeatRiloop - 1, inTickRiloop);
+  if (TLiveDisplay* live = bar_.LiveDisplay()) live->DisplayCurrentPosition();
+  Apply = true;
+  accept();
+}
+
+void TRiloopForm::FormClose() {
+  if (!Apply) Tplay_bar::Release(bar_.Riloop);
+}
+
+// ---------------------------------------------------------------- the transport bar
+
+bool Tplay_bar::TransportState::RecDown() const {
+  return bar_.RecBtn->Checked();
+}
+
+int Tplay_bar::TransportState::SongPosition() const {
+  return bar_.SongPosition->value();
+}
+
+Tplay_bar::Tplay_bar(TransportLinks& links, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), links_(links) {
+  setObjectName("play_bar");
+  setWindowTitle("Transport Bar");
+  for (int i = 0; i < kPlayBarPictures; ++i) Play_bar_ImmList[static_cast<std::size_t>(i)] = MakePicture(i);
+
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setGeometry(0, 0, kBarWidth, kBarHeight);
+  Panel1->setAutoFillBackground(true);
+  QPalette palette = Panel1->palette();
+  palette.setColor(QPalette::Window, QColor(0x50, 0x50, 0x58));
+  palette.setColor(QPalette::WindowText, Qt::white);
+  Panel1->setPalette(palette);
+
+  PosDisplay = new midi::display::TPosDisplay(Panel1);
+  PosDisplay->setName("PosDisplay");
+  PosDisplay->SetSpacing(2);
+  PosDisplay->SetBevelOuter(midi::display::TBevelCut::Lowered);
+  PosDisplay->SetBackgroundColor(platform::colors::White);
+  PosDisplay->SetAlignment(midi::display::TAlignment::Center);
+  PosDisplay->setBounds(4, 4, 126, 22);
+  PosDisplay->OnBoxClicked = [this](midi::display::TPosDisplay&, platform::MouseButton button,
+                                    platform::ShiftState, int box) { PosDisplayBoxClicked(button, box); };
+
+  TimeDisplay = new midi::display::TTimeDisplay(Panel1);
+  TimeDisplay->setName("TimeDisplay");
+  TimeDisplay->SetBevelOuter(midi::display::TBevelCut::Lowered);
+  TimeDisplay->SetBevelInner(midi::display::TBevelCut::Raised);
+  TimeDisplay->SetAlignment(midi::display::TAlignment::Center);
+  TimeDisplay->setBounds(134, 4, 110, 22);
+
+  BPM = new QLabel("120", Panel1);
+  BPM->setObjectName("BPM");
+  BPM->setGeometry(248, 4, 40, 22);
+  BPM->setAlignment(Qt::AlignCenter);
+  QFont bpmFont = BPM->font();
+  bpmFont.setBold(true);
+  BPM->setFont(bpmFont);
+
+  OutMeter = new controls::TLedLadderR(Panel1);
+  OutMeter->setName("OutMeter");
+  OutMeter->SetOrientation(controls::TLadderOrientation::Horizontal);
+  OutMeter->SetLedCount(6);
+  OutMeter->SetMax(editors::TLiveSender::kMeterLit);
+  OutMeter->setBounds(292, 8, 76, 14);
+
+  SongPosition = new QSlider(Qt::Horizontal, Panel1);
+  SongPosition->setObjectName("SongPosition");
+  SongPosition->setTickPosition(QSlider::TicksBothSides);
+  SongPosition->setFocusPolicy(Qt::ClickFocus);  // no tab stop
+  SongPosition->setRange(0, 0);
+  SongPosition->setGeometry(4, 28, 364, 22);
+  SongPosition->installEventFilter(this);
+
+  BuildButtons();
+  Panel1->installEventFilter(this);
+  BPM->installEventFilter(this);
+
+  RiloopForm = new TRiloopForm(*this);
+  FormCreate();
+}
+
+Tplay_bar::~Tplay_bar() = default;
+
+void Tplay_bar::BuildButtons() {
+  struct Spec {
+    const char* name;
+    TIcColBitBtn* Tplay_bar::*member;
+    controls::TMode mode;
+    int picture;  // -1: a text button
+    const char* text;
+  };
+  static constexpr Spec kButtons[] = {
+      {"DietroBtn", &Tplay_bar::DietroBtn, controls::mButton, picDietroUp, ""},
+      {"AvantiBtn", &Tplay_bar::AvantiBtn, controls::mSwitch, picAvantiUp, ""},
+      {"PlayBtn", &Tplay_bar::PlayBtn, controls::mSwitch, picPlayUp, ""},
+      {"StopBtn", &Tplay_bar::StopBtn, controls::mSwitch, picStopUp, ""},
+      {"RecBtn", &Tplay_bar::RecBtn, controls::mSwitch, picRecUp, ""},
+      {"GotoPos", &Tplay_bar::GotoPos, controls::mButton, picGoto, ""},
+      {"Riloop", &Tplay_bar::Riloop, controls::mSwitch, -1, "Loop"},
+      {"Panic", &Tplay_bar::Panic, controls::mButton, -1, "Panic"},
+  };
+  int x = 4;
+  for (const Spec& spec : kButtons) {
+    auto* button = new TIcColBitBtn(Panel1);
+    button->setName(spec.name);
+    button->SetMode(spec.mode);
+    button->setBounds(x, 54, 44, 26);
+    button->ButtonBevel.setWidth(2);
+    button->SetColorOn(0x606060);
+    button->SetTextColOn(platform::colors::Lime);
+    if (spec.picture >= 0) {
+      SetPicture(button, spec.picture);
+    } else {
+      button->setText(spec.text);
+      button->SetTextOn(spec.text);
+      button->SetTextOff(spec.text);
+      button->textFont().setSize(7);
+    }
+    this->*spec.member = button;
+    x += 46;
+  }
+
+  auto onClick = [](TIcColBitBtn* b, void (Tplay_bar::*handler)(), Tplay_bar* self) {
+    b->OnClick = [self, handler](platform::Control&) { (self->*handler)(); };
+  };
+  auto onStatus = [](TIcColBitBtn* b, void (Tplay_bar::*handler)(), Tplay_bar* self) {
+    b->OnStatusChanged = [self, handler](controls::TIcBinGControl&) { (self->*handler)(); };
+  };
+  auto onDown = [](TIcColBitBtn* b, void (Tplay_bar::*handler)(), Tplay_bar* self) {
+    b->OnMouseDown = [self, handler](platform::Control&, platform::MouseButton, platform::ShiftState, int,
+                                     int) { (self->*handler)(); };
+  };
+  onClick(PlayBtn, &Tplay_bar::PlayBtnClick, this);
+  onStatus(PlayBtn, &Tplay_bar::PlayBtnStatusChanged, this);
+  onDown(PlayBtn, &Tplay_bar::PlayBtnMouseDown, this);
+  onClick(StopBtn, &Tplay_bar::StopBtnClick, this);
+  onStatus(StopBtn, &Tplay_bar::StopBtnStatusChanged, this);
+  onDown(StopBtn, &Tplay_bar::StopBtnMouseDown, this);
+  onClick(AvantiBtn, &Tplay_bar::AvantiBtnClick, this);
+  onStatus(AvantiBtn, &Tplay_bar::AvantiBtnStatusChanged, this);
+  onDown(AvantiBtn, &Tplay_bar::AvantiBtnMouseDown, this);
+  onClick(DietroBtn, &Tplay_bar::DietroBtnClick, this);
+  onDown(DietroBtn, &Tplay_bar::DietroBtnMouseDown, this);
+  DietroBtn->OnMouseUp = [this](platform::Control&, platform::MouseButton, platform::ShiftState, int, int) {
+    DietroBtnMouseUp();
+  };
+  onClick(RecBtn, &Tplay_bar::RecBtnClick, this);
+  onStatus(RecBtn, &Tplay_bar::RecBtnStatusChanged, this);
+  onDown(RecBtn, &Tplay_bar::RecBtnMouseDown, this);
+  onClick(GotoPos, &Tplay_bar::GotoPosClick, this);
+  onClick(Riloop, &Tplay_bar::RiloopClick, this);
+  onDown(Panic, &Tplay_bar::PanicMouseDown, this);
+}
+
+void Tplay_bar::FormCreate() {
+  // No maximise box: a borderless tool window. It takes its panel's size and
+  // stands at the bottom right of the screen.
+  resize(Panel1->size());
+  if (const QScreen* screen = this->screen()) {
+    const QRect s = screen->geometry();
+    move(s.width() - Panel1->width() - 2, s.height() - Panel1->height() - 30);
+  }
+}
+
+void Tplay_bar::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // FormResize: the bar keeps its size and place.
+  if (size() != QSize(kBarWidth, kBarHeight)) resize(kBarWidth, kBarHeight);
+  const QScreen* screen = this->screen();
+  const bool narrow = screen && screen->geometry().width() < 1024;
+  move(narrow ? QPoint(423, 400) : QPoint(623, 560));
+}
+
+void Tplay_bar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  SetPicture(PlayBtn, picPlayUp);
+  SetPicture(StopBtn, picStopUp);
+  SetPicture(DietroBtn, picDietroUp);
+  SetPicture(AvantiBtn, picAvantiUp);
+  SetPicture(RecBtn, picRecUp);
+  SetPicture(GotoPos, picGoto);
+}
+
+bool Tplay_bar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == SongPosition) {
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Space && !key->isAutoRepeat()) {
+        if (event->type() == QEvent::KeyPress)
+          SongPositionKeyDown();
+        else
+          SongPositionKeyUp();
+      }
+    }
+    return false;
+  }
+  const QEvent::Type type = event->type();
+  const bool mouseEvent =
+      type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
+  if ((watched == Panel1 || watched == BPM) && mouseEvent) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    if (type == QEvent::MouseButtonPress) {
+      if (mouse->button() == Qt::LeftButton) Panel1MouseDown(global);
+      return dragging_;
+    }
+    if (type == QEvent::MouseMove) {
+      if (dragging_) Panel1MouseMove(global);
+      return dragging_;
+    }
+    if (dragging_ && mouse->button() == Qt::LeftButton) {
+      Panel1MouseUp(global);
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void Tplay_bar::Panel1MouseDown(QPoint global) {
+  savedCursor_ = cursor();
+  setCursor(Qt::SizeAllCursor);
+  dragging_ = true;
+  dragStart_ = global;
+  dragFrame_ = frameGeometry();
+  dragRect_ = std::make_unique<QRubberBand>(QRubberBand::Rectangle);
+  dragRect_->setGeometry(dragFrame_);
+  dragRect_->show();
+}
+
+void Tplay_bar::Panel1MouseMove(QPoint global) {
+  if (dragRect_) dragRect_->setGeometry(dragFrame_.translated(global - dragStart_));
+}
+
+void Tplay_bar::Panel1MouseUp(QPoint global) {
+  dragging_ = false;
+  dragRect_.reset();
+  move(pos() + (global - dragStart_));
+  setCursor(savedCursor_);
+}
+
+// ---------------------------------------------------------------- helpers
+
+bool Tplay_bar::SongOpen() const {
+  return links_.SongOpen ? links_.SongOpen() : static_cast<bool>(fsMidifileOpen);
+}
+
+int Tplay_bar::ExecModal(QDialog& dialog) {
+  return links_.ExecModal ? links_.ExecModal(dialog) : dialog.exec();
+}
+
+void Tplay_bar::SetPicture(TIcColBitBtn* button, int index) {
+  button->SetGlyph(Play_bar_ImmList.at(static_cast<std::size_t>(index)));
+  button->setProperty("picture", index);
+}
+
+int Tplay_bar::Picture(const TIcColBitBtn* button) const {
+  const QVariant v = button->property("picture");
+  return v.isValid() ? v.toInt() : -1;
+}
+
+void Tplay_bar::Release(TIcColBitBtn* button) {
+  button->SetChecked(false);
+}
+
+void Tplay_bar::Repaint(TIcColBitBtn* button) {
+  button->repaint();
+}
+
+void Tplay_bar::EnableMeterTimer() {
+  if (live_) live_->EnableMeterTimer();
+}
+
+void Tplay_bar::SetOutMeter(int position) {
+  OutMeter->SetPosition(position);
+}
+
+bool Tplay_bar::PlayDown() const {
+  return PlayBtn->Checked();
+}
+
+void Tplay_bar::ReleaseButtons() {
+  Release(PlayBtn);
+  Release(RecBtn);
+  Release(StopBtn);
+  Release(AvantiBtn);
+  Release(DietroBtn);
+}
+
+void Tplay_bar::SongLoaded(int lastBar) {
+  SongPosition->setMaximum(std::max(lastBar, 0));
+  SongPosition->setValue(0);
+  if (live_) live_->DisplayCurrentPosition();
+}
+
+void Tplay_bar::PlaySilently() {
+  ScopedFlag silent(FPlay_first, true);
+  if (live_) live_->Play_Midifile();
+}
+
+void Tplay_bar::SendPlaySetUp() {
+  // In the song's first bar the instrument first gets the song's whole set-up.
+  if (SongPosition->value() == 0) {
+    editors::OUT_DATA_MIDI_SYS(engine::BuildInit(engine::kInitLive));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    InviaParametriGlobali();
+    for (int part = 1; part <= kParts; ++part) {
+      if (Present_Channel[part] == 0) continue;
+      if (Parte[part].DrumPart)
+        Invia_parametri_DrumSet(part);
+      else if (Parte[part].VocalizerPart)
+        Invia_parametri_comuni(part);
+      else
+        Invia_parametri_voce(part);
+    }
+  }
+  for (int part = 1; part <= kParts; ++part) {
+    if (Present_Channel[part] == 0) continue;
+    if (Parte[part].DrumPart && !Parte[part].LiveDrum)
+      editors::OUT_DATA_MIDI_SYS(engine::BuildPartMode(part, true));
+    editors::Invia_DatiMIDI_Parte(part);
+  }
+}
+
+void Tplay_bar::PlayReleasedByUser() {
+  Release(AvantiBtn);
+  Release(DietroBtn);
+  Release(StopBtn);
+  Release(RecBtn);
+  if (live_) live_->Stop_Midifile();
+}
+
+// ---------------------------------------------------------------- handlers
+
+void Tplay_bar::PlayBtnClick() {
+  if (!SongOpen()) {
+    Release(PlayBtn);
+    return;
+  }
+  if (PlayBtn->Checked()) {
+    Release(RecBtn);
+    Release(AvantiBtn);
+    Release(DietroBtn);
+    Release(StopBtn);
+    SendPlaySetUp();
+    PlaySilently();
+  } else {
+    PlayReleasedByUser();
+  }
+  Repaint(StopBtn);
+}
+
+void Tplay_bar::PlayBtnStatusChanged() {
+  if (PlayBtn->Checked()) {
+    SetPicture(PlayBtn, picPlayDown);
+    EnableMeterTimer();
+  } else {
+    SetPicture(PlayBtn, picPlayUp);
+    if (links_.player) links_.player->AllNotesOff();  // under the player's lock
+  }
+}
+
+void Tplay_bar::PlayBtnMouseDown() {
+  SetPicture(PlayBtn, picPlayDown);
+  SetPicture(AvantiBtn, picAvantiUp);
+}
+
+void Tplay_bar::StopBtnClick() {
+  if (!SongOpen()) {
+    Release(StopBtn);
+    return;
+  }
+  if (live_) live_->Stop_Midifile();
+  Release(AvantiBtn);
+  Release(DietroBtn);
+  Release(PlayBtn);
+  Release(RecBtn);
+  Repaint(PlayBtn);
+  Repaint(StopBtn);
+}
+
+void Tplay_bar::StopBtnStatusChanged() {
+  if (StopBtn->Checked()) {
+    SetPicture(StopBtn, picStopDown);
+    if (links_.player) links_.player->AllNotesOff();
+  } else {
+    SetPicture(StopBtn, picStopUp);
+  }
+}
+
+void Tplay_bar::StopBtnMouseDown() {
+  SetPicture(StopBtn, picStopDown);
+  SetPicture(RecBtn, picRecUp);
+}
+
+void Tplay_bar::AvantiBtnClick() {
+  if (!SongOpen() || !PlayBtn->Checked()) {
+    Release(AvantiBtn);
+    return;
+  }
+  if (links_.player) links_.player->SetFastForward(true);
+  Release(PlayBtn);
+  Release(StopBtn);
+  Release(RecBtn);
+}
+
+void Tplay_bar::AvantiBtnStatusChanged() {
+  if (!PlayBtn->Checked()) {
+    Release(AvantiBtn);
+    return;
+  }
+  SetPicture(AvantiBtn, AvantiBtn->Checked() ? picAvantiDown : picAvantiUp);
+}
+
+void Tplay_bar::AvantiBtnMouseDown() {
+  if (PlayBtn->Checked())
+    SetPicture(AvantiBtn, picAvantiDown);
+  else
+    Release(AvantiBtn);
+}
+
+void Tplay_bar::DietroBtnClick() {
+  if (links_.player) links_.player->Rewind();
+  Release(PlayBtn);
+  Release(StopBtn);
+  Release(RecBtn);
+  SongPosition->setValue(0);
+  SetPicture(PlayBtn, picPlayUp);
+  if (live_) live_->DisplayCurrentPosition();
+}
+
+void Tplay_bar::DietroBtnMouseDown() {
+  SetPicture(DietroBtn, picDietroDown);
+  SetPicture(PlayBtn, picPlayUp);
+  SetPicture(StopBtn, picStopUp);
+}
+
+void Tplay_bar::DietroBtnMouseUp() {
+  SetPicture(DietroBtn, picDietroUp);
+  SetPicture(PlayBtn, picPlayUp);
+}
+
+void Tplay_bar::RecBtnClick() {
+  if (!SongOpen()) return;  // released by its status handler
+  Release(AvantiBtn);
+  Release(DietroBtn);
+  if (n_record == 0) {
+    Salva_header();  // the song is not marked modified
+    n_record = 1;
+  }
+  if (links_.take.ClearOverdubCounts) links_.take.ClearOverdubCounts();
+}
+
+void Tplay_bar::RecBtnStatusChanged() {
+  if (RecBtn->Checked()) {
+    SetPicture(RecBtn, picRecDown);
+    if (!SongOpen()) {
+      Release(RecBtn);
+      return;
+    }
+    if (!PlayBtn->Checked()) {
+      PlayBtn->SetChecked(true);  // its status handler starts the meter timer
+      Release(AvantiBtn);
+      Release(DietroBtn);
+      Release(StopBtn);
+      PlaySilently();  // no set-up is sent
+    }
+    EnableMeterTimer();
+    return;
+  }
+  SetPicture(RecBtn, picRecUp);
+  if (!SongOpen()) return;
+  // The take window is made by the take recorder's module.
+  const bool recorded = links_.take.Recorded && links_.take.Recorded();
+  if (recorded) {
+    if (!TakeOn && links_.take.OpenTakeWindow) links_.take.OpenTakeWindow();
+  } else if (links_.take.FreeRecordedList) {
+    links_.take.FreeRecordedList();
+  }
+}
+
+void Tplay_bar::RecBtnMouseDown() {
+  SetPicture(RecBtn, picRecDown);
+  SetPicture(PlayBtn, picPlayDown);
+}
+
+void Tplay_bar::GotoPosClick() {
+  Position1Click();
+}
+
+void Tplay_bar::RiloopClick() {
+  Apply = false;
+  if (Riloop->Checked()) RiloopForm->ShowModal();
+}
+
+void Tplay_bar::PanicMouseDown() {
+  // Play released as by the user, so that the song really stops.
+  Release(PlayBtn);
+  PlayReleasedByUser();
+  All_Note_off_by_Control();
+}
+
+void Tplay_bar::PosDisplayBoxClicked(platform::MouseButton button, int box) {
+  if (!links_.player) return;
+  const int delta = button == platform::MouseButton::Left    ? 1
+                    : button == platform::MouseButton::Right ? -1
+                                                             : 0;
+  const midi::TPlayerPosition p = links_.player->Snapshot();
+  switch (box) {
+    case 0:
+      links_.player->SetBarPos(p.bar + delta, p.beat, p.tick);
+      break;
+    case 1:
+      links_.player->SetBarPos(p.bar, p.beat + delta, p.tick);
+      break;
+    case 2:
+      links_.player->SetBarPos(p.bar, p.beat, p.tick + delta);
+      break;
+    default:
+      return;
+  }
+  if (live_) live_->DisplayCurrentPosition();
+}
+
+void Tplay_bar::SongPositionKeyDown() {
+  fsUserBarPositionControl = true;
+}
+
+void Tplay_bar::SongPositionKeyUp() {
+  fsUserBarPositionControl = false;
+  // To the start of the bar the position bar shows.
+  if (links_.player) links_.player->SetBarPos(SongPosition->value(), 0, 0);
+  if (live_) live_->DisplayCurrentPosition();
+}
+
+// ---------------------------------------------------------------- Song menu
+
+void Tplay_bar::Start1Click() {
+  if (links_.player) links_.player->Rewind();
+}
+
+void Tplay_bar::End1Click() {
+  if (links_.player) links_.player->SetEndPosition();
+}
+
+void Tplay_bar::Position1Click() {
+  if (!links_.player) return;
+  TGotoPositionDlg dialog(this);
+  const midi::TPlayerPosition p = links_.player->Snapshot();
+  dialog.edBar->setValue(static_cast<int>(p.bar + 1));
+  dialog.edBeat->setValue(static_cast<int>(p.beat + 1));
+  dialog.edTick->setValue(static_cast<int>(p.tick));
+  if (ExecModal(dialog) != QDialog::Accepted) return;
+  links_.player->SetBarPos(dialog.edBar->value() - 1, dialog.edBeat->value() - 1, dialog.edTick->value());
+  if (live_) live_->DisplayCurrentPosition();
+}
+
+void Tplay_bar::PlaybackTempo1Click() {
+  if (fmPlaybackTempo && fmPlaybackTempo->isVisible()) {
+    fmPlaybackTempo->close();  // frees itself
+    fmPlaybackTempo = nullptr;
+    return;
+  }
+  fmPlaybackTempo = new TfmPlaybackTempo(links_, *BPM, this);
+  fmPlaybackTempo->TrackBar1->setValue(links_.player ? links_.player->TempoPercent() : 100);
+  fmPlaybackTempo->TrackBar1Change();
+  fmPlaybackTempo->show();
+}
+
+}  // namespace shell

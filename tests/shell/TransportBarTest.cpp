@@ -1,0 +1,452 @@
+// The transport bar on a real player: what Play, Rec, fast forward, Stop and
+// Panic send and do, the position boxes and the space-bar seek, the tempo
+// window, and the go-to and loop dialogs.
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "shell/SetupSender.h"
+#include "tests/shell/TransportFixture.h"
+
+using namespace transporttest;
+using controls::TIcColBitBtn;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TransportBarTest : public TransportFixture {};
+
+// The basic set-up of part `part` (1-based) from `source`.
+std::vector<std::string> BasicSetUp(int part, const engine::TParte& source) {
+  const auto ch = static_cast<std::uint8_t>(part - 1);
+  return Hex({{static_cast<std::uint8_t>(0xB0 | ch), 7, source.Volume},
+              {static_cast<std::uint8_t>(0xB0 | ch), 10, source.Pan},
+              {static_cast<std::uint8_t>(0xB0 | ch), 91, source.Reverb},
+              {static_cast<std::uint8_t>(0xB0 | ch), 93, source.Chorus},
+              {static_cast<std::uint8_t>(0xB0 | ch), 0, source.Bank},
+              {static_cast<std::uint8_t>(0xC0 | ch), source.ProgCh}});
+}
+
+std::vector<std::string> Concat(std::vector<std::vector<std::string>> parts) {
+  std::vector<std::string> out;
+  for (auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+const std::string kDrumMode10 = "F0 26 7B 0F 00 09 01 F7";
+
+TEST_F(TransportBarTest, PlayAtTheFirstBarSendsTheHeldSetUpFirst) {
+  // The held header differs from the edited model: the first bar takes the header.
+  engine::Parte[1].Volume = 50;
+  engine::Header_Parte[1].Volume = 90;
+  engine::Header_Parte[1].TVAAttack = 20;  // away from its default: part of the voice block
+  Click(bar->PlayBtn);
+  ASSERT_TRUE(bar->PlayBtn->Checked());
+  EXPECT_TRUE(player.Play());
+  EXPECT_FALSE(engine::FPlay_first);
+  EXPECT_TRUE(live->UdateTimer.isActive());
+  EXPECT_TRUE(live->Timer1.isActive());
+  EXPECT_EQ(bar->Picture(bar->PlayBtn), shell::picPlayDown);
+
+  const auto sent = rec.sent();
+  const auto wire = Wire();
+  ASSERT_GE(wire.size(), 2u);
+  EXPECT_EQ(wire.front(), "F0 26 7B 0E 00 01 F7");
+  EXPECT_GE(sent[1].time - sent[0].time, std::chrono::milliseconds(10));
+
+  // What the set-up sender sends for this song, recorded on its own.
+  const std::size_t afterInit = wire.size();
+  shell::InviaParametriGlobali();
+  shell::Invia_parametri_voce(1);
+  shell::Invia_parametri_DrumSet(10);
+  const auto all = Wire();
+  const std::vector<std::string> setUp(all.begin() + static_cast<long>(afterInit), all.end());
+  ASSERT_FALSE(setUp.empty());  // the attack at least
+  const auto expected = Concat({{"F0 26 7B 0E 00 01 F7"},
+                                setUp,
+                                BasicSetUp(1, engine::Header_Parte[1]),
+                                {kDrumMode10},
+                                BasicSetUp(10, engine::Header_Parte[10])});
+  EXPECT_EQ(wire, expected);
+
+  // Then the song: its first note.
+  rec.clear();
+  clock.Advance(8);
+  ASSERT_FALSE(Wire().empty());
+  EXPECT_TRUE(std::find(Wire().begin(), Wire().end(), "90 3C 64") != Wire().end());
+}
+
+TEST_F(TransportBarTest, PlayLaterInTheSongSendsOnlyPartModesAndBasicSetUps) {
+  engine::Parte[1].Volume = 50;
+  engine::Header_Parte[1].Volume = 90;
+  player.SetBarPos(4, 0, 0);
+  bar->SongPosition->setValue(4);
+  rec.clear();
+  Click(bar->PlayBtn);
+  EXPECT_TRUE(player.Play());
+  EXPECT_EQ(Wire(),
+            Concat({BasicSetUp(1, engine::Parte[1]), {kDrumMode10}, BasicSetUp(10, engine::Parte[10])}));
+}
+
+TEST_F(TransportBarTest, ALiveDrumPartGetsNoPartMode) {
+  engine::Parte[10].LiveDrum = true;
+  player.SetBarPos(4, 0, 0);
+  bar->SongPosition->setValue(4);
+  rec.clear();
+  Click(bar->PlayBtn);
+  EXPECT_EQ(Wire(), Concat({BasicSetUp(1, engine::Parte[1]), BasicSetUp(10, engine::Parte[10])}));
+}
+
+TEST_F(TransportBarTest, RecWithoutPlayPlaysWithoutSetUpAndHoldsTheHeaderOnce) {
+  engine::Parte[1].Volume = 33;
+  ASSERT_NE(engine::Header_Parte[1].Volume, 33);
+  engine::n_record = 0;
+  Click(bar->RecBtn);
+  EXPECT_TRUE(bar->RecBtn->Checked());
+  EXPECT_TRUE(bar->PlayBtn->Checked());
+  EXPECT_TRUE(player.Play());
+  EXPECT_TRUE(bar->State().RecDown());
+  EXPECT_EQ(Wire(), std::vector<std::string>{});  // no set-up
+  EXPECT_EQ(engine::Header_Parte[1].Volume, 33);  // held
+  EXPECT_EQ(engine::n_record, 1);
+  EXPECT_FALSE(engine::fsMidifileModify);
+  EXPECT_EQ(bar->Picture(bar->RecBtn), shell::picRecDown);
+
+  // Released with nothing recorded: the recorded list is freed, no take window.
+  int freed = 0, opened = 0;
+  links.take.Recorded = [] { return false; };
+  links.take.FreeRecordedList = [&] { ++freed; };
+  links.take.OpenTakeWindow = [&] { ++opened; };
+  Click(bar->RecBtn);
+  EXPECT_FALSE(bar->RecBtn->Checked());
+  EXPECT_EQ(freed, 1);
+  EXPECT_EQ(opened, 0);
+
+  // A second Rec does not hold again.
+  engine::Parte[1].Volume = 44;
+  Click(bar->RecBtn);
+  EXPECT_EQ(engine::Header_Parte[1].Volume, 33);
+  links.take.Recorded = [] { return true; };
+  Click(bar->RecBtn);
+  EXPECT_EQ(opened, 1);
+}
+
+TEST_F(TransportBarTest, WithoutASongTheButtonsAreReleasedAtOnce) {
+  engine::fsMidifileOpen = false;
+  for (TIcColBitBtn* button : {bar->PlayBtn, bar->StopBtn, bar->AvantiBtn, bar->RecBtn}) {
+    SCOPED_TRACE(button->name());
+    Click(button);
+    EXPECT_FALSE(button->Checked());
+    EXPECT_FALSE(bar->PlayBtn->Checked());
+    EXPECT_EQ(player.State(), midi::stStopped);
+  }
+  EXPECT_EQ(Wire(), std::vector<std::string>{});
+}
+
+TEST_F(TransportBarTest, FastForwardOnlyWhilePlayIsDown) {
+  Click(bar->AvantiBtn);
+  EXPECT_FALSE(bar->AvantiBtn->Checked());
+  EXPECT_EQ(player.State(), midi::stStopped);
+
+  Click(bar->PlayBtn);
+  Click(bar->AvantiBtn);
+  EXPECT_TRUE(bar->AvantiBtn->Checked());
+  EXPECT_FALSE(bar->PlayBtn->Checked());
+  EXPECT_EQ(player.State(), midi::stFastForward);
+  PlayFor(600);
+  EXPECT_EQ(player.Time(), 4 * 600);  // four times the speed
+
+  Click(bar->PlayBtn);
+  EXPECT_TRUE(bar->PlayBtn->Checked());
+  EXPECT_FALSE(bar->AvantiBtn->Checked());
+  EXPECT_EQ(bar->Picture(bar->AvantiBtn), shell::picAvantiUp);
+  EXPECT_EQ(player.State(), midi::stPlaying);
+}
+
+TEST_F(TransportBarTest, StopAndRewind) {
+  Click(bar->PlayBtn);
+  PlayFor(2400);
+  EXPECT_EQ(bar->SongPosition->value(), 1);
+  Click(bar->StopBtn);
+  EXPECT_EQ(player.State(), midi::stStopped);
+  EXPECT_FALSE(bar->PlayBtn->Checked());
+  EXPECT_TRUE(bar->StopBtn->Checked());
+  EXPECT_EQ(bar->Picture(bar->StopBtn), shell::picStopDown);
+  EXPECT_FALSE(live->UdateTimer.isActive());
+  EXPECT_EQ(Sounding(), 0);
+
+  Click(bar->DietroBtn);
+  EXPECT_EQ(player.Position(), 0);
+  EXPECT_EQ(bar->SongPosition->value(), 0);
+  EXPECT_EQ(bar->PosDisplay->BoxText(0), "1");
+  EXPECT_EQ(bar->Picture(bar->DietroBtn), shell::picDietroUp);
+  EXPECT_FALSE(bar->StopBtn->Checked());
+}
+
+TEST_F(TransportBarTest, PanicStopsTheSongAndSilencesEveryPart) {
+  Click(bar->PlayBtn);
+  PlayFor(1000);
+  ASSERT_GT(Sounding(), 0);
+  rec.clear();
+  inputsim::Press(bar->Panic, QPoint(5, 5));
+  inputsim::Release(bar->Panic, QPoint(5, 5));
+  EXPECT_EQ(player.State(), midi::stStopped);
+  EXPECT_FALSE(bar->PlayBtn->Checked());
+  EXPECT_EQ(Sounding(), 0);
+  std::vector<std::string> cuts;
+  for (int ch = 0; ch < 16; ++ch)
+    for (const std::uint8_t cc : {120, 121, 123})
+      cuts.push_back(Hex({{std::uint8_t(0xB0 | ch), cc, 0}}).front());
+  const auto wire = Wire();
+  ASSERT_GE(wire.size(), cuts.size());
+  EXPECT_EQ(std::vector<std::string>(wire.end() - static_cast<long>(cuts.size()), wire.end()), cuts);
+  const std::size_t before = rec.count();
+  PlayFor(600);
+  EXPECT_EQ(rec.count(), before);  // nothing more plays
+}
+
+TEST_F(TransportBarTest, PositionBoxesStepThePosition) {
+  struct Case {
+    const char* name;
+    int bar, beat, tick;  // from 0
+    Qt::MouseButton button;
+    int box;
+    std::int64_t wantBar, wantBeat, wantTick;
+  } cases[] = {
+      {"left on the beat box at beat 4", 0, 3, 0, Qt::LeftButton, 1, 1, 0, 0},
+      {"right on the bar box in bar 1", 0, 2, 100, Qt::RightButton, 0, 0, 0, 0},
+      {"left on the bar box", 2, 1, 7, Qt::LeftButton, 0, 3, 1, 7},
+      {"right on the tick box", 2, 1, 7, Qt::RightButton, 2, 2, 1, 6},
+  };
+  bar->PosDisplay->resize(126, 22);
+  bar->PosDisplay->ensurePainted();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    player.SetBarPos(c.bar, c.beat, c.tick);
+    const platform::Rect r = bar->PosDisplay->TextRect(c.box);
+    const QPoint at((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    inputsim::Press(bar->PosDisplay, {at.x(), at.y()}, c.button);
+    inputsim::Release(bar->PosDisplay, {at.x(), at.y()}, c.button);
+    const midi::TPlayerPosition p = player.Snapshot();
+    EXPECT_EQ(p.bar, c.wantBar);
+    EXPECT_EQ(p.beat, c.wantBeat);
+    EXPECT_EQ(p.tick, c.wantTick);
+    EXPECT_EQ(bar->PosDisplay->Bar(), c.wantBar);  // shown at once
+  }
+}
+
+TEST_F(TransportBarTest, SpaceSeeksToTheStartOfTheBarShown) {
+  player.SetBarPos(1, 2, 30);
+  inputsim::KeyPress(bar->SongPosition, Qt::Key_Space);
+  EXPECT_TRUE(engine::fsUserBarPositionControl);
+  bar->SongPosition->setValue(7);
+  live->DisplayCurrentPosition();
+  EXPECT_EQ(bar->SongPosition->value(), 7);  // the display leaves it to the user
+  inputsim::KeyRelease(bar->SongPosition, Qt::Key_Space);
+  EXPECT_FALSE(engine::fsUserBarPositionControl);
+  const midi::TPlayerPosition p = player.Snapshot();
+  EXPECT_EQ(p.bar, 7);
+  EXPECT_EQ(p.beat, 0);
+  EXPECT_EQ(p.tick, 0);
+  EXPECT_EQ(bar->PosDisplay->BoxText(0), "8");
+  EXPECT_EQ(bar->PosDisplay->BoxText(1), "1");
+}
+
+TEST_F(TransportBarTest, TempoWindowScalesTheLabelUntilTheSongsTempoChanges) {
+  Load(Song(8, 3), 7);
+  live->DisplayCurrentPosition();
+  EXPECT_EQ(bar->BPM->text(), "120");
+  bar->PlaybackTempo1Click();
+  ASSERT_TRUE(bar->fmPlaybackTempo);
+  EXPECT_EQ(bar->fmPlaybackTempo->windowTitle(), "Time Adjust");
+  EXPECT_EQ(bar->fmPlaybackTempo->TrackBar1->value(), 100);
+  bar->fmPlaybackTempo->TrackBar1->setValue(150);
+  EXPECT_EQ(bar->BPM->text(), "180");
+  EXPECT_EQ(bar->fmPlaybackTempo->Panel1->text(), "150%");
+  EXPECT_EQ(player.TempoPercent(), 150);
+  // Arrow keys on the slider, then the display: the percentage holds.
+  inputsim::Key(bar->fmPlaybackTempo->TrackBar1, Qt::Key_Right);
+  inputsim::Key(bar->fmPlaybackTempo->TrackBar1, Qt::Key_Right);
+  live->DisplayCurrentPosition();
+  live->DisplayCurrentPosition();
+  EXPECT_EQ(player.TempoPercent(), 152);
+  EXPECT_EQ(bar->BPM->text(), "182");
+  // The song's tempo changes at bar 4: 100 and the percentage back to 100.
+  player.SetBarPos(3, 1, 0);
+  live->DisplayCurrentPosition();
+  EXPECT_EQ(bar->BPM->text(), "100");
+  EXPECT_EQ(player.TempoPercent(), 100);
+
+  bar->fmPlaybackTempo->Help->click();
+  EXPECT_EQ(helpPages, std::vector<std::string>{"help/song.html"});
+  bar->fmPlaybackTempo->btnResetClick();
+  EXPECT_EQ(bar->fmPlaybackTempo->TrackBar1->value(), 100);
+  bar->PlaybackTempo1Click();  // closes it
+  EXPECT_FALSE(bar->fmPlaybackTempo);
+}
+
+TEST_F(TransportBarTest, GotoPositionDialog) {
+  player.SetBarPos(2, 1, 15);
+  struct Case {
+    const char* name;
+    const char* barText;  // typed over the bar edit; nullptr: a number
+    int bar, beat, tick;
+    bool accepted;
+  } cases[] = {
+      {"to bar 5 beat 3 tick 10", nullptr, 5, 3, 10, true},
+      {"not a number", "x", 1, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    const auto before = player.Snapshot();
+    int shownBar = 0;
+    script = [&](QDialog& d) {
+      auto& dialog = dynamic_cast<shell::TGotoPositionDlg&>(d);
+      EXPECT_EQ(dialog.windowTitle(), "Goto Position");
+      shownBar = dialog.edBar->value();
+      dialog.edBar->setValue(c.bar);
+      dialog.edBeat->setValue(c.beat);
+      dialog.edTick->setValue(c.tick);
+      if (c.barText) dialog.edBar->findChild<QLineEdit*>()->setText(c.barText);
+      dialog.OKBtnClick();
+      return dialog.result();
+    };
+    Click(bar->GotoPos);
+    EXPECT_EQ(shownBar, before.bar + 1);
+    const auto p = player.Snapshot();
+    if (c.accepted) {
+      EXPECT_EQ(p.bar, c.bar - 1);
+      EXPECT_EQ(p.beat, c.beat - 1);
+      EXPECT_EQ(p.tick, c.tick);
+      EXPECT_EQ(bar->PosDisplay->Bar(), c.bar - 1);
+      EXPECT_TRUE(boxes.texts().empty());
+    } else {
+      EXPECT_EQ(p.position, before.position);
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{"'x' is not a valid integer value."});
+    }
+  }
+}
+
+TEST_F(TransportBarTest, LoopDialogReadsAndChecksTheEditsBeforeItJumps) {
+  engine::inBarRiloop = 1;
+  engine::inBeatRiloop = 1;
+  engine::inTickRiloop = 1;
+  engine::edBarRiloop = 10;
+  struct Case {
+    const char* name;
+    int in[3], ed[3];
+    const char* badText;  // typed over the start-beat edit
+    bool applied;
+    const char* message;
+  } cases[] = {
+      {"start after the end", {6, 1, 0}, {5, 4, 0}, nullptr, false, "The loop start is after the loop end."},
+      {"not a number", {3, 2, 5}, {5, 1, 0}, "?", false, "'?' is not a valid integer value."},
+      {"cancelled", {3, 2, 5}, {5, 1, 0}, nullptr, false, nullptr},
+      {"bar 3 beat 2 tick 5 to bar 5", {3, 2, 5}, {5, 1, 0}, nullptr, true, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    player.SetBarPos(0, 0, 0);
+    const bool cancel = std::string(c.name) == "cancelled";
+    script = [&](QDialog& d) {
+      auto& form = dynamic_cast<shell::TRiloopForm&>(d);
+      EXPECT_EQ(form.windowTitle(), "Loop");
+      EXPECT_FALSE(engine::Apply);
+      form.inBar->setValue(c.in[0]);
+      form.inBeat->setValue(c.in[1]);
+      form.inTick->setValue(c.in[2]);
+      form.edBarEnd->setValue(c.ed[0]);
+      form.edBeatEnd->setValue(c.ed[1]);
+      form.edTickEnd->setValue(c.ed[2]);
+      if (c.badText) form.inBeat->findChild<QLineEdit*>()->setText(c.badText);
+      if (cancel) return int(QDialog::Rejected);
+      form.BitBtn3Click();
+      return form.result();
+    };
+    Click(bar->Riloop);
+    EXPECT_EQ(engine::Apply, c.applied);
+    EXPECT_EQ(bar->Riloop->Checked(), c.applied);
+    if (c.message)
+      EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
+    else
+      EXPECT_TRUE(boxes.texts().empty());
+    const auto p = player.Snapshot();
+    if (c.applied) {
+      EXPECT_EQ(engine::inBarRiloop, 3);
+      EXPECT_EQ(engine::inBeatRiloop, 2);
+      EXPECT_EQ(engine::inTickRiloop, 5);
+      EXPECT_EQ(engine::edBarRiloop, 5);
+      EXPECT_EQ(p.bar, 2);
+      EXPECT_EQ(p.beat, 1);
+      EXPECT_EQ(p.tick, 5);
+      Click(bar->Riloop);  // off again
+      EXPECT_FALSE(engine::Apply);
+    } else {
+      EXPECT_EQ(engine::inBarRiloop, 1);
+      EXPECT_EQ(engine::inBeatRiloop, 1);
+      EXPECT_EQ(engine::edBarRiloop, 10);
+      EXPECT_EQ(p.position, 0);
+    }
+  }
+}
+
+TEST_F(TransportBarTest, PlacementAndPictures) {
+  bar->show();
+  EXPECT_EQ(bar->windowTitle(), "Transport Bar");
+  EXPECT_EQ(bar->size(), QSize(372, 83));
+  EXPECT_TRUE(bar->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(bar->windowFlags() & Qt::FramelessWindowHint);
+  // The offscreen screen is narrower than 1024 pixels.
+  EXPECT_EQ(bar->pos(), QPoint(423, 400));
+  const struct {
+    TIcColBitBtn* button;
+    int picture;
+  } up[] = {{bar->PlayBtn, shell::picPlayUp},     {bar->StopBtn, shell::picStopUp},
+            {bar->DietroBtn, shell::picDietroUp}, {bar->AvantiBtn, shell::picAvantiUp},
+            {bar->RecBtn, shell::picRecUp},       {bar->GotoPos, shell::picGoto}};
+  for (const auto& u : up) EXPECT_EQ(bar->Picture(u.button), u.picture) << u.button->name();
+  for (const auto& picture : bar->Play_bar_ImmList) {
+    EXPECT_EQ(picture.width(), 40);
+    EXPECT_EQ(picture.height(), 20);
+  }
+  EXPECT_EQ(bar->BPM->text(), "120");
+  EXPECT_EQ(bar->OutMeter->LedCount(), 6);
+  EXPECT_EQ(bar->SongPosition->focusPolicy(), Qt::ClickFocus);
+  EXPECT_EQ(bar->SongPosition->tickPosition(), QSlider::TicksBothSides);
+
+  // Moving the bar by its panel.
+  const QPoint from = bar->pos();
+  inputsim::Press(bar->Panel1, {2, 40});
+  inputsim::Move(bar->Panel1, {32, 60}, Qt::LeftButton);
+  inputsim::Release(bar->Panel1, {32, 60});
+  EXPECT_EQ(bar->pos(), from + QPoint(30, 20));
+}
+
+TEST(TransportBarGallery, TransportBar) {
+  shell::TransportLinks links;
+  shell::Tplay_bar bar(links);
+  bar.show();
+  bar.PosDisplay->SetPosition(11, 2, 240);
+  bar.TimeDisplay->SetTime(3'725'678);
+  bar.OutMeter->SetPosition(4);
+  bar.SongPosition->setRange(0, 40);
+  bar.SongPosition->setValue(11);
+  bar.PlayBtn->SetChecked(true);
+  const char* env = std::getenv("LB_GALLERY_DIR");
+  const fs::path dir = env && *env ? fs::path(env) : fs::current_path() / "gallery";
+  fs::create_directories(dir);
+  const fs::path file = dir / "transport_bar.png";
+  ASSERT_TRUE(bar.grab().save(QString::fromStdString(file.string())));
+  EXPECT_GT(fs::file_size(file), 0u);
+}
+
+}  // namespace

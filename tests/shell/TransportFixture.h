@@ -1,0 +1,166 @@
+#pragma once
+// The transport bar and the live display around a real player on the manual
+// clock and the recording MIDI backend: a song of whole-bar notes on part 1
+// and a drum hit on every beat on part 10, 480 ticks per quarter, 4/4 at 120
+// beats per minute (one bar = 2 s).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDialog>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "editors/live/LiveSender.h"
+#include "engine/GlobalVar.h"
+#include "engine/LiveRing.h"
+#include "midi/MidiData.h"
+#include "midi/OutputPort.h"
+#include "midi/Player.h"
+#include "platform/MessageBox.h"
+#include "platform/MidiOut.h"
+#include "platform/Timer.h"
+#include "shell/LiveDisplay.h"
+#include "shell/TransportBar.h"
+#include "tests/controls/InputSim.h"
+#include "tests/midi/SmfBuilder.h"
+
+namespace transporttest {
+
+inline constexpr int kPPQN = 480;
+inline constexpr int kBar = 4 * kPPQN;
+inline constexpr int kBarMs = 2000;
+
+// `bars` bars; with `tempoChangeBar` >= 0 the tempo becomes 100 beats per
+// minute at that bar; the last note-off lies `tail` ticks after the last bar line.
+inline smf::Bytes Song(int bars, int tempoChangeBar = -1, int tail = 0) {
+  smf::Track tempo;
+  tempo.Tempo(0, 500000).TimeSig(0, 4, 2);
+  if (tempoChangeBar >= 0) tempo.Tempo(static_cast<std::uint32_t>(tempoChangeBar * kBar), 600000);
+  tempo.End(0);
+  smf::Track melody;
+  for (int b = 0; b < bars; ++b) {
+    const bool last = b == bars - 1;
+    melody.Event(0, {0x90, 60, 100})
+        .Event(static_cast<std::uint32_t>(kBar - 10 + (last ? 10 + tail : 0)), {0x80, 60, 0});
+    if (!last) melody.Event(10, {0xB0, 1, 0});  // fills the gap up to the next bar line
+  }
+  melody.End(0);
+  smf::Track drums;
+  for (int beat = 0; beat < bars * 4; ++beat)
+    drums.Event(beat == 0 ? 0 : kPPQN - 20, {0x99, 36, 90}).Event(20, {0x89, 36, 0});
+  drums.End(0);
+  return smf::File(kPPQN, {tempo, melody, drums});
+}
+
+// Every message on the wire as upper-case hex bytes.
+inline std::vector<std::string> Hex(const std::vector<std::vector<std::uint8_t>>& messages) {
+  std::vector<std::string> out;
+  for (const auto& message : messages) {
+    std::string text;
+    for (const std::uint8_t b : message) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, text.empty() ? "%02X" : " %02X", b);
+      text += hex;
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+class TransportFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetGlobalVar();
+    engine::Inizializza_Valori_Parti(0);
+    engine::Inizializzazione_variabili_globali();
+    engine::Present_Channel[1] = 1;
+    engine::Present_Channel[10] = 1;
+    engine::Parte[10].DrumPart = true;
+    engine::Header_Parte[10].DrumPart = true;
+    engine::Salva_header();
+    engine::Buffer_Eventi_MIDI().Reset();
+    savedLinks = editors::LiveSender().Links();
+
+    links.player = &player;
+    links.trackOutputs = &outputs;
+    links.port = &port;
+    links.ExecModal = [this](QDialog& dialog) { return script ? script(dialog) : int(QDialog::Rejected); };
+    links.OpenHelp = [this](const std::string& page) { helpPages.push_back(page); };
+    bar = std::make_unique<shell::Tplay_bar>(links);
+    live = std::make_unique<shell::TLiveDisplay>(links, *bar);
+    editors::LiveSender().SetLinks({&port, &bar->State(), nullptr, bar.get()});
+    player.SetUiPoster([this](std::function<void()> job) { posted.push_back(std::move(job)); });
+    Load(Song(8), 7);
+  }
+
+  void TearDown() override {
+    live.reset();
+    bar.reset();
+    editors::LiveSender().SetLinks(savedLinks);
+  }
+
+  void Load(const smf::Bytes& bytes, int lastBar) {
+    // The player and the outputs let go of the song before it is read again.
+    outputs.SetMidiData(nullptr);
+    player.Reset();
+    song.OpenFromMemory(bytes);
+    outputs.SetMidiData(&song);
+    outputs.SetActive(true);
+    player.SetTrackOutputs(&outputs);
+    player.Reset();
+    engine::fsMidifileOpen = true;
+    bar->SongLoaded(lastBar);
+    engine::Buffer_Eventi_MIDI().Reset();
+    rec.clear();
+  }
+
+  // What the player handed to the user-interface thread.
+  void RunPosted() {
+    auto jobs = std::exchange(posted, {});
+    for (auto& job : jobs) job();
+  }
+
+  // The clock moves in 60 ms steps, the update timer ticking after each.
+  void PlayFor(std::uint32_t ms, bool updates = true) {
+    for (std::uint32_t t = 0; t < ms; t += 60) {
+      clock.Advance(60);
+      RunPosted();
+      if (updates && live->UdateTimer.isActive()) live->UdateTimerTimer();
+    }
+  }
+
+  int Sounding() const {
+    int n = 0;
+    for (int t = 0; t < outputs.NoTracks(); ++t)
+      for (int c = 0; c < 16; ++c)
+        for (int k = 0; k < 128; ++k) n += outputs.TrackOutput(t)->Port()->NoteCount(c, k);
+    return n;
+  }
+
+  // A left click on a control, as the window system delivers it.
+  static void Click(QWidget* w) { inputsim::Click(w, QPoint(w->width() / 2, w->height() / 2)); }
+
+  std::vector<std::string> Wire() const { return Hex(rec.messages()); }
+
+  platform::RecordingMidiOut rec;
+  platform::ManualTimer clock{1000};
+  platform::ScriptedMessageBoxes boxes;
+  midi::TMidiOutputPort port;
+  midi::TMidiData song;
+  midi::TTrackOutputs outputs;
+  midi::TMidiPlayer player;
+  shell::TransportLinks links;
+  std::function<int(QDialog&)> script;  // the user's part in a modal dialog
+  std::vector<std::string> helpPages;
+  std::unique_ptr<shell::Tplay_bar> bar;
+  std::unique_ptr<shell::TLiveDisplay> live;
+  std::vector<std::function<void()>> posted;
+  editors::LiveSenderLinks savedLinks;
+};
+
+}  // namespace transporttest
