@@ -1,0 +1,175 @@
+#include "shell/FileHistory.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QUrl>
+#include <algorithm>
+#include <utility>
+
+#include "engine/GlobalVar.h"
+#include "shell/IniText.h"
+
+namespace shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kSection = "History";
+constexpr const char* kEntryKey = "FileHistory";
+constexpr const char* kLastDirectoryKey = "LastDirectory";
+
+// The song's path as an item holds it.
+fs::path ItemFile(const QAction& item) {
+  return fs::path(item.data().toString().toStdString());
+}
+
+}  // namespace
+
+// ---- TMenuFileHistory
+
+TMenuFileHistory::TMenuFileHistory(QObject* parent) : QObject(parent) {}
+
+TMenuFileHistory::~TMenuFileHistory() {
+  // The items leave the menu with their deletion (they are children).
+}
+
+void TMenuFileHistory::SetFilesInList(int n) {
+  FFilesInList = std::clamp(n, 1, kMaxFilesInList);
+}
+
+void TMenuFileHistory::SetItemFile(QAction& item, const fs::path& file) {
+  const QString path = QString::fromStdString(file.string());
+  item.setData(path);
+  // A "&" in the name is part of the name, not a hot key.
+  QString caption = path;
+  caption.replace("&", "&&");
+  item.setText(caption);
+}
+
+void TMenuFileHistory::ClearMenuItems() {
+  for (QAction* a : MenuHist) delete a;
+  MenuHist.clear();
+  delete SeparatorItem;
+  SeparatorItem = nullptr;
+  FActualFilesInList = 0;
+}
+
+void TMenuFileHistory::FillMenuHistory() {
+  ClearMenuItems();
+  if (FAddSeparator) {
+    SeparatorItem = new QAction(this);
+    SeparatorItem->setSeparator(true);
+    if (FMenuForList) FMenuForList->addAction(SeparatorItem);
+  }
+  for (int k = 1; k <= FFilesInList; ++k) {
+    auto* item = new QAction(this);
+    item->setObjectName(QString("MenuHist%1").arg(k));
+    connect(item, &QAction::triggered, this, [this, item] { FOnMenuItemFileSelected(item); });
+    MenuHist.push_back(item);
+  }
+
+  const IniKeyFile ini(FHistoryListFile);
+  for (int k = 1; k <= FFilesInList; ++k) {
+    const std::string entry = ini.ReadString(kSection, kEntryKey + std::to_string(k), "");
+    if (entry.empty()) continue;
+    QAction* item = MenuHist[static_cast<std::size_t>(FActualFilesInList)];
+    SetItemFile(*item, entry);
+    if (FMenuForList) FMenuForList->addAction(item);
+    ++FActualFilesInList;
+  }
+  const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
+  FLastDirectory = ini.ReadString(kSection, kLastDirectoryKey, programFolder);
+}
+
+std::vector<fs::path> TMenuFileHistory::Entries() const {
+  std::vector<fs::path> entries;
+  for (int k = 0; k < FActualFilesInList; ++k)
+    entries.push_back(ItemFile(*MenuHist[static_cast<std::size_t>(k)]));
+  return entries;
+}
+
+QAction* TMenuFileHistory::Item(int k) const {
+  if (k < 1 || k > static_cast<int>(MenuHist.size())) return nullptr;
+  return MenuHist[static_cast<std::size_t>(k - 1)];
+}
+
+void TMenuFileHistory::AddHistoryFile(const fs::path& FileName) {
+  if (FileName.empty()) return;
+  if (MenuHist.empty()) FillMenuHistory();  // the items come before the first entry
+  for (int k = 0; k < FActualFilesInList; ++k)
+    if (ItemFile(*MenuHist[static_cast<std::size_t>(k)]) == FileName) return;
+
+  if (FActualFilesInList < FFilesInList) {
+    QAction* item = MenuHist[static_cast<std::size_t>(FActualFilesInList)];
+    SetItemFile(*item, FileName);
+    if (FMenuForList) FMenuForList->addAction(item);
+    ++FActualFilesInList;
+  } else {
+    for (int k = 0; k + 1 < FFilesInList; ++k)
+      SetItemFile(*MenuHist[static_cast<std::size_t>(k)],
+                  ItemFile(*MenuHist[static_cast<std::size_t>(k + 1)]));
+    SetItemFile(*MenuHist[static_cast<std::size_t>(FFilesInList - 1)], FileName);
+  }
+  FinalizeToFile();
+}
+
+bool TMenuFileHistory::FinalizeToFile() const {
+  IniKeyFile ini(FHistoryListFile);
+  for (int k = 1; k <= FFilesInList; ++k) {
+    const std::string entry = k <= FActualFilesInList
+                                  ? ItemFile(*MenuHist[static_cast<std::size_t>(k - 1)]).string()
+                                  : std::string();
+    ini.WriteString(kSection, kEntryKey + std::to_string(k), entry);
+  }
+  ini.WriteString(kSection, kLastDirectoryKey, FLastDirectory.string());
+  return ini.UpdateFile();
+}
+
+void TMenuFileHistory::FOnMenuItemFileSelected(QAction* item) {
+  if (!item || !OnHistoryFileSelected) return;
+  OnHistoryFileSelected(*this, ItemFile(*item));
+}
+
+// ---- Browser launcher
+
+namespace {
+
+UrlOpener& Opener() {
+  static UrlOpener opener;
+  return opener;
+}
+
+}  // namespace
+
+bool OpenUrl(const QUrl& url) {
+  if (!url.isValid()) return false;
+  if (const UrlOpener& opener = Opener()) return opener(url);
+  return QDesktopServices::openUrl(url);
+}
+
+UrlOpener SetUrlOpener(UrlOpener opener) {
+  return std::exchange(Opener(), std::move(opener));
+}
+
+QUrl UrlFromAddress(const std::string& address) {
+  const QString text = QString::fromStdString(address).trimmed();
+  if (text.isEmpty()) return {};
+  if (text.contains("://") || text.startsWith("mailto:", Qt::CaseInsensitive))
+    return QUrl(text, QUrl::TolerantMode);
+  if (text.startsWith("www.", Qt::CaseInsensitive)) return QUrl::fromUserInput(text);
+  // A local page: relative to the program folder.
+  QString local = text;
+  local.replace('\\', '/');
+  fs::path page(local.toStdString());
+  if (page.is_relative() && !engine::ProgDir.empty()) page = engine::ProgDir / page;
+  return QUrl::fromLocalFile(QString::fromStdString(page.lexically_normal().string()));
+}
+
+bool OpenWebPage(const std::string& address) {
+  return OpenUrl(UrlFromAddress(address));
+}
+
+}  // namespace shell

@@ -1,0 +1,179 @@
+#include "shell/IniText.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <fstream>
+#include <system_error>
+#include <utility>
+
+namespace shell {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool SameText(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+std::string Trim(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(" \t");
+  return s.substr(first, last - first + 1);
+}
+
+// Writes all of `text` to `fd` and waits until it is on the disk.
+bool WriteAll(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno != EINTR)
+      return false;
+  }
+  return ::fsync(fd) == 0;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ReadTextLines(const fs::path& file) {
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    line.clear();
+  }
+  return lines;
+}
+
+bool WriteTextFileSafely(const fs::path& file, const std::string& text) {
+  if (file.empty() || !file.has_filename()) return false;
+  fs::path temporary = file;
+  temporary += ".writing~";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;  // whatever stands under that name is not ours
+  const bool written = WriteAll(fd, text);
+  const bool closed = ::close(fd) == 0;
+  std::error_code ec;
+  if (written && closed) fs::rename(temporary, file, ec);
+  if (!written || !closed || ec) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    return false;
+  }
+  // The folder's entry reaches the disk too (best effort).
+  fs::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return true;
+}
+
+std::optional<long long> ParseWholeNumber(const std::string& text) {
+  const std::string t = Trim(text);
+  if (t.empty()) return std::nullopt;
+  const char* first = t.data();
+  const char* last = t.data() + t.size();
+  if (*first == '+') {
+    ++first;
+    if (first == last || *first == '-') return std::nullopt;
+  }
+  long long value = 0;
+  const auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc{} || end != last) return std::nullopt;
+  return value;
+}
+
+// ---- IniKeyFile
+
+IniKeyFile::IniKeyFile(fs::path file) : file_(std::move(file)) {
+  const auto lines = ReadTextLines(file_);
+  if (!lines) return;
+  Section* current = nullptr;
+  for (const std::string& line : *lines) {
+    const std::string t = Trim(line);
+    if (t.empty() || t.front() == ';') continue;
+    if (t.front() == '[' && t.back() == ']') {
+      const std::string name = t.substr(1, t.size() - 2);
+      const auto it = std::find_if(sections_.begin(), sections_.end(),
+                                   [&](const Section& s) { return SameText(s.name, name); });
+      if (it == sections_.end()) {
+        sections_.push_back({name, {}});
+        current = &sections_.back();
+      } else {
+        current = &*it;
+      }
+      continue;
+    }
+    const auto eq = line.find('=');
+    if (!current || eq == std::string::npos) continue;
+    const std::string key = Trim(line.substr(0, eq));
+    const std::string value = line.substr(eq + 1);
+    const auto it = std::find_if(current->entries.begin(), current->entries.end(),
+                                 [&](const Entry& e) { return SameText(e.key, key); });
+    if (it == current->entries.end()) current->entries.push_back({key, value});
+  }
+}
+
+const IniKeyFile::Section* IniKeyFile::find(const std::string& name) const {
+  for (const Section& s : sections_)
+    if (SameText(s.name, name)) return &s;
+  return nullptr;
+}
+
+std::string IniKeyFile::ReadString(const std::string& section, const std::string& key,
+                                   const std::string& def) const {
+  if (const Section* s = find(section))
+    for (const Entry& e : s->entries)
+      if (SameText(e.key, key)) return e.value;
+  return def;
+}
+
+void IniKeyFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  auto s = std::find_if(sections_.begin(), sections_.end(),
+                        [&](const Section& x) { return SameText(x.name, section); });
+  if (s == sections_.end()) {
+    sections_.push_back({section, {}});
+    s = std::prev(sections_.end());
+  }
+  for (Entry& e : s->entries)
+    if (SameText(e.key, key)) {
+      e.value = value;
+      return;
+    }
+  s->entries.push_back({key, value});
+}
+
+std::string IniKeyFile::Text() const {
+  std::string text;
+  bool first = true;
+  for (const Section& s : sections_) {
+    if (!first) text += '\n';
+    first = false;
+    text += '[' + s.name + "]\n";
+    for (const Entry& e : s.entries) text += e.key + '=' + e.value + '\n';
+  }
+  return text;
+}
+
+bool IniKeyFile::UpdateFile() const {
+  return WriteTextFileSafely(file_, Text());
+}
+
+}  // namespace shell

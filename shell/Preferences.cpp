@@ -1,0 +1,788 @@
+#include "shell/Preferences.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QThread>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cstdio>
+#include <limits>
+
+#include "controls/IcColBitBtn.h"
+#include "controls/IcDial.h"
+#include "editors/GlobalMixer.h"
+#include "platform/MessageBox.h"
+#include "platform/gui/Graphics.h"
+#include "shell/FileHistory.h"
+#include "shell/IniText.h"
+
+namespace shell {
+
+namespace fs = std::filesystem;
+using engine::Byte;
+using engine::TColor;
+
+namespace {
+
+QPointer<TPreference>& PreferenceInstance() {
+  static QPointer<TPreference> instance;
+  return instance;
+}
+
+// ---- Sections of Editor.ini
+
+constexpr const char* kColori = "COLORI";
+constexpr const char* kCompLayout = "COMPLAYOUT";
+constexpr const char* kOutMidiPort = "OUTMIDIPORT";
+constexpr const char* kDefSaveFolder = "DEFSAVEFOLDER";
+constexpr const char* kSetupProgram = "SETUPPROGRAM";
+constexpr const char* kArabicSets = "ARABICSETS";
+constexpr int kMemories = 9;
+constexpr int kNotes = 12;
+
+// Value lines of each section.
+int ValueLines(const std::string& section) {
+  if (section == kColori || section == kCompLayout || section == kDefSaveFolder) return 2;
+  if (section == kArabicSets) return 2 * kMemories;
+  return 1;
+}
+
+std::string Header(const std::string& section) {
+  return "[" + section + "]";
+}
+
+// The value lines of the first section whose header is `section`'s: lines
+// past the end of the file read as empty. Nothing when the file lacks it.
+std::optional<std::vector<std::string>> SectionLines(const std::vector<std::string>& lines,
+                                                     const std::string& section) {
+  const std::string header = Header(section);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != header) continue;
+    std::vector<std::string> values;
+    for (int k = 1; k <= ValueLines(section); ++k) {
+      const std::size_t at = i + static_cast<std::size_t>(k);
+      values.push_back(at < lines.size() ? lines[at] : std::string());
+    }
+    return values;
+  }
+  return std::nullopt;
+}
+
+// A colour as written: the window system's signed colour value.
+std::optional<TColor> ParseColour(const std::string& text) {
+  const auto n = ParseWholeNumber(text);
+  if (!n || *n < std::numeric_limits<std::int32_t>::min() || *n > std::numeric_limits<std::uint32_t>::max())
+    return std::nullopt;
+  return static_cast<TColor>(static_cast<std::uint32_t>(*n));
+}
+
+std::string ColourText(TColor colour) {
+  return std::to_string(static_cast<std::int32_t>(colour));
+}
+
+engine::TAlterazioni DefaultMemory() {
+  engine::TAlterazioni m;
+  m.NotaAlterata.fill(false);
+  m.ValoreAlterazione.fill(kDefaultAlterazione);
+  return m;
+}
+
+// One scale memory from its two lines; nothing when the flags line is short,
+// or the values line is short or holds anything but 3-digit values up to 127.
+std::optional<engine::TAlterazioni> ParseMemory(const std::string& flags, const std::string& values) {
+  if (flags.size() < kNotes || values.size() < 3 * kNotes) return std::nullopt;
+  engine::TAlterazioni m;
+  for (std::size_t k = 0; k < kNotes; ++k) {
+    m.NotaAlterata[k] = flags[k] == '1';
+    int value = 0;
+    for (std::size_t d = 0; d < 3; ++d) {
+      const char c = values[3 * k + d];
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    if (value > 127) return std::nullopt;
+    m.ValoreAlterazione[k] = static_cast<Byte>(value);
+  }
+  return m;
+}
+
+void SetSectionDefaults(const std::string& section) {
+  if (section == kColori) {
+    engine::ColorDisplayBG = kDefaultColorDisplayBG;
+    engine::ColorDisplayBAR = kDefaultColorDisplayBAR;
+  } else if (section == kCompLayout) {
+    engine::MixerGradSurface = true;
+    engine::MixerBtnGradSurface = true;
+  } else if (section == kDefSaveFolder) {
+    // The use-default flag keeps its value.
+    engine::MIDIFILE_SAVE_PATH = engine::ProgDir / kDefaultSaveFolderName;
+  } else if (section == kSetupProgram) {
+    engine::PROGRAM_CONFIG = 0;
+  } else if (section == kArabicSets) {
+    for (int m = 1; m <= kMemories; ++m) engine::Memorie_Alterazioni[m] = DefaultMemory();
+  }
+  // A missing [OUTMIDIPORT] leaves the device choice alone.
+}
+
+void ReadSection(const std::vector<std::string>& lines, const std::string& section) {
+  const auto values = SectionLines(lines, section);
+  if (!values) {
+    SetSectionDefaults(section);
+    return;
+  }
+  const std::vector<std::string>& v = *values;
+  if (section == kColori) {
+    engine::ColorDisplayBG = ParseColour(v[0]).value_or(kDefaultColorDisplayBG);
+    engine::ColorDisplayBAR = ParseColour(v[1]).value_or(kDefaultColorDisplayBAR);
+  } else if (section == kCompLayout) {
+    engine::MixerGradSurface = v[0] == "ON";
+    engine::MixerBtnGradSurface = v[1] == "ON";
+    if (engine::GlobalMixerOn) Aggiorna_LayOut_Finestre(1);
+  } else if (section == kOutMidiPort) {
+    // A device index that is not one leaves the device choice alone.
+    const auto n = ParseWholeNumber(v[0]);
+    if (!n || *n < 0 || *n > std::numeric_limits<int>::max()) return;
+    engine::MIDI_OUT_PORT = static_cast<int>(*n);
+    if (PreferenceHooks().MidiOpen) PreferenceHooks().MidiOpen(engine::MIDI_OUT_PORT);
+  } else if (section == kDefSaveFolder) {
+    engine::USE_DEFAULT_FOLDER_FOR_SAVE = v[0] == "YES";
+    if (TPreference* p = Preference()) p->DefFolder().setChecked(engine::USE_DEFAULT_FOLDER_FOR_SAVE);
+    engine::MIDIFILE_SAVE_PATH = fs::path(v[1]);
+  } else if (section == kSetupProgram) {
+    if (v[0].size() == 1 && v[0][0] >= '0' && v[0][0] <= '4')
+      engine::PROGRAM_CONFIG = static_cast<Byte>(v[0][0] - '0');
+  } else if (section == kArabicSets) {
+    for (int m = 1; m <= kMemories; ++m) {
+      const std::size_t at = 2 * static_cast<std::size_t>(m - 1);
+      engine::Memorie_Alterazioni[m] = ParseMemory(v[at], v[at + 1]).value_or(DefaultMemory());
+    }
+  }
+}
+
+constexpr const char* kAllSections[] = {kColori,        kCompLayout,   kOutMidiPort,
+                                        kDefSaveFolder, kSetupProgram, kArabicSets};
+
+// Section texts, each with its line ends.
+std::string ColoursSection(TColor background, TColor bars) {
+  return Header(kColori) + "\n" + ColourText(background) + "\n" + ColourText(bars) + "\n";
+}
+std::string LayoutSection() {
+  return Header(kCompLayout) + "\n" + (engine::MixerGradSurface ? "ON" : "OFF") + "\n" +
+         (engine::MixerBtnGradSurface ? "ON" : "OFF") + "\n";
+}
+std::string PortSection() {
+  return Header(kOutMidiPort) + "\n" + std::to_string(engine::MIDI_OUT_PORT) + "\n";
+}
+std::string FolderSection() {
+  return Header(kDefSaveFolder) + "\n" + (engine::USE_DEFAULT_FOLDER_FOR_SAVE ? "YES" : "NO") + "\n" +
+         engine::MIDIFILE_SAVE_PATH.string() + "\n";
+}
+std::string ProgramSection() {
+  return Header(kSetupProgram) + "\n" + std::to_string(engine::PROGRAM_CONFIG) + "\n";
+}
+std::string MemoryLines(const engine::TAlterazioni& m) {
+  std::string flags, values;
+  for (std::size_t k = 0; k < kNotes; ++k) {
+    flags += m.NotaAlterata[k] ? '1' : '0';
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(m.ValoreAlterazione[k]));
+    values += digits;
+  }
+  return flags + "\n" + values + "\n";
+}
+bool WritesArabicSets(const EditorIniSections& sections) {
+  return engine::PROGRAM_CONFIG != 0 && sections.ArabicSets;
+}
+
+}  // namespace
+
+PreferenceLinks& PreferenceHooks() {
+  static PreferenceLinks links;
+  return links;
+}
+
+TPreference* Preference() {
+  return PreferenceInstance().data();
+}
+
+fs::path EditorIniPath() {
+  return engine::ProgDir.empty() ? fs::path(kEditorIniName) : engine::ProgDir / kEditorIniName;
+}
+
+// ---- Reading
+
+void ReadEditorIniLines(const std::vector<std::string>& lines) {
+  for (const char* section : kAllSections) ReadSection(lines, section);
+}
+
+void Carica_Valori_file_ini() {
+  const auto lines = ReadTextLines(EditorIniPath());
+  if (!lines) {
+    for (const char* section : kAllSections) SetSectionDefaults(section);
+    return;
+  }
+  ReadEditorIniLines(*lines);
+}
+
+void Leggi_Da_File(const std::string& section) {
+  const auto lines = ReadTextLines(EditorIniPath());
+  ReadSection(lines ? *lines : std::vector<std::string>{}, section);
+}
+
+// ---- Writing
+
+std::string EditorIniText(const EditorIniSections& sections, TColor background, TColor bars,
+                          const std::function<void(int ms)>& step) {
+  auto stepped = [&](int ms) {
+    if (step) step(ms);
+  };
+  std::string text;
+  if (sections.Colours) {
+    text += ColoursSection(background, bars);
+    stepped(300);
+  }
+  if (sections.Layout) {
+    text += LayoutSection();
+    stepped(300);
+  }
+  if (sections.Port) {
+    text += PortSection();
+    stepped(300);
+  }
+  text += FolderSection();
+  stepped(300);
+  if (sections.ProgramConfig) text += ProgramSection();
+  stepped(300);
+  if (WritesArabicSets(sections)) {
+    text += Header(kArabicSets) + "\n";
+    for (int m = 1; m <= kMemories; ++m) {
+      text += MemoryLines(engine::Memorie_Alterazioni[m]);
+      stepped(150);
+    }
+  }
+  return text;
+}
+
+// ---- Applying to the windows
+
+void Aggiorna_ColoriDisplay() {
+  if (engine::GlobalMixerOn)
+    if (editors::TGlobal_mixer* mixer = editors::Global_mixer()) mixer->SetDisplayColours();
+  if (engine::PartOn && PreferenceHooks().PartEditorDisplayColours)
+    PreferenceHooks().PartEditorDisplayColours();
+}
+
+void ApplyDialLook(controls::TIcDial& dial, bool surface) {
+  dial.BevelDial.SurfaceGrad.setVisible(surface);
+  dial.BevelDial.setWidth(surface ? 2 : 0);
+}
+
+void ApplyButtonLook(controls::TIcColBitBtn& button, bool surface) {
+  button.GradBtnFace.setVisible(surface);
+}
+
+void ApplyLayout(QWidget& window) {
+  for (controls::TIcDial* dial : window.findChildren<controls::TIcDial*>())
+    ApplyDialLook(*dial, engine::MixerGradSurface);
+  for (controls::TIcColBitBtn* button : window.findChildren<controls::TIcColBitBtn*>())
+    ApplyButtonLook(*button, engine::MixerBtnGradSurface);
+}
+
+void Aggiorna_LayOut_Finestre(int which) {
+  const PreferenceLinks& links = PreferenceHooks();
+  auto apply = [](bool exists, const std::function<QWidget*()>& window) {
+    if (!exists || !window) return;
+    if (QWidget* w = window()) ApplyLayout(*w);
+  };
+  auto mixer = []() -> QWidget* { return editors::Global_mixer(); };
+  switch (which) {
+    case 1:
+      apply(engine::GlobalMixerOn, mixer);
+      break;
+    case 2:
+      apply(engine::DrumMixerOn, links.DrumMixerWindow);
+      break;
+    case 3:
+      apply(engine::PartOn, links.PartEditorWindow);
+      break;
+    case 4:
+      apply(engine::EffectOn, links.EffectsWindow);
+      break;
+    case 5:
+      apply(engine::VocalizerOn, links.VocalizerWindow);
+      break;
+    default:
+      apply(engine::GlobalMixerOn, mixer);
+      apply(engine::DrumMixerOn, links.DrumMixerWindow);
+      apply(engine::PartOn, links.PartEditorWindow);
+      apply(engine::EffectOn, links.EffectsWindow);
+      apply(engine::VocalizerOn, links.VocalizerWindow);
+      break;
+  }
+}
+
+// ---- TColorGrid
+
+namespace {
+constexpr std::array<TColor, TColorGrid::kColours> kGridColours = {
+    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x808080,
+    0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+constexpr int kGridColumns = 4;
+}  // namespace
+
+TColorGrid::TColorGrid(QWidget* parent) : QWidget(parent) {
+  setObjectName("ColorGrid1");
+  setFixedSize(kGridColumns * kCell, (kColours / kGridColumns) * kCell);
+}
+
+TColor TColorGrid::GridColour(int index) {
+  return kGridColours.at(static_cast<std::size_t>(std::clamp(index, 0, kColours - 1)));
+}
+
+int TColorGrid::IndexOf(TColor colour) {
+  for (int i = 0; i < kColours; ++i)
+    if (kGridColours[static_cast<std::size_t>(i)] == colour) return i;
+  return -1;
+}
+
+void TColorGrid::SetForegroundIndex(int index) {
+  if (index < 0 || index >= kColours) return;
+  foreground_ = index;
+  update();
+}
+
+void TColorGrid::SetBackgroundIndex(int index) {
+  if (index < 0 || index >= kColours) return;
+  background_ = index;
+  update();
+}
+
+QRect TColorGrid::CellRect(int index) const {
+  return QRect((index % kGridColumns) * kCell, (index / kGridColumns) * kCell, kCell, kCell);
+}
+
+void TColorGrid::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  for (int i = 0; i < kColours; ++i) {
+    const QRect r = CellRect(i);
+    p.fillRect(r, platform::ToQColor(GridColour(i)));
+    p.setPen(Qt::gray);
+    p.drawRect(r.adjusted(0, 0, -1, -1));
+    const QColor ink = i < 8 ? Qt::white : Qt::black;
+    p.setPen(ink);
+    if (i == foreground_) p.drawText(r.adjusted(2, 1, 0, 0), Qt::AlignLeft | Qt::AlignTop, "FG");
+    if (i == background_) p.drawText(r.adjusted(0, 0, -2, -1), Qt::AlignRight | Qt::AlignBottom, "BG");
+  }
+}
+
+void TColorGrid::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  for (int i = 0; i < kColours; ++i) {
+    if (!CellRect(i).contains(at)) continue;
+    if (event->button() == Qt::LeftButton)
+      foreground_ = i;
+    else if (event->button() == Qt::RightButton)
+      background_ = i;
+    else
+      return;
+    update();
+    if (OnChange) OnChange();
+    return;
+  }
+}
+
+// ---- TPreference: construction
+
+TPreference::TPreference(QWidget* parent) : QDialog(parent) {
+  setObjectName("Preference");
+  setWindowTitle("Preferences");
+  setModal(true);
+
+  auto* layout = new QVBoxLayout(this);
+  pages_ = new QTabWidget(this);
+  layout->addWidget(pages_);
+  BuildColourPage();
+  BuildLayoutPage();
+  BuildSavePage();
+
+  auto* bottom = new QHBoxLayout;
+  ok_ = new QPushButton("OK", this);
+  ok_->setObjectName("Ok");
+  button1_ = new QPushButton("Cancel", this);
+  button1_->setObjectName("Button1");
+  help_ = new QPushButton("Help", this);
+  help_->setObjectName("Help");
+  bottom->addStretch();
+  bottom->addWidget(ok_);
+  bottom->addWidget(button1_);
+  bottom->addWidget(help_);
+  layout->addLayout(bottom);
+  connect(ok_, &QPushButton::clicked, this, [this] { OkClick(); });
+  connect(button1_, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(help_, &QPushButton::clicked, this, [this] { HelpClick(); });
+
+  PreferenceInstance() = this;
+}
+
+TPreference::~TPreference() {
+  if (PreferenceInstance() == this) PreferenceInstance() = nullptr;
+}
+
+void TPreference::BuildColourPage() {
+  auto* page = new QWidget;
+  auto* group = new QGroupBox("Color Preferences", page);
+  auto* pageLayout = new QVBoxLayout(page);
+  pageLayout->addWidget(group);
+  auto* row = new QHBoxLayout(group);
+
+  // The preview of the mixer display: labels "01" .. "16", the scale "0" and
+  // "127", and five meter bars.
+  shape2_ = new QWidget(group);
+  shape2_->setObjectName("Shape2");
+  shape2_->setAutoFillBackground(true);
+  shape2_->setFixedSize(226, 100);
+  constexpr int kBarX0 = 34, kBarDx = 12;
+  for (int n = 1; n <= 16; ++n) {
+    auto* l = new QLabel(QString("%1").arg(n, 2, 10, QChar('0')), shape2_);
+    l->setGeometry(kBarX0 + (n - 1) * kBarDx - 1, 82, 12, 12);
+    labels_[static_cast<std::size_t>(n - 1)] = l;
+  }
+  labels_[16] = new QLabel("0", shape2_);
+  labels_[16]->setGeometry(4, 68, 24, 12);
+  labels_[17] = new QLabel("127", shape2_);
+  labels_[17]->setGeometry(4, 8, 24, 12);
+  for (std::size_t i = 0; i < labels_.size(); ++i) {
+    QLabel* l = labels_[i];
+    l->setObjectName(QString("l%1").arg(i + 1));
+    QFont f = l->font();
+    f.setPointSize(6);
+    l->setFont(f);
+    l->setAutoFillBackground(true);
+  }
+  constexpr std::array<int, 5> kMeterHeights = {60, 42, 26, 50, 34};
+  for (std::size_t i = 0; i < meters_.size(); ++i) {
+    auto* s = new QFrame(shape2_);
+    s->setObjectName(QString("S%1").arg(i + 1));
+    s->setAutoFillBackground(true);
+    const int h = kMeterHeights[i];
+    s->setGeometry(kBarX0 + static_cast<int>(i) * kBarDx, 78 - h, 8, h);
+    meters_[i] = s;
+  }
+  row->addWidget(shape2_);
+
+  auto* right = new QVBoxLayout;
+  colorGrid1_ = new TColorGrid(group);
+  colorGrid1_->SetBackgroundIndex(14);
+  colorGrid1_->OnChange = [this] { ColorGrid1Click(); };
+  right->addWidget(colorGrid1_);
+  button2_ = new QPushButton("More Colors for the Background", group);
+  button2_->setObjectName("Button2");
+  button3_ = new QPushButton("More Colors for the Meters", group);
+  button3_->setObjectName("Button3");
+  right->addWidget(button2_);
+  right->addWidget(button3_);
+  right->addStretch();
+  row->addLayout(right);
+  connect(button2_, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(button3_, &QPushButton::clicked, this, [this] { Button3Click(); });
+
+  pages_->addTab(page, "Display Color");
+  ShowPreviewColours();
+}
+
+void TPreference::BuildLayoutPage() {
+  auto* page = new QWidget;
+  auto* pageLayout = new QHBoxLayout(page);
+  auto makeGroup = [&](const char* name, const char* title, QButtonGroup*& group) {
+    auto* box = new QGroupBox(title, page);
+    box->setObjectName(name);
+    auto* v = new QVBoxLayout(box);
+    group = new QButtonGroup(box);
+    group->setObjectName(name);
+    int id = 0;
+    for (const char* caption : {"3D layout", "2D layout (faster)"}) {
+      auto* r = new QRadioButton(caption, box);
+      group->addButton(r, id++);
+      v->addWidget(r);
+    }
+    group->button(0)->setChecked(true);
+    pageLayout->addWidget(box);
+  };
+  makeGroup("Dial", "Dial", dial_);
+  makeGroup("Button", "Button", button_);
+
+  auto* preview = new QWidget(page);
+  preview->setFixedSize(120, 110);
+  cho1_ = new controls::TIcDial(preview);
+  cho1_->setName("cho1");
+  cho1_->setGeometry(10, 4, 50, 60);
+  cho1_->SetOptions({controls::opName2});
+  cho1_->SignalSettings.SetName2("Cho");
+  icColBitBtn1_ = new controls::TIcColBitBtn(preview);
+  icColBitBtn1_->setName("IcColBitBtn1");
+  icColBitBtn1_->setGeometry(10, 72, 60, 28);
+  icColBitBtn1_->SetTextOn("Button");
+  icColBitBtn1_->SetTextOff("Button");
+  pageLayout->addWidget(preview);
+
+  // A selection, from the user or from code, takes effect at once on the
+  // settings and the preview; the windows follow at OK.
+  connect(dial_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+    if (on) DialClick(id);
+  });
+  connect(button_, &QButtonGroup::idToggled, this, [this](int id, bool on) {
+    if (on) ButtonClick(id);
+  });
+  pages_->addTab(page, "Mixer Layout");
+}
+
+void TPreference::BuildSavePage() {
+  auto* page = new QWidget;
+  auto* pageLayout = new QVBoxLayout(page);
+  auto* group = new QGroupBox("Save Preference", page);
+  pageLayout->addWidget(group);
+  auto* v = new QVBoxLayout(group);
+  auto check = [&](const char* name, const char* caption) {
+    auto* c = new QCheckBox(caption, group);
+    c->setObjectName(name);
+    c->setChecked(true);
+    v->addWidget(c);
+    return c;
+  };
+  dispColor_ = check("disp_color", "Display Color Options");
+  compLayout_ = check("Comp_layout", "Component Layout");
+  midiPort_ = check("MidiPort", "Selected Midi Port");
+  defFolder_ = check("DefFolder", "Use Default Folder for Remastered Files :");
+
+  auto* folderRow = new QHBoxLayout;
+  fileSavePath_ = new QLineEdit("\\Remastered Midi Files", group);
+  fileSavePath_->setObjectName("FileSavePath");
+  browse_ = new QToolButton(group);
+  browse_->setObjectName("FileSavePathBrowse");
+  browse_->setText("...");
+  folderRow->addWidget(fileSavePath_);
+  folderRow->addWidget(browse_);
+  v->addLayout(folderRow);
+
+  progConfig_ = check("ProgConfig", "Program Configuration");
+  arabicSet_ = check("ArabicSet", "Arabic Sets for next session");
+  arabicSet_->setVisible(false);
+
+  auto* saveRow = new QHBoxLayout;
+  button4_ = new QPushButton("Save Now", group);
+  button4_->setObjectName("Button4");
+  pbarsave_ = new QProgressBar(group);
+  pbarsave_->setObjectName("pbarsave");
+  pbarsave_->setVisible(false);
+  saveRow->addWidget(button4_);
+  saveRow->addWidget(pbarsave_);
+  v->addLayout(saveRow);
+  pageLayout->addStretch();
+
+  connect(defFolder_, &QCheckBox::toggled, this, [this] { DefFolderClick(); });
+  connect(fileSavePath_, &QLineEdit::textChanged, this, [this] { FileSavePathChange(); });
+  connect(browse_, &QToolButton::clicked, this, [this] { BrowseFolder(); });
+  connect(button4_, &QPushButton::clicked, this, [this] { Button4Click(); });
+  pages_->addTab(page, "Save Preferences");
+}
+
+QLabel& TPreference::DisplayLabel(int n) const {
+  return *labels_.at(static_cast<std::size_t>(n - 1));
+}
+
+QFrame& TPreference::Meter(int n) const {
+  return *meters_.at(static_cast<std::size_t>(n - 1));
+}
+
+void TPreference::ShowPreviewColours() {
+  const QColor background = platform::ToQColor(ColorDisplayBG_Locale);
+  QPalette pal = shape2_->palette();
+  pal.setColor(QPalette::Window, background);
+  shape2_->setPalette(pal);
+  for (QLabel* l : labels_) {
+    QPalette lp = l->palette();
+    lp.setColor(QPalette::Window, background);
+    l->setPalette(lp);
+  }
+  const QColor bars = platform::ToQColor(ColorDisplayBAR_Locale);
+  for (QFrame* s : meters_) {
+    QPalette sp = s->palette();
+    sp.setColor(QPalette::Window, bars);
+    s->setPalette(sp);
+  }
+}
+
+// ---- TPreference: handlers
+
+void TPreference::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormShow();
+  FormActivate();
+}
+
+void TPreference::FormShow() {
+  fileSavePath_->setText(QString::fromStdString(engine::MIDIFILE_SAVE_PATH.string()));
+  defFolder_->setChecked(engine::USE_DEFAULT_FOLDER_FOR_SAVE);
+  switch (engine::PROGRAM_CONFIG) {
+    case 0:
+      progConfig_->setText("Program Configuration (Now: QK9/QK3)");
+      break;
+    case 1:
+      progConfig_->setText("Program Configuration (Now: QK9Turkisch)");
+      arabicSet_->setVisible(true);
+      break;
+    case 2:
+      progConfig_->setText("Program Configuration (Now: ORVA Oriental)");
+      arabicSet_->setVisible(true);
+      break;
+    default:
+      break;
+  }
+}
+
+void TPreference::FormActivate() {
+  // The dialog starts from the colours in use, the grid marking them when it
+  // has them.
+  ColorDisplayBG_Locale = engine::ColorDisplayBG;
+  ColorDisplayBAR_Locale = engine::ColorDisplayBAR;
+  colorGrid1_->SetBackgroundIndex(TColorGrid::IndexOf(ColorDisplayBG_Locale));
+  colorGrid1_->SetForegroundIndex(TColorGrid::IndexOf(ColorDisplayBAR_Locale));
+  ShowPreviewColours();
+  dial_->button(engine::MixerGradSurface ? 0 : 1)->setChecked(true);
+  button_->button(engine::MixerBtnGradSurface ? 0 : 1)->setChecked(true);
+  ApplyDialLook(*cho1_, engine::MixerGradSurface);
+  ApplyButtonLook(*icColBitBtn1_, engine::MixerBtnGradSurface);
+}
+
+void TPreference::ColorGrid1Click() {
+  ColorDisplayBAR_Locale = colorGrid1_->ForegroundColor();
+  ColorDisplayBG_Locale = colorGrid1_->BackgroundColor();
+  ShowPreviewColours();
+}
+
+namespace {
+std::optional<TColor> ChooseColour(QWidget* parent, TColor initial) {
+  if (const auto& choose = PreferenceHooks().ChooseColour) return choose(initial);
+  const QColor c = QColorDialog::getColor(platform::ToQColor(initial), parent);
+  if (!c.isValid()) return std::nullopt;
+  return platform::FromQColor(c);
+}
+}  // namespace
+
+void TPreference::Button2Click() {
+  if (const auto c = ChooseColour(this, ColorDisplayBG_Locale)) {
+    ColorDisplayBG_Locale = *c;
+    ShowPreviewColours();
+  }
+}
+
+void TPreference::Button3Click() {
+  if (const auto c = ChooseColour(this, ColorDisplayBAR_Locale)) {
+    ColorDisplayBAR_Locale = *c;
+    ShowPreviewColours();
+  }
+}
+
+void TPreference::DialClick(int item) {
+  engine::MixerGradSurface = item == 0;
+  ApplyDialLook(*cho1_, engine::MixerGradSurface);
+}
+
+void TPreference::ButtonClick(int item) {
+  engine::MixerBtnGradSurface = item == 0;
+  ApplyButtonLook(*icColBitBtn1_, engine::MixerBtnGradSurface);
+}
+
+void TPreference::DefFolderClick() {
+  engine::USE_DEFAULT_FOLDER_FOR_SAVE = defFolder_->isChecked();
+}
+
+void TPreference::FileSavePathChange() {
+  engine::MIDIFILE_SAVE_PATH = fs::path(fileSavePath_->text().toStdString());
+}
+
+void TPreference::BrowseFolder() {
+  const fs::path initial(fileSavePath_->text().toStdString());
+  std::optional<fs::path> chosen;
+  if (const auto& choose = PreferenceHooks().ChooseFolder) {
+    chosen = choose(initial);
+  } else {
+    const QString dir =
+        QFileDialog::getExistingDirectory(this, "Folder", QString::fromStdString(initial.string()));
+    if (!dir.isEmpty()) chosen = fs::path(dir.toStdString());
+  }
+  if (chosen) fileSavePath_->setText(QString::fromStdString(chosen->string()));
+}
+
+void TPreference::ProgressStep(bool progress, int ms) {
+  if (!progress) return;
+  pbarsave_->setValue(std::min(pbarsave_->value() + 1, pbarsave_->maximum()));
+  if (const auto& pause = PreferenceHooks().Pause) {
+    pause(ms);
+    return;
+  }
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+bool TPreference::SavePreferences(bool progress) {
+  pbarsave_->setMaximum(engine::PROGRAM_CONFIG == 0 ? 4 : 16);
+  pbarsave_->setValue(0);
+  if (progress) pbarsave_->setVisible(true);
+
+  // The settings in use; "Save Now" takes the colours chosen in the dialog.
+  EditorIniSections sections;
+  sections.Colours = dispColor_->isChecked();
+  sections.Layout = compLayout_->isChecked();
+  sections.Port = midiPort_->isChecked();
+  sections.ProgramConfig = progConfig_->isChecked();
+  sections.ArabicSets = arabicSet_->isChecked();
+  const TColor background = progress ? ColorDisplayBG_Locale : engine::ColorDisplayBG;
+  const TColor bars = progress ? ColorDisplayBAR_Locale : engine::ColorDisplayBAR;
+
+  // The file is made section by section, with a step of the progress bar
+  // after each; it replaces Editor.ini only when it is complete.
+  const std::string text =
+      EditorIniText(sections, background, bars, [this, progress](int ms) { ProgressStep(progress, ms); });
+  const bool written = WriteTextFileSafely(EditorIniPath(), text);
+  pbarsave_->setVisible(false);
+  if (progress) platform::MessageBox(written ? "File .ini saved." : "Error: File .ini not saved.");
+  return written;
+}
+
+void TPreference::Button4Click() {
+  SavePreferences(true);
+}
+
+void TPreference::OkClick() {
+  engine::ColorDisplayBG = ColorDisplayBG_Locale;
+  engine::ColorDisplayBAR = ColorDisplayBAR_Locale;
+  Aggiorna_ColoriDisplay();
+  Aggiorna_LayOut_Finestre(100);
+  accept();
+}
+
+void TPreference::Button1Click() {
+  reject();
+}
+
+void TPreference::HelpClick() {
+  OpenWebPage("help/settings.html");
+}
+
+}  // namespace shell

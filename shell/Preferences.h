@@ -1,0 +1,257 @@
+#pragma once
+// The user's settings and the preferences dialog.
+//
+// Editor.ini, in the program folder, is a text file of sections: a header
+// line "[NAME]" (the whole line, nothing else on it) followed by a fixed
+// number of value lines:
+//   [COLORI]          display background colour, meter bar colour (decimal)
+//   [COMPLAYOUT]      dials, buttons: "ON" (3D look) or "OFF" (2D)
+//   [OUTMIDIPORT]     output device index (decimal)
+//   [DEFSAVEFOLDER]   "YES" or "NO" (use the default folder), the folder
+//   [SETUPPROGRAM]    program configuration "0" .. "4"
+//   [ARABICSETS]      per scale memory 1..9 two lines: 12 flags ("1" altered,
+//                     "0" not), then the 12 values as 3 digits each
+// Lines may end in "\r\n" or "\n"; the file is written with "\n".
+//
+// Reading never stops the program: a missing section, a value that is not a
+// whole number, or a scale memory whose lines are short or hold a value
+// above 127 takes that setting's default, and the rest is read on. Writing
+// goes to a temporary file that replaces Editor.ini only once it is complete,
+// so a failed write leaves the previous file as it was.
+
+#include <QDialog>
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/GlobalVar.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace controls {
+class TIcDial;
+class TIcColBitBtn;
+}  // namespace controls
+
+namespace shell {
+
+inline constexpr const char* kEditorIniName = "Editor.ini";
+// ProgDir / "Editor.ini" (the current directory while ProgDir is unset).
+std::filesystem::path EditorIniPath();
+
+// Defaults of the settings.
+inline constexpr engine::TColor kDefaultColorDisplayBG = 0x00FFFF00;
+inline constexpr engine::TColor kDefaultColorDisplayBAR = 0;
+inline constexpr engine::Byte kDefaultAlterazione = 14;
+// The default folder for saved songs, inside the program folder.
+inline constexpr const char* kDefaultSaveFolderName = "RmstQKOSMF";
+
+// What the preferences need of windows built elsewhere. The owner of each
+// window fills its entries; an empty entry does nothing.
+struct PreferenceLinks {
+  // Port set-up dialog: makes device `index` the output device (MidiOpen).
+  std::function<void(int index)> MidiOpen;
+  // Part editor (called only while it exists): paints ColorDisplayBG into
+  // its display shapes and labels.
+  std::function<void()> PartEditorDisplayColours;
+  // The windows that take the 3D/2D look, each while it exists (null
+  // otherwise): drum mixer, part editor, effects editor, vocal harmonizer
+  // editor (the channel mixer is found by itself).
+  std::function<QWidget*()> DrumMixerWindow;
+  std::function<QWidget*()> PartEditorWindow;
+  std::function<QWidget*()> EffectsWindow;
+  std::function<QWidget*()> VocalizerWindow;
+  // Dialogs the preferences open; tests answer them. Empty: the desktop's
+  // colour and folder dialogs.
+  std::function<std::optional<engine::TColor>(engine::TColor initial)> ChooseColour;
+  std::function<std::optional<std::filesystem::path>(const std::filesystem::path& initial)> ChooseFolder;
+  // The pause between the steps of "Save Now" (ms). Empty: the user
+  // interface waits, repainting the progress bar.
+  std::function<void(int ms)> Pause;
+};
+PreferenceLinks& PreferenceHooks();
+
+// Which sections a save writes ([DEFSAVEFOLDER] always; [ARABICSETS] only
+// in a configuration other than 0).
+struct EditorIniSections {
+  bool Colours = true;
+  bool Layout = true;
+  bool Port = true;
+  bool ProgramConfig = true;
+  bool ArabicSets = true;
+};
+
+// Reads Editor.ini into the settings; sets all defaults when it cannot be
+// opened (the output device then stays as it is).
+void Carica_Valori_file_ini();
+// Reads one section ("COLORI", "COMPLAYOUT", ...) of Editor.ini; a section
+// the file lacks takes its defaults.
+void Leggi_Da_File(const std::string& section);
+// The settings from Editor.ini's lines, as Carica_Valori_file_ini reads them.
+void ReadEditorIniLines(const std::vector<std::string>& lines);
+
+// The text of Editor.ini for the current settings, with the display colours
+// given (the applied ones, or the ones chosen in the dialog). `step` runs
+// after each section and each scale memory with the pause it asks for.
+std::string EditorIniText(const EditorIniSections& sections, engine::TColor background, engine::TColor bars,
+                          const std::function<void(int ms)>& step = {});
+
+// Paints ColorDisplayBG into the channel mixer's display and the part
+// editor's, each while it exists.
+void Aggiorna_ColoriDisplay();
+// Applies the 3D/2D look: 1 channel mixer, 2 drum mixer, 3 part editor,
+// 4 effects editor, 5 vocal harmonizer editor, any other value all five;
+// each only while it exists.
+void Aggiorna_LayOut_Finestre(int which);
+// Every dial and coloured bit button inside `window` takes the 3D/2D look.
+void ApplyLayout(QWidget& window);
+void ApplyDialLook(controls::TIcDial& dial, bool surface);
+void ApplyButtonLook(controls::TIcColBitBtn& button, bool surface);
+
+// The 16-colour grid: a left click picks the foreground (meter) colour, a
+// right click the background colour.
+class TColorGrid : public QWidget {
+ public:
+  static constexpr int kColours = 16;
+  static constexpr int kCell = 22;
+
+  explicit TColorGrid(QWidget* parent = nullptr);
+
+  static engine::TColor GridColour(int index);
+  int ForegroundIndex() const { return foreground_; }
+  int BackgroundIndex() const { return background_; }
+  void SetForegroundIndex(int index);
+  void SetBackgroundIndex(int index);
+  engine::TColor ForegroundColor() const { return GridColour(foreground_); }
+  engine::TColor BackgroundColor() const { return GridColour(background_); }
+  // The index of a colour of the grid, -1 when it has none.
+  static int IndexOf(engine::TColor colour);
+  // Where cell `index` is, in the grid's coordinates.
+  QRect CellRect(int index) const;
+
+  // A user click changed a colour.
+  std::function<void()> OnChange;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  int foreground_ = 0;
+  int background_ = 0;
+};
+
+// The preferences dialog ("Preferences"), made once at start-up and shown
+// modally from Settings > "Preferences ...".
+class TPreference : public QDialog {
+ public:
+  explicit TPreference(QWidget* parent = nullptr);
+  ~TPreference() override;
+  TPreference(const TPreference&) = delete;
+  TPreference& operator=(const TPreference&) = delete;
+
+  // Writes Editor.ini. With progress ("Save Now") it shows the progress bar
+  // and the closing message and writes the colours chosen in the dialog;
+  // without (at closing) it is silent and writes the settings in use. The
+  // check boxes of the "Save Preferences" page choose the sections. False
+  // when the file could not be written (the old file then stays).
+  bool SavePreferences(bool progress);
+
+  // Handlers.
+  void FormShow();
+  void FormActivate();
+  void ColorGrid1Click();
+  void Button2Click();
+  void Button3Click();
+  void DialClick(int item);
+  void ButtonClick(int item);
+  void DefFolderClick();
+  void FileSavePathChange();
+  void Button4Click();
+  void OkClick();
+  void Button1Click();
+  void HelpClick();
+
+  // The colours chosen in the dialog and not yet applied.
+  engine::TColor ColorDisplayBG_Locale = kDefaultColorDisplayBG;
+  engine::TColor ColorDisplayBAR_Locale = kDefaultColorDisplayBAR;
+
+  // Components.
+  QTabWidget& Pages() const { return *pages_; }
+  TColorGrid& ColorGrid1() const { return *colorGrid1_; }
+  QWidget& Shape2() const { return *shape2_; }
+  QLabel& DisplayLabel(int n) const;  // l1 .. l18
+  QFrame& Meter(int n) const;         // S1 .. S5
+  QPushButton& Button2() const { return *button2_; }
+  QPushButton& Button3() const { return *button3_; }
+  QButtonGroup& Dial() const { return *dial_; }
+  QButtonGroup& Button() const { return *button_; }
+  controls::TIcDial& cho1() const { return *cho1_; }
+  controls::TIcColBitBtn& IcColBitBtn1() const { return *icColBitBtn1_; }
+  QCheckBox& disp_color() const { return *dispColor_; }
+  QCheckBox& Comp_layout() const { return *compLayout_; }
+  QCheckBox& MidiPort() const { return *midiPort_; }
+  QCheckBox& DefFolder() const { return *defFolder_; }
+  QCheckBox& ProgConfig() const { return *progConfig_; }
+  QCheckBox& ArabicSet() const { return *arabicSet_; }
+  QLineEdit& FileSavePath() const { return *fileSavePath_; }
+  QToolButton& FileSavePathBrowse() const { return *browse_; }
+  QPushButton& Button4() const { return *button4_; }
+  QProgressBar& pbarsave() const { return *pbarsave_; }
+  QPushButton& Ok() const { return *ok_; }
+  QPushButton& Button1() const { return *button1_; }
+  QPushButton& Help() const { return *help_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildColourPage();
+  void BuildLayoutPage();
+  void BuildSavePage();
+  void ShowPreviewColours();
+  void ProgressStep(bool progress, int ms);
+  void BrowseFolder();
+
+  QTabWidget* pages_ = nullptr;
+  TColorGrid* colorGrid1_ = nullptr;
+  QWidget* shape2_ = nullptr;
+  std::array<QLabel*, 18> labels_{};
+  std::array<QFrame*, 5> meters_{};
+  QPushButton* button2_ = nullptr;
+  QPushButton* button3_ = nullptr;
+  QButtonGroup* dial_ = nullptr;
+  QButtonGroup* button_ = nullptr;
+  controls::TIcDial* cho1_ = nullptr;
+  controls::TIcColBitBtn* icColBitBtn1_ = nullptr;
+  QCheckBox* dispColor_ = nullptr;
+  QCheckBox* compLayout_ = nullptr;
+  QCheckBox* midiPort_ = nullptr;
+  QCheckBox* defFolder_ = nullptr;
+  QCheckBox* progConfig_ = nullptr;
+  QCheckBox* arabicSet_ = nullptr;
+  QLineEdit* fileSavePath_ = nullptr;
+  QToolButton* browse_ = nullptr;
+  QPushButton* button4_ = nullptr;
+  QProgressBar* pbarsave_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  QPushButton* button1_ = nullptr;
+  QPushButton* help_ = nullptr;
+};
+
+// The preferences dialog while it exists, else null.
+TPreference* Preference();
+
+}  // namespace shell
