@@ -1,0 +1,311 @@
+#include "shell/CutEvents.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <utility>
+
+#include "engine/MidiFileIn.h"
+#include "shell/Main.h"
+#include "shell/TransportBar.h"
+
+namespace shell {
+
+using namespace engine;
+
+namespace {
+
+QCheckBox* Box(const char* name, const char* caption, QWidget* parent, QLayout* layout) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(name);
+  layout->addWidget(box);
+  return box;
+}
+
+QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  return button;
+}
+
+int RunModal(const CutEventsLinks& links, QDialog& dialog) {
+  return links.ExecModal ? links.ExecModal(dialog) : dialog.exec();
+}
+
+}  // namespace
+
+TFilter DefaultCutFilter() {
+  TFilter f;
+  f.Bank = f.Volume = f.Pan = f.Reverb = f.Chorus = f.Expression = f.wah = f.program_Ch = true;
+  return f;
+}
+
+// ---- "Events Filter" ----------------------------------------------------------
+
+TEvent_filter::TEvent_filter(QWidget* parent) : QDialog(parent) {
+  setObjectName("Event_filter");
+  setWindowTitle("Events Filter");
+
+  auto* controls = new QGroupBox("Control Change", this);
+  auto* controlsLayout = new QVBoxLayout(controls);
+  Bank = Box("Bank", "CC 0 Bank", controls, controlsLayout);
+  Volume = Box("Volume", "CC 7 Volume", controls, controlsLayout);
+  Pan = Box("Pan", "CC 10 Pan", controls, controlsLayout);
+  Reverb = Box("Reverb", "CC 91 Reverb", controls, controlsLayout);
+  Chorus = Box("Chorus", "CC 93 Chorus", controls, controlsLayout);
+  Expression = Box("Expression", "CC 11 Expression", controls, controlsLayout);
+  Wha = Box("Wha", "CC 84,85 Wha wha", controls, controlsLayout);
+
+  auto* general = new QGroupBox("General", this);
+  auto* generalLayout = new QVBoxLayout(general);
+  Program_ch = Box("Program_ch", "Program Change", general, generalLayout);
+  Key_aft = Box("Key_aft", "Key Aftertouch", general, generalLayout);
+  channel_aft = Box("channel_aft", "Channel Aftertouch", general, generalLayout);
+  wheel = Box("wheel", "Pitch Bend", general, generalLayout);
+
+  auto* special = new QGroupBox("Special", this);
+  auto* specialLayout = new QVBoxLayout(special);
+  Text = Box("Text", "Text", special, specialLayout);
+  Lyrics = Box("Lyrics", "Lyrics", special, specialLayout);
+  SysEx = Box("SysEx", "SysEx", special, specialLayout);
+
+  OK = Button("OK", "OK", this);
+  OK->setDefault(true);
+  Cancel = Button("Cancel", "Cancel", this);
+  Help = Button("Help", "Help", this);
+  connect(OK, &QPushButton::clicked, this, [this] { OkClick(); });
+  connect(Cancel, &QPushButton::clicked, this, [this] { CancelClick(); });
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(general);
+  right->addWidget(special);
+  auto* groups = new QHBoxLayout;
+  groups->addWidget(controls);
+  groups->addLayout(right);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(OK);
+  buttons->addWidget(Cancel);
+  buttons->addWidget(Help);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(groups);
+  layout->addLayout(buttons);
+}
+
+void TEvent_filter::FormShow() {
+  if (!OneBased<TFilter, kParts>::InRange(Part_index_Filter)) return;
+  const TFilter& f = Cut_filter[Part_index_Filter] = DefaultCutFilter();
+  Bank->setChecked(f.Bank);
+  Volume->setChecked(f.Volume);
+  Pan->setChecked(f.Pan);
+  Reverb->setChecked(f.Reverb);
+  Chorus->setChecked(f.Chorus);
+  Expression->setChecked(f.Expression);
+  Wha->setChecked(f.wah);
+  Program_ch->setChecked(f.program_Ch);
+  Key_aft->setChecked(f.Key_aft);
+  channel_aft->setChecked(f.Channle_aft);
+  wheel->setChecked(f.wheel);
+  Text->setChecked(f.Text);
+  Lyrics->setChecked(f.Lyrics);
+  SysEx->setChecked(f.SysEx);
+}
+
+void TEvent_filter::OkClick() {
+  if (OneBased<TFilter, kParts>::InRange(Part_index_Filter)) {
+    TFilter& f = Cut_filter[Part_index_Filter];
+    f.Bank = Bank->isChecked();
+    f.Volume = Volume->isChecked();
+    f.Pan = Pan->isChecked();
+    f.Reverb = Reverb->isChecked();
+    f.Chorus = Chorus->isChecked();
+    f.Expression = Expression->isChecked();
+    f.wah = Wha->isChecked();
+    f.program_Ch = Program_ch->isChecked();
+    f.Key_aft = Key_aft->isChecked();
+    f.Channle_aft = channel_aft->isChecked();
+    f.wheel = wheel->isChecked();
+  }
+  // Text, lyrics and System Exclusive are cut from the whole song; a clear box
+  // clears nothing.
+  for (int n = 1; n <= kParts; ++n) {
+    if (Text->isChecked()) Cut_filter[n].Text = true;
+    if (Lyrics->isChecked()) Cut_filter[n].Lyrics = true;
+    if (SysEx->isChecked()) Cut_filter[n].SysEx = true;
+  }
+  accept();
+}
+
+void TEvent_filter::CancelClick() {
+  reject();
+}
+
+// ---- "Cut Events" -------------------------------------------------------------
+
+TCut_event::TCut_event(TMain& main, CutEventsLinks links, QWidget* parent)
+    : QDialog(parent), main_(main), links_(std::move(links)) {
+  setObjectName("Cut_event");
+  setWindowTitle("Cut Events");
+
+  GroupBox1 = new QGroupBox("Tracks \\ Channel", this);
+  auto* grid = new QGridLayout(GroupBox1);
+  for (int button = 1; button <= kParts; ++button) {
+    auto* b = new QToolButton(GroupBox1);
+    b->setObjectName(QString("KitDockButton%1").arg(button));
+    b->setText("...");
+    b->setToolTip("Events Filter");
+    KitDockButton[button - 1] = b;
+    connect(b, &QToolButton::clicked, this, [this, button] { KitDockButtonClick(button); });
+  }
+  // Parts 1..8 in the left column, 9..16 in the right, each with its filter
+  // button beside it.
+  for (int n = 1; n <= kParts; ++n) {
+    auto* box = new QCheckBox(QString("Channel %1").arg(n), GroupBox1);
+    box->setObjectName(QString("ch%1").arg(n));
+    box->setEnabled(false);
+    ch[n - 1] = box;
+    const int row = (n - 1) % 8;
+    const int column = n <= 8 ? 0 : 2;
+    grid->addWidget(box, row, column);
+    const int button = n <= 8 ? 9 - n : n;
+    grid->addWidget(KitDockButton[button - 1], row, column + 1);
+  }
+
+  Button1 = Button("Button1", "Select All", this);
+  Button2 = Button("Button2", "Deselect All", this);
+  Button4 = Button("Button4", "Cut Events", this);
+  Button5 = Button("Button5", "Cancel", this);
+  Button3 = Button("Button3", "Help", this);
+  connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
+  connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(); });
+  connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+
+  auto* buttons = new QVBoxLayout;
+  for (QPushButton* b : {Button1, Button2, Button4, Button5, Button3}) buttons->addWidget(b);
+  buttons->addStretch();
+  auto* layout = new QHBoxLayout(this);
+  layout->addWidget(GroupBox1);
+  layout->addLayout(buttons);
+}
+
+TCut_event::~TCut_event() {
+  CutEventOn = false;
+}
+
+int TCut_event::PartOfFilterButton(int button) {
+  return button <= 8 ? 9 - button : button;
+}
+
+int TCut_event::ShowModal() {
+  FormShow();
+  const int result = RunModal(links_, *this);
+  CutEventOn = false;
+  return result;
+}
+
+void TCut_event::done(int result) {
+  CutEventOn = false;
+  QDialog::done(result);
+}
+
+void TCut_event::FormShow() {
+  for (int n = 1; n <= kParts; ++n) {
+    if (!Present_Channel[n]) continue;
+    QCheckBox* box = ch[n - 1];
+    box->setEnabled(true);
+    box->setChecked(false);
+    box->setText(QString("Channel %1 - ").arg(n) + QString::fromStdString(Parte[n].Nome_Voice));
+  }
+  Cut_filter.fill(DefaultCutFilter());
+  CutEventOn = true;
+}
+
+void TCut_event::Button1Click() {
+  for (int n = 1; n <= kParts; ++n) {
+    if (!Present_Channel[n]) continue;
+    ch[n - 1]->setEnabled(true);
+    ch[n - 1]->setChecked(true);
+  }
+}
+
+void TCut_event::Button2Click() {
+  for (int n = 1; n <= kParts; ++n) {
+    if (!Present_Channel[n]) continue;
+    ch[n - 1]->setEnabled(true);
+    ch[n - 1]->setChecked(false);
+  }
+}
+
+void TCut_event::KitDockButtonClick(int button) {
+  if (button < 1 || button > kParts) return;
+  const int part = PartOfFilterButton(button);
+  if (ch[part - 1]->isChecked()) visualizza_cut_filter(part);
+}
+
+void TCut_event::visualizza_cut_filter(int part) {
+  Part_index_Filter = static_cast<Byte>(part);
+  TEvent_filter filter(this);
+  filter.FormShow();
+  RunModal(links_, filter);
+}
+
+void TCut_event::Button4Click() {
+  for (int n = 1; n <= kParts; ++n) Cut_event_flag[n] = ch[n - 1]->isChecked();
+
+  if (links_.StopPlayback) {
+    links_.StopPlayback();
+  } else if (Tplay_bar* bar = main_.play_bar(); bar && bar->PlayDown()) {
+    bar->StopBtnClick();
+  }
+
+  if (!main_.CloseSong(true)) return;  // the song and its working copy stay as they were
+
+  // The working copy read again in cut mode (CutEventOn is set while this
+  // window is shown) and written back; the player takes it from the start.
+  // The parts it uses are found afresh.
+  const bool cut = main_.Merge_DataToFile(main_.WorkingCopy(), [] {
+    Present_Channel.fill(0);
+    Keep_event = false;
+    ClearMidifile();
+  });
+  Keep_event = false;  // until the next open
+  if (cut) {
+    fsMidifileOpen = true;
+    Display_Dinamic_Bar.fill(0);
+    // The cut lives only in the working copy: the song must be saved to keep it.
+    if (!fsMidifileModify) {
+      fsMidifileModify = true;
+      main_.setWindowTitle(main_.windowTitle() + "*");
+    }
+  }
+  accept();
+}
+
+void TCut_event::Button5Click() {
+  reject();
+}
+
+void TCut_event::Button3Click() {
+  const std::string page = "help/song.html";
+  if (links_.OpenHelp)
+    links_.OpenHelp(page);
+  else
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString((ProgDir / page).string())));
+}
+
+void Cut_Events1Click(TMain& main, const CutEventsLinks& links) {
+  if (!fsMidifileOpen) return;
+  if (Tplay_bar* bar = main.play_bar(); bar && bar->PlayDown()) return;
+  TCut_event window(main, links, &main);
+  window.ShowModal();
+}
+
+}  // namespace shell

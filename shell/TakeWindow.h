@@ -1,0 +1,97 @@
+#pragma once
+// The take window "Take": lists, per MIDI channel, how many messages the take
+// just recorded holds; "Confirm Take" merges the take into the working copy
+// and reloads it into the player, "Discard" drops it. A child window of the
+// main window's MDI area, fixed in size; at most one exists (TakeOn).
+//
+// Also the links that join the take recorder (engine/Take.h) to the rest of
+// the program: the live sender records through TakeRecorder(), and the
+// transport bar reaches the recorder and this window through the hooks that
+// FillTakeHooks fills.
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "editors/live/LiveSender.h"
+#include "shell/TransportLinks.h"
+
+class QGroupBox;
+class QPushButton;
+class QTreeWidget;
+
+namespace shell {
+
+class TMain;
+
+struct TakeWindowLinks {
+  // Stops the song when it plays and releases the transport buttons; empty:
+  // the main window's transport bar stops it when its Play button is down.
+  std::function<void()> StopPlayback;
+  // Opens a local help page; empty: the desktop's handler for the file under
+  // the program folder.
+  std::function<void(const std::string& page)> OpenHelp;
+};
+
+class TTake : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr int kWidth = 366;
+  static constexpr int kHeight = 305;
+  static constexpr int kLeft = 240;
+  static constexpr int kTop = 300;
+
+  // FormCreate: TakeOn set.
+  explicit TTake(TMain& main, QWidget* parent = nullptr);
+  ~TTake() override;
+
+  TakeWindowLinks links;
+
+  // FormCreate found no take window open: the opener places it at
+  // (kLeft, kTop).
+  bool PlaceAtDefault() const { return placeAtDefault_; }
+
+  QGroupBox* GroupBox1 = nullptr;  // "Midi Data Info"
+  QTreeWidget* lvTakes = nullptr;  // "Name", "Channel", "Data Size", with check boxes
+  QPushButton* Button1 = nullptr;  // "Confirm Take"
+  QPushButton* Button2 = nullptr;  // "Discard"
+  QPushButton* Button3 = nullptr;  // "Help"
+
+  // Show and activate: one row per channel that holds recorded messages.
+  void FormShow();
+  // "Confirm Take".
+  void Button1Click();
+  // "Discard".
+  void Button2Click();
+  // "Help".
+  void Button3Click();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;  // FormClose
+
+ private:
+  // Closes the window (its MDI frame with it).
+  void CloseWindow();
+
+  TMain& main_;
+  bool placeAtDefault_ = false;
+};
+
+// The take window while it exists.
+TTake* Take();
+
+// Makes the take window in the main window's MDI area, placed and shown
+// (nothing when it exists). Returns it.
+TTake* OpenTakeWindow(TMain& main);
+
+// The recorder the live sender records through (LiveSenderLinks::recorder).
+editors::ITakeRecorder& TakeRecorder();
+
+// Fills the transport bar's take hooks: Rec pressed starts a new take (unless
+// a take waits in the take window: the new recording joins it); Rec released
+// asks whether something was recorded (and brings an open take window up to
+// date), opens the take window, or frees what an empty take left.
+void FillTakeHooks(TakeHooks& hooks, TMain& main);
+
+}  // namespace shell
