@@ -25,8 +25,12 @@ int main(int argc, char** argv) {
   try {
     QApplication::setApplicationName(shell::kApplicationTitle);
     Main = std::make_unique<shell::TMain>();
+    // The port set-up dialog, the channel mixer and the transport bar (hidden).
     Main->CreateWindows();
     Main->FormCreate_Procedure();
+    // The preferences: Editor.ini with the display colours. The first showing
+    // of the main window reads it again and applies the stored configuration.
+    if (Main->links.Carica_Valori_file_ini) Main->links.Carica_Valori_file_ini();
   } catch (const std::exception& e) {
     SplashAbout.reset();
     platform::MessageBox(e.what());

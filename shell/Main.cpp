@@ -4,27 +4,34 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QScreen>
+#include <QShowEvent>
+#include <QUrl>
+#include <QVBoxLayout>
 #include <array>
 #include <exception>
 #include <fstream>
 #include <system_error>
 #include <utility>
 
+#include "controls/IcColBitBtn.h"
+#include "editors/GlobalMixer.h"
 #include "engine/Analyser.h"
 #include "engine/GlobalVar.h"
 #include "engine/MidiEvents.h"
 #include "engine/MidiFileIn.h"
-#include "editors/GlobalMixer.h"
 #include "engine/MidiFileOut.h"
 #include "engine/ParamMap.h"
 #include "engine/Remaster.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
 #include "shell/LiveDisplay.h"
+#include "shell/MidiSetup.h"
 #include "shell/Splash.h"
 #include "shell/TransportBar.h"
 
@@ -35,6 +42,27 @@ using namespace engine;
 
 namespace {
 
+// The tool buttons: a row of push buttons on the panel above the MDI area.
+constexpr int kToolButtonPanelHeight = 30;
+constexpr int kToolButtonTop = 3;
+constexpr int kToolButtonHeight = 24;
+
+// The frame of every tool window in the MDI area.
+constexpr Qt::WindowFlags kToolWindowFrame = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
+// The windows the Window menu closes and minimises, in that order.
+constexpr std::array<ToolWindow, 6> kCloseAllOrder = {ToolWindow::PartEditor,   ToolWindow::Vocalizer,
+                                                      ToolWindow::ChannelMixer, ToolWindow::DrumMixer,
+                                                      ToolWindow::Keyboard,     ToolWindow::Effects};
+constexpr std::array<ToolWindow, 6> kMinimizeAllOrder = {ToolWindow::PartEditor,   ToolWindow::Vocalizer,
+                                                         ToolWindow::ChannelMixer, ToolWindow::DrumMixer,
+                                                         ToolWindow::Effects,      ToolWindow::Keyboard};
+
+// A web address rather than a page under the program folder.
+bool IsWebAddress(const std::string& target) {
+  return target.find("://") != std::string::npos || target.rfind("www.", 0) == 0;
+}
 
 // The file name of a path, for titles and questions.
 std::string NameOnly(const fs::path& file) {
@@ -81,9 +109,21 @@ bool EsisteDir(const fs::path& Path) {
 TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   setWindowTitle(kApplicationTitle);
   setMinimumSize(640, 400);
-  mdi_ = new QMdiArea(this);
-  setCentralWidget(mdi_);
+  // The tool buttons' panel above the MDI area.
+  auto* central = new QWidget(this);
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  auto* panel = new QWidget(central);
+  panel->setObjectName("ButtonPanel");
+  panel->setFixedHeight(kToolButtonPanelHeight);
+  column->addWidget(panel);
+  mdi_ = new QMdiArea(central);
+  column->addWidget(mdi_, 1);
+  setCentralWidget(central);
   buildMenus();
+  buildToolButtons(panel);
+  RegisterToolWindows();
 
   OpenDialog1.kind = platform::FileDialogRequest::Kind::Open;
   OpenDialog1.title = "Open Standard Midifile";
@@ -132,16 +172,32 @@ class PlayBarAdapter : public ITransportBar {
 
 }  // namespace
 
+void TMain::RegisterToolWindows() {
+  tools.Add(ToolWindow::ChannelMixer, MakeWindow<editors::TGlobal_mixer>());
+  // Each window joins with one line when it is built, e.g.
+  //   tools.Add(ToolWindow::PartEditor, MakeWindow<editors::TFormPart>());
+  //   tools.Add(ToolWindow::DrumMixer, MakeWindow<editors::TDrumMixer>());
+  //   tools.Add(ToolWindow::Effects, MakeWindow<editors::TFinestra_Effect>());
+  //   tools.Add(ToolWindow::Vocalizer, MakeWindow<editors::TFormVocalizer>());
+  //   tools.Add(ToolWindow::Keyboard, MakeWindow<editors::TKeyboardForm>());
+  //   tools.Add(ToolWindow::ScaleEditor, MakeWindow<editors::TFormArabicScale>());
+  //   tools.Add(ToolWindow::Remix, MakeWindow<editors::TDrumRemixForm>());
+  //   tools.AddDialog(ToolWindow::VoiceBrowser, ...);
+  //   tools.AddDialog(ToolWindow::CutEvents, RunModal<TCut_event>());
+  //   tools.AddDialog(ToolWindow::Preferences, ...);
+  //   tools.AddDialog(ToolWindow::SongProperties, ...);
+}
+
 void TMain::CreateWindows() {
-  // The channel mixer, at the top left of the MDI area.
-  auto* mixer = new editors::TGlobal_mixer;
-  mixerWindow_ = mdi_->addSubWindow(mixer, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-  mixerWindow_->setAttribute(Qt::WA_DeleteOnClose);
-  mixerWindow_->move(0, 0);
+  // The port set-up dialog, then the channel mixer at the top left of the MDI
+  // area (shown with the main window).
+  Midi_setup();
+  MakeToolWindow(ToolWindow::ChannelMixer);
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-    if (w && w == mixerWindow_ && editors::Global_mixer()) editors::Global_mixer()->FormActivate();
+    if (w && w == ToolSubWindow(ToolWindow::ChannelMixer) && editors::Global_mixer())
+      editors::Global_mixer()->FormActivate();
   });
+  editors::MixerHooks().showPartEditor = [this] { Button1Click(); };
   links.MixerOpening = [](const std::string& fileName) {
     editors::Spegni_label_display();
     if (editors::TGlobal_mixer* m = editors::Global_mixer())
@@ -154,7 +210,9 @@ void TMain::CreateWindows() {
   transportLinks_.mixer.Disegna_Barra_dinamica = [](int part, int velocity) {
     editors::Disegna_Barra_dinamica(part, velocity);
   };
-  transportLinks_.mixer.Disegna_Barre = [](int part, int value) { editors::Disegna_Barre(value, part, false); };
+  transportLinks_.mixer.Disegna_Barre = [](int part, int value) {
+    editors::Disegna_Barre(value, part, false);
+  };
   transportLinks_.mixer.Aggiorna_parte = [](int part) { editors::Aggiorna_parte(part, false); };
 
   // The transport bar floats over the main window; the live display plays and
@@ -171,7 +229,8 @@ void TMain::CreateWindows() {
     live_->Aggiorna_visualizzazione_GlobalMixer_FormPart(part);
   };
   links.StopTimers = [this] { live_->StopTimers(); };
-  links.CloseAllToolWindows = [this] { mdi_->closeAllSubWindows(); };
+  links.CloseAllToolWindows = [this] { WindowCloseAllClick(); };
+  transportLinks_.OpenHelp = [this](const std::string& page) { OpenPage(page); };
   play_bar_->hide();
 }
 
@@ -191,35 +250,40 @@ TMain::~TMain() {
   MidiOutputPort1.SetActive(false);
   if (editors::LiveSender().Links().port == &MidiOutputPort1) editors::LiveSender().SetLinks({});
   SetBarPositionSource({});
+  // The tool windows go with the MDI area; nothing may open them meanwhile.
+  editors::MixerHooks().showPartEditor = nullptr;
 }
 
 void TMain::buildMenus() {
+  // A menu item running `command` guarded.
+  auto item = [this](QMenu* menu, const char* caption, const char* name, std::function<void()> command) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    connect(a, &QAction::triggered, this, [this, command = std::move(command)] { Guarded(command); });
+    return a;
+  };
+  auto call = [this](void (TMain::*handler)()) { return [this, handler] { (this->*handler)(); }; };
+
   QMenu* file = menuBar()->addMenu(tr("&File"));
   file->setObjectName("File1");
-  QAction* open = file->addAction("&Open SMF...");
-  open->setObjectName("FileOpenSong");
-  connect(open, &QAction::triggered, this, [this] { Guarded([this] { FileOpenSongClick(); }); });
-  QAction* save = file->addAction("Save SMF ...");
-  save->setObjectName("FileSaveSongAs");
-  connect(save, &QAction::triggered, this, [this] { Guarded([this] { FileSaveSongAsClick(); }); });
+  item(file, "&Open SMF...", "FileOpenSong", call(&TMain::FileOpenSongClick));
+  item(file, "Save SMF ...", "FileSaveSongAs", [this] { FileSaveSongAsClick(); });
   file->addSeparator();
+  // Exit closes the window, whose closing is guarded on its own.
   QAction* exit = file->addAction("E&xit");
   exit->setObjectName("FileExit");
   connect(exit, &QAction::triggered, this, [this] { FileExitClick(); });
 
   QMenu* song = menuBar()->addMenu(tr("&Song"));
   song->setObjectName("Song1");
-  QAction* hold = song->addAction("Hold Song Header");
-  hold->setObjectName("HoldSongHeader1");
-  connect(hold, &QAction::triggered, this, [this] { Guarded([this] { HoldSongHeader1Click(); }); });
+  item(song, "Hold Song Header", "HoldSongHeader1", call(&TMain::HoldSongHeader1Click));
+  item(song, "Cut Events", "CutEvents1", call(&TMain::CutEvents1Click));
+  item(song, "Properties", "Properties1", call(&TMain::Button3Click));
   // The transport bar's commands (nothing before it exists).
-  auto barCommand = [this](QMenu* menu, const char* caption, const char* name, void (Tplay_bar::*command)()) {
-    QAction* a = menu->addAction(caption);
-    a->setObjectName(name);
-    connect(a, &QAction::triggered, this, [this, command] {
-      Guarded([this, command] {
-        if (play_bar_) (play_bar_->*command)();
-      });
+  auto barCommand = [this, &item](QMenu* menu, const char* caption, const char* name,
+                                  void (Tplay_bar::*command)()) {
+    item(menu, caption, name, [this, command] {
+      if (play_bar_) (play_bar_->*command)();
     });
   };
   QMenu* goTo = song->addMenu("Go To");
@@ -229,17 +293,101 @@ void TMain::buildMenus() {
   barCommand(goTo, "Position", "Position1", &Tplay_bar::Position1Click);
   barCommand(song, "Playback Tempo", "PlaybackTempo1", &Tplay_bar::PlaybackTempo1Click);
 
+  QMenu* view = menuBar()->addMenu(tr("&View"));
+  view->setObjectName("View1");
+  item(view, "Gm Parts", "GmPart1", call(&TMain::Button1Click));
+  item(view, "Effects Editor", "EffectsEditor1", call(&TMain::EffectsEditor1Click));
+  item(view, "Vocalizer Editor", "GlobalMixer1", call(&TMain::GlobalMixer1Click));
+  item(view, "Channel Mixer", "GlobalMixer2", call(&TMain::GlobalMixer2Click));
+  item(view, "Drum Mixer", "ViewTrackSheet", call(&TMain::ViewTrackSheetClick));
+  item(view, "&Keyboard", "Keyboard1", call(&TMain::Keyboard1Click));
+  arabicScaleItem_ = item(view, "Arabic Scale", "ArabicScale1", call(&TMain::ArabicScale1Click));
+  arabicScaleItem_->setVisible(false);
+
   QMenu* settings = menuBar()->addMenu(tr("S&ettings"));
   settings->setObjectName("Settings1");
-  QAction* reset = settings->addAction("Reset Devices");
-  reset->setObjectName("RestDevices1");
-  connect(reset, &QAction::triggered, this, [this] { Guarded([] { All_Note_off_by_Control(); }); });
-  menuBar()->addMenu(tr("&Window"))->setObjectName("Window1");
+  for (int c = 0; c < kProgramConfigs; ++c) {
+    const ProgramConfiguration& config = ProgramConfigurations()[static_cast<std::size_t>(c)];
+    QAction* a = item(settings, config.caption, config.menuName, [this, c] { ConfigurationClick(c); });
+    a->setCheckable(true);
+    a->setChecked(c == 0);
+    configItems_[static_cast<std::size_t>(c)] = a;
+  }
+  settings->addSeparator();
+  item(settings, "Midi Setup", "MidiSetup1", call(&TMain::MidiSetup1Click));
+  item(settings, "Preferences ...", "Preferences1", call(&TMain::Preferences1Click));
+  item(settings, "Reset Devices", "RestDevices1", [] { All_Note_off_by_Control(); });
+
+  QMenu* window = menuBar()->addMenu(tr("&Window"));
+  window->setObjectName("Window1");
+  item(window, "&Tile Horizontal", "WindowTileHorizontal", call(&TMain::WindowTileHorizontalClick));
+  item(window, "Tile &Vertical", "WindowTileVertical", call(&TMain::WindowTileVerticalClick));
+  item(window, "&Cascade", "WindowCascade", call(&TMain::WindowCascadeClick));
+  item(window, "Close &All", "WindowCloseAll", call(&TMain::WindowCloseAllClick));
+  item(window, "&Minimize All", "WindowMinimizeAll", call(&TMain::WindowMinimizeAllClick));
+
   QMenu* help = menuBar()->addMenu(tr("&Help"));
   help->setObjectName("Help1");
-  QAction* about = help->addAction("&About...");
-  about->setObjectName("HelpAbout");
-  connect(about, &QAction::triggered, this, [this] { Guarded([this] { HelpAboutClick(); }); });
+  auto page = [this](const char* target) { return [this, target] { OpenPage(target); }; };
+  item(help, "Index", "Index1", page(kHelpIndexPage));
+  item(help, "Table of Contens", "TableofContens1", page(kHelpTocPage));
+  help->addSeparator();
+  QMenu* web = help->addMenu("Corvane Audio on the Web ...");
+  web->setObjectName("OnTheWeb1");
+  item(web, "QK\\ORVA Lacquer Bench Home Page", "HomePage1", page(kMakerHomePage));
+  item(web, "Support, FAQ and User Manuals", "N8", page(kMakerSupportPage));
+  item(web, "Bugs Report Page", "N7", page(kMakerBugsPage));
+  help->addSeparator();
+  item(help, "&About...", "HelpAbout", call(&TMain::HelpAboutClick));
+}
+
+void TMain::buildToolButtons(QWidget* panel) {
+  struct Spec {
+    const char* name;
+    const char* text;
+    void (TMain::*click)();
+  };
+  // In panel order.
+  static constexpr std::array<Spec, kToolButtons> kButtons = {{
+      {"Btn1", "Open SMF", &TMain::FileOpenSongClick},
+      {"Btn2", "Save SMF", &TMain::Btn2Click},
+      {"Btn3", "Midifile Info", &TMain::Button3Click},
+      {"Btn4", "Mixer", &TMain::GlobalMixer2Click},
+      {"Btn9", "Drum Mixer", &TMain::ViewTrackSheetClick},
+      {"Btn5", "GM Parts", &TMain::Button1Click},
+      {"Btn6", "Vocalizer", &TMain::Button4Click},
+      {"Btn7", "Effect", &TMain::Button2Click},
+      {"Btn8", "Keyboard", &TMain::Keyboard1Click},
+      {"Btn10", "ArabScale", &TMain::ArabicScale1Click},
+  }};
+  for (std::size_t i = 0; i < kButtons.size(); ++i) {
+    const Spec& spec = kButtons[i];
+    auto* button = new controls::TIcColBitBtn(panel);
+    button->setName(spec.name);
+    button->SetMode(controls::mButton);
+    button->setText(spec.text);
+    button->SetTextOn(spec.text);
+    button->SetTextOff(spec.text);
+    button->OnClick = [this, click = spec.click](platform::Control&) {
+      Guarded([this, click] { (this->*click)(); });
+    };
+    toolButtons_[i] = button;
+  }
+  // The layout of the first configuration until one is applied.
+  if (const auto layout = ToolButtonLayoutFor(0, CurrentScreenWidth())) PlaceToolButtons(*layout);
+}
+
+int TMain::CurrentScreenWidth() const {
+  if (ScreenWidth) return ScreenWidth();
+  const QScreen* s = screen();
+  return s ? s->geometry().width() : 1024;
+}
+
+void TMain::PlaceToolButtons(const ToolButtonLayout& layout) {
+  for (std::size_t i = 0; i < toolButtons_.size(); ++i)
+    toolButtons_[i]->setBounds(layout.left[i], kToolButtonTop, layout.width, kToolButtonHeight);
+  toolButtons_.back()->setVisible(layout.tenthShown);
+  arabicScaleItem_->setVisible(layout.tenthShown);
 }
 
 void TMain::Guarded(const std::function<void()>& command) {
@@ -514,22 +662,54 @@ void TMain::FormCreate_Procedure() {
     platform::MIDIOUTCAPS caps;
     if (platform::midiOutGetDevCaps(d, caps) != platform::MMSYSERR_NOERROR) {
       platform::MessageBox("Error. Midi Device not found.");
+      if (midiSetup_) midiSetup_->FillDevices();
       return;
     }
     cmbInput_.push_back(caps.szPname);
   }
-  if (cmbInput_.empty()) return;
-  cmbInputIndex_ = 0;
-  MidiOpen(-1);
+  if (!cmbInput_.empty()) {
+    cmbInputIndex_ = 0;
+    MidiOpen(-1);
+  }
+  if (midiSetup_) midiSetup_->FillDevices();
 }
 
-void TMain::MidiOpen(int index) {
+bool TMain::MidiOpen(int index) {
   if (index == -1) {
-    if (cmbInputIndex_ < 0) return;
+    if (cmbInputIndex_ < 0) return false;
     index = cmbInputIndex_;
   }
+  // A stored number from another set of devices would leave every part
+  // silent: the device in use stays.
+  if (index < 0 || index >= static_cast<int>(cmbInput_.size())) return false;
   TrackOutputs1.SetDefaultOutputPort(index);
   MidiOutputPort1.SetPortId(index);
+  return true;
+}
+
+bool TMain::MidiClose() {
+  // The track outputs may not go while the player's timer sends through them.
+  if (MidiPlayer1.State() != midi::stStopped) {
+    platform::MessageBox("Midi port not be changed in play mode.");
+    return false;
+  }
+  if (TrackOutputs1.Active()) TrackOutputs1.SetActive(false);
+  return true;
+}
+
+bool TMain::Change_Midi_port() {
+  if (!MidiClose()) return false;
+  MidiOpen(-1);
+  return true;
+}
+
+TMidi_setup& TMain::Midi_setup() {
+  if (!midiSetup_) midiSetup_ = new TMidi_setup(*this);
+  return *midiSetup_;
+}
+
+void TMain::ReloadWorkingCopy() {
+  if (fsMidifileOpen && !TrackOutputs1.Active()) LoadWorkingCopy();
 }
 
 bool TMain::FormCloseQuery() {
@@ -565,8 +745,227 @@ void TMain::FileExitClick() {
 
 void TMain::HelpAboutClick() {
   TSplashForm about(this);
-  about.OpenWebPage = links.OpenWebPage;
+  about.OpenWebPage = [this](const std::string& url) { OpenPage(url); };
   about.exec();
+}
+
+void TMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  Guarded([this] { FormShow(); });
+}
+
+void TMain::FormShow() {
+  if (links.Carica_Valori_file_ini) links.Carica_Valori_file_ini();
+  ConfigurationClick(PROGRAM_CONFIG);
+  Button1Click();
+  if (QMdiSubWindow* mixer = ToolSubWindow(ToolWindow::ChannelMixer)) mixer->show();
+}
+
+// ---- Program configuration ------------------------------------------------------
+
+void TMain::ConfigurationClick(int config) {
+  if (config < 0 || config >= kProgramConfigs) return;
+  PROGRAM_CONFIG = static_cast<Byte>(config);
+  Set_Menu_Button_panel();
+  ApplyConfigurationNames(config);
+  setWindowTitle(QString::fromStdString(TITOLO_APPLICAZIONE + " " + kVersion));
+  Disponi_Pulsanti();
+  if (PartOn && links.PartEditorFormShow) links.PartEditorFormShow();
+}
+
+void TMain::Set_Menu_Button_panel() {
+  auto* settings = qobject_cast<QMenu*>(configItems_.front()->parent());
+  for (QAction* a : configItems_) a->setChecked(false);
+  if (settings) settings->setDefaultAction(nullptr);
+  if (PROGRAM_CONFIG >= kProgramConfigs) return;
+  QAction* chosen = configItems_[PROGRAM_CONFIG];
+  chosen->setChecked(true);
+  if (settings) settings->setDefaultAction(chosen);
+  if (editors::TGlobal_mixer* mixer = editors::Global_mixer()) mixer->ShowEqualizerPanel(PROGRAM_CONFIG);
+}
+
+void TMain::Disponi_Pulsanti() {
+  Disponi_Pulsanti(CurrentScreenWidth());
+}
+
+void TMain::Disponi_Pulsanti(int screenWidth) {
+  if (const auto layout = ToolButtonLayoutFor(PROGRAM_CONFIG, screenWidth)) PlaceToolButtons(*layout);
+}
+
+QAction* TMain::ConfigurationItem(int config) const {
+  return configItems_.at(static_cast<std::size_t>(config));
+}
+
+controls::TIcColBitBtn* TMain::Btn(int n) const {
+  const std::string name = "Btn" + std::to_string(n);
+  for (controls::TIcColBitBtn* b : toolButtons_)
+    if (b->name() == name) return b;
+  return nullptr;
+}
+
+// ---- Tool windows ---------------------------------------------------------------
+
+QMdiSubWindow* TMain::ToolSubWindow(ToolWindow id) const {
+  return toolWindows_.at(static_cast<std::size_t>(id));
+}
+
+QMdiSubWindow* TMain::MakeToolWindow(ToolWindow id) {
+  const ToolWindows::WindowMaker& make = tools.Maker(id);
+  if (!make) return nullptr;
+  bool* flag = ToolWindowFlag(id);
+  // The flag stands before the window is made, as the window expects.
+  if (flag) *flag = true;
+  std::unique_ptr<QWidget> window;
+  try {
+    window = make();
+  } catch (...) {
+    if (flag) *flag = false;
+    throw;
+  }
+  if (!window) {
+    if (flag) *flag = false;
+    return nullptr;
+  }
+  QWidget* content = window.release();
+  QMdiSubWindow* sub = mdi_->addSubWindow(content, kToolWindowFrame);
+  sub->setAttribute(Qt::WA_DeleteOnClose);
+  // A window that frees itself takes its frame with it.
+  connect(content, &QObject::destroyed, sub, &QObject::deleteLater);
+  if (id == ToolWindow::ChannelMixer) sub->move(0, 0);
+  toolWindows_[static_cast<std::size_t>(id)] = sub;
+  return sub;
+}
+
+void TMain::OpenToolWindow(ToolWindow id, int layout, bool restore) {
+  if (QMdiSubWindow* existing = ToolSubWindow(id)) {
+    if (restore && existing->isMinimized()) existing->showNormal();
+    existing->show();
+    mdi_->setActiveSubWindow(existing);
+    return;
+  }
+  QMdiSubWindow* sub = MakeToolWindow(id);
+  if (!sub) return;
+  if (layout != 0 && links.Aggiorna_LayOut_Finestre) links.Aggiorna_LayOut_Finestre(layout);
+  sub->show();
+  mdi_->setActiveSubWindow(sub);
+}
+
+void TMain::RunDialog(ToolWindow id) {
+  if (const ToolWindows::DialogRunner& run = tools.Dialog(id)) run(*this);
+}
+
+void TMain::Btn2Click() {
+  if (fsMidifileOpen && !(transport_ && transport_->PlayDown())) FileSaveSongAsClick();
+}
+
+void TMain::Button1Click() {
+  OpenToolWindow(ToolWindow::PartEditor, 3);
+}
+
+void TMain::Button2Click() {
+  if (!ToolSubWindow(ToolWindow::Effects)) ProcessPendingMessages();
+  OpenToolWindow(ToolWindow::Effects, 4);
+}
+
+void TMain::EffectsEditor1Click() {
+  OpenToolWindow(ToolWindow::Effects);
+}
+
+void TMain::Button4Click() {
+  OpenToolWindow(ToolWindow::Vocalizer, 5);
+}
+
+void TMain::GlobalMixer1Click() {
+  OpenToolWindow(ToolWindow::Vocalizer);
+}
+
+void TMain::GlobalMixer2Click() {
+  OpenToolWindow(ToolWindow::ChannelMixer);
+}
+
+void TMain::ViewTrackSheetClick() {
+  OpenToolWindow(ToolWindow::DrumMixer);
+}
+
+void TMain::Keyboard1Click() {
+  OpenToolWindow(ToolWindow::Keyboard, 0, true);
+}
+
+void TMain::ArabicScale1Click() {
+  OpenToolWindow(ToolWindow::ScaleEditor, 0, true);
+}
+
+void TMain::CutEvents1Click() {
+  if (!fsMidifileOpen || (transport_ && transport_->PlayDown())) return;
+  RunDialog(ToolWindow::CutEvents);
+}
+
+void TMain::Button3Click() {
+  if (fsMidifileOpen) RunDialog(ToolWindow::SongProperties);
+}
+
+void TMain::MidiSetup1Click() {
+  Midi_setup().exec();
+}
+
+void TMain::Preferences1Click() {
+  RunDialog(ToolWindow::Preferences);
+}
+
+void TMain::TileSubWindows(bool horizontal) {
+  std::vector<QMdiSubWindow*> shown;
+  for (QMdiSubWindow* w : mdi_->subWindowList())
+    if (w->isVisible() && !w->isMinimized()) shown.push_back(w);
+  if (shown.empty()) return;
+  const QRect area = mdi_->viewport()->rect();
+  const int n = static_cast<int>(shown.size());
+  for (int i = 0; i < n; ++i) {
+    if (shown[static_cast<std::size_t>(i)]->isMaximized()) shown[static_cast<std::size_t>(i)]->showNormal();
+    // Horizontal: full-width rows one above the other; vertical: full-height columns.
+    const QRect cell = horizontal ? QRect(0, area.height() * i / n, area.width(),
+                                          area.height() * (i + 1) / n - area.height() * i / n)
+                                  : QRect(area.width() * i / n, 0,
+                                          area.width() * (i + 1) / n - area.width() * i / n, area.height());
+    shown[static_cast<std::size_t>(i)]->setGeometry(cell);
+  }
+}
+
+void TMain::WindowTileHorizontalClick() {
+  TileSubWindows(true);
+}
+
+void TMain::WindowTileVerticalClick() {
+  TileSubWindows(false);
+}
+
+void TMain::WindowCascadeClick() {
+  mdi_->cascadeSubWindows();
+}
+
+void TMain::WindowCloseAllClick() {
+  for (const ToolWindow id : kCloseAllOrder)
+    if (QMdiSubWindow* w = ToolSubWindow(id)) w->close();
+}
+
+void TMain::WindowMinimizeAllClick() {
+  for (const ToolWindow id : kMinimizeAllOrder)
+    if (QMdiSubWindow* w = ToolSubWindow(id)) w->showMinimized();
+  if (play_bar_) play_bar_->showMinimized();
+}
+
+// ---- Help -----------------------------------------------------------------------
+
+void TMain::OpenPage(const std::string& pageOrAddress) {
+  if (links.OpenWebPage) {
+    links.OpenWebPage(pageOrAddress);
+    return;
+  }
+  const QUrl url = IsWebAddress(pageOrAddress)
+                       ? QUrl::fromUserInput(QString::fromStdString(pageOrAddress))
+                       : QUrl::fromLocalFile(QString::fromStdString((ProgDir / pageOrAddress).string()));
+  QDesktopServices::openUrl(url);
 }
 
 }  // namespace shell

@@ -1,12 +1,15 @@
 #pragma once
-// The main window: a multiple-document frame with the menu bar. It carries
-// one song at a time through its life (open, set-up sent to the instrument,
-// working copy, player, hold, save, close), owns the player, the playback
-// song, the track outputs and the output port through which every window
-// sends, lists the output devices at start-up and tidies up when it closes.
+// The main window: a multiple-document frame with the menu bar and a row of
+// tool buttons. It carries one song at a time through its life (open, set-up
+// sent to the instrument, working copy, player, hold, save, close), owns the
+// player, the playback song, the track outputs and the output port through
+// which every window sends, lists the output devices at start-up, applies the
+// program configuration, opens and arranges the tool windows, and tidies up
+// when it closes.
 
 #include <QMainWindow>
 #include <QPointer>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,16 +21,25 @@
 #include "midi/OutputPort.h"
 #include "midi/Player.h"
 #include "platform/FileDialog.h"
+#include "shell/ProgramConfig.h"
+#include "shell/ToolWindows.h"
 #include "shell/TransportLinks.h"
 
+class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QCloseEvent;
+class QShowEvent;
+
+namespace controls {
+class TIcColBitBtn;
+}
 
 namespace shell {
 
 class Tplay_bar;
 class TLiveDisplay;
+class TMidi_setup;
 
 // The application's title, shown until a configuration sets its own.
 inline constexpr const char* kApplicationTitle = "QK\\ORVA Lacquer Bench";
@@ -98,12 +110,31 @@ class TMain : public QMainWindow, private editors::ITransportState {
   // ---- Start-up and shut-down ----
   // Lists the output devices and takes the first as the output device.
   void FormCreate_Procedure();
-  // The output device: -1 takes the selected entry of the device list.
-  void MidiOpen(int index);
+  // The first showing: Editor.ini read again, the stored configuration
+  // applied, the part editor opened and the channel mixer shown.
+  void FormShow();
+
+  // ---- Output device ----
+  // The output device: -1 takes the selected entry of the device list. A
+  // number the list does not hold (a stored choice after the devices were
+  // renumbered) keeps the device in use and answers false.
+  bool MidiOpen(int index);
+  // The track outputs let go of their device; refused (with a message, false)
+  // while the player runs, fast forward and pause included.
+  bool MidiClose();
+  // MidiClose, then the selected entry becomes the output device; false and
+  // nothing changed when MidiClose refused.
+  bool Change_Midi_port();
   // The names of the output devices, in device order, and the selected entry
   // (-1: none). The port set-up dialog shows them.
   const std::vector<std::string>& DeviceNames() const { return cmbInput_; }
   int SelectedDevice() const { return cmbInputIndex_; }
+  void SetSelectedDevice(int index) { cmbInputIndex_ = index; }
+  // The port set-up dialog (made on demand when start-up has not made it).
+  TMidi_setup& Midi_setup();
+  // After a device change that left the open song's track outputs closed:
+  // the player takes the working copy again, on the new device.
+  void ReloadWorkingCopy();
   // Closing: offers to save; false keeps the window open and everything as
   // it is. Otherwise stops the player and deletes the working copy.
   bool FormCloseQuery();
@@ -111,6 +142,72 @@ class TMain : public QMainWindow, private editors::ITransportState {
   void FileExitClick();
   // Help > About: the splash window, modal.
   void HelpAboutClick();
+
+  // ---- Program configuration ----
+  // Settings > one of the five configurations (QK9QK31Click, QK9Turckish1Click,
+  // Orva1Click, JamletClick, VelkorX1Click): title stem and caption, data
+  // lists, menu mark, the mixer's equaliser, the tool buttons; the part
+  // editor shows or hides its configuration-dependent controls.
+  void ConfigurationClick(int config);
+  // Checks and marks default the item of PROGRAM_CONFIG; the channel mixer,
+  // when it exists, shows the equaliser of the configuration.
+  void Set_Menu_Button_panel();
+  // Lays out the tool buttons for the screen's width (ScreenWidth when set).
+  void Disponi_Pulsanti();
+  void Disponi_Pulsanti(int screenWidth);
+  std::function<int()> ScreenWidth;
+  // The Settings menu item of a configuration.
+  QAction* ConfigurationItem(int config) const;
+  // Tool button Btn<n> (1..10).
+  controls::TIcColBitBtn* Btn(int n) const;
+
+  // ---- Tool windows ----
+  // The windows and dialogs the commands below open; see RegisterToolWindows.
+  ToolWindows tools;
+  // Shows the existing tool window (restored from minimised with `restore`)
+  // or makes it; a new one gets the dial/button layout `layout` (0: none).
+  // Nothing while the window has not joined the registry.
+  void OpenToolWindow(ToolWindow id, int layout = 0, bool restore = false);
+  // Runs a dialog of the registry modally.
+  void RunDialog(ToolWindow id);
+  // The MDI child holding a tool window, while it exists.
+  QMdiSubWindow* ToolSubWindow(ToolWindow id) const;
+
+  // Tool buttons and the View menu.
+  void Btn2Click();            // Save SMF: only with a song open and Play up
+  void Button1Click();         // part editor (Btn5, View > "Gm Parts")
+  void Button2Click();         // effects editor (Btn7), with its layout
+  void EffectsEditor1Click();  // effects editor (View > "Effects Editor")
+  void Button4Click();         // vocal harmonizer editor (Btn6), with its layout
+  void GlobalMixer1Click();    // vocal harmonizer editor (View > "Vocalizer Editor")
+  void GlobalMixer2Click();    // channel mixer (Btn4, View > "Channel Mixer")
+  void ViewTrackSheetClick();  // drum mixer (Btn9, View > "Drum Mixer")
+  void Keyboard1Click();       // keyboard window (Btn8, View > "Keyboard")
+  void ArabicScale1Click();    // oriental scale editor (Btn10, View > "Arabic Scale")
+  // Song menu and Btn3.
+  void CutEvents1Click();  // only with a song open and Play up
+  void Button3Click();     // song properties, only with a song open
+  // Settings menu.
+  void MidiSetup1Click();
+  void Preferences1Click();
+  // Window menu.
+  void WindowTileHorizontalClick();
+  void WindowTileVerticalClick();
+  void WindowCascadeClick();
+  // Closes the part editor, the vocal harmonizer editor, the channel mixer,
+  // the drum mixer, the keyboard window and the effects editor; the other
+  // windows stay.
+  void WindowCloseAllClick();
+  // Minimises the same windows and the transport bar.
+  void WindowMinimizeAllClick();
+
+  // ---- Help ----
+  // Opens a local help page (relative to the program folder) or a web
+  // address, through links.OpenWebPage when it is set.
+  void OpenPage(const std::string& pageOrAddress);
+
+  // Runs a command; an error it raises is shown, never passed on.
+  void Guarded(const std::function<void()>& command);
 
   void SetTransportBar(ITransportBar* bar) { transport_ = bar; }
 
@@ -146,8 +243,18 @@ class TMain : public QMainWindow, private editors::ITransportState {
     std::function<void()> CloseAllToolWindows;
     // Preferences: Editor.ini written without a message at closing.
     std::function<void()> SavePreferences;
-    // Browser launcher: opens a web page.
+    // Browser launcher: opens a web address, or a local help page given
+    // relative to the program folder. Empty: the desktop's handler.
     std::function<void(const std::string& url)> OpenWebPage;
+    // Preferences: reads Editor.ini (the stored configuration and device
+    // among the rest).
+    std::function<void()> Carica_Valori_file_ini;
+    // Preferences: the dial/button look for window `which` (3 part editor,
+    // 4 effects editor, 5 vocal harmonizer editor).
+    std::function<void(int which)> Aggiorna_LayOut_Finestre;
+    // Part editor (called only while it exists): its show handler again, so
+    // that it follows a configuration change.
+    std::function<void()> PartEditorFormShow;
   } links;
 
   // The player components and the output port every window sends through.
@@ -161,6 +268,7 @@ class TMain : public QMainWindow, private editors::ITransportState {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   // editors::ITransportState, for the live sender: the transport bar's, or
@@ -169,8 +277,16 @@ class TMain : public QMainWindow, private editors::ITransportState {
   int SongPosition() const override;
 
   void buildMenus();
-  // Runs a menu command; an error it raises is shown, never passed on.
-  void Guarded(const std::function<void()>& command);
+  void buildToolButtons(QWidget* panel);
+  // Each tool window and dialog joins the registry here.
+  void RegisterToolWindows();
+  // Makes a tool window in the MDI area, not shown yet; null when it has not
+  // joined the registry.
+  QMdiSubWindow* MakeToolWindow(ToolWindow id);
+  // Tiles the visible child windows in rows (horizontal) or columns.
+  void TileSubWindows(bool horizontal);
+  int CurrentScreenWidth() const;
+  void PlaceToolButtons(const ToolButtonLayout& layout);
   // The player takes the working copy and stands at its start.
   void LoadWorkingCopy();
   // An open that did not complete: no song is open.
@@ -185,7 +301,12 @@ class TMain : public QMainWindow, private editors::ITransportState {
   QPointer<Tplay_bar> play_bar_;
   std::unique_ptr<TLiveDisplay> live_;
   std::unique_ptr<ITransportBar> transportAdapter_;
-  QPointer<QMdiSubWindow> mixerWindow_;
+  std::array<QPointer<QMdiSubWindow>, kToolWindowKinds> toolWindows_{};
+  std::array<QAction*, kProgramConfigs> configItems_{};
+  QAction* arabicScaleItem_ = nullptr;
+  std::array<controls::TIcColBitBtn*, kToolButtons> toolButtons_{};  // panel order
+  QPointer<TMidi_setup> midiSetup_;
+  bool shown_ = false;
   std::vector<std::string> cmbInput_;
   int cmbInputIndex_ = -1;
   // During an open: the live sender has already reported the device.
