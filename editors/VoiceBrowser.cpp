@@ -1,0 +1,811 @@
+#include "editors/VoiceBrowser.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <set>
+#include <system_error>
+
+#include "controls/IcColBitBtn.h"
+#include "editors/PartEditor.h"
+#include "editors/live/LiveSender.h"
+#include "engine/GlobalVar.h"
+#include "engine/ParamMap.h"
+#include "platform/MessageBox.h"
+
+namespace editors {
+
+using engine::Byte;
+namespace colors = platform::colors;
+
+namespace {
+
+constexpr int kMaxBank = 127;
+
+bool ValidPart(int p) { return p >= 1 && p <= engine::kParts; }
+
+// The list's bytes are Latin-1; the program's strings are UTF-8.
+std::string Latin1ToUtf8(std::string_view in) {
+  std::string out;
+  out.reserve(in.size());
+  for (const char ch : in) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x80) {
+      out.push_back(ch);
+    } else {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// A decimal number 0..max; none for anything else (empty included).
+std::optional<int> ParseNumber(std::string_view s, int max) {
+  s = Trim(s);
+  if (s.empty() || s.size() > 3) return std::nullopt;
+  int value = 0;
+  for (const char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value > max) return std::nullopt;
+  return value;
+}
+
+// The highest program a list may write: the byte sent must be a data byte.
+int MaxProgram(ListSyntax syntax) {
+  switch (syntax) {
+    case ListSyntax::Voice:
+    case ListSyntax::DrumSet:
+      return 128;  // sent as program - 1
+    case ListSyntax::Style:
+    case ListSyntax::LiveDrum:
+      return 127;  // sent as written
+  }
+  return 127;
+}
+
+bool CarriesEmptyFields(ListSyntax syntax) {
+  return syntax == ListSyntax::Voice || syntax == ListSyntax::Style;
+}
+
+// The parts of an entry line. Every field stops at the end of the line.
+struct EntryFields {
+  std::string_view name;
+  std::string_view bank;
+  std::string_view program;
+  bool bracket = false;  // the line has "[" after its "#"
+};
+
+EntryFields SplitEntry(std::string_view line, bool oneCharBank) {
+  EntryFields f;
+  const std::size_t hash = line.find('#');
+  f.name = line.substr(0, hash);
+  if (hash == std::string_view::npos) return f;
+  const std::size_t open = line.find('[', hash + 1);
+  if (open == std::string_view::npos) return f;
+  f.bracket = true;
+  const std::size_t bankStart = open + 1;
+  std::size_t programStart = std::string_view::npos;
+  if (oneCharBank) {
+    f.bank = line.substr(bankStart, 1);
+    programStart = bankStart + 2;  // the character after the bank is skipped
+  } else {
+    const std::size_t bar = line.find('|', bankStart);
+    f.bank = line.substr(bankStart, bar == std::string_view::npos ? std::string_view::npos : bar - bankStart);
+    if (bar != std::string_view::npos) programStart = bar + 1;
+  }
+  if (programStart < line.size()) {
+    const std::size_t close = line.find(']', programStart);
+    f.program =
+        line.substr(programStart, close == std::string_view::npos ? std::string_view::npos : close - programStart);
+  }
+  return f;
+}
+
+std::string BadNumber(int lineNumber, std::string_view text) {
+  std::string shown(text.substr(0, 20));
+  return "line " + std::to_string(lineNumber) + ": bad number \"" + shown + "\"";
+}
+
+// The written bank and program of an entry, empty fields carried over from
+// the entry before where the list allows it. False (with `error`) for a field
+// that is not a number in range.
+bool ReadNumbers(const EntryFields& f, ListSyntax syntax, int lineNumber, int& bank, int& program,
+                 std::string& error) {
+  const bool carry = CarriesEmptyFields(syntax);
+  if (!(carry && Trim(f.bank).empty())) {
+    const auto b = ParseNumber(f.bank, kMaxBank);
+    if (!b) {
+      error = BadNumber(lineNumber, f.bank);
+      return false;
+    }
+    bank = *b;
+  }
+  if (!(carry && Trim(f.program).empty())) {
+    const auto p = ParseNumber(f.program, MaxProgram(syntax));
+    if (!p) {
+      error = BadNumber(lineNumber, f.program);
+      return false;
+    }
+    program = *p;
+  }
+  return true;
+}
+
+Byte ProgramToSend(int written, ListSyntax syntax) {
+  if (syntax == ListSyntax::Style) return static_cast<Byte>(written);
+  return static_cast<Byte>(std::max(written, 1) - 1);  // counted from 1, 0 read as 1
+}
+
+bool EndsSection(std::string_view line, ListSyntax syntax) {
+  if (line.empty() || line.front() == '[') return true;
+  return CarriesEmptyFields(syntax) && line.size() < 2;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Parsers
+
+bool ListLineReader::Next(std::string& line) {
+  line.clear();
+  std::streambuf* buffer = in_.rdbuf();
+  if (!buffer) return false;
+  bool any = false;
+  for (;;) {
+    const int c = buffer->sbumpc();
+    if (c == std::char_traits<char>::eof()) break;
+    any = true;
+    if (c == '\n') break;
+    if (line.size() < kMaxListLine) line.push_back(static_cast<char>(c));
+  }
+  if (!any) return false;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  ++lineNumber_;
+  return true;
+}
+
+std::optional<std::string> SectionName(std::string_view line) {
+  if (line.empty() || line.front() != '[') return std::nullopt;
+  const std::string_view rest = line.substr(1);
+  return std::string(rest.substr(0, rest.find(']')));
+}
+
+ListRead<std::string> ReadFamilies(std::istream& in) {
+  ListRead<std::string> r;
+  ListLineReader lines(in);
+  std::string line;
+  while (static_cast<int>(r.items.size()) < kMaxListEntries && lines.Next(line))
+    r.items.push_back(Latin1ToUtf8(line));
+  return r;
+}
+
+ListRead<TVoice> ReadSection(std::istream& in, std::string_view section, ListSyntax syntax) {
+  ListRead<TVoice> r;
+  ListLineReader lines(in);
+  std::string raw;
+  bool inSection = false;
+  int bank = 0;
+  int program = 0;
+  const bool oneCharBank = syntax == ListSyntax::DrumSet || syntax == ListSyntax::LiveDrum;
+  while (lines.Next(raw)) {
+    const std::string line = Latin1ToUtf8(raw);
+    if (!inSection) {
+      inSection = SectionName(line) == section;
+      continue;
+    }
+    if (EndsSection(line, syntax) || static_cast<int>(r.items.size()) >= kMaxListEntries) break;
+    const EntryFields f = SplitEntry(line, oneCharBank);
+    if (!ReadNumbers(f, syntax, lines.LineNumber(), bank, program, r.error)) break;
+    r.items.push_back(TVoice{std::string(f.name), ProgramToSend(program, syntax), static_cast<Byte>(bank)});
+  }
+  return r;
+}
+
+ListRead<std::string> ReadDrumInstruments(std::istream& in, std::string_view drumSet) {
+  ListRead<std::string> r;
+  ListLineReader lines(in);
+  std::string raw;
+  bool inSection = false;
+  while (lines.Next(raw)) {
+    std::string line = Latin1ToUtf8(raw);
+    if (!inSection) {
+      inSection = SectionName(line) == drumSet;
+      continue;
+    }
+    if (SectionName(line) || static_cast<int>(r.items.size()) >= kMaxDrumInstruments) break;
+    r.items.push_back(std::move(line));  // an empty line is an instrument without a name
+  }
+  return r;
+}
+
+ListRead<std::string> FindEntryName(std::istream& in, int program, int bank, ListSyntax syntax) {
+  ListRead<std::string> r;
+  ListLineReader lines(in);
+  std::string raw;
+  int writtenBank = 0;
+  int writtenProgram = 0;
+  // Every entry of the file in the voices' form, whatever its section; header
+  // lines and lines without "[...]" are not entries.
+  const ListSyntax numbers = syntax == ListSyntax::Voice || syntax == ListSyntax::Style ? syntax : ListSyntax::Voice;
+  while (lines.Next(raw)) {
+    if (SectionName(raw)) continue;
+    const EntryFields f = SplitEntry(raw, false);
+    if (!f.bracket) continue;
+    if (!ReadNumbers(f, numbers, lines.LineNumber(), writtenBank, writtenProgram, r.error)) break;
+    if (writtenProgram == program && writtenBank == bank) {
+      r.items.push_back(Latin1ToUtf8(f.name));
+      break;
+    }
+  }
+  return r;
+}
+
+// ---------------------------------------------------------------------------
+// Files
+
+namespace {
+
+std::filesystem::path ExecutableFolder() {
+  if (!QCoreApplication::instance()) return {};
+  return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
+}
+
+std::filesystem::path ListIn(const std::filesystem::path& folder, const std::string& fileName) {
+  return folder / "FileToLoad" / fileName;
+}
+
+void ShowNotFound(const std::string& fileName, const char* notFound = " not found") {
+  platform::MessageBox(" File: " + fileName + notFound);
+}
+
+void ShowListError(const std::string& fileName, const std::string& error) {
+  if (!error.empty()) platform::MessageBox(" File: " + fileName + ", " + error);
+}
+
+// Opens list `fileName`; reports it when it cannot be opened.
+bool OpenList(const std::string& fileName, std::ifstream& file, const char* notFound = " not found") {
+  file.open(DataListPath(fileName), std::ios::binary);
+  if (file.is_open()) return true;
+  ShowNotFound(fileName, notFound);
+  return false;
+}
+
+// A drum-instrument file found missing, reported until it is read again.
+std::set<std::string>& MissingDrumInstrumentFiles() {
+  static std::set<std::string> missing;
+  return missing;
+}
+
+// Runs a lookup over list `fileName`; false when the file cannot be opened.
+bool Lookup(const std::string& fileName, int program, int bank, ListSyntax syntax, std::string& name,
+            const char* fallback, const char* notFound = " not found") {
+  std::ifstream file;
+  if (!OpenList(fileName, file, notFound)) return false;
+  const ListRead<std::string> r = FindEntryName(file, program, bank, syntax);
+  ShowListError(fileName, r.error);
+  name = r.items.empty() ? fallback : r.items.front();
+  return true;
+}
+
+constexpr std::array<const char*, 5> kDrumSetSections{"QK9DrumSet", "TurkishDrumSet", "ORVADrumSet", "JamletDrumSet",
+                                                      "X1DrumSet"};
+constexpr std::array<const char*, 5> kLiveDrumSections{"QK9LiveDrum", "TURCALiveDrum", "ORVALiveDrum",
+                                                       "JamletLiveDrum", "X1LiveDrum"};
+
+}  // namespace
+
+std::vector<std::filesystem::path>& DataListFallbackFolders() {
+  static std::optional<std::vector<std::filesystem::path>> folders;
+  if (!folders) {
+    folders.emplace();
+    if (auto exe = ExecutableFolder(); !exe.empty()) folders->push_back(exe);
+#ifdef LB_SOURCE_DATA_DIR
+    folders->push_back(std::filesystem::path(LB_SOURCE_DATA_DIR));
+#endif
+  }
+  return *folders;
+}
+
+std::filesystem::path DataListPath(const std::string& fileName) {
+  const std::filesystem::path first = ListIn(engine::ProgDir, fileName);
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(first, ec)) return first;
+  for (const auto& folder : DataListFallbackFolders()) {
+    const std::filesystem::path candidate = ListIn(folder, fileName);
+    if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+  }
+  return first;
+}
+
+std::vector<std::string> Carica_Famiglie(const std::string& fileName) {
+  std::ifstream file;
+  if (!OpenList(fileName, file)) return {};
+  ListRead<std::string> r = ReadFamilies(file);
+  return std::move(r.items);
+}
+
+std::vector<TVoice> Carica_Sezione(const std::string& fileName, const std::string& section, ListSyntax syntax) {
+  std::ifstream file;
+  if (!OpenList(fileName, file, syntax == ListSyntax::LiveDrum ? " non trovato" : " not found")) return {};
+  ListRead<TVoice> r = ReadSection(file, section, syntax);
+  ShowListError(fileName, r.error);
+  return std::move(r.items);
+}
+
+const char* DrumSetSection(int config) {
+  return kDrumSetSections.at(static_cast<std::size_t>(std::clamp(config, 0, 4)));
+}
+const char* LiveDrumSection(int config) {
+  return kLiveDrumSections.at(static_cast<std::size_t>(std::clamp(config, 0, 4)));
+}
+
+std::vector<TVoice> Carica_DrumSetList() {
+  return Carica_Sezione(engine::DRUMSET, DrumSetSection(engine::PROGRAM_CONFIG), ListSyntax::DrumSet);
+}
+
+std::vector<TVoice> Carica_GrooveList() {
+  return Carica_Sezione(engine::GROOVE, LiveDrumSection(engine::PROGRAM_CONFIG), ListSyntax::LiveDrum);
+}
+
+std::vector<TVoice> Carica_lista_stili(const std::string& section) {
+  return Carica_Sezione(engine::STYESLIST, section, ListSyntax::Style);
+}
+
+std::vector<std::string> Carica_lista_strumenti_pecussivi(const std::string& drumSet) {
+  const std::string& fileName = engine::DRUMINS;
+  std::ifstream file(DataListPath(fileName), std::ios::binary);
+  if (!file.is_open()) {
+    // The part editor asks at every refresh: say it once.
+    if (MissingDrumInstrumentFiles().insert(fileName).second) ShowNotFound(fileName);
+    return {};
+  }
+  MissingDrumInstrumentFiles().erase(fileName);
+  ListRead<std::string> r = ReadDrumInstruments(file, drumSet.empty() ? "STANDARD" : drumSet);
+  return std::move(r.items);
+}
+
+bool Get_NomeVoice(int program, int bank, std::string& name) {
+  return Lookup(engine::VOICES, program + 1, bank, ListSyntax::Voice, name, "Unknown");
+}
+
+bool Get_NomeDRUMSET(int program, int bank, std::string& name) {
+  return Lookup(engine::DRUMSET, program, bank, ListSyntax::DrumSet, name, "STANDARD");
+}
+
+bool Get_NomeLiveDrum(int program, int bank, std::string& name) {
+  return Lookup(engine::GROOVE, program, bank, ListSyntax::LiveDrum, name, "BACHATA", " non trovato");
+}
+
+std::string Get_nome_parte(int part) {
+  if (!ValidPart(part)) return {};
+  engine::TParte& r = engine::Parte[part];
+  const int program = r.ProgCh;
+  const int bank = r.Bank;
+  if (r.LiveDrum) {
+    std::string name;
+    Get_NomeLiveDrum(program, bank, name);
+    return "LIVE " + name;
+  }
+  if (r.DrumPart) {
+    std::string name;
+    Get_NomeDRUMSET(program + 1, bank, name);
+    if (name == "STANDARD") {
+      r.ProgCh = 0;
+      r.Bank = 0;
+    }
+    return name;
+  }
+  std::string name = r.Nome_Voice;
+  Get_NomeVoice(program, bank, name);
+  return name;
+}
+
+bool IsFmVoice(int bank, int pc) {
+  if (bank == 0) return pc == 57 || pc == 84;
+  if (bank == 1) return pc == 6 || pc == 7 || pc == 13 || pc == 112;
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// The window
+
+VoiceBrowserLinks& VoiceBrowserHooks() {
+  static VoiceBrowserLinks links;
+  return links;
+}
+
+namespace {
+
+QPointer<TVoice_form>& Instance() {
+  static QPointer<TVoice_form> instance;
+  return instance;
+}
+
+struct PageRow {
+  VoicePage page;
+  const char* name;
+  const char* caption;
+};
+constexpr std::array<PageRow, kVoicePages> kPages{{
+    {VoicePage::Voice, "VoicePartBtn", "Voice Part"},
+    {VoicePage::DrumSet, "DrumPartBtn", "Drum Set"},
+    {VoicePage::Drum2, "Drum2Btn", "Drum 2"},
+    {VoicePage::Vocalizer, "VocalizerPartBtn", "Vocalizer Part"},
+    {VoicePage::Preset, "VoicePresetBtn", "Voice Preset"},
+}};
+
+constexpr int kVocalSets = 16;
+constexpr int kNoHarmonizerPart = 10;
+
+QFont SmallFont(const QWidget& w, int points) {
+  QFont f = w.font();
+  f.setPointSize(points);
+  return f;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* caption, int x, int y, int w, int h) {
+  auto* label = new QLabel(caption, parent);
+  label->setFont(SmallFont(*label, 8));
+  label->setGeometry(x, y, w, h);
+  return label;
+}
+
+QListWidget* MakeList(QWidget* parent, const char* name, int x, int y, int w, int h) {
+  auto* list = new QListWidget(parent);
+  list->setObjectName(name);
+  list->setFont(SmallFont(*list, 8));
+  list->setGeometry(x, y, w, h);
+  return list;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setGeometry(x, y, w, h);
+  b->setAutoDefault(false);
+  return b;
+}
+
+controls::TIcColBitBtn* MakeSwitch(QWidget* parent, const PageRow& row, int x, int y, int w, int h) {
+  auto* b = new controls::TIcColBitBtn(parent);
+  b->setName(row.name);
+  b->setBounds(x, y, w, h);
+  b->SetMode(controls::mSwitch);
+  b->SetTextOn(row.caption);
+  b->SetTextOff(row.caption);
+  b->SetColorOn(colors::Lime);
+  b->SetTextColOn(colors::Black);
+  b->ButtonBevel.setWidth(2);
+  b->GradBtnFace.setVisible(false);  // a plain face, so that the pressed colour shows
+  b->textFont().setSize(7);
+  return b;
+}
+
+void SendBankAndProgram(int part, Byte bank, Byte program) {
+  OUT_DATA_MIDI(part, engine::cc::Bank, bank);
+  OUT_DATA_MIDI_PC(part, program);
+}
+
+void RefreshPartEditorUnguarded() {
+  if (TFormPart* form = FormPart()) form->Aggiorna_Visualizzazione_Parametri_parte(engine::SelectPart);
+}
+
+}  // namespace
+
+TVoice_form* Voice_form() { return Instance().data(); }
+
+TVoice_form::TVoice_form(QWidget* parent) : QDialog(parent) {
+  setObjectName("Voice_form");
+  setWindowTitle("Voice");
+  setModal(true);
+  setFixedSize(kWidth, kHeight);
+
+  MakeLabel(this, "Family", 8, 4, 120, 16);
+  family_ = MakeList(this, "Family", 8, 22, 200, 218);
+  MakeLabel(this, "Voice", 216, 4, 120, 16);
+  voice_ = MakeList(this, "Voice", 216, 22, 246, 218);
+  ConnectUserClicks(*family_, &TVoice_form::FamilyClick);
+  ConnectUserClicks(*voice_, &TVoice_form::VoiceClick);
+
+  partType_ = new QGroupBox("Part Type", this);
+  partType_->setObjectName("GroupBox1");
+  partType_->setFont(SmallFont(*partType_, 8));
+  partType_->setGeometry(8, 244, 454, 48);
+  for (const PageRow& row : kPages) {
+    const int i = static_cast<int>(row.page);
+    controls::TIcColBitBtn* b = MakeSwitch(partType_, row, 6 + i * 89, 18, 85, 24);
+    b->OnClick = [this, page = row.page](platform::Control&) { PageClick(page); };
+    pageBtns_.push_back(b);
+  }
+
+  cancel_ = MakeButton(this, "Button1", "Cancel", 216, 298, 78, 26);
+  help_ = MakeButton(this, "Button2", "Help", 300, 298, 78, 26);
+  ok_ = MakeButton(this, "Button3", "OK", 384, 298, 78, 26);
+  connect(cancel_, &QPushButton::clicked, this, [this] { IcColBitBtn2Click(); });
+  connect(help_, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
+  connect(ok_, &QPushButton::clicked, this, [this] { IcColBitBtn1Click(); });
+
+  Instance() = this;
+}
+
+TVoice_form::~TVoice_form() {
+  if (Instance() == this) Instance() = nullptr;
+}
+
+namespace {
+
+// Watches the mouse on a list's viewport: a row change made by a press is
+// followed by a click on release that must not count twice.
+class PressWatcher : public QObject {
+ public:
+  using QObject::QObject;
+  bool pressing = false;
+  bool rowChangedByPress = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+      pressing = true;
+      rowChangedByPress = false;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      pressing = false;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+void TVoice_form::ConnectUserClicks(QListWidget& list, void (TVoice_form::*handler)()) {
+  // A press on another item changes the row (its release is then no second
+  // click); keys change the row; a click on the selected item changes nothing
+  // but counts. Rows set from code are set with signals blocked.
+  auto* watcher = new PressWatcher(&list);
+  list.viewport()->installEventFilter(watcher);
+  connect(&list, &QListWidget::currentRowChanged, this, [this, watcher, handler](int row) {
+    if (row < 0) return;
+    watcher->rowChangedByPress = watcher->pressing;
+    (this->*handler)();
+  });
+  connect(&list, &QListWidget::itemClicked, this, [this, watcher, handler](QListWidgetItem*) {
+    if (watcher->rowChangedByPress) {
+      watcher->rowChangedByPress = false;
+      return;
+    }
+    (this->*handler)();
+  });
+}
+
+void TVoice_form::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FormActivate();
+}
+
+void TVoice_form::FormActivate() {
+  PageButton(VoicePage::Preset).setVisible(engine::PROGRAM_CONFIG < 3);
+  setWindowTitle("Voice");
+  if (!ValidPart(engine::SelectPart)) return;
+  const engine::TParte& r = engine::Parte[engine::SelectPart];
+  VoicePage page = VoicePage::Voice;
+  if (r.VocalizerPart)
+    page = VoicePage::Vocalizer;
+  else if (r.LiveDrum)
+    page = VoicePage::Drum2;
+  else if (r.DrumPart)
+    page = VoicePage::DrumSet;
+  else if (r.Preset)
+    page = VoicePage::Preset;
+  PageClick(page);
+}
+
+void TVoice_form::ClearLists() {
+  const QSignalBlocker blockFamily(family_);
+  const QSignalBlocker blockVoice(voice_);
+  family_->clear();
+  voice_->clear();
+  voci_.clear();
+}
+
+void TVoice_form::FillVoiceList(std::vector<TVoice> entries) {
+  const QSignalBlocker block(voice_);
+  voice_->clear();
+  if (static_cast<int>(entries.size()) > kMaxListEntries) entries.resize(kMaxListEntries);
+  voci_ = std::move(entries);
+  for (const TVoice& v : voci_) voice_->addItem(QString::fromStdString(v.Nome));
+}
+
+void TVoice_form::SelectFirst(QListWidget& list) {
+  const QSignalBlocker block(&list);
+  if (list.count() > 0) list.setCurrentRow(0);
+}
+
+void TVoice_form::PageClick(VoicePage page) {
+  const int part = engine::SelectPart;
+  if (!ValidPart(part)) return;
+  if (page == VoicePage::Vocalizer) {
+    VocalizerPage();
+    return;
+  }
+  ClearLists();
+  for (controls::TIcColBitBtn* b : pageBtns_) b->SetChecked(false);
+  engine::TParte& r = engine::Parte[part];
+  const bool wasDrum = r.DrumPart;
+  r.DrumPart = page == VoicePage::DrumSet || page == VoicePage::Drum2;
+  r.LiveDrum = page == VoicePage::Drum2;
+  r.VocalizerPart = false;
+  r.Preset = page == VoicePage::Preset;
+  switch (page) {
+    case VoicePage::Voice:
+    case VoicePage::Preset: {
+      if (page == VoicePage::Voice && wasDrum) OUT_DATA_MIDI_SYS(engine::BuildPartMode(part, false));
+      if (page == VoicePage::Preset)
+        OUT_DATA_MIDI_SYS(engine::BuildParam(engine::param::VoicePresetMode, {static_cast<Byte>(part - 1), 0x11}));
+      family_->setEnabled(true);
+      const QSignalBlocker block(family_);
+      for (const std::string& name :
+           Carica_Famiglie(page == VoicePage::Preset ? engine::FAMPRES : engine::FAMIGLIE))
+        family_->addItem(QString::fromStdString(name));
+      SelectFirst(*family_);
+      break;
+    }
+    case VoicePage::DrumSet:
+    case VoicePage::Drum2:
+      family_->setEnabled(false);
+      if (page == VoicePage::DrumSet) {
+        OUT_DATA_MIDI_SYS(engine::BuildPartMode(part, true));
+        FillVoiceList(Carica_DrumSetList());
+      } else {
+        SendBankAndProgram(part, 4, 0);
+        FillVoiceList(Carica_GrooveList());
+      }
+      SelectFirst(*voice_);
+      if (TFormPart* form = FormPart()) form->Label8().setText(QString::number(part));
+      break;
+    case VoicePage::Vocalizer:
+      break;
+  }
+  PageButton(page).SetChecked(true);
+  RefreshPartEditorUnguarded();
+}
+
+void TVoice_form::VocalizerPage() {
+  const int part = engine::SelectPart;
+  if (part == kNoHarmonizerPart) return;  // the drum part never becomes the harmonizer part
+  ClearLists();
+  for (controls::TIcColBitBtn* b : pageBtns_) b->SetChecked(false);
+  engine::TParte& r = engine::Parte[part];
+  r.DrumPart = false;
+  r.LiveDrum = false;
+  r.Preset = false;
+  const int previous = engine::Voc.PartAss;
+  if (previous != kNoHarmonizerPart && ValidPart(previous)) {
+    OUT_DATA_MIDI_SYS(engine::BuildHarmonizerPart(previous, false));
+    engine::Parte[previous].VocalizerPart = false;
+  }
+  engine::Voc.PartAss = static_cast<Byte>(part);
+  OUT_DATA_MIDI_SYS(engine::BuildHarmonizerPart(part, true));
+  r.VocalizerPart = true;
+  std::vector<TVoice> sets;
+  if (engine::PROGRAM_CONFIG != 3)
+    for (int i = 1; i <= kVocalSets; ++i) sets.push_back(TVoice{"VOCALSET " + std::to_string(i), 0, 0});
+  FillVoiceList(std::move(sets));
+  SelectFirst(*voice_);
+  PageButton(VoicePage::Vocalizer).SetChecked(true);
+  RefreshPartEditorUnguarded();
+}
+
+void TVoice_form::FamilyClick() {
+  const int part = engine::SelectPart;
+  if (!ValidPart(part) || !family_->currentItem()) return;
+  const std::string family = family_->currentItem()->text().toStdString();
+  const std::string& file = engine::Parte[part].Preset ? engine::VOICESPRESET : engine::VOICES;
+  FillVoiceList(Carica_Sezione(file, family, ListSyntax::Voice));
+}
+
+int TVoice_form::SelectedEntry() const {
+  const int row = voice_->currentRow();
+  if (row < 0 || row >= static_cast<int>(voci_.size())) return -1;
+  return row;
+}
+
+void TVoice_form::VoiceClick() {
+  const int part = engine::SelectPart;
+  const int i = SelectedEntry();
+  if (!ValidPart(part) || i < 0) return;
+  const engine::TParte& r = engine::Parte[part];
+  const TVoice& v = voci_[static_cast<std::size_t>(i)];
+  if (r.VocalizerPart) {
+    OUT_DATA_MIDI_SYS(engine::BuildParam(engine::param::VoiceBrowser, {static_cast<Byte>(i)}));
+    setWindowTitle(QString::fromStdString(v.Nome));
+    return;
+  }
+  const Byte program = static_cast<Byte>(v.PC + (r.LiveDrum ? 1 : 0));
+  SendBankAndProgram(part, v.Bank, program);
+  setWindowTitle("P.Ch. : " + QString::number(program + 1) + "  Bank : " + QString::number(v.Bank));
+}
+
+void TVoice_form::IcColBitBtn1Click() {
+  const int part = engine::SelectPart;
+  const int i = SelectedEntry();
+  if (ValidPart(part) && i >= 0) {
+    engine::TParte& r = engine::Parte[part];
+    const TVoice v = voci_[static_cast<std::size_t>(i)];
+    TFormPart* form = FormPart();
+    if (r.VocalizerPart) {
+      if (form) form->VoceEdit().setText(QString::fromStdString(v.Nome));
+    } else {
+      const Byte program = static_cast<Byte>(v.PC + (r.LiveDrum ? 1 : 0));
+      r.ProgCh = program;
+      r.Bank = v.Bank;
+      r.Nome_Voice = v.Nome;
+      {
+        const engine::ScopedFlag bankFromModel(engine::FApri_senza_patch, true);
+        if (VoiceBrowserHooks().setPatchForPosition) VoiceBrowserHooks().setPatchForPosition();
+      }
+      SendBankAndProgram(part, v.Bank, program);
+      if (form)
+        form->VoceEdit().setText(QString::fromStdString(v.Nome) + "  " + "PCh: " + QString::number(program + 1) +
+                                 " Bnk: " + QString::number(v.Bank));
+      const bool fm = IsFmVoice(v.Bank, v.PC);
+      r.FMSounds = fm;
+      if (fm) {
+        r.FMAmplitude1 = 64;
+        r.FMAmplitude2 = 64;
+        r.FMAmplitude3 = 64;
+        r.FMAmplitude4 = 64;
+      }
+      if (form) {
+        form->FMControl().setEnabled(fm);
+        form->FMControl_Spin().setEnabled(fm);
+      }
+      if (r.DrumPart && !r.LiveDrum) {
+        if (form) {
+          QComboBox& list = form->DrumSetInst();
+          const QSignalBlocker block(&list);
+          list.clear();
+          for (const std::string& name : Carica_lista_strumenti_pecussivi(v.Nome))
+            list.addItem(QString::fromStdString(name));
+          if (list.count() > 0) list.setCurrentIndex(0);
+        }
+        engine::NotaDrum = kFirstDrumInstrumentNote;
+        if (VoiceBrowserHooks().visualizzaDialDrum) VoiceBrowserHooks().visualizzaDialDrum(kFirstDrumInstrumentNote);
+        SendBankAndProgram(part, v.Bank, program);
+      }
+    }
+  }
+  accept();
+}
+
+void TVoice_form::IcColBitBtn2Click() {
+  const int part = engine::SelectPart;
+  if (ValidPart(part)) {
+    const engine::TParte& r = engine::Parte[part];
+    SendBankAndProgram(part, r.Bank, r.ProgCh);
+  }
+  reject();
+}
+
+void TVoice_form::HelpBtnClick() {
+  if (VoiceBrowserHooks().openHelp) VoiceBrowserHooks().openHelp(kHelpPage);
+}
+
+}  // namespace editors
