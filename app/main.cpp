@@ -5,11 +5,14 @@
 #include <QApplication>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "midi/OutputPort.h"
 #include "platform/MessageBox.h"
 #include "platform/gui/QtFileDialog.h"
 #include "platform/gui/QtMessageBox.h"
+#include "shell/FileHistory.h"
+#include "shell/Preferences.h"
 #include "shell/Splash.h"
 #include "shell/TransportBar.h"
 
@@ -19,6 +22,7 @@ int main(int argc, char** argv) {
   platform::InstallQtFileDialogHandler();
 
   auto SplashAbout = std::make_unique<shell::TSplashForm>();
+  SplashAbout->OpenWebPage = [](const std::string& url) { shell::OpenWebPage(url); };
   SplashAbout->MakeSplash();
 
   std::unique_ptr<shell::TMain> Main;
@@ -28,9 +32,11 @@ int main(int argc, char** argv) {
     // The port set-up dialog, the channel mixer and the transport bar (hidden).
     Main->CreateWindows();
     Main->FormCreate_Procedure();
-    // The preferences: Editor.ini with the display colours. The first showing
-    // of the main window reads it again and applies the stored configuration.
-    if (Main->links.Carica_Valori_file_ini) Main->links.Carica_Valori_file_ini();
+    // The preferences: Editor.ini (with the stored output device, once the
+    // devices are listed) and the display colours. The first showing of the
+    // main window reads it again and applies the stored configuration.
+    shell::Carica_Valori_file_ini();
+    shell::Aggiorna_ColoriDisplay();
   } catch (const std::exception& e) {
     SplashAbout.reset();
     platform::MessageBox(e.what());

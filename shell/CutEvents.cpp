@@ -1,17 +1,16 @@
 #include "shell/CutEvents.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QToolButton>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <utility>
 
 #include "engine/MidiFileIn.h"
+#include "shell/FileHistory.h"
 #include "shell/Main.h"
 #include "shell/TransportBar.h"
 
@@ -298,7 +297,7 @@ void TCut_event::Button3Click() {
   if (links_.OpenHelp)
     links_.OpenHelp(page);
   else
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString((ProgDir / page).string())));
+    OpenWebPage(page);
 }
 
 void Cut_Events1Click(TMain& main, const CutEventsLinks& links) {

@@ -26,8 +26,8 @@ class TMain;
 struct CutEventsLinks {
   // Runs a modal dialog and returns its result; empty: QDialog::exec.
   std::function<int(QDialog&)> ExecModal;
-  // Opens a local help page; empty: the desktop's handler for the file under
-  // the program folder.
+  // Opens a local help page; empty: OpenWebPage, the program's one launcher
+  // (FileHistory.h), for the page under the program folder.
   std::function<void(const std::string& page)> OpenHelp;
   // Stops the song when it plays and releases the transport buttons; empty:
   // the main window's transport bar stops it when its Play button is down.

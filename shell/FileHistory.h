@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "shell/ProgramConfig.h"
+
 class QAction;
 class QMenu;
 class QUrl;
@@ -105,7 +107,8 @@ UrlOpener SetUrlOpener(UrlOpener opener);
 // "help\index.html").
 QUrl UrlFromAddress(const std::string& address);
 
-// Opens an address (see UrlFromAddress); the main window's link OpenWebPage.
+// Opens an address (see UrlFromAddress). The Help menu, the splash window and
+// every window's Help button (through TMain::OpenPage) open their pages here.
 bool OpenWebPage(const std::string& address);
 
 enum TBrowserState { gwMaximized, gwNormal };
@@ -115,7 +118,7 @@ class TGoToWeb : public QObject {
  public:
   explicit TGoToWeb(QObject* parent = nullptr) : QObject(parent) {}
 
-  std::string Url = "www.corvane-audio.example";
+  std::string Url = kMakerHomePage;
   std::string EMail;         // stored only
   std::string EMailSubject;  // stored only
   // The desktop decides how its browser shows the page; kept for the form.
@@ -124,9 +127,5 @@ class TGoToWeb : public QObject {
   // Opens Url; true when the desktop took it.
   bool Execute() const { return OpenWebPage(Url); }
 };
-
-// The maker's pages that the Help menu opens.
-inline constexpr const char* kMakerSupportPage = "www.corvane-audio.example/support";
-inline constexpr const char* kMakerBugsReportPage = "www.corvane-audio.example/bugs";
 
 }  // namespace shell

@@ -2,16 +2,15 @@
 
 #include <unistd.h>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QScreen>
 #include <QShowEvent>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <array>
 #include <exception>
@@ -20,7 +19,11 @@
 #include <utility>
 
 #include "controls/IcColBitBtn.h"
+#include "editors/Effects.h"
 #include "editors/GlobalMixer.h"
+#include "editors/PartEditor.h"
+#include "editors/ScaleEditor.h"
+#include "editors/Vocalizer.h"
 #include "engine/Analyser.h"
 #include "engine/GlobalVar.h"
 #include "engine/MidiEvents.h"
@@ -30,9 +33,14 @@
 #include "engine/Remaster.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
+#include "shell/CutEvents.h"
+#include "shell/FileHistory.h"
 #include "shell/LiveDisplay.h"
 #include "shell/MidiSetup.h"
+#include "shell/Preferences.h"
+#include "shell/SongProperties.h"
 #include "shell/Splash.h"
+#include "shell/TakeWindow.h"
 #include "shell/TransportBar.h"
 
 namespace shell {
@@ -58,11 +66,6 @@ constexpr std::array<ToolWindow, 6> kCloseAllOrder = {ToolWindow::PartEditor,   
 constexpr std::array<ToolWindow, 6> kMinimizeAllOrder = {ToolWindow::PartEditor,   ToolWindow::Vocalizer,
                                                          ToolWindow::ChannelMixer, ToolWindow::DrumMixer,
                                                          ToolWindow::Effects,      ToolWindow::Keyboard};
-
-// A web address rather than a page under the program folder.
-bool IsWebAddress(const std::string& target) {
-  return target.find("://") != std::string::npos || target.rfind("www.", 0) == 0;
-}
 
 // The file name of a path, for titles and questions.
 std::string NameOnly(const fs::path& file) {
@@ -123,7 +126,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(central);
   buildMenus();
   buildToolButtons(panel);
-  RegisterToolWindows();
+  tools.Add(ToolWindow::ChannelMixer, MakeWindow<editors::TGlobal_mixer>());
 
   OpenDialog1.kind = platform::FileDialogRequest::Kind::Open;
   OpenDialog1.title = "Open Standard Midifile";
@@ -140,8 +143,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   Inizializzazione_variabili_globali();
   // The channel mixer sets its flag when it is made; until then there is none.
   GlobalMixerOn = false;
-  // The recent-files menu fills itself from ProgDir / "FileHistory.ini" when it
-  // joins the window.
+  buildFileHistory();
 
   TrackOutputs1.SetMidiData(&MidiData1);
   MidiPlayer1.SetTrackOutputs(&TrackOutputs1);
@@ -151,7 +153,21 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
     QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
   });
   SetBarPositionSource([this](int& bar, int& beat, int& tick) { MidiPlayer1.GetBarPos(bar, beat, tick); });
-  editors::LiveSender().SetLinks({&MidiOutputPort1, this, nullptr, nullptr});
+  editors::LiveSender().SetLinks({&MidiOutputPort1, this, &TakeRecorder(), nullptr});
+  LinkEditors();
+}
+
+void TMain::buildFileHistory() {
+  history_ = new TMenuFileHistory(this);
+  history_->SetMenuForList(findChild<QMenu*>("File1"));
+  history_->SetHistoryListFile(ProgDir / "FileHistory.ini");
+  history_->OnHistoryFileSelected = [this](TMenuFileHistory&, const fs::path& file) {
+    Guarded([&] {
+      if (!(transport_ && transport_->PlayDown())) Apri_Midifile(file);
+    });
+  };
+  history_->FillMenuHistory();
+  links.AddHistoryFile = [this](const fs::path& file) { history_->AddHistoryFile(file); };
 }
 
 namespace {
@@ -173,19 +189,84 @@ class PlayBarAdapter : public ITransportBar {
 }  // namespace
 
 void TMain::RegisterToolWindows() {
-  tools.Add(ToolWindow::ChannelMixer, MakeWindow<editors::TGlobal_mixer>());
-  // Each window joins with one line when it is built, e.g.
-  //   tools.Add(ToolWindow::PartEditor, MakeWindow<editors::TFormPart>());
+  tools.Add(ToolWindow::PartEditor, MakeWindow<editors::TFormPart>());
+  tools.Add(ToolWindow::Effects, MakeWindow<editors::TFinestra_Effect>());
+  tools.Add(ToolWindow::Vocalizer, MakeWindow<editors::TFormVocalizer>());
+  tools.Add(ToolWindow::ScaleEditor, MakeWindow<editors::TFormArabicScale>());
+  // Each window still to come joins with one line, e.g.
   //   tools.Add(ToolWindow::DrumMixer, MakeWindow<editors::TDrumMixer>());
-  //   tools.Add(ToolWindow::Effects, MakeWindow<editors::TFinestra_Effect>());
-  //   tools.Add(ToolWindow::Vocalizer, MakeWindow<editors::TFormVocalizer>());
   //   tools.Add(ToolWindow::Keyboard, MakeWindow<editors::TKeyboardForm>());
-  //   tools.Add(ToolWindow::ScaleEditor, MakeWindow<editors::TFormArabicScale>());
   //   tools.Add(ToolWindow::Remix, MakeWindow<editors::TDrumRemixForm>());
   //   tools.AddDialog(ToolWindow::VoiceBrowser, ...);
-  //   tools.AddDialog(ToolWindow::CutEvents, RunModal<TCut_event>());
-  //   tools.AddDialog(ToolWindow::Preferences, ...);
-  //   tools.AddDialog(ToolWindow::SongProperties, ...);
+  // The shell's dialogs open their help pages through OpenWebPage themselves.
+  tools.AddDialog(ToolWindow::CutEvents, [this](QWidget&) { Cut_Events1Click(*this); });
+  tools.AddDialog(ToolWindow::Preferences, [this](QWidget&) {
+    if (preference_) preference_->exec();
+  });
+  tools.AddDialog(ToolWindow::SongProperties, [this](QWidget& owner) { ShowSongProperties(&owner, MidiData1); });
+}
+
+void TMain::LinkEditors() {
+  // The editors' Help buttons reach the program's launcher through here.
+  const auto help = [this](const std::string& page) { OpenPage(page); };
+  editors::EffectHooks().OpenHelp = help;
+  editors::VocalizerHooks().OpenHelp = help;
+  editors::ScaleEditorHooks().OpenHelp = help;
+
+  // The editors open one another through this window's openers.
+  editors::MixerHooks().showPartEditor = [this] { Button1Click(); };
+  editors::MixerHooks().applyDisplayColours = &Aggiorna_ColoriDisplay;
+  editors::PartEditorLinks& part = editors::PartEditorHooks();
+  part.openDrumMixer = [this] { ViewTrackSheetClick(); };
+  part.openKeyboard = [this] { Keyboard1Click(); };
+  part.showVocalizer = [this] { Button4Click(); };
+
+  // The live display refreshes the open editors (each call is a no-op while
+  // its window is closed).
+  transportLinks_.partEditor = {&editors::PartEditorDinMeter, &editors::SetPartEditorDinMeter,
+                                &editors::PartEditorControllerChoice, &editors::RefreshPartEditor};
+  transportLinks_.tools.RefreshEffects = &editors::Aggiorna_parametri_visualizzazione_effetti;
+  transportLinks_.tools.RefreshVocalizer = &editors::Aggiorna_parametri_visualizzazione_vocalizer;
+  transportLinks_.tools.RefreshScale = &editors::Aggiorna_parametri_visualizzazione_arabic;
+  // Rec on the transport bar records a take through TakeRecorder().
+  FillTakeHooks(transportLinks_.take, *this);
+
+  links.RedrawPartCurves = [] {
+    if (editors::TFormPart* f = editors::FormPart()) f->RedrawCurves();
+  };
+  links.PartEditorFormShow = [] {
+    if (editors::TFormPart* f = editors::FormPart()) f->FormShow();
+  };
+  links.Aggiorna_LayOut_Finestre = &Aggiorna_LayOut_Finestre;
+
+  // The preferences reach the device choice and the editors' looks.
+  PreferenceLinks& prefs = PreferenceHooks();
+  // A stored device number outside the list keeps the current device.
+  prefs.MidiOpen = [this](int index) { MidiOpen(index); };
+  prefs.PartEditorWindow = []() -> QWidget* { return editors::FormPart(); };
+  prefs.EffectsWindow = []() -> QWidget* { return editors::Finestra_Effect(); };
+  prefs.VocalizerWindow = []() -> QWidget* { return editors::FormVocalizer(); };
+  prefs.PartEditorDisplayColours = [] {
+    if (editors::TFormPart* f = editors::FormPart()) f->SetDisplayColours();
+  };
+}
+
+void TMain::ClearEditorLinks() {
+  editors::EffectHooks().OpenHelp = nullptr;
+  editors::VocalizerHooks().OpenHelp = nullptr;
+  editors::ScaleEditorHooks().OpenHelp = nullptr;
+  editors::MixerHooks().showPartEditor = nullptr;
+  editors::MixerHooks().applyDisplayColours = nullptr;
+  editors::PartEditorLinks& part = editors::PartEditorHooks();
+  part.openDrumMixer = nullptr;
+  part.openKeyboard = nullptr;
+  part.showVocalizer = nullptr;
+  PreferenceLinks& prefs = PreferenceHooks();
+  prefs.MidiOpen = nullptr;
+  prefs.PartEditorWindow = nullptr;
+  prefs.EffectsWindow = nullptr;
+  prefs.VocalizerWindow = nullptr;
+  prefs.PartEditorDisplayColours = nullptr;
 }
 
 void TMain::CreateWindows() {
@@ -194,10 +275,11 @@ void TMain::CreateWindows() {
   Midi_setup();
   MakeToolWindow(ToolWindow::ChannelMixer);
   connect(mdi_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* w) {
-    if (w && w == ToolSubWindow(ToolWindow::ChannelMixer) && editors::Global_mixer())
+    if (!w) return;
+    if (w == ToolSubWindow(ToolWindow::ChannelMixer) && editors::Global_mixer())
       editors::Global_mixer()->FormActivate();
+    if (w == ToolSubWindow(ToolWindow::PartEditor) && editors::FormPart()) editors::FormPart()->FormActivate();
   });
-  editors::MixerHooks().showPartEditor = [this] { Button1Click(); };
   links.MixerOpening = [](const std::string& fileName) {
     editors::Spegni_label_display();
     if (editors::TGlobal_mixer* m = editors::Global_mixer())
@@ -224,18 +306,35 @@ void TMain::CreateWindows() {
   live_ = std::make_unique<TLiveDisplay>(transportLinks_, *play_bar_);
   transportAdapter_ = std::make_unique<PlayBarAdapter>(*play_bar_);
   SetTransportBar(transportAdapter_.get());
-  editors::LiveSender().SetLinks({&MidiOutputPort1, this, nullptr, play_bar_});
+  editors::LiveSender().SetLinks({&MidiOutputPort1, this, &TakeRecorder(), play_bar_});
   links.Aggiorna_visualizzazione_GlobalMixer_FormPart = [this](int part) {
     live_->Aggiorna_visualizzazione_GlobalMixer_FormPart(part);
   };
   links.StopTimers = [this] { live_->StopTimers(); };
   links.CloseAllToolWindows = [this] { WindowCloseAllClick(); };
-  transportLinks_.OpenHelp = [this](const std::string& page) { OpenPage(page); };
   play_bar_->hide();
+
+  // The preferences: Editor.ini read at the first showing, written without a
+  // message at closing.
+  preference_ = new TPreference(this);
+  links.Carica_Valori_file_ini = &Carica_Valori_file_ini;
+  links.SavePreferences = [this] {
+    if (preference_) preference_->SavePreferences(false);
+  };
+  links.DefaultFolderChanged = [this] {
+    if (preference_) preference_->DefFolder().setChecked(USE_DEFAULT_FOLDER_FOR_SAVE);
+  };
+
+  // The editors send at opening: they join once the live sender is linked.
+  RegisterToolWindows();
 }
 
 Tplay_bar* TMain::play_bar() const {
   return play_bar_;
+}
+
+TPreference* TMain::Preference() const {
+  return preference_;
 }
 
 TMain::~TMain() {
@@ -251,7 +350,7 @@ TMain::~TMain() {
   if (editors::LiveSender().Links().port == &MidiOutputPort1) editors::LiveSender().SetLinks({});
   SetBarPositionSource({});
   // The tool windows go with the MDI area; nothing may open them meanwhile.
-  editors::MixerHooks().showPartEditor = nullptr;
+  ClearEditorLinks();
 }
 
 void TMain::buildMenus() {
@@ -958,14 +1057,7 @@ void TMain::WindowMinimizeAllClick() {
 // ---- Help -----------------------------------------------------------------------
 
 void TMain::OpenPage(const std::string& pageOrAddress) {
-  if (links.OpenWebPage) {
-    links.OpenWebPage(pageOrAddress);
-    return;
-  }
-  const QUrl url = IsWebAddress(pageOrAddress)
-                       ? QUrl::fromUserInput(QString::fromStdString(pageOrAddress))
-                       : QUrl::fromLocalFile(QString::fromStdString((ProgDir / pageOrAddress).string()));
-  QDesktopServices::openUrl(url);
+  OpenWebPage(pageOrAddress);
 }
 
 }  // namespace shell

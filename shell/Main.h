@@ -40,6 +40,8 @@ namespace shell {
 class Tplay_bar;
 class TLiveDisplay;
 class TMidi_setup;
+class TMenuFileHistory;
+class TPreference;
 
 // The application's title, shown until a configuration sets its own.
 inline constexpr const char* kApplicationTitle = "QK\\ORVA Lacquer Bench";
@@ -203,7 +205,8 @@ class TMain : public QMainWindow, private editors::ITransportState {
 
   // ---- Help ----
   // Opens a local help page (relative to the program folder) or a web
-  // address, through links.OpenWebPage when it is set.
+  // address: shell::OpenWebPage, the program's one launcher. The windows'
+  // Help buttons open their pages through here.
   void OpenPage(const std::string& pageOrAddress);
 
   // Runs a command; an error it raises is shown, never passed on.
@@ -213,11 +216,17 @@ class TMain : public QMainWindow, private editors::ITransportState {
 
   // The windows made at start-up after the main window: the channel mixer in
   // the MDI area (shown at the first showing), the transport bar (hidden
-  // until start-up is done) and the live display that drives them while the
-  // song plays. Each window fills the links that lead to it.
+  // until start-up is done), the live display that drives them while the
+  // song plays and the preferences dialog. Each window fills the links that
+  // lead to it; the editors join the tool-window registry here, once the
+  // live sender they send through at opening is linked.
   void CreateWindows();
   Tplay_bar* play_bar() const;
   TLiveDisplay* LiveDisplay() const { return live_.get(); }
+  // The preferences dialog (made by CreateWindows) and the recent files at
+  // the end of the File menu.
+  TPreference* Preference() const;
+  TMenuFileHistory& FileHistory() const { return *history_; }
 
   // Windows made later fill these; each is left alone while it is empty.
   struct Links {
@@ -243,9 +252,6 @@ class TMain : public QMainWindow, private editors::ITransportState {
     std::function<void()> CloseAllToolWindows;
     // Preferences: Editor.ini written without a message at closing.
     std::function<void()> SavePreferences;
-    // Browser launcher: opens a web address, or a local help page given
-    // relative to the program folder. Empty: the desktop's handler.
-    std::function<void(const std::string& url)> OpenWebPage;
     // Preferences: reads Editor.ini (the stored configuration and device
     // among the rest).
     std::function<void()> Carica_Valori_file_ini;
@@ -278,8 +284,15 @@ class TMain : public QMainWindow, private editors::ITransportState {
 
   void buildMenus();
   void buildToolButtons(QWidget* panel);
-  // Each tool window and dialog joins the registry here.
+  // The recent files at the end of the File menu, from FileHistory.ini.
+  void buildFileHistory();
+  // Each editor and dialog joins the registry here (the channel mixer joins
+  // when the window is made).
   void RegisterToolWindows();
+  // The links between the editors and this window (help pages, openers,
+  // refreshes from the live display); cleared again by ClearEditorLinks.
+  void LinkEditors();
+  void ClearEditorLinks();
   // Makes a tool window in the MDI area, not shown yet; null when it has not
   // joined the registry.
   QMdiSubWindow* MakeToolWindow(ToolWindow id);
@@ -306,6 +319,8 @@ class TMain : public QMainWindow, private editors::ITransportState {
   QAction* arabicScaleItem_ = nullptr;
   std::array<controls::TIcColBitBtn*, kToolButtons> toolButtons_{};  // panel order
   QPointer<TMidi_setup> midiSetup_;
+  QPointer<TPreference> preference_;
+  TMenuFileHistory* history_ = nullptr;  // a child of this window
   bool shown_ = false;
   std::vector<std::string> cmbInput_;
   int cmbInputIndex_ = -1;

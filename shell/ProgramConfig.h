@@ -41,6 +41,7 @@ struct ToolButtonLayout {
 std::optional<ToolButtonLayout> ToolButtonLayoutFor(int config, int screenWidth);
 
 // The maker's pages behind the Help menu's web items and the splash window.
+inline constexpr const char* kMakerHomePage = "www.corvane-audio.example";
 inline constexpr const char* kMakerSupportPage = "www.corvane-audio.example/support";
 inline constexpr const char* kMakerBugsPage = "www.corvane-audio.example/bugs";
 // Local help pages, under the program folder.

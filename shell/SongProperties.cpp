@@ -1,7 +1,6 @@
 #include "shell/SongProperties.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,7 +9,6 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <array>
 #include <cstdio>
@@ -18,6 +16,7 @@
 #include "engine/GlobalVar.h"
 #include "midi/MidiPosition.h"
 #include "midi/Player.h"
+#include "shell/FileHistory.h"
 
 namespace shell {
 
@@ -181,8 +180,7 @@ void TSongPropertiesForm::HelpClick() {
   if (OpenHelp)
     OpenHelp(kHelpPage);
   else
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QString::fromStdString((engine::ProgDir / kHelpPage).string())));
+    OpenWebPage(kHelpPage);
 }
 
 void ShowSongProperties(QWidget* parent, midi::TMidiData& song, const SongPropertiesLinks& links) {

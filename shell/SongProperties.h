@@ -21,7 +21,8 @@ class QTreeWidget;
 namespace shell {
 
 // What the dialog takes from the main window; empty entries fall back to
-// QDialog::exec and the desktop's handler for the help page under ProgDir.
+// QDialog::exec and OpenWebPage (the program's launcher) for the help page
+// under ProgDir.
 struct SongPropertiesLinks {
   std::function<int(QDialog&)> ExecModal;
   std::function<void(const std::string& page)> OpenHelp;

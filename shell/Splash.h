@@ -7,12 +7,11 @@
 #include <functional>
 #include <string>
 
+#include "shell/ProgramConfig.h"  // kMakerHomePage, shown on the splash window
+
 class QLabel;
 
 namespace shell {
-
-// The maker's home page, shown on the splash window.
-inline constexpr const char* kMakerHomePage = "www.corvane-audio.example";
 
 class TSplashForm : public QDialog {
   Q_OBJECT

@@ -1,7 +1,6 @@
 #include "shell/TakeWindow.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,11 +9,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
-#include <QUrl>
 #include <QVBoxLayout>
 
 #include "engine/GlobalVar.h"
 #include "engine/Take.h"
+#include "shell/FileHistory.h"
 #include "shell/Main.h"
 #include "shell/TransportBar.h"
 
@@ -148,7 +147,7 @@ void TTake::Button3Click() {
   if (links.OpenHelp)
     links.OpenHelp(page);
   else
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString((engine::ProgDir / page).string())));
+    OpenWebPage(page);
 }
 
 TTake* OpenTakeWindow(TMain& main) {

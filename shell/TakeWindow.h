@@ -28,8 +28,8 @@ struct TakeWindowLinks {
   // Stops the song when it plays and releases the transport buttons; empty:
   // the main window's transport bar stops it when its Play button is down.
   std::function<void()> StopPlayback;
-  // Opens a local help page; empty: the desktop's handler for the file under
-  // the program folder.
+  // Opens a local help page; empty: OpenWebPage, the program's one launcher
+  // (FileHistory.h), for the page under the program folder.
   std::function<void(const std::string& page)> OpenHelp;
 };
 

@@ -4,7 +4,10 @@
 // built (see TMain::RegisterToolWindows):
 //
 //   tools.Add(ToolWindow::Effects, MakeWindow<editors::TFinestra_Effect>());
-//   tools.AddDialog(ToolWindow::CutEvents, RunModal<TCut_event>());
+//   tools.AddDialog(ToolWindow::Preferences, [this](QWidget&) { preference_->exec(); });
+//
+// A dialog made afresh for each showing whose constructor takes only its
+// parent can join with RunModal<TheDialog>().
 //
 // A tool window is a plain widget that sets its flag (PartOn, EffectOn, ...)
 // in its constructor and clears it in its destructor; the main window places

@@ -1,6 +1,5 @@
 #include "shell/TransportBar.h"
 
-#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -16,7 +15,6 @@
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
-#include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <chrono>
@@ -28,6 +26,7 @@
 #include "engine/ParamMap.h"
 #include "midi/MidiPosition.h"
 #include "platform/MessageBox.h"
+#include "shell/FileHistory.h"
 #include "shell/LiveDisplay.h"
 #include "shell/SetupSender.h"
 
@@ -224,7 +223,7 @@ void TfmPlaybackTempo::HelpClick() {
   if (links_.OpenHelp)
     links_.OpenHelp(page);
   else
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString((ProgDir / page).string())));
+    OpenWebPage(page);
 }
 
 // ---------------------------------------------------------------- "Loop"

@@ -70,8 +70,8 @@ struct TransportLinks {
   std::function<bool()> SongOpen;
   // Runs a modal dialog and returns its result; empty: QDialog::exec.
   std::function<int(QDialog&)> ExecModal;
-  // Opens a local help page with the shell's "open"; empty: the desktop's
-  // handler for the file under the program folder.
+  // Opens a local help page; empty: OpenWebPage, the program's one launcher
+  // (FileHistory.h), for the page under the program folder.
   std::function<void(const std::string& page)> OpenHelp;
 
   PartEditorHooks partEditor;

@@ -17,6 +17,7 @@
 #include "controls/IcColBitBtn.h"
 #include "editors/GlobalMixer.h"
 #include "midi/Player.h"
+#include "shell/FileHistory.h"
 #include "shell/MidiSetup.h"
 #include "shell/ProgramConfig.h"
 #include "shell/Splash.h"
@@ -349,11 +350,18 @@ TEST_F(ProgramConfig, SaveButtonNeedsAnOpenSong) {
 // ---- Help --------------------------------------------------------------------------
 
 TEST_F(ProgramConfig, HelpAndWebItemsOpenThroughOneLauncher) {
-  std::vector<std::string> opened;
-  main->links.OpenWebPage = [&](const std::string& target) { opened.push_back(target); };
+  std::vector<QUrl> opened;
+  const shell::UrlOpener previous = shell::SetUrlOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
   for (const char* name : {"Index1", "TableofContens1", "HomePage1", "N8", "N7"}) Item(name)->trigger();
-  EXPECT_EQ(opened, (std::vector<std::string>{"help/index.html", "help/toc.html", shell::kMakerHomePage,
-                                              shell::kMakerSupportPage, shell::kMakerBugsPage}));
+  shell::SetUrlOpener(previous);
+  std::vector<QUrl> expected;
+  for (const char* target : {"help/index.html", "help/toc.html", shell::kMakerHomePage, shell::kMakerSupportPage,
+                             shell::kMakerBugsPage})
+    expected.push_back(shell::UrlFromAddress(target));
+  EXPECT_EQ(opened, expected);
   EXPECT_EQ(Item("HomePage1")->text(), "QK\\ORVA Lacquer Bench Home Page");
 }
 
