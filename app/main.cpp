@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
   }
   SplashAbout.reset();
 
-  Main->show();
+  // The tool buttons and the transport bar are laid out for the whole screen.
+  Main->showMaximized();
   if (Main->play_bar()) Main->play_bar()->show();
   const int result = app.exec();
   Main.reset();

@@ -19,11 +19,15 @@
 #include <utility>
 
 #include "controls/IcColBitBtn.h"
+#include "editors/DrumMixer.h"
+#include "editors/DrumNoteEditor.h"
 #include "editors/Effects.h"
 #include "editors/GlobalMixer.h"
+#include "editors/KeyboardWindow.h"
 #include "editors/PartEditor.h"
 #include "editors/ScaleEditor.h"
 #include "editors/Vocalizer.h"
+#include "editors/VoiceBrowser.h"
 #include "engine/Analyser.h"
 #include "engine/GlobalVar.h"
 #include "engine/MidiEvents.h"
@@ -193,11 +197,11 @@ void TMain::RegisterToolWindows() {
   tools.Add(ToolWindow::Effects, MakeWindow<editors::TFinestra_Effect>());
   tools.Add(ToolWindow::Vocalizer, MakeWindow<editors::TFormVocalizer>());
   tools.Add(ToolWindow::ScaleEditor, MakeWindow<editors::TFormArabicScale>());
-  // Each window still to come joins with one line, e.g.
-  //   tools.Add(ToolWindow::DrumMixer, MakeWindow<editors::TDrumMixer>());
-  //   tools.Add(ToolWindow::Keyboard, MakeWindow<editors::TKeyboardForm>());
-  //   tools.Add(ToolWindow::Remix, MakeWindow<editors::TDrumRemixForm>());
-  //   tools.AddDialog(ToolWindow::VoiceBrowser, ...);
+  tools.Add(ToolWindow::DrumMixer, MakeWindow<editors::TDrumMixer>());
+  tools.Add(ToolWindow::Keyboard, MakeWindow<editors::TKeyboardForm>());
+  tools.AddDialog(ToolWindow::VoiceBrowser, [](QWidget&) {
+    if (editors::TVoice_form* f = editors::Voice_form()) f->exec();
+  });
   // The shell's dialogs open their help pages through OpenWebPage themselves.
   tools.AddDialog(ToolWindow::CutEvents, [this](QWidget&) { Cut_Events1Click(*this); });
   tools.AddDialog(ToolWindow::Preferences, [this](QWidget&) {
@@ -212,6 +216,9 @@ void TMain::LinkEditors() {
   editors::EffectHooks().OpenHelp = help;
   editors::VocalizerHooks().OpenHelp = help;
   editors::ScaleEditorHooks().OpenHelp = help;
+  editors::VoiceBrowserHooks().openHelp = help;
+  editors::VoiceBrowserHooks().setPatchForPosition = [this] { TrackOutputs1.SetPatchForPosition(); };
+  editors::VoiceBrowserHooks().visualizzaDialDrum = &editors::VisualizzaDialDrum;
 
   // The editors open one another through this window's openers.
   editors::MixerHooks().showPartEditor = [this] { Button1Click(); };
@@ -220,6 +227,13 @@ void TMain::LinkEditors() {
   part.openDrumMixer = [this] { ViewTrackSheetClick(); };
   part.openKeyboard = [this] { Keyboard1Click(); };
   part.showVocalizer = [this] { Button4Click(); };
+  part.closeDrumMixer = &editors::CloseDrumMixer;
+  part.showVoiceBrowser = [] {
+    if (editors::TVoice_form* f = editors::Voice_form()) f->exec();
+  };
+  part.drumSetInstruments = &editors::Carica_lista_strumenti_pecussivi;
+  // The drum-note editor joins the part editor's drum panel and the keyboard.
+  editors::InstallDrumNoteEditor();
 
   // The live display refreshes the open editors (each call is a no-op while
   // its window is closed).
@@ -228,6 +242,9 @@ void TMain::LinkEditors() {
   transportLinks_.tools.RefreshEffects = &editors::Aggiorna_parametri_visualizzazione_effetti;
   transportLinks_.tools.RefreshVocalizer = &editors::Aggiorna_parametri_visualizzazione_vocalizer;
   transportLinks_.tools.RefreshScale = &editors::Aggiorna_parametri_visualizzazione_arabic;
+  transportLinks_.tools.RefreshDrumMixer = &editors::Aggiorna_parametri_visualizzazione_DrumMixer;
+  transportLinks_.keyboard.PressNote = &editors::KeyboardPressNote;
+  transportLinks_.keyboard.ReleaseNote = &editors::KeyboardReleaseNote;
   // Rec on the transport bar records a take through TakeRecorder().
   FillTakeHooks(transportLinks_.take, *this);
 
@@ -246,6 +263,7 @@ void TMain::LinkEditors() {
   prefs.PartEditorWindow = []() -> QWidget* { return editors::FormPart(); };
   prefs.EffectsWindow = []() -> QWidget* { return editors::Finestra_Effect(); };
   prefs.VocalizerWindow = []() -> QWidget* { return editors::FormVocalizer(); };
+  prefs.DrumMixerWindow = []() -> QWidget* { return editors::DrumMixer(); };
   prefs.PartEditorDisplayColours = [] {
     if (editors::TFormPart* f = editors::FormPart()) f->SetDisplayColours();
   };
@@ -261,11 +279,18 @@ void TMain::ClearEditorLinks() {
   part.openDrumMixer = nullptr;
   part.openKeyboard = nullptr;
   part.showVocalizer = nullptr;
+  part.closeDrumMixer = nullptr;
+  part.showVoiceBrowser = nullptr;
+  part.drumSetInstruments = nullptr;
+  editors::VoiceBrowserHooks().openHelp = nullptr;
+  editors::VoiceBrowserHooks().setPatchForPosition = nullptr;
+  editors::VoiceBrowserHooks().visualizzaDialDrum = nullptr;
   PreferenceLinks& prefs = PreferenceHooks();
   prefs.MidiOpen = nullptr;
   prefs.PartEditorWindow = nullptr;
   prefs.EffectsWindow = nullptr;
   prefs.VocalizerWindow = nullptr;
+  prefs.DrumMixerWindow = nullptr;
   prefs.PartEditorDisplayColours = nullptr;
 }
 
@@ -324,6 +349,11 @@ void TMain::CreateWindows() {
   links.DefaultFolderChanged = [this] {
     if (preference_) preference_->DefFolder().setChecked(USE_DEFAULT_FOLDER_FOR_SAVE);
   };
+
+  // The voice browser, kept until shut-down: it names the parts of every song
+  // opened.
+  new editors::TVoice_form(this);
+  links.Get_nome_parte = &editors::Get_nome_parte;
 
   // The editors send at opening: they join once the live sender is linked.
   RegisterToolWindows();

@@ -25,8 +25,10 @@
 #include "controls/IcAnalog.h"
 #include "controls/IcBinary.h"
 #include "controls/IcColBitBtn.h"
+#include "editors/DrumMixer.h"
 #include "editors/Effects.h"
 #include "editors/GlobalMixer.h"
+#include "editors/KeyboardWindow.h"
 #include "editors/PartEditor.h"
 #include "editors/ScaleEditor.h"
 #include "editors/Vocalizer.h"
@@ -139,6 +141,8 @@ TEST_F(Wiring, EachMenuItemAndToolButtonOpensItsEditorOnce) {
   const auto vocalizer = [] { return static_cast<QWidget*>(editors::FormVocalizer()); };
   const auto scale = [] { return static_cast<QWidget*>(editors::FormArabicScale()); };
   const auto mixer = [] { return static_cast<QWidget*>(editors::Global_mixer()); };
+  const auto drumMixer = [] { return static_cast<QWidget*>(editors::DrumMixer()); };
+  const auto keyboard = [] { return static_cast<QWidget*>(editors::KeyboardForm()); };
   const Case cases[] = {
       {"GmPart1", 0, &engine::PartOn, Is<editors::TFormPart>, partEditor},
       {nullptr, 5, &engine::PartOn, Is<editors::TFormPart>, partEditor},
@@ -150,6 +154,10 @@ TEST_F(Wiring, EachMenuItemAndToolButtonOpensItsEditorOnce) {
       {nullptr, 10, &engine::ArKeyboardOn, Is<editors::TFormArabicScale>, scale},
       {"GlobalMixer2", 0, &engine::GlobalMixerOn, Is<editors::TGlobal_mixer>, mixer},
       {nullptr, 4, &engine::GlobalMixerOn, Is<editors::TGlobal_mixer>, mixer},
+      {"ViewTrackSheet", 0, &engine::DrumMixerOn, Is<editors::TDrumMixer>, drumMixer},
+      {nullptr, 9, &engine::DrumMixerOn, Is<editors::TDrumMixer>, drumMixer},
+      {"Keyboard1", 0, &engine::KeyboardOn, Is<editors::TKeyboardForm>, keyboard},
+      {nullptr, 8, &engine::KeyboardOn, Is<editors::TKeyboardForm>, keyboard},
   };
   main->show();
   Item("QK9Turckish1")->trigger();  // Btn10 shown
@@ -308,3 +316,12 @@ TEST_F(Wiring, LiveDisplayRefreshReachesTheSongWideEditors) {
 }
 
 }  // namespace
+
+// ---- Voice names ------------------------------------------------------------------
+
+TEST_F(Wiring, AnOpenedSongsPartsAreNamedByTheVoiceBrowser) {
+  main->show();
+  ASSERT_TRUE(OpenThroughMenu(MakeSong("song.mid", TwoPartSong())));
+  EXPECT_EQ(engine::Parte[1].Nome_Voice, "Electric Piano 2");  // bank 0, program 5
+  EXPECT_EQ(engine::Parte[10].Nome_Voice, "STANDARD");          // the drum set of program 0
+}
