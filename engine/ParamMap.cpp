@@ -803,6 +803,16 @@ SysExMessage BuildRemixStyle(Byte bank, Byte program, Byte variation) noexcept {
   return BuildParam(param::DrumRemix, {0x01, bank, program, variation});
 }
 
+SysExMessage BuildRemixArranger(int variation) noexcept {
+  if (variation < 0 || variation > 3) return {};
+  return BuildParam(param::DrumRemix, {static_cast<Byte>(0x04 + variation)});
+}
+
+SysExMessage BuildRemixFill(int fill) noexcept {
+  if (fill < 1 || fill > 4) return {};
+  return BuildParam(param::DrumRemix, {static_cast<Byte>(0x08 + fill - 1)});
+}
+
 SysExMessage BuildRemixMute(int which) noexcept {
   switch (which) {
     case 1:

@@ -342,6 +342,10 @@ SysExMessage BuildInit(Byte value) noexcept;
 // mute messages for MuteDrum 1 (all: 0C 00), 2 (song: 02), 3 (style: 03).
 SysExMessage BuildRemixStyle(Byte bank, Byte program, Byte variation) noexcept;
 SysExMessage BuildRemixMute(int which) noexcept;
+// The arranger variation A..D (0..3: 04..07) and fill 1..4 (08..0B); empty
+// for any other value.
+SysExMessage BuildRemixArranger(int variation) noexcept;
+SysExMessage BuildRemixFill(int fill) noexcept;
 
 // General MIDI System On and GS Reset, as the reader recognises them.
 inline constexpr std::array<Byte, 6> kGmSystemOn{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};

@@ -80,6 +80,10 @@ void TKitObject::EndUpdate(bool Notify) {
   if (Notify) Change();
 }
 
+void TKitObject::Assign(const TKitObject& Source) {
+  throw EKitError("Cannot assign a " + Source.ClassName() + " to a " + ClassName() + ".");
+}
+
 void TKitObject::GetChange(TKitObject&) {
   Change();
 }

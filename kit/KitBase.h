@@ -121,6 +121,11 @@ class TKitObject {
   virtual void Change();
   // A one-line summary of the settings.
   virtual std::string GetSetStr() const { return {}; }
+  // The class's name, as the assignment error names it.
+  virtual std::string ClassName() const { return "TKitObject"; }
+  // Copies the settings of Source. The base copies nothing: it raises
+  // EKitError "Cannot assign a <Source's class> to a <this class>.".
+  virtual void Assign(const TKitObject& Source);
 
   platform::Event<TKitObject&> OnChange;
 

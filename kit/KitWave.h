@@ -45,6 +45,7 @@ class TKitWave : public TKitObject {
   void SaveCompressedToStream(KitStream& Stream) const;
 
   // A copy of Source's bytes (both positions end at 0); null clears.
+  using TKitObject::Assign;
   void Assign(const TKitWave* Source);
   void FreeWave();
   // Stops what is being played from memory. Nothing of this program plays a

@@ -21,6 +21,7 @@
 #include "controls/IcColBitBtn.h"
 #include "editors/DrumMixer.h"
 #include "editors/DrumNoteEditor.h"
+#include "editors/DrumRemix.h"
 #include "editors/Effects.h"
 #include "editors/GlobalMixer.h"
 #include "editors/KeyboardWindow.h"
@@ -199,6 +200,7 @@ void TMain::RegisterToolWindows() {
   tools.Add(ToolWindow::ScaleEditor, MakeWindow<editors::TFormArabicScale>());
   tools.Add(ToolWindow::DrumMixer, MakeWindow<editors::TDrumMixer>());
   tools.Add(ToolWindow::Keyboard, MakeWindow<editors::TKeyboardForm>());
+  tools.Add(ToolWindow::Remix, MakeWindow<editors::TDrumRemixForm>());
   tools.AddDialog(ToolWindow::VoiceBrowser, [](QWidget&) {
     if (editors::TVoice_form* f = editors::Voice_form()) f->exec();
   });
@@ -432,6 +434,9 @@ void TMain::buildMenus() {
   item(view, "&Keyboard", "Keyboard1", call(&TMain::Keyboard1Click));
   arabicScaleItem_ = item(view, "Arabic Scale", "ArabicScale1", call(&TMain::ArabicScale1Click));
   arabicScaleItem_->setVisible(false);
+  // The drum remix panel has no command of its own in the menus it came
+  // with; without this item it could not be opened.
+  item(view, "Drum Remix", "DrumRemix1", [this] { OpenToolWindow(ToolWindow::Remix); });
 
   QMenu* settings = menuBar()->addMenu(tr("S&ettings"));
   settings->setObjectName("Settings1");

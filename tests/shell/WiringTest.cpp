@@ -26,6 +26,7 @@
 #include "controls/IcBinary.h"
 #include "controls/IcColBitBtn.h"
 #include "editors/DrumMixer.h"
+#include "editors/DrumRemix.h"
 #include "editors/Effects.h"
 #include "editors/GlobalMixer.h"
 #include "editors/KeyboardWindow.h"
@@ -143,6 +144,7 @@ TEST_F(Wiring, EachMenuItemAndToolButtonOpensItsEditorOnce) {
   const auto mixer = [] { return static_cast<QWidget*>(editors::Global_mixer()); };
   const auto drumMixer = [] { return static_cast<QWidget*>(editors::DrumMixer()); };
   const auto keyboard = [] { return static_cast<QWidget*>(editors::KeyboardForm()); };
+  const auto remix = [] { return static_cast<QWidget*>(editors::DrumRemixForm()); };
   const Case cases[] = {
       {"GmPart1", 0, &engine::PartOn, Is<editors::TFormPart>, partEditor},
       {nullptr, 5, &engine::PartOn, Is<editors::TFormPart>, partEditor},
@@ -158,6 +160,7 @@ TEST_F(Wiring, EachMenuItemAndToolButtonOpensItsEditorOnce) {
       {nullptr, 9, &engine::DrumMixerOn, Is<editors::TDrumMixer>, drumMixer},
       {"Keyboard1", 0, &engine::KeyboardOn, Is<editors::TKeyboardForm>, keyboard},
       {nullptr, 8, &engine::KeyboardOn, Is<editors::TKeyboardForm>, keyboard},
+      {"DrumRemix1", 0, &engine::RemixOn, Is<editors::TDrumRemixForm>, remix},
   };
   main->show();
   Item("QK9Turckish1")->trigger();  // Btn10 shown
