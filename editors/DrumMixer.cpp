@@ -1,4 +1,5 @@
 #include "editors/DrumMixer.h"
+#include "editors/WindowParts.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -95,12 +96,6 @@ QPointer<TDrumMixer>& Instance() {
 
 bool Guarded() { return engine::Update_event_from_midifile; }
 
-Byte DigitByte(const TIcAnalogCControl& c) { return static_cast<Byte>(std::clamp(c.Digit(), 0, 127)); }
-
-void SetIfDiffers(TIcAnalogCControl& c, int value) {
-  if (c.Digit() != value) c.SetDigit(value);
-}
-
 // The three control changes of a drum-group NRPN on the selected part.
 void SendNrpn(Byte msb, int group, Byte value) {
   OUT_DATA_MIDI(engine::SelectPart, engine::cc::NrpnMsb, msb);
@@ -116,12 +111,6 @@ void SetupRange(TIcAnalogCControl& c, int to, int initial) {
   c.SignalSettings.SetValueFormat("##0");
   c.SignalSettings.SetValueUnit("");
   c.SetDigit(initial);
-}
-
-QFont SmallFont(const QWidget& w, int points) {
-  QFont f = w.font();
-  f.setPointSize(points);
-  return f;
 }
 
 TIcDial* MakeDial(QWidget* parent, const char* name, const char* caption, int initial, int y) {

@@ -1,4 +1,5 @@
 #include "editors/Effects.h"
+#include "editors/WindowParts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -183,21 +184,6 @@ static_assert(std::size(kControls) == 24 && std::size(kTypes) == 5);
 
 // ---- Helpers
 
-Byte DigitByte(const TIcAnalogCControl& c) { return static_cast<Byte>(std::clamp(c.Digit(), 0, 127)); }
-
-void Place(QWidget& w, int x, int y, int width, int height) {
-  if (auto* c = dynamic_cast<platform::Control*>(&w))
-    c->setBounds(x, y, width, height);
-  else
-    w.setGeometry(x, y, width, height);
-}
-
-QFont SmallFont(const QWidget& w, int points) {
-  QFont f = w.font();
-  f.setPointSize(points);
-  return f;
-}
-
 TIcAnalogCControl* MakeControl(QWidget* parent, const ControlRow& row) {
   TIcAnalogCControl* c = nullptr;
   if (row.kind == Kind::Knob) {
@@ -223,14 +209,6 @@ TIcAnalogCControl* MakeControl(QWidget* parent, const ControlRow& row) {
   c->SignalSettings.SetValueUnit("");
   c->SetDigit(row.def);
   return c;
-}
-
-// Closes `w`: the MDI child that holds it, or the widget itself.
-void CloseHost(QWidget& w) {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(w.parentWidget()))
-    sub->close();
-  else
-    w.close();
 }
 
 }  // namespace

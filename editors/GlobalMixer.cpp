@@ -1,4 +1,5 @@
 #include "editors/GlobalMixer.h"
+#include "editors/WindowParts.h"
 
 #include <QGroupBox>
 #include <QMouseEvent>
@@ -39,27 +40,7 @@ bool ValidPart(int p) { return p >= 1 && p <= engine::kParts; }
 // the own mute).
 void SendParam(Byte p, std::initializer_list<Byte> data) { OUT_DATA_MIDI_SYS(engine::BuildParam(p, data)); }
 
-Byte DigitByte(const TIcAnalogCControl& c) { return static_cast<Byte>(std::clamp(c.Digit(), 0, 127)); }
-
-// Sets a control's position only when it differs from the one it shows.
-void SetIfDiffers(TIcAnalogCControl& c, int value) {
-  if (c.Digit() != value) c.SetDigit(value);
-}
-
 QString Text(int n) { return QString::number(n); }
-
-void Place(QWidget& w, int x, int y, int width, int height) {
-  if (auto* c = dynamic_cast<platform::Control*>(&w))
-    c->setBounds(x, y, width, height);
-  else
-    w.setGeometry(x, y, width, height);
-}
-
-QFont SmallFont(const QWidget& w, int points) {
-  QFont f = w.font();
-  f.setPointSize(points);
-  return f;
-}
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, int h,
                   Qt::Alignment align = Qt::AlignCenter, int points = 7) {

@@ -1,4 +1,5 @@
 #include "editors/PartEditor.h"
+#include "editors/WindowParts.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -53,13 +54,6 @@ TParte& Edited() {
   return engine::Parte[engine::SelectPart];
 }
 
-Byte DigitByte(const TIcAnalogCControl& c) {
-  return static_cast<Byte>(std::clamp(c.Digit(), 0, 127));
-}
-
-void SetIfDiffers(TIcAnalogCControl& c, int value) {
-  if (c.Digit() != value) c.SetDigit(value);
-}
 void SetIfDiffers(controls::TIcBinGControl& b, bool on) {
   if (b.Checked() != on) b.SetChecked(on);
 }
@@ -75,19 +69,6 @@ void SendNrpn(Byte msb, Byte lsb, Byte value) {
 }
 
 // ---- Building blocks
-
-void Place(QWidget& w, int x, int y, int width, int height) {
-  if (auto* c = dynamic_cast<platform::Control*>(&w))
-    c->setBounds(x, y, width, height);
-  else
-    w.setGeometry(x, y, width, height);
-}
-
-QFont SmallFont(const QWidget& w, int points) {
-  QFont f = w.font();
-  f.setPointSize(points);
-  return f;
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int w, int h,
                   Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter) {

@@ -1,4 +1,5 @@
 #include "editors/Vocalizer.h"
+#include "editors/WindowParts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -148,18 +149,10 @@ constexpr const char* kPages[] = {"General Settings", "General Parameters", "Eff
 
 // ---- Helpers
 
-Byte DigitByte(const TIcAnalogCControl& c) { return static_cast<Byte>(std::clamp(c.Digit(), 0, 127)); }
-
 void SendNrpn(Byte msb, Byte lsb, Byte value) {
   OUT_DATA_MIDI(kNrpnPart, engine::cc::NrpnMsb, msb);
   OUT_DATA_MIDI(kNrpnPart, engine::cc::NrpnLsb, lsb);
   OUT_DATA_MIDI(kNrpnPart, engine::cc::DataEntry, value);
-}
-
-QFont SmallFont(const QWidget& w, int points) {
-  QFont f = w.font();
-  f.setPointSize(points);
-  return f;
 }
 
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h) {
@@ -194,13 +187,6 @@ TIcLED* MakeLamp(QWidget* parent, const char* name, int x, int y) {
   led->SetLED_Position(controls::lpBottom);
   led->SetMode(controls::mIndicator);
   return led;
-}
-
-void CloseHost(QWidget& w) {
-  if (auto* sub = qobject_cast<QMdiSubWindow*>(w.parentWidget()))
-    sub->close();
-  else
-    w.close();
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "editors/VoiceBrowser.h"
+#include "editors/WindowParts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -455,12 +456,6 @@ constexpr std::array<PageRow, kVoicePages> kPages{{
 
 constexpr int kVocalSets = 16;
 constexpr int kNoHarmonizerPart = 10;
-
-QFont SmallFont(const QWidget& w, int points) {
-  QFont f = w.font();
-  f.setPointSize(points);
-  return f;
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* caption, int x, int y, int w, int h) {
   auto* label = new QLabel(caption, parent);

@@ -1,0 +1,50 @@
+#pragma once
+// Small pieces every editor window uses to build and drive its controls.
+
+#include <QFont>
+#include <QMdiSubWindow>
+#include <QWidget>
+#include <algorithm>
+#include <cstdint>
+
+#include "controls/IcAnalog.h"
+#include "platform/gui/Control.h"
+
+namespace editors {
+
+// A control's position as a data byte (0..127).
+inline std::uint8_t DigitByte(const controls::TIcAnalogCControl& c) {
+  return static_cast<std::uint8_t>(std::clamp(c.Digit(), 0, 127));
+}
+
+// Sets a control's position only when it differs from the one it shows, so
+// that an unchanged value raises no change event.
+inline void SetIfDiffers(controls::TIcAnalogCControl& c, int value) {
+  if (c.Digit() != value) c.SetDigit(value);
+}
+
+// Places a widget: an instrument-style control by its bounds, any other by
+// its geometry.
+inline void Place(QWidget& w, int x, int y, int width, int height) {
+  if (auto* c = dynamic_cast<platform::Control*>(&w))
+    c->setBounds(x, y, width, height);
+  else
+    w.setGeometry(x, y, width, height);
+}
+
+// The widget's font at another point size.
+inline QFont SmallFont(const QWidget& w, int points) {
+  QFont f = w.font();
+  f.setPointSize(points);
+  return f;
+}
+
+// Closes a tool window: the MDI child that holds it, or the widget itself.
+inline void CloseHost(QWidget& w) {
+  if (auto* sub = qobject_cast<QMdiSubWindow*>(w.parentWidget()))
+    sub->close();
+  else
+    w.close();
+}
+
+}  // namespace editors
