@@ -1,4 +1,5 @@
 #include "editors/DrumRemix.h"
+#include "editors/WindowParts.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -115,26 +116,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
   b->setAutoDefault(false);
   return b;
 }
-
-// Tells a press on the list's items from a row changed by keys: a press on
-// another item changes the row, and its release is then no second click.
-class PressWatcher : public QObject {
- public:
-  using QObject::QObject;
-  bool pressing = false;
-  bool rowChangedByPress = false;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-      pressing = true;
-      rowChangedByPress = false;
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-      pressing = false;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-};
 
 constexpr const char* kArrLetters[TDrumRemixForm::kArrangers] = {"A", "B", "C", "D"};
 constexpr const char* kMuteNames[TDrumRemixForm::kMutes] = {"All", "Song", "Style"};

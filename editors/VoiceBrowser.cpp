@@ -546,30 +546,6 @@ TVoice_form::~TVoice_form() {
   if (Instance() == this) Instance() = nullptr;
 }
 
-namespace {
-
-// Watches the mouse on a list's viewport: a row change made by a press is
-// followed by a click on release that must not count twice.
-class PressWatcher : public QObject {
- public:
-  using QObject::QObject;
-  bool pressing = false;
-  bool rowChangedByPress = false;
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
-      pressing = true;
-      rowChangedByPress = false;
-    } else if (event->type() == QEvent::MouseButtonRelease) {
-      pressing = false;
-    }
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-}  // namespace
-
 void TVoice_form::ConnectUserClicks(QListWidget& list, void (TVoice_form::*handler)()) {
   // A press on another item changes the row (its release is then no second
   // click); keys change the row; a click on the selected item changes nothing

@@ -1,6 +1,7 @@
 #pragma once
 // Small pieces every editor window uses to build and drive its controls.
 
+#include <QEvent>
 #include <QFont>
 #include <QMdiSubWindow>
 #include <QWidget>
@@ -46,5 +47,26 @@ inline void CloseHost(QWidget& w) {
   else
     w.close();
 }
+
+// Watches the mouse on a list's viewport. A press on another item changes the
+// row, and the click that follows on release must not count a second time;
+// keys change the row without a press.
+class PressWatcher : public QObject {
+ public:
+  using QObject::QObject;
+  bool pressing = false;
+  bool rowChangedByPress = false;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) {
+      pressing = true;
+      rowChangedByPress = false;
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+      pressing = false;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
 
 }  // namespace editors

@@ -16,6 +16,7 @@
 #include "editors/PartEditor.h"
 #include "tests/controls/InputSim.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace editors;
 
@@ -332,10 +333,7 @@ TEST_F(DrumMixerConfig2, Gallery) {
   mixer->FormActivate();
   ClickCentre(mixer->SoloBtn(2));
   ClickCentre(mixer->MuteBtn(12));
-  const char* env = std::getenv("LB_GALLERY_DIR");
-  const std::filesystem::path dir =
-      env && *env ? std::filesystem::path(env) : std::filesystem::current_path() / "gallery";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = testsupport::GalleryDir();
   const QImage image = mixer->grab().toImage();
   EXPECT_TRUE(image.save(QString::fromStdString((dir / "drum_mixer.png").string())));
   EXPECT_TRUE(image.scaled(image.size() * 2).save(QString::fromStdString((dir / "drum_mixer_x2.png").string())));

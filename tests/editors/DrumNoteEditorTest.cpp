@@ -20,6 +20,7 @@
 #include "editors/PartEditor.h"
 #include "tests/controls/InputSim.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace editors;
 using engine::Byte;
@@ -282,10 +283,7 @@ TEST_F(DrumNoteEditorTest, WindowSizeAndPlace) {
 TEST_F(DrumNoteEditorTest, Gallery) {
   keyboard = std::make_unique<TKeyboardForm>();
   for (int n : {36, 40, 43, 61, 66}) KeyboardPressNote(n);
-  const char* env = std::getenv("LB_GALLERY_DIR");
-  const std::filesystem::path dir =
-      env && *env ? std::filesystem::path(env) : std::filesystem::current_path() / "gallery";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = testsupport::GalleryDir();
   const QImage keys = keyboard->grab().toImage();
   EXPECT_TRUE(keys.save(QString::fromStdString((dir / "keyboard_window.png").string())));
   EXPECT_TRUE(keys.scaled(keys.size() * 2).save(QString::fromStdString((dir / "keyboard_window_x2.png").string())));

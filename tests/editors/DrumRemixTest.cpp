@@ -32,6 +32,7 @@
 #include "platform/MidiOut.h"
 #include "tests/controls/InputSim.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/support/TestSupport.h"
 
 using editors::TDrumRemixForm;
 namespace fs = std::filesystem;
@@ -376,9 +377,7 @@ TEST_F(DrumRemixTest, Gallery) {
   Open();
   Choose(7, 0);
   ClickCentre(form->ActiveBtn());
-  const char* env = std::getenv("LB_GALLERY_DIR");
-  const fs::path out = env && *env ? fs::path(env) : fs::current_path() / "gallery";
-  fs::create_directories(out);
+  const fs::path out = testsupport::GalleryDir();
   // The form, and the form in its frame as the MDI area shows it.
   for (QWidget* w : {static_cast<QWidget*>(form.data()), static_cast<QWidget*>(sub.data())}) {
     const fs::path file = out / (w == form.data() ? "drum_remix.png" : "drum_remix_framed.png");

@@ -25,6 +25,7 @@
 #include "platform/MidiOut.h"
 #include "tests/controls/InputSim.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace editors;
 using engine::Byte;
@@ -377,10 +378,8 @@ TEST_F(EffectsTest, Gallery) {
   engine::Del1.Feedback = 80;
   Open();
   window->show();
-  const char* env = std::getenv("LB_GALLERY_DIR");
   namespace fs = std::filesystem;
-  const fs::path dir = env && *env ? fs::path(env) : fs::current_path() / "gallery";
-  fs::create_directories(dir);
+  const fs::path dir = testsupport::GalleryDir();
   for (int page : {0, 2}) {
     window->effects_type().setCurrentIndex(page);
     const fs::path file = dir / (page == 0 ? "effects_reverb.png" : "effects_delay.png");

@@ -8,26 +8,20 @@
 #include <QImage>
 
 #include "tests/editors/MixerFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace editors;
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path GalleryDir() {
-  const char* env = std::getenv("LB_GALLERY_DIR");
-  fs::path dir = env && *env ? fs::path(env) : fs::current_path() / "gallery";
-  fs::create_directories(dir);
-  return dir;
-}
-
 void Save(QWidget& w, const std::string& name) {
-  const fs::path file = GalleryDir() / (name + ".png");
+  const fs::path file = testsupport::GalleryDir() / (name + ".png");
   const QImage image = w.grab().toImage();
   ASSERT_TRUE(image.save(QString::fromStdString(file.string()))) << file;
   EXPECT_GT(fs::file_size(file), 0u);
   // Twice the size, pixel for pixel, for a closer look.
-  const fs::path zoomed = GalleryDir() / (name + "_x2.png");
+  const fs::path zoomed = testsupport::GalleryDir() / (name + "_x2.png");
   ASSERT_TRUE(image.scaled(image.size() * 2).save(QString::fromStdString(zoomed.string()))) << zoomed;
 }
 

@@ -19,6 +19,7 @@
 #include "editors/PartEditor.h"
 #include "tests/controls/InputSim.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace editors;
 using engine::Byte;
@@ -710,9 +711,7 @@ TEST_F(PartEditorTest, ShownInTheMdiAreaOnceAndFreedWhenClosed) {
 // to $LB_GALLERY_DIR, or to "gallery" in the current folder.
 TEST_F(PartEditorTest, Gallery) {
   namespace fs = std::filesystem;
-  const char* env = std::getenv("LB_GALLERY_DIR");
-  const fs::path dir = env && *env ? fs::path(env) : fs::current_path() / "gallery";
-  fs::create_directories(dir);
+  const std::filesystem::path dir = testsupport::GalleryDir();
   TParte& r = engine::Parte[1];
   r.Nome_Voice = "Grand Piano";
   r.Volume = 100;

@@ -30,6 +30,7 @@
 #include "platform/MidiOut.h"
 #include "tests/controls/InputSim.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace editors;
 using engine::Byte;
@@ -450,10 +451,8 @@ TEST_F(VocalizerTest, Gallery) {
   engine::Voc.VocHigh = 110;
   Open();
   window->show();
-  const char* env = std::getenv("LB_GALLERY_DIR");
   namespace fs = std::filesystem;
-  const fs::path dir = env && *env ? fs::path(env) : fs::current_path() / "gallery";
-  fs::create_directories(dir);
+  const fs::path dir = testsupport::GalleryDir();
   const char* names[] = {"vocalizer_settings.png", "vocalizer_parameters.png", "vocalizer_effects.png",
                          "vocalizer_equalizer.png"};
   for (int page = 0; page < 4; ++page) {

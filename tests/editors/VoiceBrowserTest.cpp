@@ -24,6 +24,7 @@
 #include "editors/VoiceBrowser.h"
 #include "tests/controls/InputSim.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace editors;
 namespace fs = std::filesystem;
@@ -656,9 +657,7 @@ TEST_F(VoiceBrowserTest, Gallery) {
   form->show();
   Pick(form->Family(), 3);
   Pick(form->Voice(), 2);
-  const char* env = std::getenv("LB_GALLERY_DIR");
-  const fs::path dir = env && *env ? fs::path(env) : fs::current_path() / "gallery";
-  fs::create_directories(dir);
+  const std::filesystem::path dir = testsupport::GalleryDir();
   const fs::path file = dir / "voice_browser.png";
   ASSERT_TRUE(form->grab().toImage().save(QString::fromStdString(file.string()))) << file;
   EXPECT_GT(fs::file_size(file), 0u);

@@ -14,6 +14,7 @@
 #include "kit/KitGraph.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Canvas.h"
+#include "tests/support/TestSupport.h"
 
 using namespace kit;
 using platform::Bitmap;
@@ -957,10 +958,7 @@ TEST(KitGraphEffects, CutOut) {
 // Bevels, fills and effects as a picture for a human look; the file goes to
 // $LB_GALLERY_DIR or "gallery" in the current folder.
 TEST(KitGallery, AppearanceObjects) {
-  const char* env = std::getenv("LB_GALLERY_DIR");
-  const std::filesystem::path dir =
-      env && *env ? std::filesystem::path(env) : std::filesystem::current_path() / "gallery";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = testsupport::GalleryDir();
   Bitmap sheet(10 * 64 + 4, 3 * 64 + 4);
   sheet.canvas().brush().setColor(colors::BtnFace);
   sheet.canvas().fillRect(sheet.rect());

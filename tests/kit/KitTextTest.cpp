@@ -12,6 +12,7 @@
 #include "kit/KitText.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Canvas.h"
+#include "tests/support/TestSupport.h"
 
 using namespace kit;
 using platform::Bitmap;
@@ -301,9 +302,7 @@ TEST(KitPositionWindow, StaysInsideTargetAndScreen) {
 // Frames, gradients and text effects as pictures for a human look; the files
 // go to $LB_GALLERY_DIR or "gallery" in the current folder.
 TEST(KitGallery, FramesGradientsAndText) {
-  const char* env = std::getenv("LB_GALLERY_DIR");
-  const std::filesystem::path dir = env && *env ? std::filesystem::path(env) : std::filesystem::current_path() / "gallery";
-  std::filesystem::create_directories(dir);
+  const std::filesystem::path dir = testsupport::GalleryDir();
 
   Bitmap frames(16 * 44 + 4, 100);
   frames.canvas().brush().setColor(colors::BtnFace);

@@ -14,6 +14,7 @@
 
 #include "shell/SetupSender.h"
 #include "tests/shell/TransportFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace transporttest;
 using controls::TIcColBitBtn;
@@ -441,9 +442,7 @@ TEST(TransportBarGallery, TransportBar) {
   bar.SongPosition->setRange(0, 40);
   bar.SongPosition->setValue(11);
   bar.PlayBtn->SetChecked(true);
-  const char* env = std::getenv("LB_GALLERY_DIR");
-  const fs::path dir = env && *env ? fs::path(env) : fs::current_path() / "gallery";
-  fs::create_directories(dir);
+  const std::filesystem::path dir = testsupport::GalleryDir();
   const fs::path file = dir / "transport_bar.png";
   ASSERT_TRUE(bar.grab().save(QString::fromStdString(file.string())));
   EXPECT_GT(fs::file_size(file), 0u);

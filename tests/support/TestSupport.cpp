@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include <cstdlib>
+
 #include <array>
 #include <cstdio>
 #include <fstream>
@@ -87,6 +89,13 @@ int RunPythonTool(const std::string& script, const std::vector<std::string>& arg
   cmd << LB_PYTHON << " " << Quote(std::filesystem::path(LB_TOOLS_DIR) / script);
   for (const auto& a : args) cmd << " " << Quote(a);
   return Run(cmd.str(), output);
+}
+
+std::filesystem::path GalleryDir() {
+  const char* env = std::getenv("LB_GALLERY_DIR");
+  std::filesystem::path dir = env && *env ? std::filesystem::path(env) : std::filesystem::current_path() / "gallery";
+  std::filesystem::create_directories(dir);
+  return dir;
 }
 
 }  // namespace testsupport

@@ -10,22 +10,16 @@
 
 #include "midi/display/PosDisplay.h"
 #include "midi/display/TimeDisplay.h"
+#include "tests/support/TestSupport.h"
 
 using namespace midi::display;
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path GalleryDir() {
-  const char* env = std::getenv("LB_GALLERY_DIR");
-  fs::path dir = env && *env ? fs::path(env) : fs::current_path() / "gallery";
-  fs::create_directories(dir);
-  return dir;
-}
-
 void Save(platform::Control& c, const std::string& name) {
   c.ensurePainted();
-  const fs::path file = GalleryDir() / (name + ".png");
+  const fs::path file = testsupport::GalleryDir() / (name + ".png");
   ASSERT_TRUE(c.surface().savePng(file)) << file;
   EXPECT_GT(fs::file_size(file), 0u);
 }
