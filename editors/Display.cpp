@@ -22,10 +22,14 @@ namespace colors = platform::colors;
 constexpr platform::Colour kLabelPresent = colors::Black;
 constexpr platform::Colour kLabelAbsent = colors::Gray;  // 808080h
 
-bool ValidPart(int p) { return p >= 1 && p <= engine::kParts; }
+bool ValidPart(int p) {
+  return p >= 1 && p <= engine::kParts;
+}
 
 // The mixer, when its display may be drawn on.
-TGlobal_mixer* Mixer() { return engine::GlobalMixerOn ? Global_mixer() : nullptr; }
+TGlobal_mixer* Mixer() {
+  return engine::GlobalMixerOn ? Global_mixer() : nullptr;
+}
 
 void SetLabelColour(QLabel& label, platform::Colour c) {
   QPalette pal = label.palette();
@@ -66,7 +70,9 @@ TDisplayColumn::TDisplayColumn(QWidget* parent) : QWidget(parent), buffer_(10, 5
   Erase();
 }
 
-platform::Canvas& TDisplayColumn::Canvas() { return buffer_.canvas(); }
+platform::Canvas& TDisplayColumn::Canvas() {
+  return buffer_.canvas();
+}
 
 void TDisplayColumn::Erase() {
   platform::Canvas& c = buffer_.canvas();
@@ -93,8 +99,8 @@ void scrivi_nome_voce_su_display(int Part) {
   TGlobal_mixer* mixer = Mixer();
   if (!mixer || !ValidPart(Part) || engine::Present_Channel[Part] == 0) return;
   const engine::TParte& part = engine::Parte[Part];
-  const std::string line = "Ch:" + std::to_string(Part) + "  " + part.Nome_Voice + "  Bnk: " +
-                           std::to_string(static_cast<int>(part.Bank)) +
+  const std::string line = "Ch:" + std::to_string(Part) + "  " + part.Nome_Voice +
+                           "  Bnk: " + std::to_string(static_cast<int>(part.Bank)) +
                            "  PgCh: " + std::to_string(static_cast<int>(part.ProgCh) + 1);
   mixer->ChannelProgram().setText(QString::fromStdString(line));
 }

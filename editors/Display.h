@@ -90,6 +90,7 @@ std::vector<platform::Point> TVFPoints(int CutOff, int Resonance, int W, int H);
 std::vector<platform::Point> LFOPoints(int Rate, int Depth, int Delay, int W, int H);
 // Fills the canvas with `background`, then draws the polyline with the
 // canvas's current pen.
-void PaintCurve(platform::Canvas& canvas, platform::Colour background, const std::vector<platform::Point>& points);
+void PaintCurve(platform::Canvas& canvas, platform::Colour background,
+                const std::vector<platform::Point>& points);
 
 }  // namespace editors

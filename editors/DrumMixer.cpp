@@ -1,5 +1,4 @@
 #include "editors/DrumMixer.h"
-#include "editors/WindowParts.h"
 
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -14,6 +13,7 @@
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
 #include "editors/PartEditor.h"
+#include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
@@ -94,7 +94,9 @@ QPointer<TDrumMixer>& Instance() {
   return window;
 }
 
-bool Guarded() { return engine::Update_event_from_midifile; }
+bool Guarded() {
+  return engine::Update_event_from_midifile;
+}
 
 // The three control changes of a drum-group NRPN on the selected part.
 void SendNrpn(Byte msb, int group, Byte value) {
@@ -146,7 +148,9 @@ int ScreenWidth() {
 }
 
 // The column's place from the left: groups 1..10, then 11..15.
-int DisplayIndex(int g) { return g <= engine::kDrumGroups1 ? std::min(g - 1, kShownColumns) : g - 2; }
+int DisplayIndex(int g) {
+  return g <= engine::kDrumGroups1 ? std::min(g - 1, kShownColumns) : g - 2;
+}
 
 }  // namespace
 
@@ -157,7 +161,9 @@ DrumMixerLinks& DrumMixerHooks() {
   return links;
 }
 
-TDrumMixer* DrumMixer() { return Instance().data(); }
+TDrumMixer* DrumMixer() {
+  return Instance().data();
+}
 
 engine::TParteDrum& DrumGroup(int g) {
   return g > engine::kDrumGroups1 ? engine::ParteDrum2[g - engine::kDrumGroups1] : engine::ParteDrum[g];
@@ -284,7 +290,8 @@ void TDrumMixer::FormActivate() {
 
 void TDrumMixer::RestoreCaptions() {
   for (ColumnControls& c : columns_)
-    for (const KnobRow& k : kKnobs) c.dials.at(static_cast<std::size_t>(k.knob))->SignalSettings.SetName2(k.caption);
+    for (const KnobRow& k : kKnobs)
+      c.dials.at(static_cast<std::size_t>(k.knob))->SignalSettings.SetName2(k.caption);
 }
 
 void TDrumMixer::showEvent(QShowEvent* event) {

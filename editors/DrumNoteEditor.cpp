@@ -45,9 +45,13 @@ constexpr std::array<DrumDialRow, kDrumDialCount> kDials{{
     {FineDial, "Fine", &TDrumNotePar::Fine, engine::nrpn::NoteFine},
 }};
 
-bool ValidNote(int note) { return note >= 1 && note <= engine::kDrumNotes; }
+bool ValidNote(int note) {
+  return note >= 1 && note <= engine::kDrumNotes;
+}
 
-TFormPart* PartEditor() { return engine::PartOn ? FormPart() : nullptr; }
+TFormPart* PartEditor() {
+  return engine::PartOn ? FormPart() : nullptr;
+}
 
 // A dial of the drum panel changed position (on the part editor `form`).
 void DrumDialValueChange(TFormPart& form, const DrumDialRow& row) {
@@ -101,8 +105,11 @@ void PortNoteOn(int channel, int note, int velocity) {
 
 void AttachDrumNoteEditor(TFormPart& form) {
   for (const DrumDialRow& row : kDials)
-    form.DrumDial(row.dial).OnValueChange = [&form, &row](TIcAnalogCControl&) { DrumDialValueChange(form, row); };
-  QObject::connect(&form.DrumSetInst(), &QComboBox::activated, &form, [](int item) { DrumSetInstChange(item); });
+    form.DrumDial(row.dial).OnValueChange = [&form, &row](TIcAnalogCControl&) {
+      DrumDialValueChange(form, row);
+    };
+  QObject::connect(&form.DrumSetInst(), &QComboBox::activated, &form,
+                   [](int item) { DrumSetInstChange(item); });
 }
 
 void InstallDrumNoteEditor() {

@@ -1,5 +1,4 @@
 #include "editors/DrumRemix.h"
-#include "editors/WindowParts.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -14,6 +13,7 @@
 
 #include "controls/IcBinary.h"
 #include "controls/IcColBitBtn.h"
+#include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
@@ -63,7 +63,8 @@ Byte ArrangerVariation() {
   return variation;
 }
 
-QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, Qt::Alignment align = Qt::AlignLeft) {
+QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w,
+                  Qt::Alignment align = Qt::AlignLeft) {
   auto* label = new QLabel(text, parent);
   label->setGeometry(x, y, w, 14);
   label->setAlignment(align | Qt::AlignVCenter);
@@ -278,7 +279,8 @@ void TDrumRemixForm::Carica_lista_stili(const std::string& name) {
   // The reader keeps at most as many entries as the model has room for; a
   // missing file has been reported and gives none.
   styles_ = editors::Carica_lista_stili(name);
-  if (styles_.size() > engine::Style_nella_Famiglia.size()) styles_.resize(engine::Style_nella_Famiglia.size());
+  if (styles_.size() > engine::Style_nella_Famiglia.size())
+    styles_.resize(engine::Style_nella_Famiglia.size());
   const QSignalBlocker quiet(StyleList_);
   for (const TVoice& style : styles_) StyleList_->addItem(QString::fromStdString(style.Nome));
 }
@@ -311,7 +313,8 @@ void TDrumRemixForm::StyleListClick() {
   // the style chosen.
   auto& model = engine::Style_nella_Famiglia;
   std::fill(model.begin(), model.end(), engine::TStyle{});
-  for (std::size_t i = 0; i < styles_.size(); ++i) model[i] = {styles_[i].Nome, styles_[i].PC, styles_[i].Bank};
+  for (std::size_t i = 0; i < styles_.size(); ++i)
+    model[i] = {styles_[i].Nome, styles_[i].PC, styles_[i].Bank};
   engine::StyleIndex = row;
   if (ActiveBtn_->Checked()) SendSelectedStyle();
 }

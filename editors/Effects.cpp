@@ -1,5 +1,4 @@
 #include "editors/Effects.h"
-#include "editors/WindowParts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -12,6 +11,7 @@
 
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
+#include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
@@ -37,11 +37,24 @@ constexpr Block kBlocks[] = {Block::Rev1, Block::Rev2, Block::Chorus, Block::Del
 // The group boxes, on the pages "Reverb" (0), "Chorus" (1), "Delay" (2) and
 // "Distorsor" (3).
 enum Group {
-  gRev1Level, gRev1FilterDelay, gRev1Time, gRev1Type,
-  gRev2Level, gRev2FilterDelay, gRev2Type,
-  gChoLevel, gChoType, gChoFeedback, gChoDepth,
-  gDelLevel, gDelType, gDelTime, gDelFeedbackFilter,
-  gDistLevel, gDistType, gDist,
+  gRev1Level,
+  gRev1FilterDelay,
+  gRev1Time,
+  gRev1Type,
+  gRev2Level,
+  gRev2FilterDelay,
+  gRev2Type,
+  gChoLevel,
+  gChoType,
+  gChoFeedback,
+  gChoDepth,
+  gDelLevel,
+  gDelType,
+  gDelTime,
+  gDelFeedbackFilter,
+  gDistLevel,
+  gDistType,
+  gDist,
 };
 struct GroupRow {
   const char* caption;
@@ -98,34 +111,34 @@ struct ControlRow {
 constexpr int kK1 = 24, kK2 = 146, kC1 = 4, kC2 = 86, kC3 = 168, kKy = 18;
 constexpr int kSliderX = 10, kSliderY = 20;
 constexpr ControlRow kControls[] = {
-    {"rev1_lev", Kind::Slider, 0, 16, "", Field::Rev1_Level, param::ReverbLevel, Triple::None, Block::Rev1, 10,
-     gRev1Level, kSliderX, kSliderY},
+    {"rev1_lev", Kind::Slider, 0, 16, "", Field::Rev1_Level, param::ReverbLevel, Triple::None, Block::Rev1,
+     10, gRev1Level, kSliderX, kSliderY},
     {"rev1_filter", Kind::Knob, 0, 64, "Filter", Field::Rev1_Filter, param::Reverb1Filter, Triple::None,
      Block::Rev1, 32, gRev1FilterDelay, kK1, kKy},
-    {"rev1_predelay", Kind::Knob, 0, 64, "PreDelay", Field::Rev1_Predelay, param::Reverb1Predelay, Triple::None,
-     Block::Rev1, 32, gRev1Time, kK1, kKy},
-    {"rev1_decay", Kind::Knob, 0, 64, "Decay", Field::Rev1_Decay, param::Reverb1Decay, Triple::None, Block::Rev1,
-     32, gRev1Time, kK2, kKy},
-    {"rev1_delay", Kind::Knob, 0, 64, "Delay", Field::Rev1_Delay, param::Reverb1Delay, Triple::None, Block::Rev1,
-     32, gRev1FilterDelay, kK2, kKy},
+    {"rev1_predelay", Kind::Knob, 0, 64, "PreDelay", Field::Rev1_Predelay, param::Reverb1Predelay,
+     Triple::None, Block::Rev1, 32, gRev1Time, kK1, kKy},
+    {"rev1_decay", Kind::Knob, 0, 64, "Decay", Field::Rev1_Decay, param::Reverb1Decay, Triple::None,
+     Block::Rev1, 32, gRev1Time, kK2, kKy},
+    {"rev1_delay", Kind::Knob, 0, 64, "Delay", Field::Rev1_Delay, param::Reverb1Delay, Triple::None,
+     Block::Rev1, 32, gRev1FilterDelay, kK2, kKy},
 
-    {"Rev2_lev", Kind::Slider, 0, 16, "", Field::Rev2_Level, param::ReverbLevel, Triple::None, Block::Rev2, 10,
-     gRev2Level, kSliderX, kSliderY},
+    {"Rev2_lev", Kind::Slider, 0, 16, "", Field::Rev2_Level, param::ReverbLevel, Triple::None, Block::Rev2,
+     10, gRev2Level, kSliderX, kSliderY},
     {"Rev2_filter", Kind::Knob, 0, 127, "Filter", Field::Rev2_Filter, param::Reverb2Filter, Triple::None,
      Block::Rev2, 64, gRev2FilterDelay, kK1, kKy},
-    {"Rev2_delay", Kind::Knob, 0, 127, "Delay", Field::Rev2_Delay, param::Reverb2Delay, Triple::None, Block::Rev2,
-     108, gRev2FilterDelay, kK2, kKy},
+    {"Rev2_delay", Kind::Knob, 0, 127, "Delay", Field::Rev2_Delay, param::Reverb2Delay, Triple::None,
+     Block::Rev2, 108, gRev2FilterDelay, kK2, kKy},
 
-    {"Cho_lev", Kind::Slider, 0, 127, "", Field::Cho1_Level, param::ChorusLevel, Triple::None, Block::Chorus, 90,
-     gChoLevel, kSliderX, kSliderY},
-    {"Cho_del", Kind::Knob, 0, 127, "Delay", Field::Cho1_Delay, param::ChorusDelay, Triple::None, Block::Chorus,
-     90, gChoFeedback, kK1, kKy},
+    {"Cho_lev", Kind::Slider, 0, 127, "", Field::Cho1_Level, param::ChorusLevel, Triple::None, Block::Chorus,
+     90, gChoLevel, kSliderX, kSliderY},
+    {"Cho_del", Kind::Knob, 0, 127, "Delay", Field::Cho1_Delay, param::ChorusDelay, Triple::None,
+     Block::Chorus, 90, gChoFeedback, kK1, kKy},
     {"cho_fed", Kind::Knob, 0, 127, "Feedback", Field::Cho1_Feedback, param::ChorusFeedback, Triple::None,
      Block::Chorus, 20, gChoFeedback, kK2, kKy},
-    {"cho_rate", Kind::Knob, 0, 127, "Rate", Field::Cho1_Rate, param::ChorusRate, Triple::None, Block::Chorus, 3,
-     gChoDepth, kK1, kKy},
-    {"cho_dep", Kind::Knob, 0, 127, "Depth", Field::Cho1_Depth, param::ChorusDepth, Triple::None, Block::Chorus,
-     70, gChoDepth, kK2, kKy},
+    {"cho_rate", Kind::Knob, 0, 127, "Rate", Field::Cho1_Rate, param::ChorusRate, Triple::None, Block::Chorus,
+     3, gChoDepth, kK1, kKy},
+    {"cho_dep", Kind::Knob, 0, 127, "Depth", Field::Cho1_Depth, param::ChorusDepth, Triple::None,
+     Block::Chorus, 70, gChoDepth, kK2, kKy},
 
     {"Delay_VolC", Kind::Knob, 0, 127, "Center", Field::Del1_VolC, param::DelayVolumes, Triple::DelayVolumes,
      Block::Delay, 0, gDelLevel, kC1, kKy},
@@ -141,8 +154,8 @@ constexpr ControlRow kControls[] = {
      Block::Delay, 24, gDelTime, kC3, kKy},
     {"Delay_fed", Kind::Knob, 0, 127, "Feedback", Field::Del1_Feedback, param::DelayFeedback, Triple::None,
      Block::Delay, 35, gDelFeedbackFilter, kK1, kKy},
-    {"Delay_fi", Kind::Knob, 0, 127, "Filter", Field::Del1_Filter, param::DelayFilter, Triple::None, Block::Delay,
-     64, gDelFeedbackFilter, kK2, kKy},
+    {"Delay_fi", Kind::Knob, 0, 127, "Filter", Field::Del1_Filter, param::DelayFilter, Triple::None,
+     Block::Delay, 64, gDelFeedbackFilter, kK2, kKy},
 
     {"dist_level", Kind::Slider, 0, 127, "", Field::Dist1_Level, param::DistortionLevel, Triple::None,
      Block::Distortion, 40, gDistLevel, kSliderX, kSliderY},
@@ -220,7 +233,9 @@ EffectLinks& EffectHooks() {
   return links;
 }
 
-TFinestra_Effect* Finestra_Effect() { return Instance().data(); }
+TFinestra_Effect* Finestra_Effect() {
+  return Instance().data();
+}
 
 void Aggiorna_parametri_visualizzazione_effetti() {
   if (!engine::EffectOn) return;
@@ -241,7 +256,9 @@ TFinestra_Effect::TFinestra_Effect(QWidget* parent) : QWidget(parent) {
   Aggiorna_parametri_visualizzazione_effetti();
 }
 
-TFinestra_Effect::~TFinestra_Effect() { Release(); }
+TFinestra_Effect::~TFinestra_Effect() {
+  Release();
+}
 
 void TFinestra_Effect::Release() {
   if (Instance() == this) {
@@ -365,7 +382,9 @@ void TFinestra_Effect::TypeChange(std::size_t list) {
     if (kControls[i].block == t.block) controls_[i]->SetDigit(kControls[i].def);
 }
 
-void TFinestra_Effect::Button1Click() { CloseHost(*this); }
+void TFinestra_Effect::Button1Click() {
+  CloseHost(*this);
+}
 
 void TFinestra_Effect::Button3Click() {
   if (EffectHooks().OpenHelp) EffectHooks().OpenHelp(kHelpPage);

@@ -1,5 +1,4 @@
 #include "editors/GlobalMixer.h"
-#include "editors/WindowParts.h"
 
 #include <QGroupBox>
 #include <QMouseEvent>
@@ -9,6 +8,7 @@
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
+#include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
@@ -31,16 +31,23 @@ QPointer<TGlobal_mixer>& MixerInstance() {
   return mixer;
 }
 
-
-bool Guarded() { return engine::Update_event_from_midifile; }
-bool ValidPart(int p) { return p >= 1 && p <= engine::kParts; }
+bool Guarded() {
+  return engine::Update_event_from_midifile;
+}
+bool ValidPart(int p) {
+  return p >= 1 && p <= engine::kParts;
+}
 
 // The mute and solo state beside the model: the soloed part (0 none) and,
 // while a solo lasts, each part's own mute (outside a solo MuteBtn_status is
 // the own mute).
-void SendParam(Byte p, std::initializer_list<Byte> data) { OUT_DATA_MIDI_SYS(engine::BuildParam(p, data)); }
+void SendParam(Byte p, std::initializer_list<Byte> data) {
+  OUT_DATA_MIDI_SYS(engine::BuildParam(p, data));
+}
 
-QString Text(int n) { return QString::number(n); }
+QString Text(int n) {
+  return QString::number(n);
+}
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, int h,
                   Qt::Alignment align = Qt::AlignCenter, int points = 7) {
@@ -85,8 +92,8 @@ TIcVSlider* MakeSlider(QWidget* parent, const std::string& name, int to, int ini
   return slider;
 }
 
-TIcColBitBtn* MakeSwitch(QWidget* parent, const std::string& name, const std::string& text, platform::Colour on,
-                         int x, int y, int w, int h) {
+TIcColBitBtn* MakeSwitch(QWidget* parent, const std::string& name, const std::string& text,
+                         platform::Colour on, int x, int y, int w, int h) {
   auto* b = new TIcColBitBtn(parent);
   b->setName(name);
   Place(*b, x, y, w, h);
@@ -182,7 +189,9 @@ MixerLinks& MixerHooks() {
   return links;
 }
 
-TGlobal_mixer* Global_mixer() { return MixerInstance().data(); }
+TGlobal_mixer* Global_mixer() {
+  return MixerInstance().data();
+}
 
 // ---- TMixerLabel
 
@@ -242,8 +251,8 @@ void TGlobal_mixer::BuildDisplay() {
     s.column = new TDisplayColumn(display_);
     s.column->setObjectName(QString("DisBar%1").arg(p));
     Place(*s.column, x, kColumnY, kColumnW, kColumnH);
-    s.displayLabel = MakeLabel(display_, QString("%1").arg(p, 2, 10, QChar('0')), x - 4, kColumnY + kColumnH + 3,
-                               18, 12);
+    s.displayLabel =
+        MakeLabel(display_, QString("%1").arg(p, 2, 10, QChar('0')), x - 4, kColumnY + kColumnH + 3, 18, 12);
     s.displayLabel->setObjectName(QString("l%1").arg(p));
   }
 
@@ -266,7 +275,8 @@ void TGlobal_mixer::BuildStrips() {
       TIcDial* dial = MakeDial(this, f.stem + n, f.caption, 127, x, f.y, kStripW, 40);
       s.dials.at(f.slot) = dial;
       dial->OnValueChange = [this, &f, p](TIcAnalogCControl&) { DialValueChange(f, p); };
-      if (f.storeOnRelease) dial->OnValueChanged = [this, &f, p](TIcAnalogCControl&) { DialValueChanged(f, p); };
+      if (f.storeOnRelease)
+        dial->OnValueChanged = [this, &f, p](TIcAnalogCControl&) { DialValueChanged(f, p); };
       dial->OnMouseDown = [this, &f, p](auto&&...) { DialMouseDown(f, p); };
       dial->OnExit = [dial, &f](platform::Control&) { dial->SignalSettings.SetName2(f.caption); };
     }
@@ -432,7 +442,8 @@ void TGlobal_mixer::FormActivate() {
   revMaster_->SignalSettings.SetName2("Rev1");
   rev2Master_->SignalSettings.SetName2("Rev");
   Setta_label_display();
-  for (int p = 1; p <= engine::kParts; ++p) engine::Display_Dinamic_Bar[p] = engine::Present_Channel[p] != 0 ? 2 : 0;
+  for (int p = 1; p <= engine::kParts; ++p)
+    engine::Display_Dinamic_Bar[p] = engine::Present_Channel[p] != 0 ? 2 : 0;
   if (MixerHooks().applyDisplayColours) MixerHooks().applyDisplayColours();
 }
 
@@ -477,7 +488,8 @@ void TGlobal_mixer::RefreshEqualiser() {
 }
 
 bool TGlobal_mixer::AnyDisplayModeDown() const {
-  return std::any_of(modeButtons_.begin(), modeButtons_.end(), [](const TIcColBitBtn* b) { return b->Checked(); });
+  return std::any_of(modeButtons_.begin(), modeButtons_.end(),
+                     [](const TIcColBitBtn* b) { return b->Checked(); });
 }
 
 void TGlobal_mixer::ReleaseModeButtons() {
@@ -549,7 +561,9 @@ void TGlobal_mixer::VolValueChange(int p) {
   strip(p).volLabel->setText(Text(v));
 }
 
-void TGlobal_mixer::MuteClick(int p) { SetOwnMute(p, strip(p).mute->Checked()); }
+void TGlobal_mixer::MuteClick(int p) {
+  SetOwnMute(p, strip(p).mute->Checked());
+}
 
 void TGlobal_mixer::SoloClick(int p) {
   if (strip(p).solo->Checked())
@@ -578,7 +592,8 @@ void TGlobal_mixer::BassBoostCaption(bool frequency) {
 void TGlobal_mixer::DspChange(bool high) {
   if (!engine::GlobalMixerOn) return;
   const int v = (high ? dspEqHi_ : dspEqLow_)->Digit();
-  (high ? dspHiLabel_ : dspLowLabel_)->setText(v < kDspFlat ? " -" + Text(2 * (kDspFlat - v)) : "  " + Text(2 * (v - kDspFlat)));
+  (high ? dspHiLabel_ : dspLowLabel_)
+      ->setText(v < kDspFlat ? " -" + Text(2 * (kDspFlat - v)) : "  " + Text(2 * (v - kDspFlat)));
   if (Guarded()) return;
   // The model keeps the instrument's byte, as a song carries it and as the
   // set-up sender and the writer send it.
@@ -609,7 +624,9 @@ std::uint8_t DspByte(int position) {
   return static_cast<std::uint8_t>(64 + 2 * (std::clamp(position, 0, 12) - kDspFlat));
 }
 
-int SoloedPart() { return engine::SoloPart; }
+int SoloedPart() {
+  return engine::SoloPart;
+}
 
 bool OwnMute(int part) {
   if (!ValidPart(part)) return false;
@@ -652,8 +669,7 @@ void mute_solo_off() {
 void Solo_part(int part) {
   if (!ValidPart(part)) return;
   if (engine::SoloPart == 0)
-    for (int q = 1; q <= engine::kParts; ++q)
-      engine::OwnMute[q] = engine::Parte[q].MuteBtn_status;
+    for (int q = 1; q <= engine::kParts; ++q) engine::OwnMute[q] = engine::Parte[q].MuteBtn_status;
   engine::SoloPart = part;
   engine::OwnMute[part] = false;
   for (int q = 1; q <= engine::kParts; ++q) engine::Parte[q].MuteBtn_status = q != part;

@@ -23,7 +23,9 @@ int ScreenWidth() {
   return screen ? screen->geometry().width() : 1024;
 }
 
-TKeyboardForm* Existing() { return engine::KeyboardOn ? KeyboardForm() : nullptr; }
+TKeyboardForm* Existing() {
+  return engine::KeyboardOn ? KeyboardForm() : nullptr;
+}
 
 }  // namespace
 
@@ -32,7 +34,9 @@ KeyboardLinks& KeyboardHooks() {
   return links;
 }
 
-TKeyboardForm* KeyboardForm() { return Instance().data(); }
+TKeyboardForm* KeyboardForm() {
+  return Instance().data();
+}
 
 TKeyboardForm::TKeyboardForm(QWidget* parent) : QWidget(parent) {
   setObjectName("KeyboardForm");
@@ -94,7 +98,9 @@ void TKeyboardForm::Keys1NoteOn(int note, int velocity) {
   }
 }
 
-void TKeyboardForm::Keys1NoteOff(int note) { PortNoteOn(engine::SelectPart - 1, note, 0); }
+void TKeyboardForm::Keys1NoteOff(int note) {
+  PortNoteOn(engine::SelectPart - 1, note, 0);
+}
 
 void KeyboardPressNote(int note) {
   if (TKeyboardForm* w = Existing()) w->Keys1().PressNote(note, 0, false);

@@ -1,5 +1,4 @@
 #include "editors/PartEditor.h"
-#include "editors/WindowParts.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -19,6 +18,7 @@
 #include "controls/LedLadder.h"
 #include "editors/Display.h"
 #include "editors/GlobalMixer.h"
+#include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"

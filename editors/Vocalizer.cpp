@@ -1,5 +1,4 @@
 #include "editors/Vocalizer.h"
-#include "editors/WindowParts.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -16,6 +15,7 @@
 #include "controls/IcBinary.h"
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
+#include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
@@ -53,8 +53,9 @@ constexpr const char* kKeybHItems[] = {"Harmony Right", "Harmony Left", "Midi Mo
 constexpr const char* kFixedIntItems[] = {"Unison",          "Octave Up",     "Octave Down", "Octave Up/Down",
                                           "Lead+Octa. Down", "Lead+Octa. Up", "5th Down",    "5th Up",
                                           "Lead+5th Down",   "Lead+5th Up",   "3th Up"};
-constexpr const char* kVocalEffItems[] = {"Bass", "Falsetto", "Baby",  "Megaphone", "Mickey Mouse", "Bear",
-                                          "Soprano", "Gorilla", "E.T", "Alien",     "Rapper",       "Cartoon"};
+constexpr const char* kVocalEffItems[] = {"Bass",         "Falsetto", "Baby",    "Megaphone",
+                                          "Mickey Mouse", "Bear",     "Soprano", "Gorilla",
+                                          "E.T",          "Alien",    "Rapper",  "Cartoon"};
 constexpr const char* kMidiModeItems[] = {"Midi Mode"};
 
 struct ModeRow {
@@ -163,8 +164,8 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, int
   return box;
 }
 
-TIcColBitBtn* MakeSwitch(QWidget* parent, const char* name, const char* on, const char* off, int x, int y, int w,
-                         int h) {
+TIcColBitBtn* MakeSwitch(QWidget* parent, const char* name, const char* on, const char* off, int x, int y,
+                         int w, int h) {
   auto* b = new TIcColBitBtn(parent);
   b->setName(name);
   b->setBounds(x, y, w, h);
@@ -198,7 +199,9 @@ VocalizerLinks& VocalizerHooks() {
   return links;
 }
 
-TFormVocalizer* FormVocalizer() { return Instance().data(); }
+TFormVocalizer* FormVocalizer() {
+  return Instance().data();
+}
 
 void Aggiorna_parametri_visualizzazione_vocalizer() {
   if (!engine::VocalizerOn) return;
@@ -219,7 +222,9 @@ TFormVocalizer::TFormVocalizer(QWidget* parent) : QWidget(parent) {
   Aggiorna_parametri_visualizzazione_vocalizer();
 }
 
-TFormVocalizer::~TFormVocalizer() { Release(); }
+TFormVocalizer::~TFormVocalizer() {
+  Release();
+}
 
 void TFormVocalizer::Release() {
   if (Instance() == this) {
@@ -246,7 +251,8 @@ void TFormVocalizer::Build() {
   std::array<QGroupBox*, std::size(kGroups)> boxes{};
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     const GroupRow& g = kGroups[i];
-    boxes[i] = MakeGroup(pages.at(static_cast<std::size_t>(g.page)), g.name, g.caption, kBoxX, g.y, kBoxW, kBoxH);
+    boxes[i] =
+        MakeGroup(pages.at(static_cast<std::size_t>(g.page)), g.name, g.caption, kBoxX, g.y, kBoxW, kBoxH);
   }
   for (std::size_t i = 0; i < std::size(kKnobs); ++i) {
     const KnobRow& row = kKnobs[i];
@@ -281,8 +287,8 @@ void TFormVocalizer::BuildGeneralSettings(QWidget* page) {
   QGroupBox* modes = MakeGroup(page, "GroupMode", "Vocalizer Mode  ", kBoxX, 6, kBoxW, 84);
   for (int m = 0; m < kModes; ++m) {
     const ModeRow& row = kModeRows[m];
-    TIcColBitBtn* b = MakeSwitch(modes, row.name, row.caption, row.caption, 6 + (m % 2) * 104, 20 + (m / 2) * 30,
-                                 100, 26);
+    TIcColBitBtn* b =
+        MakeSwitch(modes, row.name, row.caption, row.caption, 6 + (m % 2) * 104, 20 + (m / 2) * 30, 100, 26);
     b->OnClick = [this, m](platform::Control&) { ModeClick(static_cast<Mode>(m)); };
     modeButtons_.at(static_cast<std::size_t>(m)) = b;
   }
@@ -303,7 +309,8 @@ void TFormVocalizer::BuildGeneralSettings(QWidget* page) {
   partAssign_->setObjectName("PartAssign");
   partAssign_->setEditable(false);  // a choice is always one of the items
   for (int part = 1; part <= engine::kParts; ++part)
-    partAssign_->addItem(part == engine::kNoHarmonizerPart ? QString("---------") : QString("Part%1").arg(part));
+    partAssign_->addItem(part == engine::kNoHarmonizerPart ? QString("---------")
+                                                           : QString("Part%1").arg(part));
   partAssign_->setGeometry(90, 230, 132, 24);
   connect(partAssign_, &QComboBox::activated, this, [this](int) { PartAssignChange(); });
 }
@@ -442,7 +449,9 @@ void TFormVocalizer::KnobValueChange(std::size_t row) {
   engine::SetField(r.field, 0, value);
 }
 
-void TFormVocalizer::Button1Click() { CloseHost(*this); }
+void TFormVocalizer::Button1Click() {
+  CloseHost(*this);
+}
 
 void TFormVocalizer::Button3Click() {
   if (VocalizerHooks().OpenHelp) VocalizerHooks().OpenHelp(kHelpPage);

@@ -1,10 +1,9 @@
 #include "editors/VoiceBrowser.h"
-#include "editors/WindowParts.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGroupBox>
 #include <QEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -19,6 +18,7 @@
 
 #include "controls/IcColBitBtn.h"
 #include "editors/PartEditor.h"
+#include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
@@ -33,7 +33,9 @@ namespace {
 
 constexpr int kMaxBank = 127;
 
-bool ValidPart(int p) { return p >= 1 && p <= engine::kParts; }
+bool ValidPart(int p) {
+  return p >= 1 && p <= engine::kParts;
+}
 
 // The list's bytes are Latin-1; the program's strings are UTF-8.
 std::string Latin1ToUtf8(std::string_view in) {
@@ -115,8 +117,8 @@ EntryFields SplitEntry(std::string_view line, bool oneCharBank) {
   }
   if (programStart < line.size()) {
     const std::size_t close = line.find(']', programStart);
-    f.program =
-        line.substr(programStart, close == std::string_view::npos ? std::string_view::npos : close - programStart);
+    f.program = line.substr(programStart,
+                            close == std::string_view::npos ? std::string_view::npos : close - programStart);
   }
   return f;
 }
@@ -246,7 +248,8 @@ ListRead<std::string> FindEntryName(std::istream& in, int program, int bank, Lis
   int writtenProgram = 0;
   // Every entry of the file in the voices' form, whatever its section; header
   // lines and lines without "[...]" are not entries.
-  const ListSyntax numbers = syntax == ListSyntax::Voice || syntax == ListSyntax::Style ? syntax : ListSyntax::Voice;
+  const ListSyntax numbers =
+      syntax == ListSyntax::Voice || syntax == ListSyntax::Style ? syntax : ListSyntax::Voice;
   while (lines.Next(raw)) {
     if (SectionName(raw)) continue;
     const EntryFields f = SplitEntry(raw, false);
@@ -307,8 +310,8 @@ bool Lookup(const std::string& fileName, int program, int bank, ListSyntax synta
   return true;
 }
 
-constexpr std::array<const char*, 5> kDrumSetSections{"QK9DrumSet", "TurkishDrumSet", "ORVADrumSet", "JamletDrumSet",
-                                                      "X1DrumSet"};
+constexpr std::array<const char*, 5> kDrumSetSections{"QK9DrumSet", "TurkishDrumSet", "ORVADrumSet",
+                                                      "JamletDrumSet", "X1DrumSet"};
 constexpr std::array<const char*, 5> kLiveDrumSections{"QK9LiveDrum", "TURCALiveDrum", "ORVALiveDrum",
                                                        "JamletLiveDrum", "X1LiveDrum"};
 
@@ -344,7 +347,8 @@ std::vector<std::string> Carica_Famiglie(const std::string& fileName) {
   return std::move(r.items);
 }
 
-std::vector<TVoice> Carica_Sezione(const std::string& fileName, const std::string& section, ListSyntax syntax) {
+std::vector<TVoice> Carica_Sezione(const std::string& fileName, const std::string& section,
+                                   ListSyntax syntax) {
   std::ifstream file;
   if (!OpenList(fileName, file, syntax == ListSyntax::LiveDrum ? " non trovato" : " not found")) return {};
   ListRead<TVoice> r = ReadSection(file, section, syntax);
@@ -506,7 +510,9 @@ void RefreshPartEditorUnguarded() {
 
 }  // namespace
 
-TVoice_form* Voice_form() { return Instance().data(); }
+TVoice_form* Voice_form() {
+  return Instance().data();
+}
 
 TVoice_form::TVoice_form(QWidget* parent) : QDialog(parent) {
   setObjectName("Voice_form");
@@ -629,7 +635,8 @@ void TVoice_form::PageClick(VoicePage page) {
     case VoicePage::Preset: {
       if (page == VoicePage::Voice && wasDrum) OUT_DATA_MIDI_SYS(engine::BuildPartMode(part, false));
       if (page == VoicePage::Preset)
-        OUT_DATA_MIDI_SYS(engine::BuildParam(engine::param::VoicePresetMode, {static_cast<Byte>(part - 1), 0x11}));
+        OUT_DATA_MIDI_SYS(
+            engine::BuildParam(engine::param::VoicePresetMode, {static_cast<Byte>(part - 1), 0x11}));
       family_->setEnabled(true);
       const QSignalBlocker block(family_);
       for (const std::string& name :
@@ -734,8 +741,8 @@ void TVoice_form::IcColBitBtn1Click() {
       }
       SendBankAndProgram(part, v.Bank, program);
       if (form)
-        form->VoceEdit().setText(QString::fromStdString(v.Nome) + "  " + "PCh: " + QString::number(program + 1) +
-                                 " Bnk: " + QString::number(v.Bank));
+        form->VoceEdit().setText(QString::fromStdString(v.Nome) + "  " +
+                                 "PCh: " + QString::number(program + 1) + " Bnk: " + QString::number(v.Bank));
       const bool fm = IsFmVoice(v.Bank, v.PC);
       r.FMSounds = fm;
       if (fm) {
@@ -758,7 +765,8 @@ void TVoice_form::IcColBitBtn1Click() {
           if (list.count() > 0) list.setCurrentIndex(0);
         }
         engine::NotaDrum = kFirstDrumInstrumentNote;
-        if (VoiceBrowserHooks().visualizzaDialDrum) VoiceBrowserHooks().visualizzaDialDrum(kFirstDrumInstrumentNote);
+        if (VoiceBrowserHooks().visualizzaDialDrum)
+          VoiceBrowserHooks().visualizzaDialDrum(kFirstDrumInstrumentNote);
         SendBankAndProgram(part, v.Bank, program);
       }
     }

@@ -119,7 +119,8 @@ std::filesystem::path DataListPath(const std::string& fileName);
 // and gives nothing; a malformed line shows the file, the line and why, and
 // the entries before it are kept.
 std::vector<std::string> Carica_Famiglie(const std::string& fileName);
-std::vector<TVoice> Carica_Sezione(const std::string& fileName, const std::string& section, ListSyntax syntax);
+std::vector<TVoice> Carica_Sezione(const std::string& fileName, const std::string& section,
+                                   ListSyntax syntax);
 // The configuration's drum sets (DRUMSET) and live drums (GROOVE).
 std::vector<TVoice> Carica_DrumSetList();
 std::vector<TVoice> Carica_GrooveList();

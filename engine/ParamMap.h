@@ -432,9 +432,8 @@ std::optional<NrpnNumber> NrpnOf(Field f, int index = 0) noexcept;
 namespace cc {
 inline constexpr Byte Bank = 0, Modulation = 1, PortTime = 5, DataEntry = 6, Volume = 7, Pan = 10,
                       Expression = 11, Portamento = 65, Wah = 84, PartEditor85 = 85, Reverb = 91, Chorus = 93,
-                      NrpnLsb = 98, NrpnMsb = 99, RpnLsb = 100, RpnMsb = 101, AllSoundOff = 120, ResetAll = 121,
-                      AllNotesOff = 123, Mono = 126,
-                      Poly = 127;
+                      NrpnLsb = 98, NrpnMsb = 99, RpnLsb = 100, RpnMsb = 101, AllSoundOff = 120,
+                      ResetAll = 121, AllNotesOff = 123, Mono = 126, Poly = 127;
 // The values of a switch controller (portamento, wah).
 inline constexpr Byte SwitchOn = 127, SwitchOff = 0;
 }  // namespace cc

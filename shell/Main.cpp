@@ -209,7 +209,8 @@ void TMain::RegisterToolWindows() {
   tools.AddDialog(ToolWindow::Preferences, [this](QWidget&) {
     if (preference_) preference_->exec();
   });
-  tools.AddDialog(ToolWindow::SongProperties, [this](QWidget& owner) { ShowSongProperties(&owner, MidiData1); });
+  tools.AddDialog(ToolWindow::SongProperties,
+                  [this](QWidget& owner) { ShowSongProperties(&owner, MidiData1); });
 }
 
 void TMain::LinkEditors() {
@@ -305,7 +306,8 @@ void TMain::CreateWindows() {
     if (!w) return;
     if (w == ToolSubWindow(ToolWindow::ChannelMixer) && editors::Global_mixer())
       editors::Global_mixer()->FormActivate();
-    if (w == ToolSubWindow(ToolWindow::PartEditor) && editors::FormPart()) editors::FormPart()->FormActivate();
+    if (w == ToolSubWindow(ToolWindow::PartEditor) && editors::FormPart())
+      editors::FormPart()->FormActivate();
   });
   links.MixerOpening = [](const std::string& fileName) {
     editors::Spegni_label_display();

@@ -87,7 +87,8 @@ void Invia_parametri_DrumSet(int part) {
   }
   // Drum-note edits have no held copy.
   for (int note = 1; note <= engine::kDrumNotes; ++note)
-    if (engine::DrumNotePar[note].Modificata) SendEntries(engine::DrumNoteNrpns(), part, note, Source::Edited);
+    if (engine::DrumNotePar[note].Modificata)
+      SendEntries(engine::DrumNoteNrpns(), part, note, Source::Edited);
 }
 
 }  // namespace shell

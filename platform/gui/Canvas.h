@@ -45,7 +45,7 @@ struct CanvasCall {
   std::string fontName;
   int fontSize = 0;
   bool fontBold = false;
-  int charExtra = 0;          // textOut: the extra space after each character
+  int charExtra = 0;  // textOut: the extra space after each character
 };
 
 class CallRecorder {

@@ -63,7 +63,8 @@ void BreakWords(const Canvas& c, const std::string& para, int width, std::vector
 
 }  // namespace
 
-std::vector<std::string> LayoutTextLines(const Canvas& canvas, std::string_view text, int width, unsigned format) {
+std::vector<std::string> LayoutTextLines(const Canvas& canvas, std::string_view text, int width,
+                                         unsigned format) {
   std::string s = (format & DT_NOPREFIX) ? std::string(text) : StripPrefix(text);
   if (format & DT_EXPANDTABS) s = ExpandTabs(s);
   std::vector<std::string> paragraphs;

@@ -41,6 +41,7 @@ inline constexpr unsigned DT_NOPREFIX = 0x0800;
 int DrawTextEx(Canvas& canvas, std::string_view text, Rect& r, unsigned format);
 
 // The lines DrawTextEx lays out for `text` within `width` pixels.
-std::vector<std::string> LayoutTextLines(const Canvas& canvas, std::string_view text, int width, unsigned format);
+std::vector<std::string> LayoutTextLines(const Canvas& canvas, std::string_view text, int width,
+                                         unsigned format);
 
 }  // namespace platform

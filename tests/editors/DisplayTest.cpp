@@ -17,7 +17,9 @@ namespace {
 
 using DisplayTest = MixerFixture;
 
-QColor LabelColour(const QLabel& label) { return label.palette().color(QPalette::WindowText); }
+QColor LabelColour(const QLabel& label) {
+  return label.palette().color(QPalette::WindowText);
+}
 
 }  // namespace
 
@@ -84,7 +86,8 @@ TEST_F(DisplayTest, PanBarsFromTheMiddle) {
     std::string rows;
   };
   const auto rows = [](int from, int to) {  // black rows from..to-1
-    return std::string(static_cast<std::size_t>(from), 'B') + std::string(static_cast<std::size_t>(to - from), 'K') +
+    return std::string(static_cast<std::size_t>(from), 'B') +
+           std::string(static_cast<std::size_t>(to - from), 'K') +
            std::string(static_cast<std::size_t>(53 - to), 'B');
   };
   const Case cases[] = {

@@ -22,7 +22,9 @@ using namespace editors;
 
 namespace {
 
-void ClickCentre(QWidget& w) { inputsim::Click(&w, QPoint(w.width() / 2, w.height() / 2)); }
+void ClickCentre(QWidget& w) {
+  inputsim::Click(&w, QPoint(w.width() / 2, w.height() / 2));
+}
 
 std::string Hex(int b) {
   char s[4];
@@ -115,7 +117,8 @@ TEST_F(DrumMixerTest, EachControlStoresAndSendsItsGroupNrpnOnTheSelectedPart) {
     engine::Byte engine::TParteDrum::*field;
   };
   const Case cases[] = {
-      {12, -1, 0x1A, &engine::TParteDrum::Volume}, {1, -1, 0x1A, &engine::TParteDrum::Volume},
+      {12, -1, 0x1A, &engine::TParteDrum::Volume},
+      {1, -1, 0x1A, &engine::TParteDrum::Volume},
       {3, TDrumMixer::PanKnob, 0x1C, &engine::TParteDrum::Pan},
       {15, TDrumMixer::RevKnob, 0x1D, &engine::TParteDrum::Reverb},
       {10, TDrumMixer::ChoKnob, 0x1E, &engine::TParteDrum::Chorus},
@@ -305,8 +308,8 @@ TEST_F(DrumMixerTest, PlacedByThePartEditorAndTheScreen) {
     int screen;
     QPoint at;
   };
-  for (const Case& c : {Case{false, 1280, {580, 0}}, Case{true, 1280, {640, 138}}, Case{true, 800, {465, 138}},
-                        Case{false, 800, {465, 0}}}) {
+  for (const Case& c : {Case{false, 1280, {580, 0}}, Case{true, 1280, {640, 138}},
+                        Case{true, 800, {465, 138}}, Case{false, 800, {465, 0}}}) {
     mixer.reset();
     if (c.partEditor && !form) form = std::make_unique<TFormPart>();
     if (!c.partEditor) form.reset();
@@ -336,5 +339,6 @@ TEST_F(DrumMixerConfig2, Gallery) {
   const std::filesystem::path dir = testsupport::GalleryDir();
   const QImage image = mixer->grab().toImage();
   EXPECT_TRUE(image.save(QString::fromStdString((dir / "drum_mixer.png").string())));
-  EXPECT_TRUE(image.scaled(image.size() * 2).save(QString::fromStdString((dir / "drum_mixer_x2.png").string())));
+  EXPECT_TRUE(
+      image.scaled(image.size() * 2).save(QString::fromStdString((dir / "drum_mixer_x2.png").string())));
 }

@@ -286,7 +286,8 @@ TEST_F(DrumNoteEditorTest, Gallery) {
   const std::filesystem::path dir = testsupport::GalleryDir();
   const QImage keys = keyboard->grab().toImage();
   EXPECT_TRUE(keys.save(QString::fromStdString((dir / "keyboard_window.png").string())));
-  EXPECT_TRUE(keys.scaled(keys.size() * 2).save(QString::fromStdString((dir / "keyboard_window_x2.png").string())));
+  EXPECT_TRUE(
+      keys.scaled(keys.size() * 2).save(QString::fromStdString((dir / "keyboard_window_x2.png").string())));
   engine::DrumNotePar[19].Coarse = 70;
   Choose(form->DrumSetInst(), 2);
   const QImage panel = form->grab().toImage();

@@ -2,6 +2,7 @@
 // is switched on), the style list it reads, and its place in the MDI area.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QImage>
@@ -16,8 +17,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "controls/IcBinary.h"
 #include "controls/IcColBitBtn.h"
@@ -46,7 +45,9 @@ constexpr const char* kStyles =
     "[Dance]\r\nHouse#[0|20]\r\n\r\n"
     "[Oriental/Cntry]\r\nMaqsum#[2|14]\r\nCountry#[0|40]\r\n";
 
-void ClickCentre(QWidget& w) { inputsim::Click(&w, QPoint(w.width() / 2, w.height() / 2)); }
+void ClickCentre(QWidget& w) {
+  inputsim::Click(&w, QPoint(w.width() / 2, w.height() / 2));
+}
 
 // A click on row `row` of a list, as the user does it.
 void ClickRow(QListWidget& list, int row) {
@@ -63,7 +64,8 @@ class DrumRemixTest : public ::testing::Test {
  protected:
   void SetUp() override {
     static int counter = 0;
-    dir = fs::temp_directory_path() / ("lb-remix-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    dir = fs::temp_directory_path() /
+          ("lb-remix-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     fs::create_directories(dir / "FileToLoad");
     std::ofstream(dir / "FileToLoad" / "StyleQK9.txt", std::ios::binary) << kStyles;
     engine::ResetGlobalVar();
@@ -122,7 +124,8 @@ class DrumRemixTest : public ::testing::Test {
   }
   std::vector<std::string> Listed() const {
     std::vector<std::string> out;
-    for (int i = 0; i < form->StyleList().count(); ++i) out.push_back(form->StyleList().item(i)->text().toStdString());
+    for (int i = 0; i < form->StyleList().count(); ++i)
+      out.push_back(form->StyleList().item(i)->text().toStdString());
     return out;
   }
   std::string wire() const { return mixertest::Wire(rec); }
@@ -154,10 +157,14 @@ TEST(DrumRemixMessages, BuildersSpellTheRemixCodes) {
     const char* bytes;
   };
   const Row rows[] = {
-      {engine::BuildRemixArranger(0), "F0 26 7B 10 00 04 F7"}, {engine::BuildRemixArranger(3), "F0 26 7B 10 00 07 F7"},
-      {engine::BuildRemixFill(1), "F0 26 7B 10 00 08 F7"},     {engine::BuildRemixFill(4), "F0 26 7B 10 00 0B F7"},
-      {engine::BuildRemixArranger(4), ""},                     {engine::BuildRemixArranger(-1), ""},
-      {engine::BuildRemixFill(0), ""},                         {engine::BuildRemixFill(5), ""},
+      {engine::BuildRemixArranger(0), "F0 26 7B 10 00 04 F7"},
+      {engine::BuildRemixArranger(3), "F0 26 7B 10 00 07 F7"},
+      {engine::BuildRemixFill(1), "F0 26 7B 10 00 08 F7"},
+      {engine::BuildRemixFill(4), "F0 26 7B 10 00 0B F7"},
+      {engine::BuildRemixArranger(4), ""},
+      {engine::BuildRemixArranger(-1), ""},
+      {engine::BuildRemixFill(0), ""},
+      {engine::BuildRemixFill(5), ""},
   };
   for (const Row& r : rows) EXPECT_EQ(hex(r.message), r.bytes);
 }
@@ -211,10 +218,10 @@ TEST_F(DrumRemixTest, WithTheRemixOnEachChoiceSendsItsMessage) {
     const char* sent;
   };
   const Step steps[] = {
-      {&form->ArrBtn(2), "F0 26 7B 10 00 05 F7"},   {&form->ArrBtn(4), "F0 26 7B 10 00 07 F7"},
-      {&form->ArrBtn(1), "F0 26 7B 10 00 04 F7"},   {&form->ArrBtn(3), "F0 26 7B 10 00 06 F7"},
-      {&form->FillBtn(1), "F0 26 7B 10 00 08 F7"},  {&form->FillBtn(2), "F0 26 7B 10 00 09 F7"},
-      {&form->FillBtn(3), "F0 26 7B 10 00 0A F7"},  {&form->FillBtn(4), "F0 26 7B 10 00 0B F7"},
+      {&form->ArrBtn(2), "F0 26 7B 10 00 05 F7"},     {&form->ArrBtn(4), "F0 26 7B 10 00 07 F7"},
+      {&form->ArrBtn(1), "F0 26 7B 10 00 04 F7"},     {&form->ArrBtn(3), "F0 26 7B 10 00 06 F7"},
+      {&form->FillBtn(1), "F0 26 7B 10 00 08 F7"},    {&form->FillBtn(2), "F0 26 7B 10 00 09 F7"},
+      {&form->FillBtn(3), "F0 26 7B 10 00 0A F7"},    {&form->FillBtn(4), "F0 26 7B 10 00 0B F7"},
       {&form->MuteBtn(1), "F0 26 7B 10 00 0C 00 F7"}, {&form->MuteBtn(2), "F0 26 7B 10 00 02 F7"},
       {&form->MuteBtn(3), "F0 26 7B 10 00 03 F7"},
   };

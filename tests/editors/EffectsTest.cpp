@@ -73,7 +73,9 @@ class EffectsTest : public ::testing::Test {
   std::unique_ptr<TFinestra_Effect> window;
 };
 
-void ProcessDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void ProcessDeferredDeletes() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 }  // namespace
 
@@ -97,7 +99,8 @@ TEST_F(EffectsTest, WindowPagesAndFlag) {
   for (const char* name : {"rev1_lev", "rev1_filter", "rev1_predelay", "rev1_decay", "rev1_delay"})
     EXPECT_FALSE(C(name).isVisibleTo(window.get())) << name;
   EXPECT_FALSE(List("Rev1_type").isVisibleTo(window.get()));
-  for (const char* name : {"Rev2_lev", "Rev2_filter", "Rev2_delay"}) EXPECT_TRUE(C(name).isVisibleTo(window.get()));
+  for (const char* name : {"Rev2_lev", "Rev2_filter", "Rev2_delay"})
+    EXPECT_TRUE(C(name).isVisibleTo(window.get()));
   EXPECT_TRUE(List("Rev2_type").isVisibleTo(window.get()));
   EXPECT_EQ(C("Rev2_lev").parentWidget()->property("title").toString(), "Reverb Level");
   EXPECT_EQ(C("cho_rate").parentWidget()->property("title").toString(), "Chorus Depth");
@@ -223,24 +226,49 @@ TEST_F(EffectsTest, EachTypeListSendsItsIndexAndLoadsItsBlocksDefaults) {
   };
   using F = engine::Field;
   const std::vector<Case> cases = {
-      {"Rev1_type", 3, "F0 26 7B 00 00 03 F7", &engine::Rev1.Rev1Type,
-       {{&engine::Rev1.Level, F::Rev1_Level}, {&engine::Rev1.Filter, F::Rev1_Filter},
-        {&engine::Rev1.Predelay, F::Rev1_Predelay}, {&engine::Rev1.Decay, F::Rev1_Decay},
+      {"Rev1_type",
+       3,
+       "F0 26 7B 00 00 03 F7",
+       &engine::Rev1.Rev1Type,
+       {{&engine::Rev1.Level, F::Rev1_Level},
+        {&engine::Rev1.Filter, F::Rev1_Filter},
+        {&engine::Rev1.Predelay, F::Rev1_Predelay},
+        {&engine::Rev1.Decay, F::Rev1_Decay},
         {&engine::Rev1.Delay, F::Rev1_Delay}}},
-      {"Rev2_type", 0, "F0 26 7B 00 00 00 F7", &engine::Rev2.Rev2Type,
-       {{&engine::Rev2.Level, F::Rev2_Level}, {&engine::Rev2.Filter, F::Rev2_Filter},
+      {"Rev2_type",
+       0,
+       "F0 26 7B 00 00 00 F7",
+       &engine::Rev2.Rev2Type,
+       {{&engine::Rev2.Level, F::Rev2_Level},
+        {&engine::Rev2.Filter, F::Rev2_Filter},
         {&engine::Rev2.Delay, F::Rev2_Delay}}},
-      {"Cho_type", 5, "F0 26 7B 01 00 05 F7", &engine::Cho1.Cho1Type,
-       {{&engine::Cho1.Level, F::Cho1_Level}, {&engine::Cho1.Delay, F::Cho1_Delay},
-        {&engine::Cho1.Feedback, F::Cho1_Feedback}, {&engine::Cho1.Rate, F::Cho1_Rate},
+      {"Cho_type",
+       5,
+       "F0 26 7B 01 00 05 F7",
+       &engine::Cho1.Cho1Type,
+       {{&engine::Cho1.Level, F::Cho1_Level},
+        {&engine::Cho1.Delay, F::Cho1_Delay},
+        {&engine::Cho1.Feedback, F::Cho1_Feedback},
+        {&engine::Cho1.Rate, F::Cho1_Rate},
         {&engine::Cho1.Depth, F::Cho1_Depth}}},
-      {"Delay_type", 7, "F0 26 7B 06 00 07 F7", &engine::Del1.Del1Type,
-       {{&engine::Del1.VolC, F::Del1_VolC}, {&engine::Del1.VolL, F::Del1_VolL},
-        {&engine::Del1.VolR, F::Del1_VolR}, {&engine::Del1.DelayC, F::Del1_DelayC},
-        {&engine::Del1.DelayL, F::Del1_DelayL}, {&engine::Del1.DelayR, F::Del1_DelayR},
-        {&engine::Del1.Feedback, F::Del1_Feedback}, {&engine::Del1.Filter, F::Del1_Filter}}},
-      {"Dist1_type", 2, "F0 26 7B 11 00 02 F7", &engine::Dist1.Dist1Type,
-       {{&engine::Dist1.Level, F::Dist1_Level}, {&engine::Dist1.Tone, F::Dist1_Tone},
+      {"Delay_type",
+       7,
+       "F0 26 7B 06 00 07 F7",
+       &engine::Del1.Del1Type,
+       {{&engine::Del1.VolC, F::Del1_VolC},
+        {&engine::Del1.VolL, F::Del1_VolL},
+        {&engine::Del1.VolR, F::Del1_VolR},
+        {&engine::Del1.DelayC, F::Del1_DelayC},
+        {&engine::Del1.DelayL, F::Del1_DelayL},
+        {&engine::Del1.DelayR, F::Del1_DelayR},
+        {&engine::Del1.Feedback, F::Del1_Feedback},
+        {&engine::Del1.Filter, F::Del1_Filter}}},
+      {"Dist1_type",
+       2,
+       "F0 26 7B 11 00 02 F7",
+       &engine::Dist1.Dist1Type,
+       {{&engine::Dist1.Level, F::Dist1_Level},
+        {&engine::Dist1.Tone, F::Dist1_Tone},
         {&engine::Dist1.Resonance, F::Dist1_Resonance}}},
   };
   Open();

@@ -23,7 +23,9 @@ void DoubleClick(QWidget* w) {
   QApplication::sendEvent(w, &e);
 }
 
-void ClickCentre(QWidget* w) { inputsim::Click(w, QPoint(w->width() / 2, w->height() / 2)); }
+void ClickCentre(QWidget* w) {
+  inputsim::Click(w, QPoint(w->width() / 2, w->height() / 2));
+}
 
 // CC120, 121, 123 with 0 on every part but `solo`, ascending.
 std::string SoloWire(int solo) {

@@ -92,7 +92,8 @@ inline std::string Rows(const editors::TDisplayColumn& column) {
 
 // A column of 53 rows: background above `top`, `bar` from `top` down.
 inline std::string Column(int top, char bar = 'K', int height = 53) {
-  return std::string(static_cast<std::size_t>(top), 'B') + std::string(static_cast<std::size_t>(height - top), bar);
+  return std::string(static_cast<std::size_t>(top), 'B') +
+         std::string(static_cast<std::size_t>(height - top), bar);
 }
 
 }  // namespace mixertest

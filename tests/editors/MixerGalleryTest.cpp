@@ -2,10 +2,9 @@
 // for a human look (not compared pixel by pixel). The files go to
 // $LB_GALLERY_DIR, or to "gallery" in the current folder.
 
+#include <QImage>
 #include <cstdlib>
 #include <filesystem>
-
-#include <QImage>
 
 #include "tests/editors/MixerFixture.h"
 #include "tests/support/TestSupport.h"

@@ -91,7 +91,9 @@ class VocalizerTest : public ::testing::Test {
   std::unique_ptr<TFormVocalizer> window;
 };
 
-void ProcessDeferredDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+void ProcessDeferredDeletes() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 }  // namespace
 

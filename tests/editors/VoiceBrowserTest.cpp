@@ -4,6 +4,8 @@
 // auditions and the voice it applies, as exact wire bytes; and a gallery
 // picture.
 
+#include <unistd.h>
+
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
@@ -17,7 +19,6 @@
 #include <random>
 #include <sstream>
 #include <tuple>
-#include <unistd.h>
 
 #include "controls/IcColBitBtn.h"
 #include "editors/PartEditor.h"
@@ -67,7 +68,8 @@ TEST(DataListParser, SectionsEntriesAndMalformedLines) {
       {"program counted from 1, 0 read as 1", "[A]\nX#t[0|0]\nY#[0|1]\nZ#[3|128]\n", "A", ListSyntax::Voice,
        "X:0:0;Y:0:0;Z:127:3", ""},
       {"CR LF lines", "[A]\r\nX#GM[0|1]\r\nY#[1|7]\r\n", "A", ListSyntax::Voice, "X:0:0;Y:6:1", ""},
-      {"styles keep the program", "[Beat]\nS#[2|14]\nT#[0|0]\n", "Beat", ListSyntax::Style, "S:14:2;T:0:0", ""},
+      {"styles keep the program", "[Beat]\nS#[2|14]\nT#[0|0]\n", "Beat", ListSyntax::Style, "S:14:2;T:0:0",
+       ""},
       {"drum set: one-character bank, next skipped", "[QK9DrumSet]\nSTANDARD#x[0|1]\nROOM#[0-9]\n",
        "QK9DrumSet", ListSyntax::DrumSet, "STANDARD:0:0;ROOM:8:0", ""},
       {"live drum", "[QK9LiveDrum]\nBACHATA#[4|5]\n", "QK9LiveDrum", ListSyntax::LiveDrum, "BACHATA:4:4", ""},
@@ -77,7 +79,8 @@ TEST(DataListParser, SectionsEntriesAndMalformedLines) {
       {"the section asked for", "[A]\nX#[0|1]\n[B]\nY#[0|2]\n", "B", ListSyntax::Voice, "Y:1:0", ""},
       {"a one-character line ends a voice section", "[A]\nX#[0|1]\nZ\nY#[0|2]\n", "A", ListSyntax::Voice,
        "X:0:0", ""},
-      {"an empty line ends a drum section", "[S]\nX#[0|1]\n\nY#[0|2]\n", "S", ListSyntax::DrumSet, "X:0:0", ""},
+      {"an empty line ends a drum section", "[S]\nX#[0|1]\n\nY#[0|2]\n", "S", ListSyntax::DrumSet, "X:0:0",
+       ""},
       {"no such section", "[A]\nX#[0|1]\n", "Q", ListSyntax::Voice, "", ""},
       {"header without ]", "[A\nX#[0|1]\n", "A", ListSyntax::Voice, "X:0:0", ""},
       {"no # : the whole line, numbers carried", "[A]\nX#[2|3]\nPlain\n", "A", ListSyntax::Voice,
@@ -85,8 +88,8 @@ TEST(DataListParser, SectionsEntriesAndMalformedLines) {
       {"no ] : the program runs to the end", "[A]\nX#[5|7", "A", ListSyntax::Voice, "X:6:5", ""},
       {"no | : the bank is not a number", "[A]\nX#[0|1]\nY#[5]\nZ#[0|3]\n", "A", ListSyntax::Voice, "X:0:0",
        "line 3: bad number \"5]\""},
-      {"a bad number stops, keeping what was read", "[A]\nX#[0|1]\nY#[a|2]\nZ#[0|3]\n", "A", ListSyntax::Voice,
-       "X:0:0", "line 3: bad number \"a\""},
+      {"a bad number stops, keeping what was read", "[A]\nX#[0|1]\nY#[a|2]\nZ#[0|3]\n", "A",
+       ListSyntax::Voice, "X:0:0", "line 3: bad number \"a\""},
       {"bank out of range", "[A]\nX#[200|1]\n", "A", ListSyntax::Voice, "", "line 2: bad number \"200\""},
       {"voice program out of range", "[A]\nX#[0|129]\n", "A", ListSyntax::Voice, "", "bad number \"129\""},
       {"style program out of range", "[A]\nX#[0|128]\n", "A", ListSyntax::Style, "", "bad number \"128\""},
@@ -97,7 +100,8 @@ TEST(DataListParser, SectionsEntriesAndMalformedLines) {
       {"drum set line cut after the bank", "[S]\nX#[0", "S", ListSyntax::DrumSet, "", "bad number \"\""},
       {"a 300-character line is read whole", "[A]\n" + longName + "#[0|5]\n", "A", ListSyntax::Voice,
        longName + ":4:0", ""},
-      {"Latin-1 names come out as UTF-8", "[A]\nCaf\xe9#[0|1]\n", "A", ListSyntax::Voice, "Caf\xc3\xa9:0:0", ""},
+      {"Latin-1 names come out as UTF-8", "[A]\nCaf\xe9#[0|1]\n", "A", ListSyntax::Voice, "Caf\xc3\xa9:0:0",
+       ""},
       {"spaces around numbers", "[A]\nX#[ 1 | 2 ]\n", "A", ListSyntax::Voice, "X:1:1", ""},
   };
   for (const SectionCase& c : cases) {
@@ -121,7 +125,8 @@ TEST(DataListParser, OverlongLinesAndSectionsAreCut) {
   EXPECT_EQ(r.items[2].PC, 1);
 
   std::string many = "[A]\n";
-  for (int i = 0; i < 129; ++i) many += "V" + std::to_string(i) + "#[0|" + std::to_string(i % 128 + 1) + "]\n";
+  for (int i = 0; i < 129; ++i)
+    many += "V" + std::to_string(i) + "#[0|" + std::to_string(i % 128 + 1) + "]\n";
   const ListRead<TVoice> capped = Section(many, "A", ListSyntax::Voice);
   ASSERT_EQ(capped.items.size(), 128u);
   EXPECT_EQ(capped.items.back().Nome, "V127");
@@ -177,7 +182,8 @@ TEST(DataListParser, RandomBytesNeverBreakTheReaders) {
     std::string text = round % 2 ? "[A]\n" : "";
     for (std::size_t i = 0; i < size; ++i)
       text += round % 3 ? alphabet[random() % alphabet.size()] : static_cast<char>(random() % 256);
-    for (ListSyntax syntax : {ListSyntax::Voice, ListSyntax::Style, ListSyntax::DrumSet, ListSyntax::LiveDrum}) {
+    for (ListSyntax syntax :
+         {ListSyntax::Voice, ListSyntax::Style, ListSyntax::DrumSet, ListSyntax::LiveDrum}) {
       const ListRead<TVoice> r = Section(text, "A", syntax);
       ASSERT_LE(r.items.size(), static_cast<std::size_t>(kMaxListEntries));
       for (const TVoice& v : r.items) {
@@ -233,8 +239,8 @@ TEST(DataListFiles, ShippedListsAreComplete) {
       for (const std::string& f : presetFamilies)
         EXPECT_FALSE(Carica_Sezione("VoicesPres" + s + ".txt", f, ListSyntax::Voice).empty()) << f;
       engine::STYESLIST = "Style" + s + ".txt";
-      for (const char* style : {"Beat", "Dance", "Party", "Folk", "Swing", "Latin", "Pop&Funk", "Oriental/Cntry",
-                                "Rock&Soul", "Rock&Roll"})
+      for (const char* style : {"Beat", "Dance", "Party", "Folk", "Swing", "Latin", "Pop&Funk",
+                                "Oriental/Cntry", "Rock&Soul", "Rock&Roll"})
         EXPECT_FALSE(Carica_lista_stili(style).empty()) << s << " " << style;
     }
   }
@@ -248,7 +254,8 @@ class ListFolder {
  public:
   ListFolder() {
     static int counter = 0;
-    dir_ = fs::temp_directory_path() / ("lb-voices-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+    dir_ = fs::temp_directory_path() /
+           ("lb-voices-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
     fs::create_directories(dir_ / "FileToLoad");
   }
   ~ListFolder() {
@@ -275,8 +282,9 @@ class VoiceListsTest : public ::testing::Test {
     savedFallbacks = DataListFallbackFolders();
     DataListFallbackFolders().clear();
     folder.Write("famiglieQK9.txt", "Piano\r\nOrgan\r\n");
-    folder.Write("VoicesQK9.txt",
-                 "[Piano]\r\nGrand#[0|1]\r\nBright#[0|2]\r\nHarpsi FM#[1|7]\r\n\r\n[Organ]\r\nDrawbar#[0|17]\r\n");
+    folder.Write(
+        "VoicesQK9.txt",
+        "[Piano]\r\nGrand#[0|1]\r\nBright#[0|2]\r\nHarpsi FM#[1|7]\r\n\r\n[Organ]\r\nDrawbar#[0|17]\r\n");
     folder.Write("FamPresQK9.txt", "Layers\r\n");
     folder.Write("VoicesPresQK9.txt", "[Layers]\r\nPiano & Pad#[2|1]\r\n");
     folder.Write("DRUMSETQK9.txt", "[QK9DrumSet]\r\nSTANDARD#[0|1]\r\nROOM#[0|9]\r\n");
@@ -332,9 +340,9 @@ TEST_F(VoiceListsTest, NamesWhenTheListsAreMissing) {
   EXPECT_EQ(Get_nome_parte(2), "");
   EXPECT_EQ(int{p[2].ProgCh}, 40);
   EXPECT_EQ(Get_nome_parte(3), "LIVE ");
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{" File: VoicesQK9.txt not found",
-                                                      " File: DRUMSETQK9.txt not found",
-                                                      " File: GrooveQK9.txt non trovato"}));
+  EXPECT_EQ(boxes.texts(),
+            (std::vector<std::string>{" File: VoicesQK9.txt not found", " File: DRUMSETQK9.txt not found",
+                                      " File: GrooveQK9.txt non trovato"}));
 }
 
 TEST_F(VoiceListsTest, ListsAreFoundInTheProgramFolderFirstThenTheFallbacks) {
@@ -371,8 +379,15 @@ TEST_F(VoiceListsTest, AMissingDrumInstrumentListIsReportedOnceUntilFound) {
 }
 
 TEST(DataListLookups, FmVoices) {
-  for (auto [bank, pc, fm] : {std::tuple{0, 57, true}, {0, 84, true}, {1, 6, true}, {1, 7, true}, {1, 13, true},
-                              {1, 112, true}, {0, 6, false}, {1, 57, false}, {2, 6, false}})
+  for (auto [bank, pc, fm] : {std::tuple{0, 57, true},
+                              {0, 84, true},
+                              {1, 6, true},
+                              {1, 7, true},
+                              {1, 13, true},
+                              {1, 112, true},
+                              {0, 6, false},
+                              {1, 57, false},
+                              {2, 6, false}})
     EXPECT_EQ(IsFmVoice(bank, pc), fm) << bank << "/" << pc;
 }
 
@@ -409,7 +424,9 @@ class VoiceBrowserTest : public VoiceListsTest {
     rec.clear();
   }
   void MakePartEditor() {
-    PartEditorHooks().drumSetInstruments = [](const std::string& set) { return Carica_lista_strumenti_pecussivi(set); };
+    PartEditorHooks().drumSetInstruments = [](const std::string& set) {
+      return Carica_lista_strumenti_pecussivi(set);
+    };
     partEditor = std::make_unique<TFormPart>();
     partEditor->FormActivate();
     rec.clear();
@@ -466,11 +483,11 @@ TEST_F(VoiceBrowserTest, PageMessages) {
     VoicePage page;
     const char* wire;
   } steps[] = {
-      {VoicePage::Voice, ""},                                    // not a drum part before
-      {VoicePage::DrumSet, "F0 26 7B 0F 00 04 01 F7"},           // drum mode on
-      {VoicePage::Voice, "F0 26 7B 0F 00 04 00 F7"},             // a drum part before: off
-      {VoicePage::Drum2, "B4 00 04|C4 00"},                      // live drum kit
-      {VoicePage::Preset, "F0 26 7B 18 00 04 11 F7"},            // voice preset
+      {VoicePage::Voice, ""},                           // not a drum part before
+      {VoicePage::DrumSet, "F0 26 7B 0F 00 04 01 F7"},  // drum mode on
+      {VoicePage::Voice, "F0 26 7B 0F 00 04 00 F7"},    // a drum part before: off
+      {VoicePage::Drum2, "B4 00 04|C4 00"},             // live drum kit
+      {VoicePage::Preset, "F0 26 7B 18 00 04 11 F7"},   // voice preset
   };
   for (const Step& s : steps) {
     rec.clear();
@@ -646,9 +663,9 @@ TEST_F(VoiceBrowserTest, MissingListsAreReported) {
   folder.Remove("famiglieQK9.txt");
   form->PageClick(VoicePage::Voice);  // the page is set all the same
   EXPECT_TRUE(form->PageButton(VoicePage::Voice).Checked());
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{" File: VoicesQK9.txt not found",
-                                                      " File: VoicesPresQK9.txt not found",
-                                                      " File: famiglieQK9.txt not found"}));
+  EXPECT_EQ(boxes.texts(),
+            (std::vector<std::string>{" File: VoicesQK9.txt not found", " File: VoicesPresQK9.txt not found",
+                                      " File: famiglieQK9.txt not found"}));
 }
 
 TEST_F(VoiceBrowserTest, Gallery) {

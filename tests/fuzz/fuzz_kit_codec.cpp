@@ -19,7 +19,8 @@ namespace {
 using namespace kit;
 
 void RoundTrip(std::span<const std::uint8_t> input) {
-  const std::span<const std::uint8_t> source = input.first(std::min<std::size_t>(input.size(), KIT_LZRW_CHUNK));
+  const std::span<const std::uint8_t> source =
+      input.first(std::min<std::size_t>(input.size(), KIT_LZRW_CHUNK));
   std::vector<std::uint8_t> block(source.size() + KIT_LZRW_SLACK);
   const std::size_t n = KitLZRWCompress(source, block);
   if (n > source.size() + 1) __builtin_trap();
@@ -80,7 +81,8 @@ void Run(std::uint8_t mode, std::span<const std::uint8_t> input) {
       if (input.empty()) break;
       const TKitListItemClassType type = TypeOf(input[0]);
       KitMemoryStream records(input.subspan(1));
-      KitReadContainerStream(records, mode % 7 == 6, [&](KitStream& s, int) { (void)KitReadItemRecord(s, type); });
+      KitReadContainerStream(records, mode % 7 == 6,
+                             [&](KitStream& s, int) { (void)KitReadItemRecord(s, type); });
       break;
     }
   }

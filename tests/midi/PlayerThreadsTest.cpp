@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
+#include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "engine/ParamMap.h"
-#include "editors/live/LiveSender.h"
 #include "midi/Player.h"
 #include "tests/midi/SmfBuilder.h"
 

@@ -358,8 +358,8 @@ TEST_F(ProgramConfig, HelpAndWebItemsOpenThroughOneLauncher) {
   for (const char* name : {"Index1", "TableofContens1", "HomePage1", "N8", "N7"}) Item(name)->trigger();
   shell::SetUrlOpener(previous);
   std::vector<QUrl> expected;
-  for (const char* target : {"help/index.html", "help/toc.html", shell::kMakerHomePage, shell::kMakerSupportPage,
-                             shell::kMakerBugsPage})
+  for (const char* target : {"help/index.html", "help/toc.html", shell::kMakerHomePage,
+                             shell::kMakerSupportPage, shell::kMakerBugsPage})
     expected.push_back(shell::UrlFromAddress(target));
   EXPECT_EQ(opened, expected);
   EXPECT_EQ(Item("HomePage1")->text(), "QK\\ORVA Lacquer Bench Home Page");

@@ -151,13 +151,19 @@ const Wire kEffectsAndHarmonizer{
     "F0 26 7B 7D 00 04 01 F7",
     "F0 26 7B 33 00 02 01 F7",
     "F0 26 7B 34 00 01 F7",
-    "B2 63 60", "B2 62 02", "B2 06 46",
-    "B2 63 64", "B2 62 16", "B2 06 50",
+    "B2 63 60",
+    "B2 62 02",
+    "B2 06 46",
+    "B2 63 64",
+    "B2 62 16",
+    "B2 06 50",
     "F0 26 7B 57 00 5A F7",
     "F0 26 7B 58 00 5A F7",
     "F0 26 7B 55 00 05 F7",
     "F0 26 7B 56 00 05 F7",
-    "B2 63 64", "B2 62 03", "B2 06 00",  // limiter off
+    "B2 63 64",
+    "B2 62 03",
+    "B2 06 00",  // limiter off
     "F0 26 7B 6E 00 7F F7",
 };
 
@@ -242,7 +248,8 @@ TEST_F(SetupSenderTest, CommonBlock) {
   rec.clear();
   held.RotorBtn_status = true;
   shell::Invia_parametri_comuni(5);
-  EXPECT_EQ(Sent(), (Wire{"B4 0B 64", "B4 01 0A", "F0 26 7B 0B 00 14 01 F7", "B4 5D 32", "B4 5D 1E", "B4 5D 28"}));
+  EXPECT_EQ(Sent(),
+            (Wire{"B4 0B 64", "B4 01 0A", "F0 26 7B 0B 00 14 01 F7", "B4 5D 32", "B4 5D 1E", "B4 5D 28"}));
 }
 
 TEST_F(SetupSenderTest, VoiceBlock) {

@@ -326,5 +326,5 @@ TEST_F(Wiring, AnOpenedSongsPartsAreNamedByTheVoiceBrowser) {
   main->show();
   ASSERT_TRUE(OpenThroughMenu(MakeSong("song.mid", TwoPartSong())));
   EXPECT_EQ(engine::Parte[1].Nome_Voice, "Electric Piano 2");  // bank 0, program 5
-  EXPECT_EQ(engine::Parte[10].Nome_Voice, "STANDARD");          // the drum set of program 0
+  EXPECT_EQ(engine::Parte[10].Nome_Voice, "STANDARD");         // the drum set of program 0
 }

@@ -1,9 +1,8 @@
 #include "tests/support/TestSupport.h"
 
-#include <cstdlib>
-
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -93,7 +92,8 @@ int RunPythonTool(const std::string& script, const std::vector<std::string>& arg
 
 std::filesystem::path GalleryDir() {
   const char* env = std::getenv("LB_GALLERY_DIR");
-  std::filesystem::path dir = env && *env ? std::filesystem::path(env) : std::filesystem::current_path() / "gallery";
+  std::filesystem::path dir =
+      env && *env ? std::filesystem::path(env) : std::filesystem::current_path() / "gallery";
   std::filesystem::create_directories(dir);
   return dir;
 }

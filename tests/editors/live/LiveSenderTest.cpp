@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "engine/MidiFileIn.h"
-#include "editors/live/LiveSender.h"
 #include "platform/MessageBox.h"
 
 using namespace midi;

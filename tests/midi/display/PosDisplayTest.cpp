@@ -72,8 +72,7 @@ TEST(PosDisplay, ShowsBarAndBeatFromOneAndTickAsIs) {
   TPosDisplay d;
   EXPECT_EQ(DrawnTexts(d, [&] { d.ensurePainted(); }), (std::vector<std::string>{"1", "1", "0"}));
   // Once painted, a new position is drawn at once.
-  EXPECT_EQ(DrawnTexts(d, [&] { d.SetPosition(11, 2, 479); }),
-            (std::vector<std::string>{"12", "3", "479"}));
+  EXPECT_EQ(DrawnTexts(d, [&] { d.SetPosition(11, 2, 479); }), (std::vector<std::string>{"12", "3", "479"}));
   EXPECT_EQ(d.Bar(), 11);
   EXPECT_EQ(d.Beat(), 2);
   EXPECT_EQ(d.Tick(), 479);
