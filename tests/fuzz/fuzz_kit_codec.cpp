@@ -1,5 +1,5 @@
 // The widget kit's stored formats on untrusted bytes. The first byte chooses
-// the reader; the rest is its input. Every reader must either succeed or
+// the reader (F0h and above: region data); the rest is its input. Every reader must either succeed or
 // raise its stream error, staying inside its buffers. Compressing the input
 // and decoding it again must give the input back.
 
@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/codec/KitBufferStream.h"
 #include "kit/codec/KitContCodec.h"
 #include "kit/codec/KitLZRW.h"
+#include "kit/codec/KitRegionCodec.h"
 #include "kit/codec/KitStreamUtils.h"
 
 namespace {
@@ -29,12 +31,50 @@ void RoundTrip(std::span<const std::uint8_t> input) {
   if (!std::equal(back.begin(), back.end(), source.begin(), source.end())) __builtin_trap();
 }
 
+// Every input is also read as a buffer stream: it loads whole or leaves the
+// stack as it was, and what loaded saves and loads again to the same items.
+void BufferStream(std::span<const std::uint8_t> input) {
+  TKitDynLIFOBuffer stack;
+  stack.Put({0xAB});
+  KitMemoryStream in(input);
+  try {
+    stack.LoadFromStream(in);
+  } catch (const EKitStreamError&) {
+    if (stack.Count() != 1 || *stack.Top() != TKitMemoryBlock{0xAB}) __builtin_trap();
+    return;
+  }
+  stack.OnGetItemSize = [](const TKitBuffer&, const TKitMemoryBlock& item, std::int32_t& size) {
+    size = static_cast<std::int32_t>(item.size());
+  };
+  KitMemoryStream out;
+  stack.SaveToStream(out);
+  out.SetPosition(0);
+  TKitDynLIFOBuffer again;
+  again.LoadFromStream(out);
+  if (again.Count() != stack.Count()) __builtin_trap();
+  for (TKitBuffer::Node n = 0; n < stack.Count(); ++n)
+    if (*again.GetItem(n) != *stack.GetItem(n)) __builtin_trap();
+}
+
 TKitListItemClassType TypeOf(std::uint8_t b) {
   return static_cast<TKitListItemClassType>(b % 7);
 }
 
 void Run(std::uint8_t mode, std::span<const std::uint8_t> input) {
   KitMemoryStream in(input);
+  if (mode >= 0xF0) {
+    // Region data: valid blocks decode, others raise; decoding stays inside.
+    const bool valid = KitRegionDataValid(input);
+    try {
+      const std::vector<KitRgnRect> rects = KitRegionDataDecode(input);
+      if (!valid) __builtin_trap();
+      const std::vector<KitRgnRect> again = KitRegionDataDecode(KitRegionDataEncode(rects));
+      if (again != rects) __builtin_trap();
+    } catch (const EKitStreamError&) {
+      if (valid) __builtin_trap();
+    }
+    return;
+  }
   switch (mode % 7) {
     case 0: {
       std::vector<std::uint8_t> out(KIT_LZRW_CHUNK);
@@ -99,5 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const EKitInvalidGraphicOperation&) {
   }
   RoundTrip(input);
+  BufferStream(input);
   return 0;
 }
