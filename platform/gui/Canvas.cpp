@@ -353,6 +353,24 @@ void Canvas::arc(const Rect& given, Point start, Point end) {
             static_cast<int>(std::lround(span * 16)));
 }
 
+void Canvas::pie(const Rect& given, Point start, Point end) {
+  record("pie", {start, end}, given);
+  const Rect r = Normalized(given);
+  if (r.isEmpty() || target_->isNull()) return;
+  const double cx = (r.left + r.right) / 2.0, cy = (r.top + r.bottom) / 2.0;
+  const double a1 = std::atan2(-(start.y - cy), start.x - cx) * 180.0 / kPi;
+  const double a2 = std::atan2(-(end.y - cy), end.x - cx) * 180.0 / kPi;
+  double span = a2 - a1;
+  while (span <= 0) span += 360.0;
+  QPainter p;
+  beginPainter(p);
+  applyPen(p);
+  p.setBrush(brush_.toQBrush());
+  const QRect box = penVisible() ? QRect(r.left, r.top, r.width() - 1, r.height() - 1)
+                                 : QRect(r.left, r.top, r.width(), r.height());
+  p.drawPie(box, static_cast<int>(std::lround(a1 * 16)), static_cast<int>(std::lround(span * 16)));
+}
+
 // ---- brush fills
 
 void Canvas::fillRect(const Rect& r) {

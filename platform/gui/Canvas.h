@@ -86,6 +86,10 @@ class Canvas {
   // The outline of the ellipse in `bounds`, counter-clockwise from the ray
   // towards `start` to the ray towards `end` (the whole ellipse when equal).
   void arc(const Rect& bounds, Point start, Point end);
+  // The slice of the ellipse in `bounds` between the same two rays: the arc
+  // closed by two lines to the centre, outlined with the pen and filled with
+  // the brush.
+  void pie(const Rect& bounds, Point start, Point end);
 
   // Brush fills.
   void fillRect(const Rect& r);
