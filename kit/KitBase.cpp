@@ -15,12 +15,14 @@ std::string KitEOneInstError::Text(const std::string& ClassName, int Mode) {
   return ClassName + ":" + kKitCR + "Invalid owner (<>TForm) or second instance on a form";
 }
 
-KitEOneInstError::KitEOneInstError(const std::string& ClassName, int Mode) : EKitError(Text(ClassName, Mode)) {}
+KitEOneInstError::KitEOneInstError(const std::string& ClassName, int Mode)
+    : EKitError(Text(ClassName, Mode)) {}
 
 void KitRaiseDockError(const QObject& AttachedButton, const QObject& Control) {
   throw EKitError("Component " + AttachedButton.objectName().toStdString() + ":" + kKitCR +
                   "A TKitDockLabel- or Button component was already attached to the component: " +
-                  Control.objectName().toStdString() + kKitCR + "Only one KitDockXXXX per control is allowed.");
+                  Control.objectName().toStdString() + kKitCR +
+                  "Only one KitDockXXXX per control is allowed.");
 }
 
 namespace {

@@ -75,14 +75,14 @@ inline constexpr const char* IDS_INTERNAL = "Internal";
 
 // ---- Private window messages (custom event types with the same numbers)
 
-inline constexpr int CM_KITREDOCK = 0xB066;               // 45158
-inline constexpr int CM_KITTRANSPARENTCHANGED = 0xB0CD;   // 45261
-inline constexpr int CM_KITBACKCHANGED = 0xB0CE;          // 45262
-inline constexpr int CM_KITAFTERENTER = 0xB0CF;           // 45263
-inline constexpr int CM_KITAFTEREXIT = 0xB0D0;            // 45264
-inline constexpr int CM_KITBEVELCHANGED = 0xB0D1;         // 45265
-inline constexpr int CM_KITDOCKQUERY = 0xB0D2;            // 45266
-inline constexpr int CM_KITSCROLLBOXSCROLLEVENT = 0xB0D4; // 45268
+inline constexpr int CM_KITREDOCK = 0xB066;                // 45158
+inline constexpr int CM_KITTRANSPARENTCHANGED = 0xB0CD;    // 45261
+inline constexpr int CM_KITBACKCHANGED = 0xB0CE;           // 45262
+inline constexpr int CM_KITAFTERENTER = 0xB0CF;            // 45263
+inline constexpr int CM_KITAFTEREXIT = 0xB0D0;             // 45264
+inline constexpr int CM_KITBEVELCHANGED = 0xB0D1;          // 45265
+inline constexpr int CM_KITDOCKQUERY = 0xB0D2;             // 45266
+inline constexpr int CM_KITSCROLLBOXSCROLLEVENT = 0xB0D4;  // 45268
 
 // One kit message as an event: its number is the event type.
 class KitMessageEvent : public QEvent {

@@ -32,7 +32,8 @@ int Nearest(int i, int n, int m) {
 }
 
 // (dest AND mask) OR source over the placement: the classic mask pair.
-void DrawThroughMask(Canvas& c, const Rect& dest, const Bitmap& src, const Rect& srcRect, const Bitmap& mask) {
+void DrawThroughMask(Canvas& c, const Rect& dest, const Bitmap& src, const Rect& srcRect,
+                     const Bitmap& mask) {
   if (dest.isEmpty() || srcRect.isEmpty()) return;
   Bitmap result(dest.width(), dest.height());
   for (int y = 0; y < dest.height(); ++y) {
@@ -48,8 +49,8 @@ void DrawThroughMask(Canvas& c, const Rect& dest, const Bitmap& src, const Rect&
   c.copyRect(dest, result, result.rect());
 }
 
-void DrawOne(Canvas& c, const Rect& dest, const Bitmap& src, const Rect& srcRect, std::uint16_t Flags, Colour Color,
-             const Bitmap* MaskOrBitmap) {
+void DrawOne(Canvas& c, const Rect& dest, const Bitmap& src, const Rect& srcRect, std::uint16_t Flags,
+             Colour Color, const Bitmap* MaskOrBitmap) {
   if (Flags & KIT_BMP_BRUSHCOPY) {
     // The bitmap's own transparent colour becomes the brush colour.
     Bitmap copy(srcRect.width(), srcRect.height());
@@ -58,7 +59,8 @@ void DrawOne(Canvas& c, const Rect& dest, const Bitmap& src, const Rect& srcRect
     for (int y = 0; y < copy.height(); ++y)
       for (int x = 0; x < copy.width(); ++x) {
         const Colour p = src.pixel(srcRect.left + x, srcRect.top + y);
-        copy.setPixel(x, y, SamePixel(ToRgb(p), key) ? MakeColour(qRed(brush), qGreen(brush), qBlue(brush)) : p);
+        copy.setPixel(x, y,
+                      SamePixel(ToRgb(p), key) ? MakeColour(qRed(brush), qGreen(brush), qBlue(brush)) : p);
       }
     c.brush().setColor(Color);
     c.copyRect(dest, copy, copy.rect());
@@ -95,7 +97,9 @@ void KitBmpCreateGrayscale(Bitmap& Dest, const Bitmap& Source) {
   if (Source.empty()) return;
   const Colour background = Source.pixel(0, 0);
   long long sum = 0, count = 0;
-  const auto brightness = [](Colour p) { return platform::RedOf(p) + platform::GreenOf(p) + platform::BlueOf(p); };
+  const auto brightness = [](Colour p) {
+    return platform::RedOf(p) + platform::GreenOf(p) + platform::BlueOf(p);
+  };
   for (int y = 0; y < Source.height(); ++y)
     for (int x = 0; x < Source.width(); ++x) {
       const Colour p = Source.pixel(x, y);
@@ -104,7 +108,8 @@ void KitBmpCreateGrayscale(Bitmap& Dest, const Bitmap& Source) {
       ++count;
     }
   int offset = 0;
-  if (count > 0) offset = -platform::RoundHalfEven(200.0 - static_cast<double>(sum) / static_cast<double>(count));
+  if (count > 0)
+    offset = -platform::RoundHalfEven(200.0 - static_cast<double>(sum) / static_cast<double>(count));
   for (int y = 0; y < Source.height(); ++y)
     for (int x = 0; x < Source.width(); ++x) {
       const Colour p = Source.pixel(x, y);
@@ -182,8 +187,8 @@ Rect KitBmpDrawExt(Canvas& c, const Rect& DestRect, const Bitmap& Source, const 
   if (tile) {
     for (int r = 0; r <= rows && rows > 0; ++r)
       for (int col = 0; col <= columns; ++col)
-        DrawOne(c, Rect::fromSize(DestRect.left + col * sw, DestRect.top + r * sh, sw, sh), Source, SourceRect, Flags,
-                Color, MaskOrBitmap);
+        DrawOne(c, Rect::fromSize(DestRect.left + col * sw, DestRect.top + r * sh, sw, sh), Source,
+                SourceRect, Flags, Color, MaskOrBitmap);
   } else if (w > 0 && h > 0) {
     DrawOne(c, Rect::fromSize(x, y, w, h), Source, SourceRect, Flags, Color, MaskOrBitmap);
   }
@@ -195,7 +200,8 @@ Rect KitBmpDraw(Canvas& c, const Rect& DestRect, const Bitmap& B, std::uint16_t 
 }
 
 void KitBmpClipDrawExt(Canvas& c, const Rect& DestRect, const Bitmap& Source, const Rect& SourceRect,
-                       std::uint16_t Flags, std::uint32_t ClipOffset, Colour Color, const Bitmap* MaskOrBitmap) {
+                       std::uint16_t Flags, std::uint32_t ClipOffset, Colour Color,
+                       const Bitmap* MaskOrBitmap) {
   const KitCanvasState keep(c);
   if (Flags & KIT_BMP_CLIP) {
     Rect clip = DestRect;
@@ -208,8 +214,8 @@ void KitBmpClipDrawExt(Canvas& c, const Rect& DestRect, const Bitmap& Source, co
   KitBmpDrawExt(c, DestRect, Source, SourceRect, Flags, Color, nullptr, MaskOrBitmap);
 }
 
-void KitBmpClipDraw(Canvas& c, const Rect& DestRect, const Bitmap& B, std::uint16_t Flags, std::uint32_t ClipOffset,
-                    Colour Color) {
+void KitBmpClipDraw(Canvas& c, const Rect& DestRect, const Bitmap& B, std::uint16_t Flags,
+                    std::uint32_t ClipOffset, Colour Color) {
   KitBmpClipDrawExt(c, DestRect, B, B.rect(), Flags, ClipOffset, Color, nullptr);
 }
 
@@ -223,7 +229,8 @@ void KitBmpDrawDisabledState(Bitmap& Dest, const Bitmap& Source, int X, int Y) {
   for (int y = 0; y < Source.height(); ++y)
     for (int x = 0; x < Source.width(); ++x) {
       const QRgb p = ToRgb(Source.pixel(x, y));
-      ink[static_cast<std::size_t>(y * Source.width() + x)] = !SamePixel(p, qRgb(255, 255, 255)) && !SamePixel(p, key);
+      ink[static_cast<std::size_t>(y * Source.width() + x)] =
+          !SamePixel(p, qRgb(255, 255, 255)) && !SamePixel(p, key);
     }
   Canvas& c = Dest.canvas();
   c.brush().setStyle(platform::BrushStyle::Solid);
@@ -248,8 +255,8 @@ namespace {
 // lies inside Source and whose target lies inside Target. `mirrorRows` and
 // `mirrorColumns` read the source from the opposite end of the rectangle.
 template <class Op>
-void PixelPass(const Bitmap& Source, const Rect& SourceRect, Bitmap& Target, Point TargetPoint, bool mirrorRows,
-               bool mirrorColumns, Op op) {
+void PixelPass(const Bitmap& Source, const Rect& SourceRect, Bitmap& Target, Point TargetPoint,
+               bool mirrorRows, bool mirrorColumns, Op op) {
   const Rect src = Inside(SourceRect, Source);
   if (src.isEmpty() || Target.empty()) return;
   // Work from a copy, so that the source may be the target.
@@ -288,8 +295,9 @@ void KitBMPGrayScale(const Bitmap& Source, const Rect& SourceRect, Bitmap& Targe
     b[static_cast<std::size_t>(i)] = platform::RoundHalfEven(0.11 * i);
   }
   PixelPass(Source, SourceRect, Target, TargetPoint, false, false, [&](QRgb p) {
-    const int grey = std::min(255, r[static_cast<std::size_t>(qRed(p))] + g[static_cast<std::size_t>(qGreen(p))] +
-                                       b[static_cast<std::size_t>(qBlue(p))]);
+    const int grey =
+        std::min(255, r[static_cast<std::size_t>(qRed(p))] + g[static_cast<std::size_t>(qGreen(p))] +
+                          b[static_cast<std::size_t>(qBlue(p))]);
     return qRgb(grey, grey, grey);
   });
 }
@@ -315,8 +323,8 @@ void KitBMPBrightness(const Bitmap& Source, const Rect& SourceRect, Bitmap& Targ
   PixelPass(Source, SourceRect, Target, TargetPoint, false, false, [&](QRgb p) { return PerByte(p, table); });
 }
 
-void KitBMPAlphaBlend(const Bitmap& Source1, const Bitmap& Source2, const Rect& SourceRect, Point Source2Point,
-                      Bitmap& Target, double Strength, Point TargetPoint) {
+void KitBMPAlphaBlend(const Bitmap& Source1, const Bitmap& Source2, const Rect& SourceRect,
+                      Point Source2Point, Bitmap& Target, double Strength, Point TargetPoint) {
   const auto check = [](const Bitmap& b, const char* role) {
     if (b.pixelFormat() != platform::PixelFormat::Bit24)
       throw EKitWrongPixelFormat(std::string("Wrong PixelFormat in ") + role + " bitmap!");
@@ -325,7 +333,8 @@ void KitBMPAlphaBlend(const Bitmap& Source1, const Bitmap& Source2, const Rect& 
   check(Source2, "Source 2");
   check(Target, "Target");
   std::array<int, 511> table{};
-  for (int d = -255; d <= 255; ++d) table[static_cast<std::size_t>(d + 255)] = platform::RoundHalfEven(d * Strength);
+  for (int d = -255; d <= 255; ++d)
+    table[static_cast<std::size_t>(d + 255)] = platform::RoundHalfEven(d * Strength);
   const Rect src = Inside(SourceRect, Source1);
   if (src.isEmpty() || Target.empty() || Source2.empty()) return;
   const QImage one = Source1.image().copy(src.left, src.top, src.width(), src.height());

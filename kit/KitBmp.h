@@ -32,12 +32,14 @@ void KitBmpCreateMasks(const Bitmap& Source, Bitmap* MaskOut, Bitmap* ImageOut, 
 // the rectangle the picture took. The palette flag has no effect here.
 Rect KitBmpDrawExt(Canvas& Canvas, const Rect& DestRect, const Bitmap& Source, const Rect& SourceRect,
                    std::uint16_t Flags, Colour Color, const KitPalette* Palette, const Bitmap* MaskOrBitmap);
-Rect KitBmpDraw(Canvas& Canvas, const Rect& DestRect, const Bitmap& Bitmap, std::uint16_t Flags, Colour Color);
+Rect KitBmpDraw(Canvas& Canvas, const Rect& DestRect, const Bitmap& Bitmap, std::uint16_t Flags,
+                Colour Color);
 // As KitBmpDraw(Ext), clipped to DestRect (moved by ClipOffset) with 0001h.
 void KitBmpClipDraw(Canvas& Canvas, const Rect& DestRect, const Bitmap& Bitmap, std::uint16_t Flags,
                     std::uint32_t ClipOffset, Colour Color);
 void KitBmpClipDrawExt(Canvas& Canvas, const Rect& DestRect, const Bitmap& Source, const Rect& SourceRect,
-                       std::uint16_t Flags, std::uint32_t ClipOffset, Colour Color, const Bitmap* MaskOrBitmap);
+                       std::uint16_t Flags, std::uint32_t ClipOffset, Colour Color,
+                       const Bitmap* MaskOrBitmap);
 // Source embossed as a disabled glyph on Dest at (X, Y).
 void KitBmpDrawDisabledState(Bitmap& Dest, const Bitmap& Source, int X, int Y);
 
@@ -56,7 +58,7 @@ void KitBMPBrightness(const Bitmap& Source, const Rect& SourceRect, Bitmap& Targ
                       std::int16_t Amount);
 // Per byte: round((s1 - s2) x Strength) + s2. All three bitmaps must be
 // 24-bit (EKitWrongPixelFormat otherwise; nothing is written).
-void KitBMPAlphaBlend(const Bitmap& Source1, const Bitmap& Source2, const Rect& SourceRect, Point Source2Point,
-                      Bitmap& Target, double Strength, Point TargetPoint);
+void KitBMPAlphaBlend(const Bitmap& Source1, const Bitmap& Source2, const Rect& SourceRect,
+                      Point Source2Point, Bitmap& Target, double Strength, Point TargetPoint);
 
 }  // namespace kit

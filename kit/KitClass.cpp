@@ -90,7 +90,8 @@ TKitTimerItem* TKitTimerPool::GetTimer(std::uint16_t Ident) const {
 }
 
 int TKitTimerPool::GetActiveTimers() const {
-  return static_cast<int>(std::count_if(FList.begin(), FList.end(), [](const auto& t) { return t->Enabled(); }));
+  return static_cast<int>(
+      std::count_if(FList.begin(), FList.end(), [](const auto& t) { return t->Enabled(); }));
 }
 
 int TKitTimerPool::AddTimer(std::uint16_t Ident, std::uint16_t Interval, TKitTimerProc OnTimer) {

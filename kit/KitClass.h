@@ -205,8 +205,9 @@ class TKitApplication : public TKitComponent {
   std::string FMask = "#tdl";
   std::string FCompany;
   std::string FVersion;
-  TKitApplicationOptions FOptions{TKitApplicationOption::aoMouseCtrlActive, TKitApplicationOption::aoLogAlwaysClear,
-                                  TKitApplicationOption::aoLogHeader, TKitApplicationOption::aoLogNr};
+  TKitApplicationOptions FOptions{TKitApplicationOption::aoMouseCtrlActive,
+                                  TKitApplicationOption::aoLogAlwaysClear, TKitApplicationOption::aoLogHeader,
+                                  TKitApplicationOption::aoLogNr};
   std::unique_ptr<TKitIniCtrl> FIniCtrl;
   TKitEditModes FEditMode{TKitEditMode::emInsert};
   std::uint8_t FEffectDelay = 3;

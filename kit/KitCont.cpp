@@ -216,9 +216,10 @@ void TKitBitmapListItem::Fetch() {
     case TKitContainerSource::sdPath: {
       const std::string& name = c.FileName();
       const std::size_t slash = name.rfind(kKitPathDelim);
-      const std::string folder = c.FilePrefix() == TKitPathPrefix::ppFixed
-                                     ? (slash == std::string::npos ? std::string() : name.substr(0, slash + 1))
-                                     : KitCreatePathPrefix(c.FilePrefix(), true);
+      const std::string folder =
+          c.FilePrefix() == TKitPathPrefix::ppFixed
+              ? (slash == std::string::npos ? std::string() : name.substr(0, slash + 1))
+              : KitCreatePathPrefix(c.FilePrefix(), true);
       const std::string file = KitExtractFileName(name).substr(0, 3) + std::to_string(Ident()) +
                                KitICGetItemSuffix(TKitListItemClassType::icBitmap, true);
       const QImage image(QString::fromStdString(folder + file));
@@ -274,7 +275,8 @@ TKitImageListItem::TKitImageListItem(TKitCustomContainer* Owner) : TKitListItem(
   EndUpdate(false);
 }
 
-std::unique_ptr<TKitImageListItem> TKitImageListItem::CreateSize(TKitCustomContainer* Owner, int Width, int Height) {
+std::unique_ptr<TKitImageListItem> TKitImageListItem::CreateSize(TKitCustomContainer* Owner, int Width,
+                                                                 int Height) {
   if (Width < 1 || Height < 1) InvalidSize();
   auto item = std::make_unique<TKitImageListItem>(Owner);
   item->BeginUpdate();
@@ -373,7 +375,8 @@ void TKitImageListItem::Replace(int Index, const Bitmap* Image, const Bitmap* Ma
       for (int yy = 0; yy < FHeight; ++yy)
         for (int xx = 0; xx < FWidth; ++xx) FMask.setPixel(x + xx, yy, platform::colors::Black);
     }
-    FInfo[static_cast<std::size_t>(Index)] = (FInfo[static_cast<std::size_t>(Index)] & 0xFFFF) | (Mask ? 0x10000u : 0u);
+    FInfo[static_cast<std::size_t>(Index)] =
+        (FInfo[static_cast<std::size_t>(Index)] & 0xFFFF) | (Mask ? 0x10000u : 0u);
   }
   Change();
 }
@@ -416,7 +419,8 @@ void TKitImageListItem::SetMasked(bool v) {
     FMask = Bitmap();
   }
   for (std::size_t i = 0; i < FInfo.size(); ++i)
-    FInfo[i] = (static_cast<std::uint32_t>(i * static_cast<std::size_t>(FWidth)) & 0xFFFF) | (v ? 0x10000u : 0u);
+    FInfo[i] =
+        (static_cast<std::uint32_t>(i * static_cast<std::size_t>(FWidth)) & 0xFFFF) | (v ? 0x10000u : 0u);
   Change();
 }
 
@@ -438,8 +442,10 @@ void TKitImageListItem::Draw(platform::Canvas& Canvas, int X, int Y, int Index) 
     Canvas.copyRect(dest, FImageType == TKitImageType::itMask && FMasked ? FMask : FImage, src);
     return;
   }
-  const bool pattern = FDrawingStyle == TKitDrawingStyle::dsFocus || FDrawingStyle == TKitDrawingStyle::dsSelected;
-  const bool onBack = pattern || (FDrawingStyle == TKitDrawingStyle::dsNormal && FBKColor != platform::colors::None);
+  const bool pattern =
+      FDrawingStyle == TKitDrawingStyle::dsFocus || FDrawingStyle == TKitDrawingStyle::dsSelected;
+  const bool onBack =
+      pattern || (FDrawingStyle == TKitDrawingStyle::dsNormal && FBKColor != platform::colors::None);
   if (!onBack) {
     DrawThroughMask(Canvas, X, Y, Index);
     return;
@@ -451,8 +457,8 @@ void TKitImageListItem::Draw(platform::Canvas& Canvas, int X, int Y, int Index) 
     const Colour blend = platform::ResolveRgb(FBlendColor);
     for (int y = 0; y < FHeight; ++y)
       for (int x = 0; x < FWidth; ++x) {
-        const bool paint = FDrawingStyle == TKitDrawingStyle::dsSelected ? ((x + y) % 2 != 0)
-                                                                         : (x % 2 == 0 || y % 2 == 0);
+        const bool paint =
+            FDrawingStyle == TKitDrawingStyle::dsSelected ? ((x + y) % 2 != 0) : (x % 2 == 0 || y % 2 == 0);
         if (paint) temp.setPixel(x, y, blend);
       }
   }
@@ -564,9 +570,10 @@ void TKitStringListItem::FillRecord(KitItemRecord& r) const {
 }
 
 void TKitStringListItem::TakeRecord(const KitItemRecord& r) {
-  FStrList = r.Flag & KIT_ITEM_DATA
-                 ? KitStringListLines(std::string_view(reinterpret_cast<const char*>(r.Data.data()), r.Data.size()))
-                 : std::vector<std::string>{};
+  FStrList =
+      r.Flag & KIT_ITEM_DATA
+          ? KitStringListLines(std::string_view(reinterpret_cast<const char*>(r.Data.data()), r.Data.size()))
+          : std::vector<std::string>{};
 }
 
 void TKitStringListItem::Assign(const TKitListItem& Source) {
@@ -693,7 +700,8 @@ void TKitCustomImageList::Assign(const TKitCustomContainer& Source) {
 
 // ---- Bitmap list
 
-TKitBitmapList::TKitBitmapList(QObject* Owner) : TKitCustomImageList(Owner, TKitListItemClassType::icBitmap) {}
+TKitBitmapList::TKitBitmapList(QObject* Owner)
+    : TKitCustomImageList(Owner, TKitListItemClassType::icBitmap) {}
 
 std::unique_ptr<TKitListItem> TKitBitmapList::MakeItem() {
   return std::make_unique<TKitBitmapListItem>(this);
@@ -760,15 +768,16 @@ void TKitBitmapList::Draw(platform::Canvas& Canvas, int X, int Y, int ListIndex,
   KitBmpDraw(Canvas, Rect::fromSize(X, Y, b.width(), b.height()), b, 0, b.transparentColor());
 }
 
-void TKitBitmapList::DrawExt(platform::Canvas& Canvas, const Rect& R, int ListIndex, int, std::uint16_t Flags) {
+void TKitBitmapList::DrawExt(platform::Canvas& Canvas, const Rect& R, int ListIndex, int,
+                             std::uint16_t Flags) {
   TKitBitmapListItem* item = At(ListIndex);
   if (!item) return;
   const Bitmap& b = item->GetBitmap();
   KitBmpDraw(Canvas, R, b, Flags, b.transparentColor());
 }
 
-void TKitBitmapList::ClipDraw(platform::Canvas& Canvas, const Rect& R, std::uint32_t ClipOffset, int ListIndex, int,
-                              std::uint16_t Flags) {
+void TKitBitmapList::ClipDraw(platform::Canvas& Canvas, const Rect& R, std::uint32_t ClipOffset,
+                              int ListIndex, int, std::uint16_t Flags) {
   TKitBitmapListItem* item = At(ListIndex);
   if (!item) return;
   const Bitmap& b = item->GetBitmap();
@@ -777,7 +786,8 @@ void TKitBitmapList::ClipDraw(platform::Canvas& Canvas, const Rect& R, std::uint
 
 // ---- Image list
 
-TKitImageList::TKitImageList(QObject* Owner) : TKitCustomImageList(Owner, TKitListItemClassType::icImageList) {}
+TKitImageList::TKitImageList(QObject* Owner)
+    : TKitCustomImageList(Owner, TKitListItemClassType::icImageList) {}
 
 std::unique_ptr<TKitListItem> TKitImageList::MakeItem() {
   return std::make_unique<TKitImageListItem>(this);
@@ -844,8 +854,8 @@ void TKitImageList::Draw(platform::Canvas& Canvas, int X, int Y, int ListIndex, 
   if (IsValidItem(ListIndex, Index)) At(ListIndex)->Draw(Canvas, X, Y, Index);
 }
 
-void TKitImageList::Place(platform::Canvas& Canvas, const Rect& R, std::uint32_t ClipOffset, int ListIndex, int Index,
-                          std::uint16_t Flags) {
+void TKitImageList::Place(platform::Canvas& Canvas, const Rect& R, std::uint32_t ClipOffset, int ListIndex,
+                          int Index, std::uint16_t Flags) {
   if (!IsValidItem(ListIndex, Index)) return;
   const TKitImageListItem& item = *At(ListIndex);
   const Rect src = item.GetImageRect(Index);
@@ -858,7 +868,8 @@ void TKitImageList::Place(platform::Canvas& Canvas, const Rect& R, std::uint32_t
   }
 }
 
-void TKitImageList::DrawExt(platform::Canvas& Canvas, const Rect& R, int ListIndex, int Index, std::uint16_t Flags) {
+void TKitImageList::DrawExt(platform::Canvas& Canvas, const Rect& R, int ListIndex, int Index,
+                            std::uint16_t Flags) {
   Place(Canvas, R, 0, ListIndex, Index, static_cast<std::uint16_t>(Flags & ~KIT_BMP_CLIP));
 }
 
@@ -869,7 +880,8 @@ void TKitImageList::ClipDraw(platform::Canvas& Canvas, const Rect& R, std::uint3
 
 // ---- String and wave lists
 
-TKitStringList::TKitStringList(QObject* Owner) : TKitCustomContainer(Owner, TKitListItemClassType::icStringList) {}
+TKitStringList::TKitStringList(QObject* Owner)
+    : TKitCustomContainer(Owner, TKitListItemClassType::icStringList) {}
 
 std::unique_ptr<TKitListItem> TKitStringList::MakeItem() {
   return std::make_unique<TKitStringListItem>(this);

@@ -341,9 +341,10 @@ class TKitCustomImageList : public TKitCustomContainer {
   virtual platform::Colour TransparentColor(int ListIndex, int Index) = 0;
   virtual platform::Colour GetColorAtPoint(Point P, int ListIndex, int Index) = 0;
   virtual void Draw(platform::Canvas& Canvas, int X, int Y, int ListIndex, int Index) = 0;
-  virtual void DrawExt(platform::Canvas& Canvas, const Rect& R, int ListIndex, int Index, std::uint16_t Flags) = 0;
-  virtual void ClipDraw(platform::Canvas& Canvas, const Rect& R, std::uint32_t ClipOffset, int ListIndex, int Index,
-                        std::uint16_t Flags) = 0;
+  virtual void DrawExt(platform::Canvas& Canvas, const Rect& R, int ListIndex, int Index,
+                       std::uint16_t Flags) = 0;
+  virtual void ClipDraw(platform::Canvas& Canvas, const Rect& R, std::uint32_t ClipOffset, int ListIndex,
+                        int Index, std::uint16_t Flags) = 0;
 
   TKitSavePixelFormat DefaultPixelFormat() const { return FDefaultPixel; }
   void SetDefaultPixelFormat(TKitSavePixelFormat v) { FDefaultPixel = v; }
@@ -373,7 +374,8 @@ class TKitBitmapList : public TKitCustomImageList {
   platform::Colour TransparentColor(int ListIndex, int Index) override;
   platform::Colour GetColorAtPoint(Point P, int ListIndex, int Index) override;
   void Draw(platform::Canvas& Canvas, int X, int Y, int ListIndex, int Index) override;
-  void DrawExt(platform::Canvas& Canvas, const Rect& R, int ListIndex, int Index, std::uint16_t Flags) override;
+  void DrawExt(platform::Canvas& Canvas, const Rect& R, int ListIndex, int Index,
+               std::uint16_t Flags) override;
   void ClipDraw(platform::Canvas& Canvas, const Rect& R, std::uint32_t ClipOffset, int ListIndex, int Index,
                 std::uint16_t Flags) override;
 
@@ -402,7 +404,8 @@ class TKitImageList : public TKitCustomImageList {
   platform::Colour TransparentColor(int ListIndex, int Index) override;
   platform::Colour GetColorAtPoint(Point P, int ListIndex, int Index) override;
   void Draw(platform::Canvas& Canvas, int X, int Y, int ListIndex, int Index) override;
-  void DrawExt(platform::Canvas& Canvas, const Rect& R, int ListIndex, int Index, std::uint16_t Flags) override;
+  void DrawExt(platform::Canvas& Canvas, const Rect& R, int ListIndex, int Index,
+               std::uint16_t Flags) override;
   void ClipDraw(platform::Canvas& Canvas, const Rect& R, std::uint32_t ClipOffset, int ListIndex, int Index,
                 std::uint16_t Flags) override;
 

@@ -12,7 +12,8 @@ using platform::ResolveRgb;
 
 // ---- Frames
 
-bool KitDrawFrame3D(Canvas& c, Rect& R, TKitBevelStyle Style, Colour LightColor, Colour ShadowColor, int Width) {
+bool KitDrawFrame3D(Canvas& c, Rect& R, TKitBevelStyle Style, Colour LightColor, Colour ShadowColor,
+                    int Width) {
   if (Width <= 0 || Style == TKitBevelStyle::bvNone || Style == TKitBevelStyle::bvShadow) return false;
   Colour topLeft = platform::colors::Black, bottomRight = platform::colors::Black;
   switch (Style) {
@@ -73,8 +74,8 @@ bool KitDrawFrame3D(Canvas& c, Rect& R, TKitBevelStyle Style, Colour LightColor,
   return true;
 }
 
-bool KitDrawFrameShadow(Canvas& c, Rect& R, Colour FrameColor, Colour ShadowColor, Colour BackColor, int ShadowDepth,
-                        int FrameWidth, bool Transparent, unsigned) {
+bool KitDrawFrameShadow(Canvas& c, Rect& R, Colour FrameColor, Colour ShadowColor, Colour BackColor,
+                        int ShadowDepth, int FrameWidth, bool Transparent, unsigned) {
   const int d = ShadowDepth;
   const KitCanvasState keep(c);
   c.brush().setStyle(BrushStyle::Solid);
@@ -230,7 +231,8 @@ Colour KitGradientGetColor(Colour Color1, Colour Color2, int Position, int Count
                               channel(platform::BlueOf(a), platform::BlueOf(b)));
 }
 
-void KitGradientCreateColorList(Colour Color1, Colour Color2, std::uint8_t Count, TKitColorList* List, bool Clear) {
+void KitGradientCreateColorList(Colour Color1, Colour Color2, std::uint8_t Count, TKitColorList* List,
+                                bool Clear) {
   if (!List || Count == 0) return;
   const Colour a = ResolveRgb(Color1), b = ResolveRgb(Color2);
   if (Clear) List->clear();
@@ -239,7 +241,9 @@ void KitGradientCreateColorList(Colour Color1, Colour Color2, std::uint8_t Count
     if (Clear) List->push_back(a);
     return;
   }
-  const auto channel = [&](int i, int c1, int c2) { return (c1 + platform::MulDiv(i, c2 - c1, Count - 1)) & 0xFF; };
+  const auto channel = [&](int i, int c1, int c2) {
+    return (c1 + platform::MulDiv(i, c2 - c1, Count - 1)) & 0xFF;
+  };
   for (int i = Clear ? 0 : 1; i < Count; ++i)
     List->push_back(platform::MakeColour(channel(i, platform::RedOf(a), platform::RedOf(b)),
                                          channel(i, platform::GreenOf(a), platform::GreenOf(b)),
@@ -265,7 +269,8 @@ Point KitClipOffsetPoint(std::uint32_t ClipOffset) {
 namespace {
 
 // The bands of one gradient in the area (0, 0, W, H) moved by (ox, oy).
-void PaintBands(Canvas& c, int ox, int oy, int W, int H, TKitGradientStyle Style, const TKitColorList& colors) {
+void PaintBands(Canvas& c, int ox, int oy, int W, int H, TKitGradientStyle Style,
+                const TKitColorList& colors) {
   using platform::MulDiv;
   const int N = static_cast<int>(colors.size());
   c.pen().setStyle(PenStyle::Clear);

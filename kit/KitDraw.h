@@ -59,12 +59,14 @@ Colour KitGradientGetColor(Colour Color1, Colour Color2, int Position, int Count
 // Count colours from Color1 to Color2 (with Clear: the list is emptied and
 // all Count added; without: entries 1 .. Count - 1 appended). A Count of 1
 // gives the first colour alone.
-void KitGradientCreateColorList(Colour Color1, Colour Color2, std::uint8_t Count, TKitColorList* List, bool Clear);
+void KitGradientCreateColorList(Colour Color1, Colour Color2, std::uint8_t Count, TKitColorList* List,
+                                bool Clear);
 // One palette entry per colour (no-collapse flag 04h); none for an empty list.
 KitPaletteHandle KitGradientCreatePalette(const TKitColorList* List);
 // Paints the gradient's bands over Rect (flags 0001h clip, 0004h off-screen).
-void KitGradientPaintExt(Canvas& Canvas, const Rect& Rect, TKitGradientStyle Style, const TKitColorList* ColorList,
-                         const KitPalette* Palette, std::uint16_t Flags, std::uint32_t ClipOffset);
+void KitGradientPaintExt(Canvas& Canvas, const Rect& Rect, TKitGradientStyle Style,
+                         const TKitColorList* ColorList, const KitPalette* Palette, std::uint16_t Flags,
+                         std::uint32_t ClipOffset);
 
 // The x and y of a clip offset: its low and high 16 bits, signed.
 Point KitClipOffsetPoint(std::uint32_t ClipOffset);

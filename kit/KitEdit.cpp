@@ -53,11 +53,17 @@ void TKitCaret::SetBitmap(const platform::Bitmap* v) {
 void TKitCaret::BuildCaret() {
   FHBmp.reset();
   switch (FStyle) {
-    case TKitCaretStyle::csDefault: FShape = {1, FFontHeight}; break;
+    case TKitCaretStyle::csDefault:
+      FShape = {1, FFontHeight};
+      break;
     case TKitCaretStyle::csBlock:
-    case TKitCaretStyle::csUnderBlock: FShape = {FWidth, FHeight}; break;
+    case TKitCaretStyle::csUnderBlock:
+      FShape = {FWidth, FHeight};
+      break;
     case TKitCaretStyle::csUnder:
-    case TKitCaretStyle::csOver: FShape = {FWidth, 1}; break;
+    case TKitCaretStyle::csOver:
+      FShape = {FWidth, 1};
+      break;
     case TKitCaretStyle::csBitmap:
       if (!FBitmap) {
         FShape = {FWidth, FHeight};
@@ -555,8 +561,12 @@ void TKitEditCore::GetCommandKey(int& Key, platform::ShiftState Shift) {
         if (FSelLength > 0) SetSelText(QString());
       }
       break;
-    case vk::Escape: FSelLength = 0; break;
-    case vk::End: GotoParaEnd(); break;
+    case vk::Escape:
+      FSelLength = 0;
+      break;
+    case vk::End:
+      GotoParaEnd();
+      break;
     case vk::Home:
       if (ctrl)
         SetCurrentChar(1);
@@ -580,7 +590,8 @@ void TKitEditCore::GetCommandKey(int& Key, platform::ShiftState Shift) {
         CopyToClipboard();
       } else if (!alt) {
         TKitEditModes mode = GetEditMode();
-        mode.Has(TKitEditMode::emInsert) ? mode.Exclude(TKitEditMode::emInsert) : mode.Include(TKitEditMode::emInsert);
+        mode.Has(TKitEditMode::emInsert) ? mode.Exclude(TKitEditMode::emInsert)
+                                         : mode.Include(TKitEditMode::emInsert);
         SetEditMode(mode);
       }
       break;
@@ -607,7 +618,8 @@ void TKitEditCore::GetCommandKey(int& Key, platform::ShiftState Shift) {
         Key = 0;
       }
       break;
-    default: break;
+    default:
+      break;
   }
   if (FSelLength != oldSelLength) DrawText(FCurrentChar);
 }
@@ -666,7 +678,8 @@ void TKitEditCore::MouseMoveTo(platform::ShiftState Shift, platform::Point P) {
   DrawText(FCurrentChar);
 }
 
-void TKitEditCore::MouseUpAt(platform::MouseButton Button, platform::ShiftState /*Shift*/, platform::Point P) {
+void TKitEditCore::MouseUpAt(platform::MouseButton Button, platform::ShiftState /*Shift*/,
+                             platform::Point P) {
   if (Button != platform::MouseButton::Left) return;
   if (FTimerRunning) StopSelectTimer();
   FTimerRunning = false;
@@ -745,13 +758,26 @@ std::vector<TKitEditMenuItem> TKitEditCore::ContextMenuItems() {
 
 void TKitEditCore::RunMenuCommand(TKitEditMenuItem::Command Cmd) {
   switch (Cmd) {
-    case TKitEditMenuItem::cmUndo: Undo(); break;
-    case TKitEditMenuItem::cmCut: CutToClipboard(); break;
-    case TKitEditMenuItem::cmCopy: CopyToClipboard(); break;
-    case TKitEditMenuItem::cmInsert: PasteFromClipboard(); break;
-    case TKitEditMenuItem::cmDelete: SetSelText(QString()); break;
-    case TKitEditMenuItem::cmSelectAll: SelectAll(); break;
-    case TKitEditMenuItem::cmNone: break;
+    case TKitEditMenuItem::cmUndo:
+      Undo();
+      break;
+    case TKitEditMenuItem::cmCut:
+      CutToClipboard();
+      break;
+    case TKitEditMenuItem::cmCopy:
+      CopyToClipboard();
+      break;
+    case TKitEditMenuItem::cmInsert:
+      PasteFromClipboard();
+      break;
+    case TKitEditMenuItem::cmDelete:
+      SetSelText(QString());
+      break;
+    case TKitEditMenuItem::cmSelectAll:
+      SelectAll();
+      break;
+    case TKitEditMenuItem::cmNone:
+      break;
   }
 }
 
@@ -845,4 +871,3 @@ int TKitEditCore::EmSetReadOnly(bool Value) {
 }
 
 }  // namespace kit
-

@@ -103,7 +103,9 @@ class TKitCaret : public TKitObject {
   platform::Size ShapeSize() const { return FShape; }
   const platform::Bitmap* ShapeBitmap() const { return FHBmp.get(); }
   // The caret's rectangle at its position.
-  platform::Rect CaretRect() const { return platform::Rect::fromSize(FPos.x, FPos.y, FShape.width, FShape.height); }
+  platform::Rect CaretRect() const {
+    return platform::Rect::fromSize(FPos.x, FPos.y, FShape.width, FShape.height);
+  }
 
  private:
   template <class T>

@@ -246,11 +246,14 @@ QVariant TKitBaseEdit::inputMethodQuery(Qt::InputMethodQuery Query) const {
       const platform::Rect r = FCaret.CaretRect();
       return QRect(r.left, r.top, std::max(1, r.width()), std::max(1, r.height()));
     }
-    case Qt::ImSurroundingText: return FText;
-    case Qt::ImCursorPosition: return FCurrentChar - 1;
-    case Qt::ImAnchorPosition: return FSelLength > 0 && FCurrentChar == FSelStart ? FSelStart + FSelLength - 1
-                                                                                    : FSelStart - 1;
-    default: return TKitCustomBevelPanel::inputMethodQuery(Query);
+    case Qt::ImSurroundingText:
+      return FText;
+    case Qt::ImCursorPosition:
+      return FCurrentChar - 1;
+    case Qt::ImAnchorPosition:
+      return FSelLength > 0 && FCurrentChar == FSelStart ? FSelStart + FSelLength - 1 : FSelStart - 1;
+    default:
+      return TKitCustomBevelPanel::inputMethodQuery(Query);
   }
 }
 

@@ -41,7 +41,8 @@ bool ToInt(const std::string& field, int& out) {
 
 Size PrimaryScreenSize() {
   if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-    if (const QScreen* s = QGuiApplication::primaryScreen()) return {s->geometry().width(), s->geometry().height()};
+    if (const QScreen* s = QGuiApplication::primaryScreen())
+      return {s->geometry().width(), s->geometry().height()};
   return {};
 }
 
@@ -105,7 +106,8 @@ Point TKitAutoDockObject::Snap(Point P, Size S, Size Screen) const {
   if (FSides.Has(adTop) && r.y < FTop) r.y = 0;
   if (FSides.Has(adBottom) && r.y + S.height > Screen.height - FBottom) r.y = Screen.height - S.height;
   if ((FMoveOut.Has(adLeft) && P.x < 0) || (FMoveOut.Has(adRight) && P.x + S.width > Screen.width)) r.x = P.x;
-  if ((FMoveOut.Has(adTop) && P.y < 0) || (FMoveOut.Has(adBottom) && P.y + S.height > Screen.height)) r.y = P.y;
+  if ((FMoveOut.Has(adTop) && P.y < 0) || (FMoveOut.Has(adBottom) && P.y + S.height > Screen.height))
+    r.y = P.y;
   return r;
 }
 
@@ -175,8 +177,8 @@ int TKitForm::GetInteger(int Index) const {
 
 void TKitForm::SetInteger(int Index, int Value) {
   if (Value < -100 || Index < 0 || Index > 7 || FSizes[Index] == Value) return;
-  const bool vertical =
-      Index == kTrackMaxHeight || Index == kTrackMinHeight || Index == kMaximizedHeight || Index == kMaximizedPosY;
+  const bool vertical = Index == kTrackMaxHeight || Index == kTrackMinHeight || Index == kMaximizedHeight ||
+                        Index == kMaximizedPosY;
   const int real = GetRealValue(Value, vertical);
   switch (Index) {
     case kTrackMaxHeight:
@@ -195,10 +197,18 @@ void TKitForm::SetInteger(int Index, int Value) {
       if (real != 0 && FTrackInfo.MaxWidth > 0 && real > FTrackInfo.MaxWidth) return;
       FTrackInfo.MinWidth = real;
       break;
-    case kMaximizedHeight: FMaximized.Height = real; break;
-    case kMaximizedWidth: FMaximized.Width = real; break;
-    case kMaximizedPosX: FMaximized.X = real; break;
-    default: FMaximized.Y = real; break;
+    case kMaximizedHeight:
+      FMaximized.Height = real;
+      break;
+    case kMaximizedWidth:
+      FMaximized.Width = real;
+      break;
+    case kMaximizedPosX:
+      FMaximized.X = real;
+      break;
+    default:
+      FMaximized.Y = real;
+      break;
   }
   FSizes[Index] = Value;
   LimitsChanged();
@@ -211,7 +221,8 @@ void TKitForm::SetRunTimeValues() {
   FTrackInfo.MinWidth = GetRealValue(FSizes[kTrackMinWidth], false);
   if (FTrackInfo.MaxHeight > 0 && FTrackInfo.MaxHeight < FTrackInfo.MinHeight)
     FTrackInfo.MinHeight = FTrackInfo.MaxHeight;
-  if (FTrackInfo.MaxWidth > 0 && FTrackInfo.MaxWidth < FTrackInfo.MinWidth) FTrackInfo.MinWidth = FTrackInfo.MaxWidth;
+  if (FTrackInfo.MaxWidth > 0 && FTrackInfo.MaxWidth < FTrackInfo.MinWidth)
+    FTrackInfo.MinWidth = FTrackInfo.MaxWidth;
   FMaximized.Height = GetRealValue(FSizes[kMaximizedHeight], true);
   FMaximized.Width = GetRealValue(FSizes[kMaximizedWidth], false);
   FMaximized.X = GetRealValue(FSizes[kMaximizedPosX], false);
@@ -320,8 +331,8 @@ void TKitForm::WndProc(TKitMessage& Message) {
   bool pass = true;
   switch (static_cast<int>(Message.Msg)) {
     case CM_KITFORMDISPLAYCHANGE:
-      DisplayChanged(static_cast<int>(Message.LParam & 0xFFFF), static_cast<int>((Message.LParam >> 16) & 0xFFFF),
-                     static_cast<int>(Message.WParam));
+      DisplayChanged(static_cast<int>(Message.LParam & 0xFFFF),
+                     static_cast<int>((Message.LParam >> 16) & 0xFFFF), static_cast<int>(Message.WParam));
       break;
     case CM_KITFORMPOWER:
       if (Message.WParam == 1) {
@@ -334,9 +345,15 @@ void TKitForm::WndProc(TKitMessage& Message) {
         platform::Fire(OnAPMCriticalResume, *this);
       }
       break;
-    case CM_KITFORMTIMECHANGE: platform::Fire(OnTimeChange, *this); break;
-    case CM_KITFORMSPOOLERSTATUS: platform::Fire(OnSpoolerStatus, *this, static_cast<int>(Message.WParam)); break;
-    case CM_KITFORMCOMPACTING: platform::Fire(OnCompacting, *this, static_cast<int>(Message.WParam)); break;
+    case CM_KITFORMTIMECHANGE:
+      platform::Fire(OnTimeChange, *this);
+      break;
+    case CM_KITFORMSPOOLERSTATUS:
+      platform::Fire(OnSpoolerStatus, *this, static_cast<int>(Message.WParam));
+      break;
+    case CM_KITFORMCOMPACTING:
+      platform::Fire(OnCompacting, *this, static_cast<int>(Message.WParam));
+      break;
     case CM_KITFORMDEVMODECHANGE:
     case CM_KITFORMINICHANGE: {
       const auto* text = reinterpret_cast<const char*>(Message.LParam);
@@ -344,7 +361,9 @@ void TKitForm::WndProc(TKitMessage& Message) {
       platform::Fire(Message.Msg == CM_KITFORMINICHANGE ? OnIniChange : OnDevModeChange, *this, s);
       break;
     }
-    case CM_KITFORMPAINTICON: platform::Fire(OnPaintIcon, *this); break;
+    case CM_KITFORMPAINTICON:
+      platform::Fire(OnPaintIcon, *this);
+      break;
     case CM_KITFORMEXITSIZEMOVE:
       if (FAutoDock.Enabled()) SnapToScreen();
       break;
@@ -360,8 +379,8 @@ void TKitForm::DisplayChanged(int Width, int Height, int Depth) {
   FScreen = {Width, Height};
   SetRunTimeValues();
   LimitsChanged();
-  platform::Fire(OnDisplayChange, *this, static_cast<std::uint16_t>(Width), static_cast<std::uint16_t>(Height),
-                 static_cast<std::uint16_t>(Depth));
+  platform::Fire(OnDisplayChange, *this, static_cast<std::uint16_t>(Width),
+                 static_cast<std::uint16_t>(Height), static_cast<std::uint16_t>(Depth));
 }
 
 // Returns false when the event is taken and must not reach the form.
@@ -402,9 +421,15 @@ bool TKitForm::HandleQtEvent(QEvent* e) {
     }
     case QEvent::WindowStateChange:
     case QEvent::PaletteChange:
-    case QEvent::FontChange: RememberPlacement(); break;
-    case QEvent::ApplicationPaletteChange: platform::Fire(OnSysColorChange, *this); break;
-    case QEvent::ApplicationFontChange: platform::Fire(OnFontChange, *this); break;
+    case QEvent::FontChange:
+      RememberPlacement();
+      break;
+    case QEvent::ApplicationPaletteChange:
+      platform::Fire(OnSysColorChange, *this);
+      break;
+    case QEvent::ApplicationFontChange:
+      platform::Fire(OnFontChange, *this);
+      break;
     case QEvent::DragEnter: {
       auto* d = static_cast<QDragEnterEvent*>(e);
       if (FAcceptFiles && OnFMDragDrop && d->mimeData()->hasUrls()) {
@@ -425,7 +450,8 @@ bool TKitForm::HandleQtEvent(QEvent* e) {
       d->acceptProposedAction();
       return false;
     }
-    default: break;
+    default:
+      break;
   }
   return true;
 }
@@ -449,7 +475,8 @@ void TKitForm::OwnerFormShow() {
     if (form && frame) {
       if (frame->isMaximized()) {
         if (FMaximized.X > 0 || FMaximized.Y > 0)
-          frame->move(FMaximized.X > 0 ? FMaximized.X : frame->x(), FMaximized.Y > 0 ? FMaximized.Y : frame->y());
+          frame->move(FMaximized.X > 0 ? FMaximized.X : frame->x(),
+                      FMaximized.Y > 0 ? FMaximized.Y : frame->y());
         if (FMaximized.Width > 0 || FMaximized.Height > 0) {
           const Size outer = OuterSize();
           ResizeOuter(FMaximized.Width > 0 ? FMaximized.Width : outer.width,
@@ -507,8 +534,10 @@ TKitIniCtrl* TKitForm::Store() {
               break;
             }
       return FIniLink.data();
-    case TKitIniUse::ioUseGlobal: return &KitApplication().Ini();
-    default: return nullptr;
+    case TKitIniUse::ioUseGlobal:
+      return &KitApplication().Ini();
+    default:
+      return nullptr;
   }
 }
 

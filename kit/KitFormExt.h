@@ -40,14 +40,14 @@ inline constexpr const char* IDS_FORMSAVE = "Form";
 // Notifications of the window system that Qt has no event for; a platform
 // layer (or a test) sends them to the hooked window as kit messages.
 inline constexpr int CM_KITFORMDISPLAYCHANGE = 0xB0E0;  // WParam colour depth, LParam width | height << 16
-inline constexpr int CM_KITFORMPOWER = 0xB0E1;          // WParam 1 suspend request, 2 resume, 3 critical resume
+inline constexpr int CM_KITFORMPOWER = 0xB0E1;  // WParam 1 suspend request, 2 resume, 3 critical resume
 inline constexpr int CM_KITFORMTIMECHANGE = 0xB0E2;
 inline constexpr int CM_KITFORMSPOOLERSTATUS = 0xB0E3;  // WParam the status
 inline constexpr int CM_KITFORMCOMPACTING = 0xB0E4;     // WParam the value
 inline constexpr int CM_KITFORMDEVMODECHANGE = 0xB0E5;  // LParam a const char* device name
 inline constexpr int CM_KITFORMINICHANGE = 0xB0E6;      // LParam a const char* section
 inline constexpr int CM_KITFORMPAINTICON = 0xB0E7;
-inline constexpr int CM_KITFORMEXITSIZEMOVE = 0xB0E8;   // the user ended moving or sizing
+inline constexpr int CM_KITFORMEXITSIZEMOVE = 0xB0E8;  // the user ended moving or sizing
 
 // Show commands and flags of a window-placement record.
 inline constexpr int KIT_SW_HIDE = 0;

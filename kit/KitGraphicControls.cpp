@@ -537,7 +537,8 @@ void TKitFormFill::GetIMLChange() {
 }
 
 bool TKitFormFill::PaintClientArea(Canvas& C) {
-  if (FPaintMode != TKitPaintMode::pcControl || FFillObject->Empty()) return TKitCustomFormFill::PaintClientArea(C);
+  if (FPaintMode != TKitPaintMode::pcControl || FFillObject->Empty())
+    return TKitCustomFormFill::PaintClientArea(C);
   const platform::Size s = ClientSize();
   if (FFillObject->FillStyle() != TKitFillStyle::sfGradient)
     return FFillObject->FillCanvas(C, Rect(0, 0, s.width + 1, s.height + 1), FormColor());

@@ -162,7 +162,8 @@ std::string TKitRegIniFile::ReadString(const std::string& Section, const std::st
   return KitIniFile::ReadString(Key(Section), Ident, Default);
 }
 
-void TKitRegIniFile::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+void TKitRegIniFile::WriteString(const std::string& Section, const std::string& Ident,
+                                 const std::string& Value) {
   KitIniFile::WriteString(Key(Section), Ident, Value);
 }
 
@@ -244,7 +245,8 @@ std::string TKitIniCtrl::ReadString(const std::string& Section, const std::strin
   return Default;
 }
 
-void TKitIniCtrl::WriteString(const std::string& Section, const std::string& Ident, const std::string& Value) {
+void TKitIniCtrl::WriteString(const std::string& Section, const std::string& Ident,
+                              const std::string& Value) {
   if (FTarget == TKitIniTarget::itIniFile) {
     KitIniFile ini(GetIniName());
     ini.WriteString(GetSectionName(Section), Ident, Value);

@@ -14,7 +14,14 @@
 namespace kit {
 
 enum class TKitIniTarget { itIniFile, itRegistry, itAuto };
-enum class TKitRegRootKey { rpClassesRoot, rpCurrentUser, rpLocalMachine, rpUsers, rpCurrentConfig, rpDynData };
+enum class TKitRegRootKey {
+  rpClassesRoot,
+  rpCurrentUser,
+  rpLocalMachine,
+  rpUsers,
+  rpCurrentConfig,
+  rpDynData
+};
 enum class TKitIniUse { ioUseLink, ioUseGlobal, ioNone };
 
 inline constexpr const char* IDS_ROOT = "#ROOT";
@@ -22,7 +29,9 @@ inline constexpr const char* IDS_COMMON = "Common";
 
 // The registry root of a root key: 80000000h .. 80000006h (0 above rpDynData).
 std::uint32_t KitGetRootKey(int RootKey);
-inline std::uint32_t KitGetRootKey(TKitRegRootKey RootKey) { return KitGetRootKey(static_cast<int>(RootKey)); }
+inline std::uint32_t KitGetRootKey(TKitRegRootKey RootKey) {
+  return KitGetRootKey(static_cast<int>(RootKey));
+}
 
 // The file that holds the settings registry, and a way to move it (tests).
 std::string KitRegistryFileName();
@@ -39,7 +48,8 @@ class KitIniFile {
   virtual ~KitIniFile();
 
   const std::string& FileName() const { return fileName_; }
-  std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) const;
+  std::string ReadString(const std::string& Section, const std::string& Ident,
+                         const std::string& Default) const;
   void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
   void DeleteKey(const std::string& Section, const std::string& Ident);
   // Writes pending changes; false when the file cannot be written.
@@ -68,7 +78,8 @@ class TKitRegIniFile : public KitIniFile {
  public:
   TKitRegIniFile(std::uint32_t Root, std::string KeyPath);
   const std::string& FKitFileName() const { return keyPath_; }
-  std::string ReadString(const std::string& Section, const std::string& Ident, const std::string& Default) const;
+  std::string ReadString(const std::string& Section, const std::string& Ident,
+                         const std::string& Default) const;
   void WriteString(const std::string& Section, const std::string& Ident, const std::string& Value);
   void DeleteKey(const std::string& Section, const std::string& Ident);
 

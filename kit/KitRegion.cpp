@@ -41,8 +41,10 @@ std::vector<KitRgnRect> RectsOf(const Region& R) {
 
 // The region shrunk by n pixels on every side of its outline.
 Region Erode(const Region& R, int n) {
-  return R.intersected(R.offset(n, 0)).intersected(R.offset(-n, 0)).intersected(R.offset(0, n)).intersected(
-      R.offset(0, -n));
+  return R.intersected(R.offset(n, 0))
+      .intersected(R.offset(-n, 0))
+      .intersected(R.offset(0, n))
+      .intersected(R.offset(0, -n));
 }
 
 void FillRegion(Canvas& C, const Region& R, Colour Color) {
@@ -149,8 +151,8 @@ Region NoseRegion(const KitNoseGeometry& g, const Region& Body) {
   return Body.united(Region::polygon({g.Tip, g.BaseFrom, g.BaseTo}));
 }
 
-void FrameNose(Canvas& C, const KitNoseGeometry& g, const Region& Body, KitFrameColors K, TKitRegionBorderStyle Style,
-               int Grow) {
+void FrameNose(Canvas& C, const KitNoseGeometry& g, const Region& Body, KitFrameColors K,
+               TKitRegionBorderStyle Style, int Grow) {
   KitCanvasState keep(C);
   const Rect base = NoseBaseArea(g, Grow);
   const Region whole(Rect(0, 0, C.width(), C.height()));
@@ -322,9 +324,9 @@ std::vector<Point> KitStarPoints(const Rect& R) {
   const int L = R.left, T = R.top, W = R.width(), H = R.height();
   auto nx = [&](double f) { return L + RoundHalfEven(f * W); };
   auto ny = [&](double f) { return T + RoundHalfEven(f * H); };
-  return {{L + W / 2, T},        {nx(0.65), ny(0.38)}, {R.right, ny(0.38)}, {nx(0.7), ny(0.6)},
-          {nx(0.85), R.bottom},  {L + W / 2, ny(0.75)}, {nx(0.15), R.bottom}, {nx(0.3), ny(0.6)},
-          {L, ny(0.38)},         {nx(0.35), ny(0.38)}};
+  return {{L + W / 2, T},       {nx(0.65), ny(0.38)},  {R.right, ny(0.38)},  {nx(0.7), ny(0.6)},
+          {nx(0.85), R.bottom}, {L + W / 2, ny(0.75)}, {nx(0.15), R.bottom}, {nx(0.3), ny(0.6)},
+          {L, ny(0.38)},        {nx(0.35), ny(0.38)}};
 }
 
 std::vector<Point> KitDiamondPoints(const Rect& R) {
@@ -334,15 +336,19 @@ std::vector<Point> KitDiamondPoints(const Rect& R) {
 
 std::vector<Point> KitOctagonPoints(const Rect& R) {
   const int L = R.left, T = R.top, W = R.width(), H = R.height();
-  return {{L + 2 * (W / 3), T},        {L + W / 3, T},       {L, T + H / 3},
-          {L, T + 2 * (H / 3)},        {L + W / 3, R.bottom}, {L + 2 * (W / 3), R.bottom},
-          {R.right, T + 2 * (H / 3)},  {R.right, T + H / 3}};
+  return {{L + 2 * (W / 3), T},       {L + W / 3, T},        {L, T + H / 3},
+          {L, T + 2 * (H / 3)},       {L + W / 3, R.bottom}, {L + 2 * (W / 3), R.bottom},
+          {R.right, T + 2 * (H / 3)}, {R.right, T + H / 3}};
 }
 
 std::vector<Point> KitCombPoints(const Rect& R) {
   const int L = R.left, T = R.top, W = R.width(), H = R.height();
-  return {{L + W / 2, T},       {L, T + H / 4},       {L, T + 3 * (H / 4)},
-          {L + W / 2, R.bottom}, {R.right, T + 3 * (H / 4)}, {R.right, T + H / 4}};
+  return {{L + W / 2, T},
+          {L, T + H / 4},
+          {L, T + 3 * (H / 4)},
+          {L + W / 2, R.bottom},
+          {R.right, T + 3 * (H / 4)},
+          {R.right, T + H / 4}};
 }
 
 Region KitCreateRoundRectRgn(const Rect& R, int CornerW, int CornerH) {
@@ -453,7 +459,8 @@ Region KitCreateEllipticThinkBubbleRgn(const Rect& R, int Size, int Count, TKitE
   const KitBubbleGeometry g = KitThinkBubbleGeometry(R, Size, Count, Pos);
   return BubbleRegion(g, Region::ellipse(g.Body));
 }
-Region KitCreateRoundThinkBubbleRgn(const Rect& R, int Size, int Count, TKitExtPos Pos, int CornerW, int CornerH) {
+Region KitCreateRoundThinkBubbleRgn(const Rect& R, int Size, int Count, TKitExtPos Pos, int CornerW,
+                                    int CornerH) {
   const KitBubbleGeometry g = KitThinkBubbleGeometry(R, Size, Count, Pos);
   return BubbleRegion(g, KitCreateRoundRectRgn(g.Body, CornerW, CornerH));
 }
@@ -463,7 +470,8 @@ Region KitCreateRoundThinkBubbleRgn(const Rect& R, int Size, int Count, TKitExtP
 void KitFrameRectRgn(Canvas& C, const Rect& R, KitFrameColors K, TKitRegionBorderStyle S) {
   FrameRegion(C, Region(R), K, S);
 }
-void KitFrameRoundRectRgn(Canvas& C, const Rect& R, KitFrameColors K, TKitRegionBorderStyle S, int CW, int CH) {
+void KitFrameRoundRectRgn(Canvas& C, const Rect& R, KitFrameColors K, TKitRegionBorderStyle S, int CW,
+                          int CH) {
   FrameRegion(C, KitCreateRoundRectRgn(R, CW, CH), K, S);
 }
 void KitFrameEllipticRgn(Canvas& C, const Rect& R, KitFrameColors K, TKitRegionBorderStyle S) {
@@ -500,18 +508,18 @@ void KitFrameRoundNoseRectRgn(Canvas& C, const Rect& R, KitFrameColors K, TKitRe
   const KitNoseGeometry g = KitNoseRectGeometry(R, Size, Pos, CW, CH);
   FrameNose(C, g, KitCreateRoundRectRgn(g.Body, CW, CH), K, S, 4);
 }
-void KitFrameThinkBubbleRgn(Canvas& C, const Rect& R, KitFrameColors K, TKitRegionBorderStyle S, int Size, int Count,
-                            TKitExtPos Pos) {
+void KitFrameThinkBubbleRgn(Canvas& C, const Rect& R, KitFrameColors K, TKitRegionBorderStyle S, int Size,
+                            int Count, TKitExtPos Pos) {
   const KitBubbleGeometry g = KitThinkBubbleGeometry(R, Size, Count, Pos);
   FrameBubbles(C, g, Region(g.Body), K, S);
 }
-void KitFrameRoundThinkBubbleRgn(Canvas& C, const Rect& R, KitFrameColors K, TKitRegionBorderStyle S, int Size,
-                                 int Count, TKitExtPos Pos, int CW, int CH) {
+void KitFrameRoundThinkBubbleRgn(Canvas& C, const Rect& R, KitFrameColors K, TKitRegionBorderStyle S,
+                                 int Size, int Count, TKitExtPos Pos, int CW, int CH) {
   const KitBubbleGeometry g = KitThinkBubbleGeometry(R, Size, Count, Pos);
   FrameBubbles(C, g, KitCreateRoundRectRgn(g.Body, CW, CH), K, S);
 }
-void KitFrameEllipticThinkBubbleRgn(Canvas& C, const Rect& R, KitFrameColors K, TKitRegionBorderStyle S, int Size,
-                                    int Count, TKitExtPos Pos) {
+void KitFrameEllipticThinkBubbleRgn(Canvas& C, const Rect& R, KitFrameColors K, TKitRegionBorderStyle S,
+                                    int Size, int Count, TKitExtPos Pos) {
   const KitBubbleGeometry g = KitThinkBubbleGeometry(R, Size, Count, Pos);
   FrameBubbles(C, g, Region::ellipse(g.Body), K, S);
 }
@@ -879,13 +887,15 @@ void TKitFormShape::ReRegion() {
   const int depth = shadow.Style() != TKitShadowStyle::hssNone ? shadow.Depth() : 0;
   if (BitmapShape() && !minimized && !FRegion->Mask().BorderBmp().empty()) {
     const Bitmap& bmp = FRegion->Mask().BorderBmp();
-    form->resize(bmp.width() + depth + 2 * m.FrameWidth, bmp.height() + m.CaptionHeight + 2 * m.FrameHeight + depth);
+    form->resize(bmp.width() + depth + 2 * m.FrameWidth,
+                 bmp.height() + m.CaptionHeight + 2 * m.FrameHeight + depth);
   }
   const Rect band(0, 0, form->width(), m.FrameHeight + m.CaptionHeight);
   platform::Region result;
   if (!minimized) {
-    const Rect r = Rect(0, 0, form->width() - 2 * m.FrameWidth, form->height() - 2 * m.FrameHeight - m.CaptionHeight)
-                       .inflated(1, 1);
+    const Rect r =
+        Rect(0, 0, form->width() - 2 * m.FrameWidth, form->height() - 2 * m.FrameHeight - m.CaptionHeight)
+            .inflated(1, 1);
     FRegionRect = r;
     FRegion->CreateRegion(r);
     result = FRegion->CreatedHandle().offset(m.FrameWidth, m.FrameHeight + m.CaptionHeight);
@@ -920,7 +930,8 @@ void TKitFormShape::PaintBorder(Canvas& C) {
         FImageList->GetBitmapItem(FListIndex, FImageIndex, &item);
         FFillObject->SetListBitmap(item);
       }
-      FFillObject->FillCanvas(FBack->canvas(), client, platform::FromQColor(form->palette().window().color()));
+      FFillObject->FillCanvas(FBack->canvas(), client,
+                              platform::FromQColor(form->palette().window().color()));
       if (!IsDesigning()) C.draw(0, 0, *FBack);
     } else if (!BitmapShape()) {
       C.brush().setStyle(platform::BrushStyle::Solid);

@@ -52,7 +52,16 @@ enum class TKitRegionShape {
   rsEllipticThinkBubble,
   rsPointList
 };
-enum class TKitExtPos { epLeftTop, epTopLeft, epTopRight, epRightTop, epRightBottom, epBottomRight, epBottomLeft, epLeftBottom };
+enum class TKitExtPos {
+  epLeftTop,
+  epTopLeft,
+  epTopRight,
+  epRightTop,
+  epRightBottom,
+  epBottomRight,
+  epBottomLeft,
+  epLeftBottom
+};
 enum class TKitRegionBorderStyle {
   rbNone,
   rbLowered,
@@ -117,11 +126,20 @@ class TKitRegionMask : public TKitObject {
   void SetRegion(const Region& R);
 
   const Bitmap& BorderBmp() const { return FBmp; }
-  void SetBorderBmp(const Bitmap& v) { FBmp = v; Change(); }
+  void SetBorderBmp(const Bitmap& v) {
+    FBmp = v;
+    Change();
+  }
   const Bitmap& BorderUpBmp() const { return FBmpUp; }
-  void SetBorderUpBmp(const Bitmap& v) { FBmpUp = v; Change(); }
+  void SetBorderUpBmp(const Bitmap& v) {
+    FBmpUp = v;
+    Change();
+  }
   const Bitmap& BorderDnBmp() const { return FBmpDn; }
-  void SetBorderDnBmp(const Bitmap& v) { FBmpDn = v; Change(); }
+  void SetBorderDnBmp(const Bitmap& v) {
+    FBmpDn = v;
+    Change();
+  }
   TKitSavePixelFormat PixelFormat() const { return FPixelFormat; }
   void SetPixelFormat(TKitSavePixelFormat v) { FPixelFormat = v; }
   bool Compressed() const { return FCompressed; }
@@ -221,7 +239,8 @@ struct KitBubbleGeometry {
 KitBubbleGeometry KitThinkBubbleGeometry(const Rect& R, int Size, int Count, TKitExtPos Pos);
 Region KitCreateThinkBubbleRgn(const Rect& R, int Size, int Count, TKitExtPos Pos);
 Region KitCreateEllipticThinkBubbleRgn(const Rect& R, int Size, int Count, TKitExtPos Pos);
-Region KitCreateRoundThinkBubbleRgn(const Rect& R, int Size, int Count, TKitExtPos Pos, int CornerW, int CornerH);
+Region KitCreateRoundThinkBubbleRgn(const Rect& R, int Size, int Count, TKitExtPos Pos, int CornerW,
+                                    int CornerH);
 
 // ---- Frame painters
 // Each draws the border style along its shape with the pen's current width
@@ -234,8 +253,8 @@ struct KitFrameColors {
 };
 
 void KitFrameRectRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style);
-void KitFrameRoundRectRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style, int CornerW,
-                          int CornerH);
+void KitFrameRoundRectRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style,
+                          int CornerW, int CornerH);
 void KitFrameEllipticRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style);
 void KitFrameHalfRoundRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style);
 void KitFrameDiamondRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style);
@@ -244,16 +263,16 @@ void KitFrameOctagonRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitReg
 void KitFrameCombRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style);
 void KitFrameRoundShieldRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style);
 void KitFrameSharpShieldRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style);
-void KitFrameNoseRectRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style, int Size,
-                         TKitExtPos Pos);
-void KitFrameRoundNoseRectRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style, int Size,
-                              TKitExtPos Pos, int CornerW, int CornerH);
-void KitFrameThinkBubbleRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style, int Size,
-                            int Count, TKitExtPos Pos);
+void KitFrameNoseRectRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style,
+                         int Size, TKitExtPos Pos);
+void KitFrameRoundNoseRectRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style,
+                              int Size, TKitExtPos Pos, int CornerW, int CornerH);
+void KitFrameThinkBubbleRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style,
+                            int Size, int Count, TKitExtPos Pos);
 void KitFrameRoundThinkBubbleRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style,
                                  int Size, int Count, TKitExtPos Pos, int CornerW, int CornerH);
-void KitFrameEllipticThinkBubbleRgn(Canvas& C, const Rect& R, KitFrameColors Colors, TKitRegionBorderStyle Style,
-                                    int Size, int Count, TKitExtPos Pos);
+void KitFrameEllipticThinkBubbleRgn(Canvas& C, const Rect& R, KitFrameColors Colors,
+                                    TKitRegionBorderStyle Style, int Size, int Count, TKitExtPos Pos);
 // The point polygon: each segment from point to point; one that runs right
 // or upward in the light colour, left or downward in the shadow colour (the
 // horizontal direction decides when both change; a segment that changes

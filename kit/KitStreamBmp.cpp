@@ -199,9 +199,9 @@ platform::Bitmap KitBmpFromImage(const std::vector<std::uint8_t>& Bytes) {
   // Images written with the pixel bits right after the info header (the
   // colour table left out of the offset) still read: Qt's reader only moves
   // forward to an offset beyond the table.
-  const QImage image = QImage::fromData(
-      QByteArray::fromRawData(reinterpret_cast<const char*>(Bytes.data()), static_cast<qsizetype>(Bytes.size())),
-      "BMP");
+  const QImage image = QImage::fromData(QByteArray::fromRawData(reinterpret_cast<const char*>(Bytes.data()),
+                                                                static_cast<qsizetype>(Bytes.size())),
+                                        "BMP");
   if (image.isNull()) throw EKitInvalidGraphicOperation("Bitmap image is not valid");
   platform::Bitmap b(image.convertToFormat(QImage::Format_RGB32));
   const std::uint32_t bits = Bytes[28] | Bytes[29] << 8;

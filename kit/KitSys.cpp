@@ -130,7 +130,7 @@ std::string KitShrunkFileName(const std::string& FileName, int MaxLength, char D
   const std::size_t last = rest.rfind(Delim);
   std::string folder = last == std::string::npos ? std::string() : rest.substr(0, last + 1);
   const std::string file = last == std::string::npos ? rest : rest.substr(last + 1);
-  const std::string dots = std::string("...") + Delim;  // "...\"
+  const std::string dots = std::string("...") + Delim;        // "...\"
   const std::string rootDots = std::string(1, Delim) + dots;  // "\...\"
   const auto length = [&] { return static_cast<int>(drive.size() + folder.size() + file.size()); };
   while (length() > MaxLength && (!drive.empty() || !folder.empty())) {
@@ -171,7 +171,8 @@ bool KitRectinRect(const Rect& Inner, const Rect& Outer) {
 
 Rect KitAffineRect(const Rect& Source, const Rect& Target) {
   // An empty source has no aspect ratio: nothing to place.
-  if (Source.width() <= 0 || Source.height() <= 0) return Rect(Target.left, Target.top, Target.left, Target.top);
+  if (Source.width() <= 0 || Source.height() <= 0)
+    return Rect(Target.left, Target.top, Target.left, Target.top);
   const long double fx = static_cast<long double>(Target.width()) / Source.width();
   const long double fy = static_cast<long double>(Target.height()) / Source.height();
   const long double f = std::min(fx, fy);

@@ -77,7 +77,8 @@ QFont QtFont(const Canvas& c) {
 // Text drawn through a temporary bitmap: rotated by `angle` degrees about
 // its top-left corner (x, y), or (outline) only the outline of the glyphs
 // stroked `penWidth` pixels wide.
-void TextThroughBitmap(Canvas& c, int x, int y, const std::string& text, Colour colour, int angle, int penWidth) {
+void TextThroughBitmap(Canvas& c, int x, int y, const std::string& text, Colour colour, int angle,
+                       int penWidth) {
   const QFont f = QtFont(c);
   const QFontMetrics fm(f);
   const QString s = QString::fromStdString(text);
@@ -127,8 +128,8 @@ Rect KitAlignRect(TKitAlignment Alignment, const Rect& Inner, const Rect& Outer)
   return Rect::fromSize(Outer.left + x, Outer.top + y, Inner.width(), Inner.height());
 }
 
-Rect KitAlignTextRect(TKitAlignment Alignment, const std::string& Text, TKit3DCaption* Caption3D, const Rect& R,
-                      const Font& F, bool MultiLine, bool ShowAccel, unsigned Format) {
+Rect KitAlignTextRect(TKitAlignment Alignment, const std::string& Text, TKit3DCaption* Caption3D,
+                      const Rect& R, const Font& F, bool MultiLine, bool ShowAccel, unsigned Format) {
   Rect m(R.left, R.top, R.right - 1, R.bottom);
   KitDrawTextCalc(Text, Caption3D, m, F, MultiLine, ShowAccel, 0, Format);
   return KitAlignRect(Alignment, m, R);
@@ -186,8 +187,8 @@ void KitDrawTextCalcExt(Canvas& c, const std::string& Text, TKit3DCaption* Capti
   R.bottom += (Border + 1) * 2;
 }
 
-void KitDrawTextCalc(const std::string& Text, TKit3DCaption* Caption3D, Rect& R, const Font& F, bool MultiLine,
-                     bool ShowAccel, int Border, unsigned Format) {
+void KitDrawTextCalc(const std::string& Text, TKit3DCaption* Caption3D, Rect& R, const Font& F,
+                     bool MultiLine, bool ShowAccel, int Border, unsigned Format) {
   Bitmap screen(1, 1);
   screen.canvas().font() = F;
   KitDrawTextCalcExt(screen.canvas(), Text, Caption3D, R, MultiLine, ShowAccel, Border, Format);
@@ -239,7 +240,8 @@ void KitDrawTextExt(Canvas& c, const std::string& Text, TKit3DCaption* Cap, cons
 
   TDS style = Cap->Style();
   Colour face = c.font().color();
-  const bool enabled = Styles.Has(TKitDrawTextStyle::dtEnabled) || Cap->DisabledStyle() == TKitDisabledStyle::dsNone;
+  const bool enabled =
+      Styles.Has(TKitDrawTextStyle::dtEnabled) || Cap->DisabledStyle() == TKitDisabledStyle::dsNone;
   if (enabled) {
     if (style == TDS::tdPColorSunken || style == TDS::tdPColorRaised) face = c.brush().color();
   } else {
@@ -357,8 +359,8 @@ Rect Union(const Rect& a, const Rect& b) {
 }
 }  // namespace
 
-TKitTextGlyphRects KitDrawTextAndGlyphExt(Canvas& c, const std::string& Text, TKit3DCaption* Caption3D, const Rect& R,
-                                          const TKitGlyphSource& Glyph, const Bitmap* Mask,
+TKitTextGlyphRects KitDrawTextAndGlyphExt(Canvas& c, const std::string& Text, TKit3DCaption* Caption3D,
+                                          const Rect& R, const TKitGlyphSource& Glyph, const Bitmap* Mask,
                                           const TKitGlyphTextLayout& Layout, bool MultiLine, bool ShowAccel,
                                           bool Transparent, TKitDrawTextStyles Styles, unsigned Format) {
   using TA = TKitTextArrange;
@@ -384,7 +386,8 @@ TKitTextGlyphRects KitDrawTextAndGlyphExt(Canvas& c, const std::string& Text, TK
 
   int bw = 0, bh = 0, tx = 0, ty = 0, gx = 0, gy = 0;
   const TA arrange = Layout.AlignText2Glyph();
-  if (arrange == TA::taLeft || arrange == TA::taLeftTop || arrange == TA::taRight || arrange == TA::taRightTop) {
+  if (arrange == TA::taLeft || arrange == TA::taLeftTop || arrange == TA::taRight ||
+      arrange == TA::taRightTop) {
     bw = tW + sp + gW;
     bh = std::max(th, gh);
     ty = (bh - th) / 2;
@@ -431,8 +434,8 @@ TKitTextGlyphRects KitDrawTextAndGlyphExt(Canvas& c, const std::string& Text, TK
       if (!Transparent)
         KitBmpDrawExt(c, out.GlyphRect, *Glyph.Picture, Glyph.SourceRect, 0, 0, nullptr, nullptr);
       else if (!Mask)
-        KitBmpDrawExt(c, out.GlyphRect, *Glyph.Picture, Glyph.SourceRect, KIT_BMP_TRANSPARENT, Glyph.TransparentColor,
-                      nullptr, nullptr);
+        KitBmpDrawExt(c, out.GlyphRect, *Glyph.Picture, Glyph.SourceRect, KIT_BMP_TRANSPARENT,
+                      Glyph.TransparentColor, nullptr, nullptr);
       else
         KitBmpDrawExt(c, out.GlyphRect, *Glyph.Picture, Glyph.SourceRect, KIT_BMP_MASK, 0, nullptr, Mask);
     }
@@ -454,26 +457,26 @@ TKitTextGlyphRects KitDrawTextAndGlyphExt(Canvas& c, const std::string& Text, TK
   return out;
 }
 
-TKitTextGlyphRects KitDrawTextAndGlyph(Canvas& c, const std::string& Text, TKit3DCaption* Caption3D, const Rect& R,
-                                       const Bitmap* Glyph, const Bitmap* Mask, const TKitGlyphTextLayout& Layout,
-                                       bool MultiLine, bool ShowAccel, bool Transparent, TKitDrawTextStyles Styles,
-                                       unsigned Format) {
+TKitTextGlyphRects KitDrawTextAndGlyph(Canvas& c, const std::string& Text, TKit3DCaption* Caption3D,
+                                       const Rect& R, const Bitmap* Glyph, const Bitmap* Mask,
+                                       const TKitGlyphTextLayout& Layout, bool MultiLine, bool ShowAccel,
+                                       bool Transparent, TKitDrawTextStyles Styles, unsigned Format) {
   TKitGlyphSource source;
   if (Glyph && !Glyph->empty()) {
     source.Picture = Glyph;
     source.SourceRect = Glyph->rect();
     source.TransparentColor = Glyph->transparentColor();
   }
-  return KitDrawTextAndGlyphExt(c, Text, Caption3D, R, source, Mask, Layout, MultiLine, ShowAccel, Transparent,
-                                Styles, Format);
+  return KitDrawTextAndGlyphExt(c, Text, Caption3D, R, source, Mask, Layout, MultiLine, ShowAccel,
+                                Transparent, Styles, Format);
 }
 
 // ---- Button faces
 
 bool KitDrawBtnIsFlat(TKitUserButtonStyle Style) {
   using S = TKitUserButtonStyle;
-  return Style == S::ubsVesperFlat || Style == S::ubsFlat || Style == S::ubsFlatUnColored || Style == S::ubsNavigator ||
-         Style == S::ubsExplorer || Style == S::ubsExplorerColored;
+  return Style == S::ubsVesperFlat || Style == S::ubsFlat || Style == S::ubsFlatUnColored ||
+         Style == S::ubsNavigator || Style == S::ubsExplorer || Style == S::ubsExplorerColored;
 }
 
 bool KitDrawBtnFace(Canvas& c, bool MouseIsOver, Rect& R, TKitUserButtonStyle Style, TKitButtonState State,
@@ -520,7 +523,8 @@ bool KitDrawBtnFace(Canvas& c, bool MouseIsOver, Rect& R, TKitUserButtonStyle St
   bool round = Style == S::ubsWin31 && (Options & KIT_BF_ROUNDCORNERS);
   const auto outerFrame = [&] {
     Rect e = R;
-    DrawEdge(c, e, BDR_SUNKENOUTER, BF_LEFT | BF_TOP | BF_SOFT | ((Options & KIT_BF_FILLMIDDLE) ? BF_MIDDLE : 0));
+    DrawEdge(c, e, BDR_SUNKENOUTER,
+             BF_LEFT | BF_TOP | BF_SOFT | ((Options & KIT_BF_FILLMIDDLE) ? BF_MIDDLE : 0));
     e = R;
     DrawEdge(c, e, BDR_RAISEDOUTER, BF_RIGHT | BF_BOTTOM);
     if (round) {
@@ -621,20 +625,48 @@ struct NamedColour {
   Colour value;
 };
 constexpr NamedColour kColourNames[] = {
-    {"clBlack", 0x000000},       {"clMaroon", 0x000080},        {"clGreen", 0x008000},
-    {"clOlive", 0x008080},       {"clNavy", 0x800000},          {"clPurple", 0x800080},
-    {"clTeal", 0x808000},        {"clGray", 0x808080},          {"clSilver", 0xC0C0C0},
-    {"clRed", 0x0000FF},         {"clLime", 0x00FF00},          {"clYellow", 0x00FFFF},
-    {"clBlue", 0xFF0000},        {"clFuchsia", 0xFF00FF},       {"clAqua", 0xFFFF00},
-    {"clWhite", 0xFFFFFF},       {"clScrollBar", 0x80000000},   {"clBackground", 0x80000001},
-    {"clActiveCaption", 0x80000002}, {"clInactiveCaption", 0x80000003}, {"clMenu", 0x80000004},
-    {"clWindow", 0x80000005},    {"clWindowFrame", 0x80000006}, {"clMenuText", 0x80000007},
-    {"clWindowText", 0x80000008}, {"clCaptionText", 0x80000009}, {"clActiveBorder", 0x8000000A},
-    {"clInactiveBorder", 0x8000000B}, {"clAppWorkSpace", 0x8000000C}, {"clHighlight", 0x8000000D},
-    {"clHighlightText", 0x8000000E}, {"clBtnFace", 0x8000000F}, {"clBtnShadow", 0x80000010},
-    {"clGrayText", 0x80000011},  {"clBtnText", 0x80000012},     {"clInactiveCaptionText", 0x80000013},
-    {"clBtnHighlight", 0x80000014}, {"cl3DDkShadow", 0x80000015}, {"cl3DLight", 0x80000016},
-    {"clInfoText", 0x80000017},  {"clInfoBk", 0x80000018},      {"clNone", 0x1FFFFFFF},
+    {"clBlack", 0x000000},
+    {"clMaroon", 0x000080},
+    {"clGreen", 0x008000},
+    {"clOlive", 0x008080},
+    {"clNavy", 0x800000},
+    {"clPurple", 0x800080},
+    {"clTeal", 0x808000},
+    {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0},
+    {"clRed", 0x0000FF},
+    {"clLime", 0x00FF00},
+    {"clYellow", 0x00FFFF},
+    {"clBlue", 0xFF0000},
+    {"clFuchsia", 0xFF00FF},
+    {"clAqua", 0xFFFF00},
+    {"clWhite", 0xFFFFFF},
+    {"clScrollBar", 0x80000000},
+    {"clBackground", 0x80000001},
+    {"clActiveCaption", 0x80000002},
+    {"clInactiveCaption", 0x80000003},
+    {"clMenu", 0x80000004},
+    {"clWindow", 0x80000005},
+    {"clWindowFrame", 0x80000006},
+    {"clMenuText", 0x80000007},
+    {"clWindowText", 0x80000008},
+    {"clCaptionText", 0x80000009},
+    {"clActiveBorder", 0x8000000A},
+    {"clInactiveBorder", 0x8000000B},
+    {"clAppWorkSpace", 0x8000000C},
+    {"clHighlight", 0x8000000D},
+    {"clHighlightText", 0x8000000E},
+    {"clBtnFace", 0x8000000F},
+    {"clBtnShadow", 0x80000010},
+    {"clGrayText", 0x80000011},
+    {"clBtnText", 0x80000012},
+    {"clInactiveCaptionText", 0x80000013},
+    {"clBtnHighlight", 0x80000014},
+    {"cl3DDkShadow", 0x80000015},
+    {"cl3DLight", 0x80000016},
+    {"clInfoText", 0x80000017},
+    {"clInfoBk", 0x80000018},
+    {"clNone", 0x1FFFFFFF},
     {"clDefault", 0x20000000},
 };
 
@@ -749,8 +781,8 @@ Rect KitDlgGetTargetRect(TKitDlgPosRel Relation) {
   return ScreenRect();
 }
 
-Point KitPositionWindowPoint(int Width, int Height, const Rect& Target, TKitDlgPosition Position, int ScreenWidth,
-                             int ScreenHeight) {
+Point KitPositionWindowPoint(int Width, int Height, const Rect& Target, TKitDlgPosition Position,
+                             int ScreenWidth, int ScreenHeight) {
   using P = TKitDlgPosition;
   int x = Target.left, y = Target.top;
   const int cx = Target.left + (Target.width() - Width) / 2, cy = Target.top + (Target.height() - Height) / 2;
@@ -796,7 +828,8 @@ Point KitPositionWindowPoint(int Width, int Height, const Rect& Target, TKitDlgP
 void KitPositionWindow(QWidget* Window, const Rect& Target, TKitDlgPosition Position, bool) {
   if (!Window) return;
   const Rect s = ScreenRect();
-  const Point p = KitPositionWindowPoint(Window->width(), Window->height(), Target, Position, s.width(), s.height());
+  const Point p =
+      KitPositionWindowPoint(Window->width(), Window->height(), Target, Position, s.width(), s.height());
   Window->move(p.x, p.y);
 }
 

@@ -30,17 +30,17 @@ inline constexpr char IDS_DEFAULTDELIMITER = ',';
 // A rectangle of Inner's size inside Outer at the alignment's position (an
 // alignment outside the nine positions: at Outer's top-left).
 Rect KitAlignRect(TKitAlignment Alignment, const Rect& Inner, const Rect& Outer);
-Rect KitAlignTextRect(TKitAlignment Alignment, const std::string& Text, TKit3DCaption* Caption3D, const Rect& R,
-                      const Font& Font, bool MultiLine, bool ShowAccel, unsigned Format);
+Rect KitAlignTextRect(TKitAlignment Alignment, const std::string& Text, TKit3DCaption* Caption3D,
+                      const Rect& R, const Font& Font, bool MultiLine, bool ShowAccel, unsigned Format);
 
 // ---- Measuring
 
 // The size of Text (with the caption's depth and Border) in R, from R's
 // top-left corner; a rotating caption gets its drawing origin set.
-void KitDrawTextCalcExt(Canvas& Canvas, const std::string& Text, TKit3DCaption* Caption3D, Rect& R, bool MultiLine,
-                        bool ShowAccel, int Border, unsigned Format);
-void KitDrawTextCalc(const std::string& Text, TKit3DCaption* Caption3D, Rect& R, const Font& Font, bool MultiLine,
-                     bool ShowAccel, int Border, unsigned Format);
+void KitDrawTextCalcExt(Canvas& Canvas, const std::string& Text, TKit3DCaption* Caption3D, Rect& R,
+                        bool MultiLine, bool ShowAccel, int Border, unsigned Format);
+void KitDrawTextCalc(const std::string& Text, TKit3DCaption* Caption3D, Rect& R, const Font& Font,
+                     bool MultiLine, bool ShowAccel, int Border, unsigned Format);
 // The height of "W" plus the caption's depth.
 int KitGet3DTextHeight(const TKit3DCaption* Caption3D, const Font& Font);
 bool KitIsTrueTypeFont(const Font& Font);
@@ -54,7 +54,7 @@ void KitDrawTextExt(Canvas& Canvas, const std::string& Text, TKit3DCaption* Capt
 
 // What the text-and-glyph layout took.
 struct TKitTextGlyphRects {
-  Rect Whole;      // the union of text and glyph
+  Rect Whole;  // the union of text and glyph
   Rect TextRect;
   Rect GlyphRect;
   Rect FocusRect;
@@ -87,8 +87,8 @@ inline constexpr unsigned KIT_BF_FILLMIDDLE = 0x0010;
 inline constexpr unsigned KIT_BF_DEFAULT = 0x0020;
 
 // Draws a button's face; R comes back as the content rectangle.
-bool KitDrawBtnFace(Canvas& Canvas, bool MouseIsOver, Rect& R, TKitUserButtonStyle Style, TKitButtonState State,
-                    unsigned Options, Colour Color);
+bool KitDrawBtnFace(Canvas& Canvas, bool MouseIsOver, Rect& R, TKitUserButtonStyle Style,
+                    TKitButtonState State, unsigned Options, Colour Color);
 bool KitDrawBtnIsFlat(TKitUserButtonStyle Style);
 
 // ---- Fonts and lists
@@ -109,8 +109,8 @@ void KitCenterForm(QWidget* Form);
 Rect KitDlgGetTargetRect(TKitDlgPosRel Relation);
 void KitPositionWindow(QWidget* Window, const Rect& Target, TKitDlgPosition Position, bool Unused = false);
 // Where KitPositionWindow puts a window of the given size (screen size given).
-Point KitPositionWindowPoint(int Width, int Height, const Rect& Target, TKitDlgPosition Position, int ScreenWidth,
-                             int ScreenHeight);
+Point KitPositionWindowPoint(int Width, int Height, const Rect& Target, TKitDlgPosition Position,
+                             int ScreenWidth, int ScreenHeight);
 
 // The zoom-rectangle effect before a window is shown. This system has no
 // screen drawing outside windows, so nothing is drawn; the rectangles the
@@ -118,7 +118,8 @@ Point KitPositionWindowPoint(int Width, int Height, const Rect& Target, TKitDlgP
 void KitExplodeForm(QWidget* Form);
 void KitExplodeFormExt(QWidget* Form, int X, int Y, int Steps, int Delay);
 void KitExplodeForm2(QWidget* Form);
-void KitExplodeFormExt2(QWidget* Form, int X, int Y, int Steps, int MinWidth, int MinHeight, int Delay, bool Tail);
+void KitExplodeFormExt2(QWidget* Form, int X, int Y, int Steps, int MinWidth, int MinHeight, int Delay,
+                        bool Tail);
 // The rectangles of the one-stage effect from (X, Y) to the window's
 // rectangle (Steps below 4 count as 40).
 std::vector<Rect> KitExplodeFormRects(const Rect& Window, int X, int Y, int Steps);

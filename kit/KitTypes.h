@@ -39,12 +39,39 @@ enum class TKitBorderStyle {
   lsDoubleRaised,
   lsDoubleLowered
 };
-enum class TKitEdgeStyle { etRaisedInner, etRaisedOuter, etSunkenInner, etSunkenOuter, etBump, etEtched, etRaised, etSunken };
+enum class TKitEdgeStyle {
+  etRaisedInner,
+  etRaisedOuter,
+  etSunkenInner,
+  etSunkenOuter,
+  etBump,
+  etEtched,
+  etRaised,
+  etSunken
+};
 enum class TKitFrameSide { fsBottom, fsLeft, fsRight, fsTop };
 using TKitFrameSides = TKitSet<TKitFrameSide>;
-enum class TKitTextArrange { taLeft, taLeftTop, taRight, taRightTop, taTop, taTopLeft, taBottom, taBottomLeft };
+enum class TKitTextArrange {
+  taLeft,
+  taLeftTop,
+  taRight,
+  taRightTop,
+  taTop,
+  taTopLeft,
+  taBottom,
+  taBottomLeft
+};
 enum class TKitArrowPosition { apRightText, apLeftText, apRightGlyph, apLeftGlyph };
-enum class TKitButtonState { bsUp, bsDisabledUp, bsMouseOver, bsOptionSet, bsDown, bsDragOver, bsDropDownOpen, bsDisabledDown };
+enum class TKitButtonState {
+  bsUp,
+  bsDisabledUp,
+  bsMouseOver,
+  bsOptionSet,
+  bsDown,
+  bsDragOver,
+  bsDropDownOpen,
+  bsDisabledDown
+};
 enum class TKitUserButtonStyle {
   ubsAutoDetect,
   ubsWin31,
@@ -103,7 +130,16 @@ enum class TKitThreeDStyle {
 enum class TKitThreeDOrientation { toBottomLeft, toBottomRight, toTopLeft, toTopRight };
 enum class TKitDisabledStyle { dsAuto, dsStandard, ds3d, dsNone };
 enum class TKitTransparentMode { tpNone, tpRestoreBack, tpTransparentColor, tpRBTranspColor };
-enum class TKitBitmapStyle { sbNone, sbAutosize, sbCenter, sbStretch, sbTile, sbKeepAspRatio, sbKeepWidth, sbKeepHeight };
+enum class TKitBitmapStyle {
+  sbNone,
+  sbAutosize,
+  sbCenter,
+  sbStretch,
+  sbTile,
+  sbKeepAspRatio,
+  sbKeepWidth,
+  sbKeepHeight
+};
 enum class TKitDirection { tdRight, tdDown, tdLeft, tdUp };
 enum class TKitMeterDirection { mdHorizontal, mdVertical, mdHorizontalReverse, mdVerticalReverse };
 enum class TKitMeterTextOptions { toNoText, toCaption, toPercent };

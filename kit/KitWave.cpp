@@ -92,7 +92,8 @@ void TKitWave::Assign(const TKitWave* Source) {
   }
   if (Source == this) return;
   Stop();
-  FMemoryWave = Source->FMemoryWave ? std::make_unique<KitMemoryStream>(Source->FMemoryWave->Bytes()) : nullptr;
+  FMemoryWave =
+      Source->FMemoryWave ? std::make_unique<KitMemoryStream>(Source->FMemoryWave->Bytes()) : nullptr;
   if (Source->FMemoryWave) Source->FMemoryWave->SetPosition(0);
   Change();
 }

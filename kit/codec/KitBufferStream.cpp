@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-
 namespace kit {
 
 namespace {
@@ -17,9 +16,9 @@ void WriteU32(KitStream& Stream, std::uint32_t v) {
 std::int32_t ReadI32(KitStream& Stream) {
   std::array<std::uint8_t, 4> b{};
   Stream.ReadBuffer(b.data(), b.size());
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-                                   (static_cast<std::uint32_t>(b[2]) << 16) |
-                                   (static_cast<std::uint32_t>(b[3]) << 24));
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
+      (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24));
 }
 
 }  // namespace
@@ -70,7 +69,8 @@ void TKitBuffer::SaveToStream(KitStream& Stream) const {
     const TKitMemoryBlock* item = GetItem(n);
     std::int32_t size = 0;
     if (OnGetItemSize) OnGetItemSize(*this, *item, size);
-    const auto count = static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, static_cast<std::int64_t>(item->size())));
+    const auto count =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(size, 0, static_cast<std::int64_t>(item->size())));
     items.emplace_back(item->data(), count);
   }
   KitWriteBufferStream(Stream, items);

@@ -79,7 +79,8 @@ class TKitBuffer {
   std::function<void(TKitBuffer& Sender, TKitMemoryBlock& Item)> OnDestroyItem;
   // The number of bytes of an item that the stream carries; without a
   // handler only a size of 0 is written. Sizes beyond the item are cut to it.
-  std::function<void(const TKitBuffer& Sender, const TKitMemoryBlock& Item, std::int32_t& Size)> OnGetItemSize;
+  std::function<void(const TKitBuffer& Sender, const TKitMemoryBlock& Item, std::int32_t& Size)>
+      OnGetItemSize;
 
  protected:
   void DestroyItem(TKitMemoryBlock& Item);

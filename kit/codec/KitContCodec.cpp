@@ -135,7 +135,8 @@ void KitWriteContainerStream(KitStream& Stream, int Count, bool MakeIndex,
   }
 }
 
-void KitReadContainerStream(KitStream& Stream, bool HasIndex, const std::function<void(KitStream&, int)>& ReadItem) {
+void KitReadContainerStream(KitStream& Stream, bool HasIndex,
+                            const std::function<void(KitStream&, int)>& ReadItem) {
   const std::int32_t count = stReadInteger(Stream);
   // Every record takes at least its flag byte, every index entry 4 bytes.
   const std::int64_t least = HasIndex ? 5 : 1;
@@ -152,7 +153,8 @@ void KitWriteContainerFile(KitStream& Stream, TKitListItemClassType ItemType, in
   KitWriteContainerStream(Stream, Count, true, WriteItem);
 }
 
-TKitListItemClassType KitListGetFileType(KitStream& Stream, std::int32_t& Count, std::vector<std::int64_t>* Offsets) {
+TKitListItemClassType KitListGetFileType(KitStream& Stream, std::int32_t& Count,
+                                         std::vector<std::int64_t>* Offsets) {
   Count = -1;
   std::uint8_t ident[kIdentSize];
   Stream.ReadBuffer(ident, kIdentSize);

@@ -76,7 +76,8 @@ void KitWriteContainerStream(KitStream& Stream, int Count, bool MakeIndex,
                              const std::function<void(KitStream&, int)>& WriteItem);
 // Reads the count (refused when the stream cannot hold that many records),
 // skips the index when HasIndex, and calls ReadItem(Stream, i) per record.
-void KitReadContainerStream(KitStream& Stream, bool HasIndex, const std::function<void(KitStream&, int)>& ReadItem);
+void KitReadContainerStream(KitStream& Stream, bool HasIndex,
+                            const std::function<void(KitStream&, int)>& ReadItem);
 
 // Container file: the identifier of ItemType (a length byte 8, then 8
 // characters), then a container stream with index.
@@ -87,7 +88,8 @@ void KitWriteContainerFile(KitStream& Stream, TKitListItemClassType ItemType, in
 // item count (-1 before it is read); Offsets, when given and the type is
 // known, the item positions. A count that the file cannot hold, or a
 // position outside it, raises EKitStreamError.
-TKitListItemClassType KitListGetFileType(KitStream& Stream, std::int32_t& Count, std::vector<std::int64_t>* Offsets);
+TKitListItemClassType KitListGetFileType(KitStream& Stream, std::int32_t& Count,
+                                         std::vector<std::int64_t>* Offsets);
 TKitListItemClassType KitListGetFileType(const std::string& FileName, std::int32_t& Count,
                                          std::vector<std::int64_t>* Offsets);
 

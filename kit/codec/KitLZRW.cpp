@@ -32,7 +32,8 @@ std::int32_t ReadInt32(KitStream& s) {
   std::uint8_t b[4];
   s.ReadBuffer(b, 4);
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                                   static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24);
+                                   static_cast<std::uint32_t>(b[2]) << 16 |
+                                   static_cast<std::uint32_t>(b[3]) << 24);
 }
 
 void WriteInt32(KitStream& s, std::int32_t v) {
@@ -46,8 +47,8 @@ void WriteInt32(KitStream& s, std::int32_t v) {
 
 bool LZRWGetMatch(std::span<const std::uint8_t> Source, std::size_t X, std::span<std::uint16_t, 4096> Hash,
                   std::size_t& Size, std::size_t& Pos) {
-  const std::uint32_t key = ((static_cast<std::uint32_t>(At(Source, X)) << 4 ^ At(Source, X + 1)) << 4) ^
-                            At(Source, X + 2);
+  const std::uint32_t key =
+      ((static_cast<std::uint32_t>(At(Source, X)) << 4 ^ At(Source, X + 1)) << 4) ^ At(Source, X + 2);
   const std::size_t h = ((40543u * key) >> 4) & 0x0FFF;
   const std::uint16_t p = Hash[h];
   bool found = false;

@@ -70,7 +70,8 @@ std::vector<KitRgnRect> KitRegionDataDecode(std::span<const std::uint8_t> Bytes)
   rects.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const std::size_t at = KIT_RGNDATA_HEADER + std::size_t{i} * KIT_RGNDATA_RECT;
-    const KitRgnRect r{GetI32(Bytes, at), GetI32(Bytes, at + 4), GetI32(Bytes, at + 8), GetI32(Bytes, at + 12)};
+    const KitRgnRect r{GetI32(Bytes, at), GetI32(Bytes, at + 4), GetI32(Bytes, at + 8),
+                       GetI32(Bytes, at + 12)};
     if (!Empty(r)) rects.push_back(r);
   }
   return rects;
@@ -101,7 +102,8 @@ std::vector<std::int32_t> KitPointListInts(std::span<const std::uint32_t> Packed
 std::vector<std::uint32_t> KitPointListFromInts(std::span<const std::int32_t> Values) {
   std::vector<std::uint32_t> out;
   out.reserve(Values.size() / 2);
-  for (std::size_t i = 0; i + 1 < Values.size(); i += 2) out.push_back(KitPackPoint(Values[i], Values[i + 1]));
+  for (std::size_t i = 0; i + 1 < Values.size(); i += 2)
+    out.push_back(KitPackPoint(Values[i], Values[i + 1]));
   return out;
 }
 

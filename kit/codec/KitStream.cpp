@@ -25,7 +25,8 @@ void KitStream::CopyFrom(KitStream& Source, std::int64_t Count) {
   if (Count < 0 || Count > Source.Remaining()) throw EKitStreamError(SReadError);
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min<std::int64_t>(Count, 65536)));
   while (Count > 0) {
-    const auto n = static_cast<std::size_t>(std::min<std::int64_t>(Count, static_cast<std::int64_t>(buffer.size())));
+    const auto n =
+        static_cast<std::size_t>(std::min<std::int64_t>(Count, static_cast<std::int64_t>(buffer.size())));
     Source.ReadBuffer(buffer.data(), n);
     Write(buffer.data(), n);
     Count -= static_cast<std::int64_t>(n);
@@ -41,7 +42,8 @@ void KitMemoryStream::SetPosition(std::int64_t Pos) {
 std::size_t KitMemoryStream::Read(void* Buffer, std::size_t n) {
   const std::int64_t size = Size();
   if (pos_ >= size || n == 0) return 0;
-  const auto count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), size - pos_));
+  const auto count =
+      static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(n), size - pos_));
   std::memcpy(Buffer, data_.data() + pos_, count);
   pos_ += static_cast<std::int64_t>(count);
   return count;

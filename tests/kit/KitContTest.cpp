@@ -70,7 +70,8 @@ TEST(KitContainer, RecordsOfEmptyAndFullItems) {
   empty.SetPixelFormat(TKitSavePixelFormat::spf4bit);
   KitMemoryStream d;
   empty.WriteData(d);
-  EXPECT_EQ(d.Bytes(), (Bytes{0x22, 4, 'l', 'o', 'g', 'o'})) << "flag byte without bit 3, then the description";
+  EXPECT_EQ(d.Bytes(), (Bytes{0x22, 4, 'l', 'o', 'g', 'o'}))
+      << "flag byte without bit 3, then the description";
   d.SetPosition(0);
   TKitBitmapListItem back;
   back.ReadData(d);
@@ -149,7 +150,9 @@ TEST(KitContainer, ContainerFilesAndTheirReaders) {
   EXPECT_EQ(b.pixel(0, 0) & 0xFFFFFF, colors::Blue);
 
   TKitStringListItem wrongKind;
-  EXPECT_EQ(Message([&] { KitListGetItemFromFile(file, TKitListItemClassType::icStringList, nullptr, wrongKind, 0); }),
+  EXPECT_EQ(Message([&] {
+              KitListGetItemFromFile(file, TKitListItemClassType::icStringList, nullptr, wrongKind, 0);
+            }),
             "Cannot open file %s: " + file);
   EXPECT_THROW(KitBMLGetItem(file, 2, b), EListError);
 
@@ -298,7 +301,8 @@ TEST(KitImageStrip, BlendPatterns) {
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 4; ++x)
         EXPECT_EQ(target.pixel(1 + x, 1 + y) & 0xFFFFFF,
-                  c.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == 'B' ? colors::Navy : colors::White)
+                  c.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] == 'B' ? colors::Navy
+                                                                                          : colors::White)
             << static_cast<int>(c.style) << " " << x << "," << y;
     EXPECT_EQ(target.pixel(0, 0) & 0xFFFFFF, colors::Silver);
   }

@@ -25,8 +25,8 @@ Bitmap Filled(int w, int h, Colour c) {
   return b;
 }
 
-constexpr Colour kLight = 0x00FFFF;  // yellow
-constexpr Colour kShadow = 0x800000; // navy
+constexpr Colour kLight = 0x00FFFF;   // yellow
+constexpr Colour kShadow = 0x800000;  // navy
 
 }  // namespace
 
@@ -64,7 +64,8 @@ TEST(KitDrawFrame3D, StylesAndResults) {
   for (const Case& c : cases) {
     Bitmap b = Filled(10, 10, colors::White);
     Rect r(0, 0, 10, 10);
-    EXPECT_EQ(KitDrawFrame3D(b.canvas(), r, c.style, kLight, kShadow, c.width), c.drew) << static_cast<int>(c.style);
+    EXPECT_EQ(KitDrawFrame3D(b.canvas(), r, c.style, kLight, kShadow, c.width), c.drew)
+        << static_cast<int>(c.style);
     EXPECT_EQ(r, c.result) << static_cast<int>(c.style);
   }
   // Frame lowered, width 1: the outer top-left ring in shadow, the inner one
@@ -104,8 +105,9 @@ TEST(KitDrawFrameShadow, StripsCornersAndFrame) {
 
 TEST(KitDrawStdFrame, WidthsAndShrink) {
   // What each style takes from the left/top and from the right/bottom.
-  const std::vector<std::pair<int, int>> taken = {{0, 0}, {1, 1}, {2, 2}, {2, 2}, {1, 2}, {2, 1}, {2, 2}, {2, 2},
-                                                  {2, 2}, {2, 2}, {2, 2}, {1, 1}, {1, 1}, {2, 2}, {2, 2}};
+  const std::vector<std::pair<int, int>> taken = {{0, 0}, {1, 1}, {2, 2}, {2, 2}, {1, 2},
+                                                  {2, 1}, {2, 2}, {2, 2}, {2, 2}, {2, 2},
+                                                  {2, 2}, {1, 1}, {1, 1}, {2, 2}, {2, 2}};
   for (int style = 0; style <= 15; ++style) {
     const int expected = style == 0 || style == 15 ? 0 : (style == 1 || style == 11 || style == 12 ? 1 : 2);
     if (style <= 14) {
@@ -170,19 +172,16 @@ TEST(KitBmpDrawExt, PlacementsAndOutRect) {
     Rect out;
   };
   const std::vector<Case> cases = {
-      {0x0010 | 0x0600, Rect(0, 0, 100, 75)},
-      {0x0010 | 0x0400, Rect(0, 0, 100, 75)},
-      {0x0010 | 0x0200, Rect(0, 0, 133, 100)},
-      {0x0010, Rect(0, 0, 100, 100)},
-      {0x0008, Rect(30, 35, 70, 65)},
-      {0x0000, Rect(0, 0, 40, 30)},
-      {0x0020, Rect(0, 0, 100, 100)},
-      {0x0020 | 0x0010 | 0x0008, Rect(0, 0, 100, 100)},  // tile wins
-      {0x0010 | 0x0008, Rect(0, 0, 100, 100)},           // stretch over centre
+      {0x0010 | 0x0600, Rect(0, 0, 100, 75)},  {0x0010 | 0x0400, Rect(0, 0, 100, 75)},
+      {0x0010 | 0x0200, Rect(0, 0, 133, 100)}, {0x0010, Rect(0, 0, 100, 100)},
+      {0x0008, Rect(30, 35, 70, 65)},          {0x0000, Rect(0, 0, 40, 30)},
+      {0x0020, Rect(0, 0, 100, 100)},          {0x0020 | 0x0010 | 0x0008, Rect(0, 0, 100, 100)},  // tile wins
+      {0x0010 | 0x0008, Rect(0, 0, 100, 100)},  // stretch over centre
   };
   for (const Case& c : cases) {
     Bitmap b = Filled(140, 140, colors::White);
-    EXPECT_EQ(KitBmpDrawExt(b.canvas(), Rect(0, 0, 100, 100), pic, pic.rect(), c.flags, 0, nullptr, nullptr), c.out)
+    EXPECT_EQ(KitBmpDrawExt(b.canvas(), Rect(0, 0, 100, 100), pic, pic.rect(), c.flags, 0, nullptr, nullptr),
+              c.out)
         << std::hex << c.flags;
   }
   Bitmap b = Filled(140, 140, colors::White);
@@ -329,7 +328,8 @@ TEST(KitGradient, VerticalAndHorizontalBands) {
                                         colors::Lime, colors::Lime, colors::Blue, colors::Blue, colors::Blue};
   for (int y = 0; y < 10; ++y) EXPECT_EQ(b.pixel(2, y), expected[static_cast<std::size_t>(y)]) << y;
   Bitmap h = Filled(10, 2, colors::White);
-  KitGradientPaintExt(h.canvas(), Rect(0, 0, 10, 2), TKitGradientStyle::gstHorizontal, &three, nullptr, 0x0004, 0);
+  KitGradientPaintExt(h.canvas(), Rect(0, 0, 10, 2), TKitGradientStyle::gstHorizontal, &three, nullptr,
+                      0x0004, 0);
   for (int x = 0; x < 10; ++x) EXPECT_EQ(h.pixel(x, 1), expected[static_cast<std::size_t>(x)]) << x;
   // Nothing for an empty list or rectangle.
   const TKitColorList none;
@@ -356,7 +356,8 @@ TEST(KitGradient, ShapesPutTheFirstColourInsideAndClip) {
   KitGradientPaintExt(d.canvas(), Rect(0, 0, 40, 40), TKitGradientStyle::gstTopLeft, &two, nullptr, 0, 0);
   EXPECT_EQ(d.pixel(40, 5), colors::Blue);
   Bitmap e = Filled(50, 50, colors::White);
-  KitGradientPaintExt(e.canvas(), Rect(0, 0, 40, 40), TKitGradientStyle::gstTopLeft, &two, nullptr, 0x0001, 0);
+  KitGradientPaintExt(e.canvas(), Rect(0, 0, 40, 40), TKitGradientStyle::gstTopLeft, &two, nullptr, 0x0001,
+                      0);
   EXPECT_EQ(e.pixel(40, 5), colors::White);
   EXPECT_FALSE(e.canvas().hasClip());
 }

@@ -124,9 +124,9 @@ TEST(KitEdit, OverwriteReplacesTheCharacterAtTheCaretAndWholeLineBreaks) {
     int caretAfter;
   } cases[] = {
       {"abc", 2, "aXc", 3},
-      {"abc", 4, "abcX", 5},     // at the end: appended
-      {"a\r\nb", 2, "aXb", 3},   // on CR: both characters
-      {"a\r\nb", 3, "aXb", 3},   // on LF: back onto the CR first
+      {"abc", 4, "abcX", 5},    // at the end: appended
+      {"a\r\nb", 2, "aXb", 3},  // on CR: both characters
+      {"a\r\nb", 3, "aXb", 3},  // on LF: back onto the CR first
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text.toStdString() + " at " + std::to_string(c.caret));
@@ -286,7 +286,9 @@ TEST(KitEdit, WordAndParagraphMoves) {
 
 TEST(KitEdit, SurrogatePairsAreOneStep) {
   TestEdit e;
-  e.SetText(QString::fromUtf8("a\xF0\x9F\x8E\xB9" "b"));  // a, one character outside the BMP, b
+  e.SetText(
+      QString::fromUtf8("a\xF0\x9F\x8E\xB9"
+                        "b"));  // a, one character outside the BMP, b
   ASSERT_EQ(e.TextLength(), 4);
   e.SetCurrentChar(2);
   e.Key(vk::Right);
@@ -565,7 +567,7 @@ TEST(KitCaret, ShapesByStyle) {
     TKitCaretStyle style;
     platform::Size size;
   } cases[] = {
-      {TKitCaretStyle::csDefault, {1, 16}},  {TKitCaretStyle::csBlock, {2, 10}},
+      {TKitCaretStyle::csDefault, {1, 16}},    {TKitCaretStyle::csBlock, {2, 10}},
       {TKitCaretStyle::csUnderBlock, {2, 10}}, {TKitCaretStyle::csUnder, {2, 1}},
       {TKitCaretStyle::csOver, {2, 1}},
   };
@@ -663,7 +665,9 @@ class TestWidgetEdit : public TKitBaseEdit {
   int CalcMouseCol(Point P) override { return CalcMousePos(P) - 1; }
   int CalcMouseRow(Point) override { return 0; }
   void DrawText(int) override { ++Draws; }
-  void SetCaret() override { SetKitCaretPos(TextRect().left + kCharWidth * (CurrentChar() - 1), TextRect().top); }
+  void SetCaret() override {
+    SetKitCaretPos(TextRect().left + kCharWidth * (CurrentChar() - 1), TextRect().top);
+  }
   void SetNewText() override {}
   void GetNewText() override {}
   int Draws = 0;

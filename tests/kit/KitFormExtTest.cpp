@@ -158,7 +158,8 @@ TEST(KitForm, ShownWindowIsBroughtWithinItsLimits) {
     ext.SetTrackMaxWidth(300);
     form.show();
     const int frame = form.frameGeometry().width() - form.width();
-    EXPECT_EQ(form.frameGeometry().width(), c.expectedOuterWidth ? c.expectedOuterWidth : c.clientWidth + frame)
+    EXPECT_EQ(form.frameGeometry().width(),
+              c.expectedOuterWidth ? c.expectedOuterWidth : c.clientWidth + frame)
         << c.clientWidth;
     EXPECT_EQ(form.height(), 150);
     // The outer limits are on the window now, less the frame.
@@ -255,7 +256,8 @@ TEST(KitForm, GoodPlacementIsAppliedByOption) {
   QWidget form;
   TKitForm& ext = Extend(form);
   const QSize s = form.screen()->geometry().size();
-  ext.SetIniString("200,0,1," + std::to_string(s.width() - 50) + ",10," + std::to_string(s.width() + 50) + ",110");
+  ext.SetIniString("200,0,1," + std::to_string(s.width() - 50) + ",10," + std::to_string(s.width() + 50) +
+                   ",110");
   EXPECT_EQ(form.geometry(), QRect(s.width() - 100, 10, 100, 100));  // moved back on screen
 }
 
@@ -267,18 +269,15 @@ TEST(KitForm, SnapsToScreenEdgesUnlessAllowedOut) {
   };
   using enum TKitAutoDockSide;
   const Case cases[] = {
-      {{30, 100}, {}, {0, 100}},
-      {{-50, 100}, {}, {0, 100}},
-      {{-50, 100}, {adLeft}, {-50, 100}},
-      {{700, 30}, {}, {724, 0}},
-      {{300, 700}, {}, {300, 668}},
-      {{300, 700}, {adBottom}, {300, 700}},
+      {{30, 100}, {}, {0, 100}},    {{-50, 100}, {}, {0, 100}},   {{-50, 100}, {adLeft}, {-50, 100}},
+      {{700, 30}, {}, {724, 0}},    {{300, 700}, {}, {300, 668}}, {{300, 700}, {adBottom}, {300, 700}},
       {{300, 300}, {}, {300, 300}},
   };
   TKitAutoDockObject dock;
   for (const Case& c : cases) {
     dock.SetMoveOut(c.moveOut);
-    EXPECT_EQ(dock.Snap(c.proposed, {300, 100}, {1024, 768}), c.expected) << c.proposed.x << "," << c.proposed.y;
+    EXPECT_EQ(dock.Snap(c.proposed, {300, 100}, {1024, 768}), c.expected)
+        << c.proposed.x << "," << c.proposed.y;
   }
   dock.SetSides({adTop});
   dock.SetMoveOut({});
@@ -319,14 +318,15 @@ TEST(KitForm, PlacementColourAndFontAreStoredWhenTheFormGoes) {
     ext.SetIniUse(TKitIniUse::ioUseLink);
     ext.SetIniLink(&store.ini);
     ext.SetIniKey("Dlg");
-    ext.SetIniSaveOptions({TKitFormIniSaveOption::soPos, TKitFormIniSaveOption::soSize, TKitFormIniSaveOption::soFont});
+    ext.SetIniSaveOptions(
+        {TKitFormIniSaveOption::soPos, TKitFormIniSaveOption::soSize, TKitFormIniSaveOption::soFont});
     store.ini.WriteString("Common", "DlgColor", "clRed");
     form->setGeometry(40, 50, 160, 90);
     form->show();
     form->move(60, 70);
     const QRect g = form->geometry();
-    expected = "200,0,1," + std::to_string(g.x()) + "," + std::to_string(g.y()) + "," + std::to_string(g.x() + 160) +
-               "," + std::to_string(g.y() + 90);
+    expected = "200,0,1," + std::to_string(g.x()) + "," + std::to_string(g.y()) + "," +
+               std::to_string(g.x() + 160) + "," + std::to_string(g.y() + 90);
   }
   EXPECT_EQ(store.ini.ReadString("Common", "Dlg", ""), expected);
   EXPECT_EQ(store.ini.ReadString("Common", "DlgColor", "gone"), "gone");

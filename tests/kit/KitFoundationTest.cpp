@@ -157,7 +157,9 @@ TEST(KitTimerPool, CallCountDisablesAndZeroRefusesEnabling) {
 TEST(KitTimerPool, PoolEventServesItemsWithoutCallback) {
   auto pool = Pool(50);
   std::vector<std::pair<int, int>> seen;
-  pool->OnTimer() = [&](TKitTimerPool&, std::uint16_t ident, int counter) { seen.emplace_back(ident, counter); };
+  pool->OnTimer() = [&](TKitTimerPool&, std::uint16_t ident, int counter) {
+    seen.emplace_back(ident, counter);
+  };
   EXPECT_TRUE(pool->HasTimerProc());
   pool->AddTimer(0x33, 100, nullptr);
   for (int i = 0; i < 4; ++i) pool->handleTick();
@@ -292,10 +294,10 @@ TEST(KitApplication, StartValuesAndEditMode) {
   EXPECT_EQ(app.Mask(), "#tdl");
   EXPECT_EQ(app.DlgEffectDelay(), 3);
   EXPECT_TRUE(app.EditMode().Has(TKitEditMode::emInsert));
-  EXPECT_EQ(app.Options(), (TKitApplicationOptions{TKitApplicationOption::aoMouseCtrlActive,
-                                                   TKitApplicationOption::aoLogAlwaysClear,
-                                                   TKitApplicationOption::aoLogHeader,
-                                                   TKitApplicationOption::aoLogNr}));
+  EXPECT_EQ(app.Options(),
+            (TKitApplicationOptions{TKitApplicationOption::aoMouseCtrlActive,
+                                    TKitApplicationOption::aoLogAlwaysClear,
+                                    TKitApplicationOption::aoLogHeader, TKitApplicationOption::aoLogNr}));
   EXPECT_FALSE(app.IsPrevRunning());
   int changes = 0;
   app.OnEditModeChange = [&](TKitApplication&) { ++changes; };
@@ -312,7 +314,8 @@ TEST(KitApplication, BrushBitmapIsACheckerAndKeptPerColour) {
   ASSERT_EQ(b.height(), 8);
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x)
-      EXPECT_EQ(b.pixel(x, y), (x + y) % 2 ? platform::colors::Red : platform::colors::White) << x << "," << y;
+      EXPECT_EQ(b.pixel(x, y), (x + y) % 2 ? platform::colors::Red : platform::colors::White)
+          << x << "," << y;
   b.setPixel(1, 0, platform::colors::Blue);  // not repainted when asked again
   platform::Bitmap& again = app.GetBrushBitmap(platform::colors::Red);
   EXPECT_EQ(&again, &b);
@@ -414,8 +417,8 @@ TEST(KitSys, UserNameIsKnownOrUnknown) {
 }
 
 TEST(KitIniCtrl, RootKeysTargetsAndLimits) {
-  const std::vector<std::uint32_t> roots = {0x80000000u, 0x80000001u, 0x80000002u,
-                                            0x80000003u, 0x80000005u, 0x80000006u, 0};
+  const std::vector<std::uint32_t> roots = {
+      0x80000000u, 0x80000001u, 0x80000002u, 0x80000003u, 0x80000005u, 0x80000006u, 0};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(KitGetRootKey(i), roots[static_cast<std::size_t>(i)]) << i;
   TKitIniCtrl ini;
   EXPECT_EQ(ini.Target(), TKitIniTarget::itAuto);

@@ -32,7 +32,8 @@ namespace {
 Bitmap Picture(int w, int h) {
   Bitmap b(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.setPixel(x, y, platform::MakeColour(x * 5 % 256, y * 7 % 256, (x + y) % 256));
+    for (int x = 0; x < w; ++x)
+      b.setPixel(x, y, platform::MakeColour(x * 5 % 256, y * 7 % 256, (x + y) % 256));
   return b;
 }
 
@@ -287,8 +288,8 @@ struct MdiScene {
 bool ShowsQuadrants(const QImage& img) {
   const int w = img.width(), h = img.height();
   const auto at = [&](int x, int y) { return platform::FromQColor(img.pixelColor(x, y)); };
-  return at(w / 4, h / 4) == colors::Red && at(3 * w / 4, h / 4) == colors::Lime && at(w / 4, 3 * h / 4) == colors::Blue &&
-         at(3 * w / 4, 3 * h / 4) == colors::Yellow;
+  return at(w / 4, h / 4) == colors::Red && at(3 * w / 4, h / 4) == colors::Lime &&
+         at(w / 4, 3 * h / 4) == colors::Blue && at(3 * w / 4, 3 * h / 4) == colors::Yellow;
 }
 
 TEST(KitFormFill, StretchesThePictureOverTheMdiClientArea) {

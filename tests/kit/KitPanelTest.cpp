@@ -28,7 +28,8 @@ namespace {
 Bitmap Picture(int w, int h) {
   Bitmap b(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) b.setPixel(x, y, platform::MakeColour(x * 5 % 256, y * 7 % 256, (x + y) % 256));
+    for (int x = 0; x < w; ++x)
+      b.setPixel(x, y, platform::MakeColour(x * 5 % 256, y * 7 % 256, (x + y) % 256));
   return b;
 }
 

@@ -121,9 +121,11 @@ TEST(KitRegion, AssignCopiesShapeButNotPointsOrBubbles) {
 TEST(KitRegionShapes, PolygonVertices) {
   const Rect r(10, 20, 110, 70);  // W 100, H 50
   EXPECT_EQ(KitDiamondPoints(r), (std::vector<Point>{{60, 20}, {10, 45}, {60, 70}, {110, 45}}));
-  EXPECT_EQ(KitOctagonPoints(r),
-            (std::vector<Point>{{76, 20}, {43, 20}, {10, 36}, {10, 52}, {43, 70}, {76, 70}, {110, 52}, {110, 36}}));
-  EXPECT_EQ(KitCombPoints(r), (std::vector<Point>{{60, 20}, {10, 32}, {10, 56}, {60, 70}, {110, 56}, {110, 32}}));
+  EXPECT_EQ(
+      KitOctagonPoints(r),
+      (std::vector<Point>{{76, 20}, {43, 20}, {10, 36}, {10, 52}, {43, 70}, {76, 70}, {110, 52}, {110, 36}}));
+  EXPECT_EQ(KitCombPoints(r),
+            (std::vector<Point>{{60, 20}, {10, 32}, {10, 56}, {60, 70}, {110, 56}, {110, 32}}));
   // nearest(): 0.38 x 50 = 19, 0.75 x 50 = 37.5 -> 38 (half to even), 0.65 x 100 = 65.
   EXPECT_EQ(KitStarPoints(r), (std::vector<Point>{{60, 20},
                                                   {75, 39},
@@ -151,9 +153,9 @@ TEST(KitRegionShapes, NoseRectOf200By100) {
   EXPECT_EQ(g.BaseTo, (Point{20, 53}));  // 28 long
   const Region& rgn = reg.CreatedHandle();
   EXPECT_TRUE(rgn.contains(100, 60));
-  EXPECT_TRUE(rgn.contains(12, 30));   // inside the nose
-  EXPECT_FALSE(rgn.contains(5, 90));   // beside the body, outside the nose
-  EXPECT_FALSE(rgn.contains(100, 10)); // above the body
+  EXPECT_TRUE(rgn.contains(12, 30));    // inside the nose
+  EXPECT_FALSE(rgn.contains(5, 90));    // beside the body, outside the nose
+  EXPECT_FALSE(rgn.contains(100, 10));  // above the body
 
   // The other positions put the nose on their own sides.
   const KitNoseGeometry br = KitNoseRectGeometry(Rect(0, 0, 200, 100), 20, TKitExtPos::epBottomRight, 5, 5);
@@ -259,7 +261,8 @@ TEST(KitRegionPaint, PointPolygonSegmentColours) {
   b.canvas().setRecorder(&rec);
   // Right, down, left and up-left: light, shadow, shadow, shadow (left decides).
   const std::vector<Point> pts = {{10, 10}, {90, 10}, {90, 90}, {10, 90}};
-  KitFramePointListRgn(b.canvas(), pts, {colors::Yellow, colors::Blue, colors::Red}, TKitRegionBorderStyle::rbRaised);
+  KitFramePointListRgn(b.canvas(), pts, {colors::Yellow, colors::Blue, colors::Red},
+                       TKitRegionBorderStyle::rbRaised);
   const auto lines = rec.of("lineTo");
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0].penColor, colors::Yellow);
@@ -268,7 +271,8 @@ TEST(KitRegionPaint, PointPolygonSegmentColours) {
   EXPECT_EQ(lines[3].penColor, colors::Yellow);  // upward
   EXPECT_EQ(lines[1].points.back(), (Point{90, 90}));
   rec.clear();
-  KitFramePointListRgn(b.canvas(), pts, {colors::Yellow, colors::Blue, colors::Red}, TKitRegionBorderStyle::rbSingle);
+  KitFramePointListRgn(b.canvas(), pts, {colors::Yellow, colors::Blue, colors::Red},
+                       TKitRegionBorderStyle::rbSingle);
   for (const auto& c : rec.of("lineTo")) EXPECT_EQ(c.penColor, colors::Red);
 }
 

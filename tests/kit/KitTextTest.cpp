@@ -128,10 +128,12 @@ TEST(KitDrawTextExt, LayerTablesAndDisabledStyles) {
     cap.SetLightDepth(1);
     cap.SetShadowDepth(2);
     KitDrawTextExt(b.canvas(), "Ab", &cap, Rect(0, 0, 100, 40), 0,
-                   c.enabled ? TKitDrawTextStyles{TKitDrawTextStyle::dtEnabled} : TKitDrawTextStyles{}, nullptr);
+                   c.enabled ? TKitDrawTextStyles{TKitDrawTextStyle::dtEnabled} : TKitDrawTextStyles{},
+                   nullptr);
     const auto texts = rec.of("textOut");
     ASSERT_EQ(texts.size(), c.at.size()) << static_cast<int>(c.style);
-    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(texts[i].points[0], c.at[i]) << static_cast<int>(c.style);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+      EXPECT_EQ(texts[i].points[0], c.at[i]) << static_cast<int>(c.style);
     EXPECT_EQ(texts.back().fontColor, c.face) << static_cast<int>(c.style);
   }
   // Nothing for an empty text or rectangle.
@@ -154,8 +156,9 @@ TEST(KitDrawTextAndGlyph, SideBySideBlock) {
   TKitGlyphTextLayout layout;
   layout.SetAlignText2Glyph(TKitTextArrange::taLeft);
   layout.SetSpacing(4);
-  const TKitTextGlyphRects r = KitDrawTextAndGlyph(b.canvas(), "Go", nullptr, Rect(0, 0, 200, 100), &glyph, nullptr,
-                                                   layout, false, false, false, {TKitDrawTextStyle::dtCalculate}, 0);
+  const TKitTextGlyphRects r =
+      KitDrawTextAndGlyph(b.canvas(), "Go", nullptr, Rect(0, 0, 200, 100), &glyph, nullptr, layout, false,
+                          false, false, {TKitDrawTextStyle::dtCalculate}, 0);
   const int bh = std::max(th, 16);
   // Top-left alignment: the block at (0, 0), the text one pixel right and down.
   EXPECT_EQ(r.TextRect, Rect::fromSize(1, 1 + (bh - th) / 2, tw, th));
@@ -170,21 +173,22 @@ TEST(KitDrawTextAndGlyph, StackedCentredAndFocusRules) {
   TKitGlyphTextLayout layout(TKitAlignment::agCenter);
   layout.SetAlignText2Glyph(TKitTextArrange::taBottom);
   layout.SetSpacing(0);
-  const auto none = KitDrawTextAndGlyph(b.canvas(), "", nullptr, Rect(0, 0, 100, 100), &glyph, nullptr, layout, false,
-                                        false, false, {}, 0);
+  const auto none = KitDrawTextAndGlyph(b.canvas(), "", nullptr, Rect(0, 0, 100, 100), &glyph, nullptr,
+                                        layout, false, false, false, {}, 0);
   EXPECT_EQ(none.GlyphRect, Rect(40, 45, 60, 55));
   EXPECT_EQ(none.FocusRect, Rect(1, 1, 99, 99));
-  const auto g = KitDrawTextAndGlyph(b.canvas(), "", nullptr, Rect(0, 0, 100, 100), &glyph, nullptr, layout, false,
-                                     false, false, {TKitDrawTextStyle::dtRectText, TKitDrawTextStyle::dtRectGlyph}, 0);
+  const auto g =
+      KitDrawTextAndGlyph(b.canvas(), "", nullptr, Rect(0, 0, 100, 100), &glyph, nullptr, layout, false,
+                          false, false, {TKitDrawTextStyle::dtRectText, TKitDrawTextStyle::dtRectGlyph}, 0);
   EXPECT_EQ(g.FocusRect, g.GlyphRect);
   // Arrow strip on a button layout: 3 + 2 x 3 - 1 = 8 pixels beside the glyph.
   TKitButtonLayout button;
   button.SetArrow(true);
   button.SetArrowPosition(TKitArrowPosition::apLeftGlyph);
-  const auto a = KitDrawTextAndGlyph(b.canvas(), "", nullptr, Rect(0, 0, 100, 100), &glyph, nullptr, button, false,
-                                     false, false, {TKitDrawTextStyle::dtEnabled}, 0);
+  const auto a = KitDrawTextAndGlyph(b.canvas(), "", nullptr, Rect(0, 0, 100, 100), &glyph, nullptr, button,
+                                     false, false, false, {TKitDrawTextStyle::dtEnabled}, 0);
   EXPECT_EQ(a.GlyphRect, Rect(44, 45, 64, 55));  // block 28 wide at 36, glyph moved right by 8
-  EXPECT_EQ(b.pixel(36, 48), colors::Black);  // the arrow: top row at the strip, centred on the glyph
+  EXPECT_EQ(b.pixel(36, 48), colors::Black);     // the arrow: top row at the strip, centred on the glyph
   EXPECT_EQ(b.pixel(35, 48), colors::White);
 }
 
@@ -192,15 +196,16 @@ TEST(KitDrawBtnFace, IntegratedUpAndPressed) {
   const Colour face = platform::ResolveRgb(colors::BtnFace);
   Bitmap up = White(20, 20);
   Rect r(0, 0, 20, 20);
-  KitDrawBtnFace(up.canvas(), false, r, TKitUserButtonStyle::ubsIntegrated, TKitButtonState::bsUp, 0, colors::BtnFace);
+  KitDrawBtnFace(up.canvas(), false, r, TKitUserButtonStyle::ubsIntegrated, TKitButtonState::bsUp, 0,
+                 colors::BtnFace);
   EXPECT_EQ(r, Rect(3, 3, 17, 17));
   EXPECT_EQ(up.pixel(19, 10), colors::Black);  // right outline
   EXPECT_EQ(up.pixel(10, 19), colors::Black);  // bottom outline
   EXPECT_EQ(up.pixel(0, 10), face);            // left and top repainted
   EXPECT_EQ(up.pixel(10, 0), face);
-  EXPECT_EQ(up.pixel(1, 10), colors::White);   // inner top-left frame
+  EXPECT_EQ(up.pixel(1, 10), colors::White);  // inner top-left frame
   EXPECT_EQ(up.pixel(10, 1), colors::White);
-  EXPECT_EQ(up.pixel(18, 10), colors::Gray);   // inner right and bottom
+  EXPECT_EQ(up.pixel(18, 10), colors::Gray);  // inner right and bottom
   EXPECT_EQ(up.pixel(10, 18), colors::Gray);
   Bitmap down = White(20, 20);
   Rect d(0, 0, 20, 20);
@@ -236,9 +241,11 @@ TEST(KitDrawBtnFace, ContentAreasAndFlatStyles) {
     EXPECT_TRUE(KitDrawBtnFace(b.canvas(), false, r, c.style, c.state, c.options, colors::BtnFace));
     EXPECT_EQ(r, c.content) << static_cast<int>(c.style) << "/" << static_cast<int>(c.state);
   }
-  for (S s : {S::ubsVesperFlat, S::ubsFlat, S::ubsFlatUnColored, S::ubsNavigator, S::ubsExplorer, S::ubsExplorerColored})
+  for (S s : {S::ubsVesperFlat, S::ubsFlat, S::ubsFlatUnColored, S::ubsNavigator, S::ubsExplorer,
+              S::ubsExplorerColored})
     EXPECT_TRUE(KitDrawBtnIsFlat(s));
-  for (S s : {S::ubsAutoDetect, S::ubsWin31, S::ubsWin40, S::ubsVesper, S::ubsIntegrated}) EXPECT_FALSE(KitDrawBtnIsFlat(s));
+  for (S s : {S::ubsAutoDetect, S::ubsWin31, S::ubsWin40, S::ubsVesper, S::ubsIntegrated})
+    EXPECT_FALSE(KitDrawBtnIsFlat(s));
   // The option-set background is the checker of the colour.
   Bitmap b = White(20, 20);
   Rect r(0, 0, 20, 20);
@@ -286,7 +293,8 @@ TEST(KitPositionWindow, StaysInsideTargetAndScreen) {
   const Rect target(0, 0, 800, 600);
   EXPECT_EQ(KitPositionWindowPoint(200, 100, target, TKitDlgPosition::bpBottomRight, 800, 600),
             (platform::Point{600, 500}));
-  EXPECT_EQ(KitPositionWindowPoint(200, 100, target, TKitDlgPosition::bpCenter, 800, 600), (platform::Point{300, 250}));
+  EXPECT_EQ(KitPositionWindowPoint(200, 100, target, TKitDlgPosition::bpCenter, 800, 600),
+            (platform::Point{300, 250}));
   // A target that reaches past the screen: the window's right and bottom
   // edges stay on the target's.
   EXPECT_EQ(KitPositionWindowPoint(200, 100, Rect(700, 550, 1000, 700), TKitDlgPosition::bpCenter, 800, 600),
@@ -311,8 +319,9 @@ TEST(KitGallery, FramesGradientsAndText) {
     Rect r = Rect::fromSize(4 + s * 44, 4, 40, 40);
     KitDrawStdFrame(frames.canvas(), r, s, 0);
   }
-  const TKitBevelStyle bevels[] = {TKitBevelStyle::bvLowered, TKitBevelStyle::bvRaised, TKitBevelStyle::bvFrameLowered,
-                                   TKitBevelStyle::bvFrameRaised, TKitBevelStyle::bvNormal};
+  const TKitBevelStyle bevels[] = {TKitBevelStyle::bvLowered, TKitBevelStyle::bvRaised,
+                                   TKitBevelStyle::bvFrameLowered, TKitBevelStyle::bvFrameRaised,
+                                   TKitBevelStyle::bvNormal};
   for (int i = 0; i < 5; ++i) {
     Rect r = Rect::fromSize(4 + i * 44, 52, 40, 40);
     KitDrawFrame3D(frames.canvas(), r, bevels[i], colors::BtnHighlight, colors::BtnShadow, i == 1 ? 3 : 1);
@@ -321,8 +330,9 @@ TEST(KitGallery, FramesGradientsAndText) {
   KitDrawFrameShadow(frames.canvas(), sh, colors::Black, colors::Gray, colors::BtnFace, 4, 1, false, 0);
   for (int s = 0; s < 4; ++s) {
     Rect r = Rect::fromSize(4 + (6 + s) * 44, 52, 40, 40);
-    KitDrawBtnFace(frames.canvas(), false, r, s < 2 ? TKitUserButtonStyle::ubsIntegrated : TKitUserButtonStyle::ubsWin40,
-                   s % 2 ? TKitButtonState::bsDown : TKitButtonState::bsUp, s >= 2 ? 0x0022 : 0, colors::BtnFace);
+    KitDrawBtnFace(
+        frames.canvas(), false, r, s < 2 ? TKitUserButtonStyle::ubsIntegrated : TKitUserButtonStyle::ubsWin40,
+        s % 2 ? TKitButtonState::bsDown : TKitButtonState::bsUp, s >= 2 ? 0x0022 : 0, colors::BtnFace);
   }
   KitDrawTriangle(frames.canvas(), 4 + 10 * 44, 60, 5, colors::Black, true, true);
   KitDrawTriangle(frames.canvas(), 4 + 11 * 44, 60, 5, colors::Black, false, false);
@@ -332,8 +342,8 @@ TEST(KitGallery, FramesGradientsAndText) {
   TKitColorList list;
   KitGradientCreateColorList(colors::Blue, colors::Yellow, 16, &list, true);
   for (int s = 0; s < 10; ++s)
-    KitGradientPaintExt(grads.canvas(), Rect::fromSize(4 + s * 64, 4, 60, 60), static_cast<TKitGradientStyle>(s), &list,
-                        nullptr, 0x0004, 0);
+    KitGradientPaintExt(grads.canvas(), Rect::fromSize(4 + s * 64, 4, 60, 60),
+                        static_cast<TKitGradientStyle>(s), &list, nullptr, 0x0004, 0);
   EXPECT_TRUE(grads.savePng(dir / "kit_gradients.png"));
 
   Bitmap text(11 * 90 + 10, 140);

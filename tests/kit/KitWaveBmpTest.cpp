@@ -242,7 +242,8 @@ TEST(KitBmpStream, ItemsRoundTrip) {
       s.SetPosition(0);
       platform::Bitmap back;
       stReadBitmap(s, back, compressed);
-      EXPECT_EQ(back.image().convertToFormat(QImage::Format_RGB32), b.image().convertToFormat(QImage::Format_RGB32));
+      EXPECT_EQ(back.image().convertToFormat(QImage::Format_RGB32),
+                b.image().convertToFormat(QImage::Format_RGB32));
       EXPECT_EQ(s.Remaining(), 0);
     }
   KitMemoryStream junk;

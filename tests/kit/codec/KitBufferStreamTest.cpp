@@ -14,8 +14,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-const Bytes kHeader = {23, 0, 0, 0, '@', 'K', 'i', 't', 'B', 'u', 'f', 'f', 'e', 'r', 'S', 't', 'r', 'e',
-                       'a', 'm', '-', 'V', '0', '.', '1', '@', 0};
+const Bytes kHeader = {23,  0,   0,   0,   '@', 'K', 'i', 't', 'B', 'u', 'f', 'f', 'e', 'r',
+                       'S', 't', 'r', 'e', 'a', 'm', '-', 'V', '0', '.', '1', '@', 0};
 
 Bytes Cat(Bytes a, const Bytes& b) {
   a.insert(a.end(), b.begin(), b.end());

@@ -75,7 +75,8 @@ Bytes LoadCompressed(const Bytes& stream) {
 }
 
 std::int32_t Int32At(const Bytes& b, std::size_t at) {
-  return static_cast<std::int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return static_cast<std::int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 |
+                                   static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 }  // namespace
@@ -140,7 +141,9 @@ TEST(KitLZRW, DamagedBlocksAreRefused) {
       {"run past the output", {0x40, 0x80, 0x00, 0x00, 0x0F, 0xEF, 'z'}, 100},
       {"copy cut off", {0x40, 0x40, 0x00, 'a', 0x00}, 100},
       {"run cut off", {0x40, 0x80, 0x00, 0x00, 0x00, 0x54}, 100},
-      {"control word cut off", {0x40, 0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0x00}, 100},
+      {"control word cut off",
+       {0x40, 0x00, 0x00, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0x00},
+       100},
       {"literal past the output", {0x40, 0x00, 0x00, 'a', 'b'}, 1},
   };
   for (const Case& c : cases) {
@@ -196,7 +199,9 @@ TEST(KitCompressedStream, DamagedStreamsAreRefused) {
   const Bytes good = SaveCompressed(Mixed(5000, 2));
   auto patched = [&](std::size_t at, std::int32_t v) {
     Bytes b = good;
-    for (int i = 0; i < 4; ++i) b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+      b[at + static_cast<std::size_t>(i)] =
+          static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i));
     return b;
   };
   struct Case {
@@ -232,7 +237,8 @@ TEST(KitStreamUtils, IntegersBytesAndShortStrings) {
   stWriteString(s, "Gain");
   stWriteString(s, std::string(255, 'q'));
   EXPECT_EQ(s.Size(), 4 + 1 + 5 + 256);
-  EXPECT_EQ(Bytes(s.Bytes().begin(), s.Bytes().begin() + 10), (Bytes{0xFE, 0xFF, 0xFF, 0xFF, 7, 4, 'G', 'a', 'i', 'n'}));
+  EXPECT_EQ(Bytes(s.Bytes().begin(), s.Bytes().begin() + 10),
+            (Bytes{0xFE, 0xFF, 0xFF, 0xFF, 7, 4, 'G', 'a', 'i', 'n'}));
   EXPECT_THROW(stWriteString(s, std::string(256, 'q')), EKitStreamError);
   EXPECT_EQ(s.Size(), 266) << "nothing written for a string that does not fit";
 
@@ -254,8 +260,8 @@ TEST(KitStreamUtils, StringListsPlainAndCompressed) {
   const std::vector<std::string> lines = {"first", "", "third line"};
   KitMemoryStream plain;
   stWriteStringList(plain, lines, false);
-  EXPECT_EQ(plain.Bytes(), (Bytes{21, 0, 0, 0, 'f', 'i', 'r', 's', 't', '\r', '\n', '\r', '\n', 't', 'h', 'i', 'r', 'd',
-                                  ' ', 'l', 'i', 'n', 'e', '\r', '\n'}));
+  EXPECT_EQ(plain.Bytes(), (Bytes{21,  0,   0,   0,   'f', 'i', 'r', 's', 't', '\r', '\n', '\r', '\n',
+                                  't', 'h', 'i', 'r', 'd', ' ', 'l', 'i', 'n', 'e',  '\r', '\n'}));
   for (bool compressed : {false, true}) {
     KitMemoryStream s;
     stWriteStringList(s, lines, compressed);
@@ -282,7 +288,8 @@ TEST(KitStreamUtils, PlainLengthIsCheckedBeforeAllocating) {
 
 namespace {
 
-Bytes WaveImage(std::uint16_t tag, std::uint16_t channels, std::int32_t rate, std::uint16_t bits, std::size_t frames) {
+Bytes WaveImage(std::uint16_t tag, std::uint16_t channels, std::int32_t rate, std::uint16_t bits,
+                std::size_t frames) {
   KitMemoryStream s;
   const std::uint16_t align = static_cast<std::uint16_t>(channels * bits / 8);
   const std::size_t data = frames * align;
@@ -329,8 +336,9 @@ TEST(KitWaveInfo, ReadsTheFormatChunk) {
 TEST(KitWaveInfo, AgreesWithPythonsWaveModule) {
   testsupport::TempDir dir;
   const auto file = dir / "tone.wav";
-  const std::string script = "import wave,sys\nw=wave.open(sys.argv[1],'wb')\nw.setnchannels(1)\nw.setsampwidth(1)\n"
-                             "w.setframerate(11025)\nw.writeframes(bytes(range(200)))\nw.close()\n";
+  const std::string script =
+      "import wave,sys\nw=wave.open(sys.argv[1],'wb')\nw.setnchannels(1)\nw.setsampwidth(1)\n"
+      "w.setframerate(11025)\nw.writeframes(bytes(range(200)))\nw.close()\n";
   testsupport::WriteText(dir / "make.py", script);
   ASSERT_EQ(testsupport::Run(std::string(LB_PYTHON) + " " + testsupport::Quote(dir / "make.py") + " " +
                              testsupport::Quote(file)),
@@ -405,8 +413,8 @@ TEST(KitContainerCodec, ItemRecordsByteExact) {
   strip.StripMask = Text("MK");
   KitMemoryStream u;
   KitWriteItemRecord(u, TKitListItemClassType::icImageList, strip);
-  EXPECT_EQ(u.Bytes(), (Bytes{0x00, 14, 0, 0, 0, 13, 0, 0, 0, 4, 0, 0, 0, 1, 2, 0, 0, 0, 3, 0, 0, 0, 'I', 'M', 'G', 2, 0,
-                              0, 0, 'M', 'K'}));
+  EXPECT_EQ(u.Bytes(), (Bytes{0x00, 14, 0, 0, 0, 13, 0,   0,   0,   4, 0, 0, 0, 1,   2,  0,
+                              0,    0,  3, 0, 0, 0,  'I', 'M', 'G', 2, 0, 0, 0, 'M', 'K'}));
   u.SetPosition(0);
   const KitItemRecord s2 = KitReadItemRecord(u, TKitListItemClassType::icImageList);
   EXPECT_EQ(s2.Strip.Count, 2);
@@ -418,12 +426,9 @@ TEST(KitContainerCodec, StripFieldsAreCheckedBeforeAllocating) {
     KitStripHeader strip;
     const char* message;
   } cases[] = {
-      {{0, 16, 4, 0, 1}, "Invalid image size"},
-      {{16, -3, 4, 0, 1}, "Invalid image size"},
-      {{16, 16, 0, 0, 1}, "Invalid image size"},
-      {{16, 16, 4, 0, -1}, "Invalid image size"},
-      {{16, 16, 4, 0, 2049}, "Too many images"},
-      {{16, 0x40000000, 4, 0, 4}, "Too many images"},
+      {{0, 16, 4, 0, 1}, "Invalid image size"},  {{16, -3, 4, 0, 1}, "Invalid image size"},
+      {{16, 16, 0, 0, 1}, "Invalid image size"}, {{16, 16, 4, 0, -1}, "Invalid image size"},
+      {{16, 16, 4, 0, 2049}, "Too many images"}, {{16, 0x40000000, 4, 0, 4}, "Too many images"},
   };
   for (const Case& c : cases) {
     KitMemoryStream s;
