@@ -242,7 +242,7 @@ class TKitCustomBevelPanel : public TKitCustomPanel {
   void RestoreBorderFront() override;
   void RestoreBorderBack() override;
   // The rectangle the children are aligned in: the client without the bevel.
-  platform::Rect AlignRect() const;
+  virtual platform::Rect AlignRect() const;
 
  protected:
   void CreateParams() override;
