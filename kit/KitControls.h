@@ -146,7 +146,10 @@ class TKitCustomControl : public platform::Control {
   virtual bool KitMessage(KitMessageEvent& Message);
   // The window style of the control (its border); RecreateWnd runs it again.
   virtual void CreateParams();
-  void RecreateWnd() { CreateParams(); invalidate(); }
+  void RecreateWnd() {
+    CreateParams();
+    invalidate();
+  }
   void SetWindowBorder(int Pixels);
   // Transparent was switched.
   virtual void TransparentChanged();

@@ -285,7 +285,8 @@ void TKitCustomSimpleLabel::CorrectBounds() {
   if (!FAutoSize || IsLoading()) return;
   Measure m(textFont());
   Rect R = clientRect();
-  KitDrawTextCalcExt(m.canvas(), GetLabelText(), FFont3D.get(), R, FMultiLine, FAccelChar, 0, GetOptionsFlag());
+  KitDrawTextCalcExt(m.canvas(), GetLabelText(), FFont3D.get(), R, FMultiLine, FAccelChar, 0,
+                     GetOptionsFlag());
   SetBounds(x(), y(), R.width(), R.height());
 }
 
@@ -334,7 +335,8 @@ void TKitCustomSimpleLabel::Loaded() {
   if (FUseAsJump) SetJumpMode(TKitJumpModes::jmInternet);
 }
 
-void TKitCustomSimpleLabel::MouseDown(platform::MouseButton Button, platform::ShiftState Shift, int X, int Y) {
+void TKitCustomSimpleLabel::MouseDown(platform::MouseButton Button, platform::ShiftState Shift, int X,
+                                      int Y) {
   TKitBaseLabel::MouseDown(Button, Shift, X, Y);
   if (Button != platform::MouseButton::Left || FJumpMode == TKitJumpModes::jmNone) return;
   ++FCounter;
@@ -438,8 +440,8 @@ void TKitCustomGlyphLabel::Paint(Canvas& C) {
   }
   C.brush().setColor(color());
   C.font() = textFont();
-  KitDrawTextAndGlyphExt(C, caption, FFont3D.get(), R, source, nullptr, *FGlyphTextLayout, FMultiLine, FAccelChar,
-                         FTransparent, LookOf(*this), 0);
+  KitDrawTextAndGlyphExt(C, caption, FFont3D.get(), R, source, nullptr, *FGlyphTextLayout, FMultiLine,
+                         FAccelChar, FTransparent, LookOf(*this), 0);
   Painting = false;
 }
 
@@ -447,8 +449,8 @@ void TKitCustomGlyphLabel::CorrectBounds() {
   if (!FAutoSize || IsLoading()) return;
   Measure m(textFont());
   Rect R = clientRect();
-  KitDrawTextCalcExt(m.canvas(), GetLabelText(), FFont3D.get(), R, FMultiLine, FAccelChar, FBevel->BevelExtend(),
-                     GetOptionsFlag());
+  KitDrawTextCalcExt(m.canvas(), GetLabelText(), FFont3D.get(), R, FMultiLine, FAccelChar,
+                     FBevel->BevelExtend(), GetOptionsFlag());
   int w = R.width(), h = R.height();
   int gw = 0, gh = 0;
   if (!IMLEmpty()) {
@@ -575,7 +577,8 @@ void TKitCustomNImage::Paint(Canvas& C) {
   if (IsLoading()) return;
   if (CorrectBounds()) {
     // The face is painted again at the new size.
-    QMetaObject::invokeMethod(this, [this] { InvalidateControl(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { InvalidateControl(); }, Qt::QueuedConnection);
     return;
   }
   const bool empty = GetEmpty();
@@ -790,11 +793,11 @@ void TKitCustomGroupBox::paint(Canvas& C) {
   CaptionGeometry(captionRect, frame);
   FBevel->PaintBevel(C, frame, true);
 
-  unsigned flags = TKITALIGNFLAGS[static_cast<int>(place.alignment)] | platform::DT_SINGLELINE |
-                   platform::DT_EXPANDTABS;
+  unsigned flags =
+      TKITALIGNFLAGS[static_cast<int>(place.alignment)] | platform::DT_SINGLELINE | platform::DT_EXPANDTABS;
   if (!FAccelChar) flags |= platform::DT_NOPREFIX;
-  const Rect textRect = KitAlignTextRect(place.alignment, caption, FFontFX.get(), captionRect, FCaptionFont, false,
-                                         FAccelChar, 0);
+  const Rect textRect = KitAlignTextRect(place.alignment, caption, FFontFX.get(), captionRect, FCaptionFont,
+                                         false, FAccelChar, 0);
   Rect back = textRect;
   switch (place.side) {
     case Side::Top:

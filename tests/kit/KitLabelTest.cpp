@@ -202,7 +202,8 @@ TEST(KitSimpleLabel, TwinklePhasesOnTheApplicationTimer) {
   const int again = label->TwinkleTimerId();
   ASSERT_NE(again, -1);
   label.reset();
-  EXPECT_EQ(KitApplication().GetTimer(static_cast<std::uint16_t>(again)), nullptr) << "destroying removes the timer";
+  EXPECT_EQ(KitApplication().GetTimer(static_cast<std::uint16_t>(again)), nullptr)
+      << "destroying removes the timer";
 }
 
 TEST(KitSimpleLabel, RefusedIntervalLeavesNoTwinkle) {
@@ -305,7 +306,8 @@ TEST(KitGlyphLabel, PartEditorCaptionSizeAndLayers) {
   // A glyph on top: the height grows by spacing plus glyph height.
   TKitImageList list;
   list.Add(TKitImageListItem::CreateSize(nullptr, 16, 14));
-  list.Item(0)->ReplaceMasked(list.Item(0)->Add(nullptr, nullptr), Filled(16, 14, colors::Red), colors::Black);
+  list.Item(0)->ReplaceMasked(list.Item(0)->Add(nullptr, nullptr), Filled(16, 14, colors::Red),
+                              colors::Black);
   label.SetImageList(&list);
   label.GlyphTextLayout().SetAlignText2Glyph(TKitTextArrange::taBottom);
   label.GlyphTextLayout().SetOffsetX(3);
@@ -317,9 +319,9 @@ TEST(KitGlyphLabel, PartEditorCaptionSizeAndLayers) {
 TEST(KitNImage, StyleFlags) {
   TKitNImage image;
   const std::pair<TKitBitmapStyle, std::uint16_t> table[] = {
-      {TKitBitmapStyle::sbNone, 1},         {TKitBitmapStyle::sbAutosize, 1},
-      {TKitBitmapStyle::sbCenter, 9},       {TKitBitmapStyle::sbStretch, 16},
-      {TKitBitmapStyle::sbTile, 33},        {TKitBitmapStyle::sbKeepAspRatio, 0x610},
+      {TKitBitmapStyle::sbNone, 1},          {TKitBitmapStyle::sbAutosize, 1},
+      {TKitBitmapStyle::sbCenter, 9},        {TKitBitmapStyle::sbStretch, 16},
+      {TKitBitmapStyle::sbTile, 33},         {TKitBitmapStyle::sbKeepAspRatio, 0x610},
       {TKitBitmapStyle::sbKeepWidth, 0x211}, {TKitBitmapStyle::sbKeepHeight, 0x411},
   };
   TKitBevel framed;
@@ -572,9 +574,10 @@ TEST(KitGallery, LabelsImagesAndGroupBoxes) {
   image.SetStyle(TKitBitmapStyle::sbAutosize);
   image.SetBounds(300, 6, 10, 10);
 
-  const TKitGroupCaptionAlign places[] = {TKitGroupCaptionAlign::gcaTopLeft, TKitGroupCaptionAlign::gcaTopCenter,
-                                          TKitGroupCaptionAlign::gcaBottomRight, TKitGroupCaptionAlign::gcaLeftCenter,
-                                          TKitGroupCaptionAlign::gcaRightTop};
+  const TKitGroupCaptionAlign places[] = {
+      TKitGroupCaptionAlign::gcaTopLeft, TKitGroupCaptionAlign::gcaTopCenter,
+      TKitGroupCaptionAlign::gcaBottomRight, TKitGroupCaptionAlign::gcaLeftCenter,
+      TKitGroupCaptionAlign::gcaRightTop};
   const char* captions[] = {"Reverb Level", "Chorus Type", "Delay Time", "Lead", "Vibrato"};
   std::vector<std::unique_ptr<TKitGroupBox>> boxes;
   for (int i = 0; i < 5; ++i) {
