@@ -1,5 +1,5 @@
 #pragma once
-// The open and save file dialogs. Like the message boxes, every file dialog of
+// The open and save file dialogs and the folder dialog. Like the message boxes, every file dialog of
 // the program goes through FileDialog(): the user interface installs a handler
 // that shows the real dialog; tests install a ScriptedFileDialogs, which
 // records each request and answers from a script, so that no test ever blocks
@@ -16,7 +16,9 @@
 namespace platform {
 
 struct FileDialogRequest {
-  enum class Kind { Open, Save };
+  // Folder: an existing folder is chosen (filter, fileName and defaultExt
+  // are not used).
+  enum class Kind { Open, Save, Folder };
   Kind kind = Kind::Open;
   std::string title;
   // Pairs of description and patterns, separated by '|':
@@ -25,6 +27,8 @@ struct FileDialogRequest {
   std::filesystem::path initialDir;  // empty: the dialog's own choice
   std::string fileName;              // the name proposed
   std::string defaultExt;            // added to a name typed without one (save)
+  // The window the dialog is shown over (a QWidget); null: the active window.
+  void* parent = nullptr;
 };
 
 // The chosen file, or nothing when the user cancelled. A save dialog does not

@@ -26,7 +26,18 @@ QString QtFileFilter(const std::string& filter) {
 
 void InstallQtFileDialogHandler() {
   SetFileDialogHandler([](const FileDialogRequest& request) -> std::optional<std::filesystem::path> {
-    QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.title));
+    QWidget* parent = request.parent ? static_cast<QWidget*>(request.parent) : QApplication::activeWindow();
+    QFileDialog dialog(parent, QString::fromStdString(request.title));
+    if (request.kind == FileDialogRequest::Kind::Folder) {
+      dialog.setFileMode(QFileDialog::Directory);
+      dialog.setOption(QFileDialog::ShowDirsOnly);
+      if (!request.initialDir.empty())
+        dialog.setDirectory(QString::fromStdString(request.initialDir.string()));
+      if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+      const QStringList dirs = dialog.selectedFiles();
+      if (dirs.isEmpty()) return std::nullopt;
+      return std::filesystem::path(dirs.front().toStdString());
+    }
     const bool save = request.kind == FileDialogRequest::Kind::Save;
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);

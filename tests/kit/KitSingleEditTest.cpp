@@ -1,0 +1,346 @@
+// The single-line edit, the browse edit and the folder dialog: layout,
+// sideways scrolling, mouse mapping, masking and inner buttons with injected
+// text metrics (7 pixels a character, 5 for '*', rows 13 high); the browse
+// button running the folder dialog, answered from a script.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMainWindow>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include "kit/KitSingleEdit.h"
+#include "platform/FileDialog.h"
+#include "tests/support/TestSupport.h"
+
+using namespace kit;
+using platform::Point;
+using platform::Rect;
+
+namespace {
+
+constexpr int kRowHeight = 13;
+
+int WidthOf(const QString& s) {
+  int w = 0;
+  for (QChar c : s) w += c == '*' ? 5 : 7;
+  return w;
+}
+
+// Injected metrics; the edit counts as focused.
+template <class Base>
+class Metrics : public Base {
+ public:
+  using Base::Base;
+  int RowWidth(const QString& Text) override { return WidthOf(Text); }
+  int RowHeight(const QString&) override { return kRowHeight; }
+  bool Focused = true;
+
+ protected:
+  bool IsFocused() const override { return Focused; }
+};
+using TestEdit = Metrics<TKitCustomEdit>;
+using TestBrowseEdit = Metrics<TKitBrowseEdit>;
+
+void Click(QWidget& w, int x, int y) {
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(x, y), w.mapToGlobal(QPointF(x, y)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(x, y), w.mapToGlobal(QPointF(x, y)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &release);
+}
+
+// The caret's x as SetCaret computes it (the caret stands one pixel right).
+int CaretX(TKitCustomEdit& e) {
+  return e.Caret().Pos().x;
+}
+
+}  // namespace
+
+// ---- The used path: the preferences' save-folder field
+
+TEST(KitBrowseEdit, ConfirmedBrowseSetsTheTextAndFiresTheChangeOnce) {
+  QWidget form;
+  form.resize(300, 100);
+  TestBrowseEdit e(&form);
+  e.setBounds(10, 10, 200, 21);
+  int changes = 0;
+  e.OnChange = [&](TKitEditCore&) { ++changes; };
+
+  platform::ScriptedFileDialogs dialogs;
+  dialogs.Choose("/home/user/Songs");
+  TKitSpeedButton& button = e.CustomButtons().Items(0).Button();
+  Click(button, 5, 5);
+
+  ASSERT_EQ(dialogs.requests().size(), 1u);
+  const platform::FileDialogRequest r = dialogs.requests()[0];
+  EXPECT_EQ(r.kind, platform::FileDialogRequest::Kind::Folder);
+  EXPECT_EQ(r.parent, static_cast<void*>(&form));
+  EXPECT_EQ(r.initialDir, KitSystemFolderPath(TKitSystemFolders::bfoDesktopExpanded));
+  EXPECT_EQ(e.Path(), "/home/user/Songs");
+  EXPECT_EQ(changes, 1);
+
+  // Cancelled: the text stays and nothing fires.
+  dialogs.Cancel();
+  Click(button, 5, 5);
+  EXPECT_EQ(dialogs.requests().size(), 2u);
+  EXPECT_EQ(e.Path(), "/home/user/Songs");
+  EXPECT_EQ(changes, 1);
+}
+
+TEST(KitBrowseEdit, StartWithLastPreselectsTheTextAndOnExecuteAdjustsTheDialog) {
+  TestBrowseEdit e;
+  e.setBounds(0, 0, 200, 21);
+  e.SetStartWithLast(true);
+  e.SetStartFolder(TKitSystemFolders::bfoPersonal);
+  e.OnExecute = [](TKitBrowseEdit&, TKitBrowseDlg& d) { d.SetCaptionTitle("Save folder"); };
+  platform::ScriptedFileDialogs dialogs;
+
+  // Empty text: no preselection, the start folder.
+  e.DoOnBrowseClick();
+  e.SetPath("/music/out");
+  e.SetReadOnly(true);  // does not disable the button
+  e.DoOnBrowseClick();
+  const auto r = dialogs.requests();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].initialDir, KitSystemFolderPath(TKitSystemFolders::bfoPersonal));
+  EXPECT_EQ(r[1].initialDir, std::filesystem::path("/music/out"));
+  EXPECT_EQ(r[1].title, "Save folder");
+}
+
+TEST(KitBrowseEdit, DefaultsAndTheFolderButton) {
+  TestBrowseEdit e;
+  e.setBounds(0, 0, 150, 21);
+  EXPECT_EQ(e.CustomButtons().Count(), 1);
+  EXPECT_EQ(e.CustomButtonWidth(), 18);
+  EXPECT_EQ(e.CustomButtonStyle(), TKitUserButtonStyle::ubsIntegrated);
+  EXPECT_EQ(e.Options(), kKitBrowseDefaultOptions);
+  EXPECT_EQ(e.StartFolder(), TKitSystemFolders::bfoDesktopExpanded);
+  EXPECT_FALSE(e.StartWithLast());
+  EXPECT_FALSE(e.ReadOnly());
+  EXPECT_TRUE(e.HideSelection());
+  Bitmap folder;
+  KitGetGlyphKind(folder, TKitGlyphKind::gkFolder);
+  EXPECT_EQ(e.CustomButtons().Items(0).Glyph().width(), folder.width());
+  // The button stands right of the text, as high as the paint rectangle.
+  const TKitSpeedButton& b = e.CustomButtons().Items(0).Button();
+  EXPECT_EQ(e.PaintRect().right, e.InnerRect().right - 19);
+  EXPECT_EQ(b.x(), e.PaintRect().right + 1);
+  EXPECT_EQ(b.width(), 18);
+  EXPECT_EQ(b.height(), e.PaintRect().height());
+  EXPECT_LT(e.TextRect().right, b.x());
+}
+
+// ---- The single-line edit
+
+TEST(KitCustomEdit, InnerButtonsTakeTheirWidthPlusOneFromThePaintRectangle) {
+  QWidget form;
+  TestEdit e(&form);
+  e.setBounds(0, 0, 120, 21);
+  const Rect inner = e.InnerRect();
+  EXPECT_EQ(e.PaintRect().right, inner.right - 1);
+  e.CustomButtons().Add();
+  e.CustomButtons().Add();
+  const int right = e.PaintRect().right;
+  EXPECT_EQ(right, inner.right - 33);
+  for (int i = 0; i < 2; ++i) {
+    const TKitSpeedButton& b = e.CustomButtons().Items(i).Button();
+    EXPECT_EQ(b.x(), right + 1 + 16 * i);
+    EXPECT_EQ(b.y(), e.PaintRect().top);
+    EXPECT_EQ(b.height(), e.PaintRect().height());
+  }
+  // A new width lays them out again; a click reports the button and index.
+  e.SetCustomButtonWidth(20);
+  EXPECT_EQ(e.PaintRect().right, inner.right - 41);
+  EXPECT_EQ(e.CustomButtons().Items(1).Button().x(), e.PaintRect().right + 21);
+  int clicked = -1;
+  e.OnBtnClick = [&](TKitCustomEdit&, TKitSpeedButton&, int Index) { clicked = Index; };
+  Click(e.CustomButtons().Items(1).Button(), 3, 3);
+  EXPECT_EQ(clicked, 1);
+}
+
+TEST(KitCustomEdit, ClickMapsToTheNearestCharacterBoundary) {
+  TestEdit e;
+  e.setBounds(0, 0, 120, 21);
+  e.SetText("abc");
+  const int L = e.TextRect().left;
+  const struct {
+    int x, pos;
+  } cases[] = {{L - 5, 1},  {L + 3, 1},  {L + 4, 1},  {L + 5, 2},
+               {L + 10, 2}, {L + 12, 3}, {L + 19, 4}, {L + 100, 4}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(e.CalcMousePos({c.x, 5}), c.pos) << "x = " << c.x - L;
+  }
+}
+
+TEST(KitCustomEdit, EmptyTextPutsTheCaretAtTheAlignmentOriginPlusThe3DOffset) {
+  const struct {
+    TKitAlignment align;
+    TKitThreeDStyle style;
+    int expect;  // relative to the text rectangle's left (-1: its right)
+  } cases[] = {
+      {TKitAlignment::agTopLeft, TKitThreeDStyle::tdNone, 0},
+      {TKitAlignment::agTopLeft, TKitThreeDStyle::tdSunken, 2},
+      {TKitAlignment::agTopLeft, TKitThreeDStyle::tdRaised, 1},
+      {TKitAlignment::agCenterRight, TKitThreeDStyle::tdNone, -1},
+  };
+  for (const auto& c : cases) {
+    TestEdit e;
+    e.setBounds(0, 0, 120, 21);
+    e.Font3D().SetShadowDepth(2);
+    e.Font3D().SetLightDepth(1);
+    e.Font3D().SetStyle(c.style);
+    e.SetAlignment(c.align);
+    e.Caret().Enable();
+    e.SetCaret();
+    const int want = c.expect < 0 ? e.TextRect().right : e.TextRect().left + c.expect;
+    EXPECT_EQ(CaretX(e), want);
+    EXPECT_EQ(e.Caret().Pos().y, e.TextRect().top);
+  }
+}
+
+TEST(KitCustomEdit, TypingPastTheRightEdgeScrollsInOneStepAndHomeScrollsBack) {
+  TestEdit e;
+  e.setBounds(0, 0, 80, 21);
+  e.Caret().Enable();
+  const int L = e.TextRect().left, R = e.TextRect().right;
+  int typed = 0;
+  while (e.HiddenLeft() == 0 && typed < 40) {
+    e.KeyPress("m");
+    ++typed;
+    if (e.HiddenLeft() == 0) {
+      EXPECT_EQ(CaretX(e), L + 7 * typed);
+    }
+  }
+  const int x = L - 1 + 7 * typed;
+  ASSERT_GT(x, R);
+  EXPECT_EQ(e.HiddenLeft(), x - R + L + 2);
+  EXPECT_EQ(CaretX(e), x - e.HiddenLeft() + 1);
+  EXPECT_LE(CaretX(e), R);
+  int home = platform::vk::Home;
+  e.KeyDown(home, 0);
+  EXPECT_EQ(e.CurrentChar(), 1);
+  EXPECT_EQ(e.HiddenLeft(), 0);
+  EXPECT_EQ(CaretX(e), L);
+}
+
+TEST(KitCustomEdit, PasswordCharacterMasksTheTextAndBlocksTheClipboard) {
+  TestEdit e;
+  e.setBounds(0, 0, 120, 21);
+  e.Caret().Enable();
+  e.SetPasswordChar('*');
+  e.SetText("abc");
+  EXPECT_EQ(e.SpecialText(), "***");
+  EXPECT_EQ(e.EmGetPasswordChar(), QChar('*'));
+  int end = platform::vk::End;
+  e.KeyDown(end, 0);
+  EXPECT_EQ(CaretX(e), e.TextRect().left + 15);
+  EXPECT_EQ(e.CalcMousePos({e.TextRect().left + 2, 5}), 1);
+  EXPECT_EQ(e.CalcMousePos({e.TextRect().left + 4, 5}), 2);
+
+  QGuiApplication::clipboard()->setText("X");
+  e.SelectAll();
+  e.CopyToClipboard();
+  e.CutToClipboard();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "X");
+  EXPECT_EQ(e.TextRef(), "abc");
+  e.PasteFromClipboard();
+  EXPECT_EQ(e.TextRef(), "abc");
+
+  e.EmSetPasswordChar(QChar());
+  EXPECT_EQ(e.SpecialText(), "abc");
+}
+
+TEST(KitCustomEdit, SelectionHighlightStopsAtTheTextRectangle) {
+  TestEdit e;
+  e.setBounds(0, 0, 100, 21);
+  e.SetHideSelection(false);
+  e.SetText(QString(20, 'w'));  // 140 pixels
+  e.SelectAll();
+  e.DrawText(-1);
+  ASSERT_NE(e.Back(), nullptr);
+  const Rect t = e.TextRect();
+  const int y = t.top;
+  const platform::Colour high = platform::ResolveRgb(e.HighlightBack());
+  EXPECT_EQ(e.Back()->pixel(t.left, y), high);
+  EXPECT_EQ(e.Back()->pixel(t.right - 1, y), high);
+  EXPECT_NE(e.Back()->pixel(t.right, y), high);
+}
+
+TEST(KitCustomEdit, AutoSizeFollowsTheFontAndMakesRoomForTheButtons) {
+  TestBrowseEdit e;
+  e.setBounds(5, 7, 20, 40);
+  e.SetAutoSize(true);
+  EXPECT_EQ(e.height(), kRowHeight * 5 / 4 + 5);
+  EXPECT_EQ(e.width(), 48);
+  EXPECT_EQ(e.x(), 5);
+  EXPECT_EQ(e.y(), 7);
+}
+
+// ---- The folder dialog
+
+TEST(KitBrowseDlg, WithoutOwnerItIsShownOverTheMainForm) {
+  QMainWindow main;
+  TKitBrowseDlg dlg;
+  EXPECT_EQ(dlg.ExecuteParent(), &main);
+  QWidget form;
+  QWidget field(&form);
+  TKitBrowseDlg owned(&field);
+  EXPECT_EQ(owned.ExecuteParent(), &form);
+
+  platform::ScriptedFileDialogs dialogs;
+  dialogs.Choose("/data/takes/");
+  dlg.SetSelectedFolder("/data");
+  EXPECT_TRUE(dlg.Execute());
+  EXPECT_EQ(dialogs.requests().at(0).parent, static_cast<void*>(&main));
+  EXPECT_EQ(dialogs.requests().at(0).initialDir, std::filesystem::path("/data"));
+  EXPECT_EQ(dlg.SelectedFolder(), "/data/takes/");
+  EXPECT_EQ(dlg.DisplayName(), "takes");
+  // Cancelled: both keep their values.
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(dlg.SelectedFolder(), "/data/takes/");
+  EXPECT_EQ(dlg.DisplayName(), "takes");
+}
+
+TEST(KitBrowseDlg, OptionFlagsAndFolderIdentifiers) {
+  using O = TKitBrowseDlgOption;
+  EXPECT_EQ(KitBrowseFlags(kKitBrowseDefaultOptions), 0x1u);
+  EXPECT_EQ(KitBrowseFlags({O::doBrowseForComputer, O::doBrowseForPrinter, O::doDontGoBelowDomain}), 0x3002u);
+  EXPECT_EQ(KitBrowseFlags({O::doReturnFileSysAncestors, O::doStatusText, O::doShowFiles}), 0x400Cu);
+  EXPECT_EQ(KitBrowseFlags({O::doAllowEdit, O::doShowPath, O::doEnableOK}), 0x30u);
+  EXPECT_EQ(KitSystemFolderId(TKitSystemFolders::bfoDesktopExpanded), 0xFEFE);
+  EXPECT_EQ(KitSystemFolderId(TKitSystemFolders::bfoDesktopDirectory), 16);
+  EXPECT_EQ(KitSystemFolderId(TKitSystemFolders::bfoInternet), 1);
+  EXPECT_EQ(KitSystemFolderId(TKitSystemFolders::bfoHistory), 34);
+}
+
+TEST(KitBrowseDlg, SelectionChangeShowsThePathAndValidateCanKeepItOpen) {
+  TKitBrowseDlg dlg;
+  std::string seen;
+  dlg.OnSelectionChanged = [&](TKitBrowseDlg&, const std::string& p) { seen = p; };
+  dlg.DoSelectionChange("/a/b");
+  EXPECT_EQ(dlg.StatusText(), "/a/b");
+  EXPECT_EQ(seen, "/a/b");
+  EXPECT_FALSE(dlg.DoValidate("nowhere"));
+  dlg.OnValidate = [](TKitBrowseDlg&, const std::string& p, bool& Cancel) { Cancel = p == "nowhere"; };
+  EXPECT_TRUE(dlg.DoValidate("nowhere"));
+}
+
+// ---- Gallery
+
+TEST(KitSingleEditGallery, BrowseAndPasswordEdits) {
+  QWidget form;
+  form.resize(220, 60);
+  TKitBrowseEdit browse(&form);
+  browse.setBounds(4, 4, 210, 21);
+  browse.SetPath("/home/user/Songs/Remastered");
+  TKitCustomEdit pass(&form);
+  pass.setBounds(4, 32, 210, 21);
+  pass.SetPasswordChar('*');
+  pass.SetText("secret");
+  EXPECT_TRUE(
+      form.grab().save(QString::fromStdString((testsupport::GalleryDir() / "kit_single_edit.png").string())));
+}
