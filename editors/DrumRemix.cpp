@@ -1,6 +1,5 @@
 #include "editors/DrumRemix.h"
 
-#include <QButtonGroup>
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
@@ -17,7 +16,9 @@
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
+#include "kit/KitButtonPanel.h"
 #include "kit/KitFormExt.h"
+#include "kit/KitTechnicalLine.h"
 
 namespace editors {
 
@@ -44,14 +45,22 @@ constexpr int kMaximizedY = 179;
 // the frame of the MDI area shows about the top 236 pixels of the form, so
 // every control sits there and the rest of the form's height stays empty.
 constexpr int kMargin = 8;
-constexpr int kFamX = kMargin, kFamY = 20, kFamW = 96, kFamH = 22, kFamGap = 2;
-constexpr int kListX = kFamX + 2 * (kFamW + kFamGap) + 6, kListY = kFamY;
+// The family selector: one column of ten 60 x 20 buttons on the left; the
+// style list and the three rows of switches to its right.
+constexpr int kFamX = kMargin, kFamY = 8, kFamW = 60, kFamH = 200;
+constexpr int kRightX = kFamX + kFamW + 8;
+constexpr int kListX = kRightX, kListY = 18;
 constexpr int kListW = TDrumRemixForm::kWidth - kMargin - kListX;
-constexpr int kListH = 5 * (kFamH + kFamGap) - kFamGap;
+constexpr int kListH = 116;
 constexpr int kRowTitleY = 140, kRowCaptionY = 154, kLedY = 170, kSwitchY = 184, kSwitchH = 20;
-constexpr int kColumnW = 30, kColumnStep = 34;
-constexpr int kArrX = kMargin, kFillX = 160, kMuteX = 306;
-constexpr int kMuteStep = 48, kMuteW = 42;
+constexpr int kColumnW = 26, kColumnStep = 30;
+constexpr int kArrX = kRightX, kFillX = kArrX + 124, kMuteX = kFillX + 124;
+constexpr int kMuteStep = 42, kMuteW = 38;
+// The rules: height 9, the line through its middle (y + 4) level with the
+// middle of the caption beside it. Seven in a row after "Rom Styles", one
+// after each row title.
+constexpr int kRuleH = 9;
+constexpr int kTitleW = 64, kRuleW = 44;
 constexpr int kBottomY = 212, kBottomH = 22;
 
 // The arranger variation sent with a style: the last of A..D that is on (A
@@ -74,7 +83,19 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w,
   return label;
 }
 
-// A connector line under a row's title.
+// A short rule beside a caption whose text row starts at `captionY`.
+kit::TKitTechnicalLine* MakeRule(QWidget* parent, int n, int x, int captionY, int w) {
+  auto* line = new kit::TKitTechnicalLine(parent);
+  line->setObjectName(QString("KitTechnicalLine%1").arg(n));
+  line->SetBounds(x, captionY + 7 - kRuleH / 2, w, kRuleH);
+  line->Bevel().SetMode(kit::TKitBevelMode::bmCustom);
+  line->SetLineEndingsign(kit::TKitLineEndings::leClosedArrowRight);
+  line->SetSignPlaces(kit::TKitSignPlaces::spNoWhere);
+  line->SetLineStartSign(kit::TKitLineEndings::leNothing);
+  return line;
+}
+
+// A separator across the form.
 void MakeLine(QWidget* parent, int x, int y, int w) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
@@ -123,6 +144,10 @@ constexpr const char* kMuteNames[TDrumRemixForm::kMutes] = {"All", "Song", "Styl
 
 }  // namespace
 
+kit::TKitSpeedButton& TDrumRemixForm::FamilyButton(int index) const {
+  return FamSel_->Buttons().Items(index).Button();
+}
+
 TDrumRemixForm* DrumRemixForm() {
   return Instance().data();
 }
@@ -133,24 +158,33 @@ TDrumRemixForm::TDrumRemixForm(QWidget* parent) : QWidget(parent) {
   setFixedSize(kWidth, kHeight);
 
   // The families and the family's styles.
-  MakeLabel(this, "Rom Styles", kMargin, 2, 120);
-  MakeLine(this, kMargin, 16, kWidth - 2 * kMargin);
-  FamSel_ = new QButtonGroup(this);
-  FamSel_->setExclusive(true);
+  FamSel_ = new kit::TKitButtonPanel(this);
+  FamSel_->setObjectName("FamSel");
+  FamSel_->setBounds(kFamX, kFamY, kFamW, kFamH);
+  FamSel_->Bevel().SetMode(kit::TKitBevelMode::bmCustom);
+  FamSel_->SetButtonWidth(kFamW);
+  FamSel_->SetButtonStyle(kit::TKitUserButtonStyle::ubsIntegrated);
   for (int i = 0; i < kFamilies; ++i) {
+    // The caption doubles "&" so that it shows as itself.
     QString caption = kRemixFamilies[static_cast<std::size_t>(i)].caption;
-    auto* b = MakeButton(this, "", caption.replace('&', "&&"), kFamX + (i % 2) * (kFamW + kFamGap),
-                         kFamY + (i / 2) * (kFamH + kFamGap), kFamW, kFamH);
-    b->setObjectName(QString("KitButtonPanel1Buttons%1").arg(i));
-    b->setCheckable(true);
-    FamSel_->addButton(b, i);
-    famBtns_[static_cast<std::size_t>(i)] = b;
+    kit::TKitSpecialButton& item = FamSel_->Buttons().Add();
+    item.SetCaption(caption.replace('&', "&&").toStdString());
+    item.SetGroupIndex(1);
+    item.SetParentFont(false);
+    item.SetFont(platform::Font("MS Sans Serif", 7));
+    item.Button().setObjectName(QString("KitButtonPanel1Buttons%1").arg(i));
+    // Only a button that goes down clicks: clicking the family shown does
+    // nothing.
+    item.OnClick = [this](kit::TKitSpecialButton&, int index) { FamilyClick(index); };
   }
-  // Only a button that goes down loads its family: clicking the family shown
-  // does nothing.
-  connect(FamSel_, &QButtonGroup::idToggled, this, [this](int id, bool down) {
-    if (down) FamilyClick(id);
-  });
+
+  std::size_t rule = 0;
+  const auto addRule = [this, &rule](int x, int captionY, int w) {
+    rules_.at(rule) = MakeRule(this, static_cast<int>(rule) + 1, x, captionY, w);
+    ++rule;
+  };
+  MakeLabel(this, "Rom Styles", kListX, 2, kTitleW);
+  for (int k = 0; k < 7; ++k) addRule(kListX + kTitleW + k * kRuleW, 2, kRuleW);
 
   StyleList_ = new QListWidget(this);
   StyleList_->setObjectName("StyleList");
@@ -171,8 +205,8 @@ TDrumRemixForm::TDrumRemixForm(QWidget* parent) : QWidget(parent) {
   });
 
   // Arranger variations, fills and drum mutes: a row each.
-  MakeLabel(this, "Arranger", kArrX, kRowTitleY, 120);
-  MakeLine(this, kArrX, kRowTitleY + 14, 3 * kColumnStep + kColumnW);
+  MakeLabel(this, "Arranger", kArrX, kRowTitleY, 48);
+  addRule(kArrX + 50, kRowTitleY, 62);
   for (int x = 1; x <= kArrangers; ++x) {
     const int left = kArrX + (x - 1) * kColumnStep;
     const std::string letter = kArrLetters[x - 1];
@@ -184,8 +218,8 @@ TDrumRemixForm::TDrumRemixForm(QWidget* parent) : QWidget(parent) {
     arrBtns_[static_cast<std::size_t>(x - 1)] = btn;
   }
 
-  MakeLabel(this, "Fill In", kFillX, kRowTitleY, 120);
-  MakeLine(this, kFillX, kRowTitleY + 14, 3 * kColumnStep + kColumnW);
+  MakeLabel(this, "Fill In", kFillX, kRowTitleY, 48);
+  addRule(kFillX + 50, kRowTitleY, 62);
   for (int n = 1; n <= kFills; ++n) {
     const int left = kFillX + (n - 1) * kColumnStep;
     const std::string digit = std::to_string(n);
@@ -195,8 +229,8 @@ TDrumRemixForm::TDrumRemixForm(QWidget* parent) : QWidget(parent) {
     fillBtns_[static_cast<std::size_t>(n - 1)] = btn;
   }
 
-  MakeLabel(this, "Mute Drums", kMuteX, kRowTitleY, 120);
-  MakeLine(this, kMuteX, kRowTitleY + 14, 2 * kMuteStep + kMuteW);
+  MakeLabel(this, "Mute Drums", kMuteX, kRowTitleY, 58);
+  addRule(kMuteX + 60, kRowTitleY, 62);
   for (int m = 1; m <= kMutes; ++m) {
     const int left = kMuteX + (m - 1) * kMuteStep;
     const std::string name = kMuteNames[m - 1];
@@ -208,7 +242,7 @@ TDrumRemixForm::TDrumRemixForm(QWidget* parent) : QWidget(parent) {
     muteBtns_[static_cast<std::size_t>(m - 1)] = btn;
   }
 
-  MakeLine(this, kMargin, kBottomY - 5, kWidth - 2 * kMargin);
+  MakeLine(this, kRightX, kBottomY - 5, kWidth - kMargin - kRightX);
   ActiveBtn_ = MakeBitButton(this, "ActiveBtn", "Disactive", controls::mSwitch, kMargin, 96);
   ActiveBtn_->setBounds(kMargin, kBottomY, 96, kBottomH);
   ActiveBtn_->SetTextOn("Active");

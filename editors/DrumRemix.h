@@ -25,7 +25,6 @@
 
 #include "editors/VoiceBrowser.h"
 
-class QButtonGroup;
 class QListWidget;
 class QPushButton;
 
@@ -35,8 +34,11 @@ class TIcLED;
 }  // namespace controls
 
 namespace kit {
+class TKitButtonPanel;
 class TKitForm;
-}
+class TKitSpeedButton;
+class TKitTechnicalLine;
+}  // namespace kit
 
 namespace editors {
 
@@ -67,6 +69,7 @@ class TDrumRemixForm : public QWidget {
   static constexpr int kFills = 4;
   static constexpr int kMutes = 3;
   static constexpr int kFamilies = static_cast<int>(kRemixFamilies.size());
+  static constexpr int kRules = 10;
 
   explicit TDrumRemixForm(QWidget* parent = nullptr);
   ~TDrumRemixForm() override;
@@ -97,7 +100,10 @@ class TDrumRemixForm : public QWidget {
   const std::vector<TVoice>& ListedStyles() const { return styles_; }
 
   // Components, numbered as the handlers number them.
-  QPushButton& FamilyButton(int index) const { return *famBtns_.at(static_cast<std::size_t>(index)); }
+  kit::TKitButtonPanel& FamSel() const { return *FamSel_; }
+  kit::TKitSpeedButton& FamilyButton(int index) const;
+  // KitTechnicalLine1..10: the short rules beside the group captions.
+  kit::TKitTechnicalLine& Rule(int n) const { return *rules_.at(static_cast<std::size_t>(n - 1)); }
   QListWidget& StyleList() const { return *StyleList_; }
   controls::TIcColBitBtn& ArrBtn(int x) const { return *arrBtns_.at(static_cast<std::size_t>(x - 1)); }
   controls::TIcLED& ArrLed(int x) const { return *arrLeds_.at(static_cast<std::size_t>(x - 1)); }
@@ -117,8 +123,8 @@ class TDrumRemixForm : public QWidget {
   // The style message for the style chosen in the list; nothing when none is.
   void SendSelectedStyle();
 
-  std::array<QPushButton*, kFamilies> famBtns_{};
-  QButtonGroup* FamSel_ = nullptr;
+  kit::TKitButtonPanel* FamSel_ = nullptr;
+  std::array<kit::TKitTechnicalLine*, kRules> rules_{};
   QListWidget* StyleList_ = nullptr;
   std::array<controls::TIcColBitBtn*, kArrangers> arrBtns_{};
   std::array<controls::TIcLED*, kArrangers> arrLeds_{};

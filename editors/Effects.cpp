@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
@@ -15,6 +14,7 @@
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
+#include "kit/KitLabels.h"
 
 namespace editors {
 namespace {
@@ -277,12 +277,15 @@ void TFinestra_Effect::Build() {
     tabs_->addTab(pages[i], kPages[i]);
   }
 
-  std::array<QGroupBox*, std::size(kGroups)> boxes{};
+  std::array<kit::TKitGroupBox*, std::size(kGroups)> boxes{};
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     const GroupRow& g = kGroups[i];
-    auto* box = new QGroupBox(g.caption, pages.at(static_cast<std::size_t>(g.page)));
-    box->setFont(SmallFont(*box, 8));
-    box->setGeometry(g.x, g.y, g.w, g.h);
+    auto* box = new kit::TKitGroupBox(pages.at(static_cast<std::size_t>(g.page)));
+    // The pages are plain widgets: the caption takes the box's own font.
+    box->textFont() = platform::Font("MS Sans Serif", 8);
+    box->ParentFontChanged();
+    box->setText(g.caption);
+    box->setBounds(g.x, g.y, g.w, g.h);
     box->setVisible(!g.hidden);
     boxes[i] = box;
   }

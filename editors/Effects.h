@@ -34,7 +34,6 @@
 #include <string>
 
 class QComboBox;
-class QGroupBox;
 class QPushButton;
 class QTabWidget;
 

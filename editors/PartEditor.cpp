@@ -8,6 +8,8 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QSpinBox>
 #include <QTabBar>
 #include <algorithm>
@@ -23,6 +25,7 @@
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
 #include "engine/Velocity.h"
+#include "kit/KitLabels.h"
 
 namespace editors {
 namespace {
@@ -93,6 +96,97 @@ void SetFace(QLabel& label, platform::Colour c) {
   QPalette pal = label.palette();
   pal.setColor(QPalette::Window, platform::ToQColor(c));
   label.setPalette(pal);
+}
+
+// The part number in large sunken-shadow letters; it sizes itself to its
+// text from the top-left corner.
+kit::TKitGlyphLabel* MakePartCaption(QWidget* parent, const char* name, int x, int y) {
+  auto* label = new kit::TKitGlyphLabel(parent);
+  label->setObjectName(name);
+  platform::Font f("Arial", 12, colors::Black);
+  f.setBold(true);
+  label->textFont() = f;
+  kit::TKit3DCaption& caption = label->Font3D();
+  caption.SetStyle(kit::TKitThreeDStyle::tdSunkenShadow);
+  caption.SetLightDepth(4);
+  caption.SetShadowDepth(2);
+  caption.SetTracing(5);
+  caption.SetDisabledStyle(kit::TKitDisabledStyle::ds3d);
+  label->GlyphTextLayout().SetAlignment(kit::TKitAlignment::agTopLeft);
+  label->Bevel().SetMode(kit::TKitBevelMode::bmCustom);
+  label->SetBounds(x, y, 5, 5);
+  label->setText("1");
+  return label;
+}
+
+// The pictures of the images, drawn here: 40 x 30, on the button face.
+constexpr int kPictureW = 40, kPictureH = 30;
+enum class Picture { DrumKit, LiveDrum, Microphone };
+
+platform::Bitmap DrawPicture(Picture kind) {
+  QImage image(kPictureW, kPictureH, QImage::Format_RGB32);
+  image.fill(platform::ToQColor(colors::BtnFace));
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(Qt::black, 1));
+  switch (kind) {
+    case Picture::DrumKit:
+      // A bass drum, a snare and a cymbal on its stand.
+      p.setBrush(QColor(200, 40, 40));
+      p.drawEllipse(QRectF(4, 10, 18, 18));
+      p.setBrush(Qt::white);
+      p.drawEllipse(QRectF(8, 14, 10, 10));
+      p.setBrush(QColor(200, 40, 40));
+      p.drawRect(QRectF(24, 16, 12, 6));
+      p.setBrush(QColor(230, 190, 60));
+      p.drawEllipse(QRectF(24, 3, 14, 4));
+      p.drawLine(QPointF(31, 7), QPointF(31, 16));
+      break;
+    case Picture::LiveDrum:
+      // Two hand drums.
+      for (const int x : {5, 21}) {
+        QPainterPath body;
+        body.moveTo(x, 6);
+        body.lineTo(x + 14, 6);
+        body.lineTo(x + 11, 27);
+        body.lineTo(x + 3, 27);
+        body.closeSubpath();
+        p.setBrush(QColor(160, 90, 40));
+        p.drawPath(body);
+        p.setBrush(QColor(240, 230, 200));
+        p.drawEllipse(QRectF(x, 3, 14, 6));
+      }
+      break;
+    case Picture::Microphone:
+      // A microphone on a short stand.
+      p.setBrush(QColor(120, 120, 120));
+      p.drawRoundedRect(QRectF(15, 3, 10, 15), 5, 5);
+      p.setBrush(Qt::NoBrush);
+      p.drawArc(QRectF(11, 7, 18, 16), 180 * 16, 180 * 16);
+      p.drawLine(QPointF(20, 23), QPointF(20, 27));
+      p.drawLine(QPointF(14, 27), QPointF(26, 27));
+      break;
+  }
+  p.end();
+  return platform::Bitmap(image);
+}
+
+// An image with a lowered one-pixel bevel and a one-pixel border (grey text
+// colour or the bevel's own), sized to its picture.
+kit::TKitNImage* MakeImage(QWidget* parent, const char* name, Picture kind, int x, int y, bool greyBorder) {
+  auto* image = new kit::TKitNImage(parent);
+  image->setObjectName(name);
+  kit::TKitBevel& bevel = image->Bevel();
+  bevel.SetMode(kit::TKitBevelMode::bmCustom);
+  bevel.SetBevelStyleOuter(kit::TKitBevelStyle::bvNone);
+  bevel.SetBevelStyleInner(kit::TKitBevelStyle::bvLowered);
+  bevel.SetBevelWidthInner(1);
+  bevel.SetBorderWidth(1);
+  if (greyBorder) bevel.SetBorderColor(colors::GrayText);
+  image->SetBitmap(DrawPicture(kind));
+  const int extent = bevel.BevelExtend();
+  image->SetBounds(x, y, kPictureW + 2 * extent, kPictureH + 2 * extent);
+  return image;
 }
 
 QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption, int x, int y, int w, int h) {
@@ -338,7 +432,7 @@ TFormPart::TFormPart(QWidget* parent) : QWidget(parent) {
   BuildVoicePanel();
   BuildDrumPanel();
   BuildVocalizerPanel();
-  partLabel_->setText(QString::number(engine::SelectPart));
+  partLabel_->setText(std::to_string(engine::SelectPart));
   ShowPanel(PartPanel::Voice);
 
   Instance() = this;
@@ -524,7 +618,8 @@ void TFormPart::BuildVoicePanel() {
   keyboardBtns_[1] =
       MakeButton(soundPannel_, "IcColBitBtn4", "Keyboard", false, colors::Lime, 140, 394, 86, 22);
   MakeLabel(soundPannel_, nullptr, "Part", 270, 394, 40, 22, Qt::AlignRight | Qt::AlignVCenter);
-  partLabel_ = MakeLabel(soundPannel_, "Part_label", "1", 314, 394, 40, 22, Qt::AlignCenter);
+  // Level with the "Part" caption, inside the panel.
+  partLabel_ = MakePartCaption(soundPannel_, "Part_label", 314, 389);
 }
 
 void TFormPart::BuildDrumPanel() {
@@ -542,14 +637,8 @@ void TFormPart::BuildDrumPanel() {
   MakeLabel(single, nullptr, "Drum Instrument:", 8, 20, 100, 22);
   drumSetInst_ = MakeCombo(single, "DrumSetInst", {}, 110, 20, 196);
   // Which kit the part plays: a drum kit or a live drum kit.
-  battImm_ = MakeLabel(single, "BattImm", "Kit", 312, 14, 40, 30, Qt::AlignCenter);
-  percImm_ = MakeLabel(single, "PercImm", "Live", 312, 14, 40, 30, Qt::AlignCenter);
-  for (QLabel* image : {battImm_, percImm_}) {
-    image->setFrameShape(QFrame::Box);
-    image->setAutoFillBackground(true);
-  }
-  SetFace(*battImm_, colors::Silver);
-  SetFace(*percImm_, colors::Yellow);
+  battImm_ = MakeImage(single, "BattImm", Picture::DrumKit, 312, 12, true);
+  percImm_ = MakeImage(single, "PercImm", Picture::LiveDrum, 312, 12, true);
   percImm_->hide();
 
   struct DrumGroup {
@@ -599,6 +688,7 @@ void TFormPart::BuildVocalizerPanel() {
     if (PartEditorHooks().showVocalizer) PartEditorHooks().showVocalizer();
   };
   keyboardBtns_[2] = MakeButton(group, "IcColBitBtn6", "Keyboard", false, colors::Lime, 190, 40, 140, 32);
+  vocalizerImm_ = MakeImage(vocalizer_, "Image1", Picture::Microphone, 0, 140, false);
   vocalizer_->hide();
 
   for (TIcColBitBtn* b : keyboardBtns_) b->OnClick = [this](platform::Control&) { KeyboardClick(); };
@@ -730,7 +820,7 @@ void TFormPart::SelectTab(int tab) {
 
 void TFormPart::PartSelChange() {
   engine::SelectPart = static_cast<Byte>(partSel_->currentIndex() + 1);
-  partLabel_->setText(QString::number(engine::SelectPart));
+  partLabel_->setText(std::to_string(engine::SelectPart));
   {
     engine::ScopedFlag guard(engine::Update_event_from_midifile, true);
     Aggiorna_Visualizzazione_Parametri_parte(engine::SelectPart);

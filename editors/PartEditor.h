@@ -46,6 +46,11 @@ class TIcVSlider;
 class TLedLadderR;
 }  // namespace controls
 
+namespace kit {
+class TKitGlyphLabel;
+class TKitNImage;
+}  // namespace kit
+
 namespace editors {
 
 class TDisplayColumn;
@@ -148,7 +153,7 @@ class TFormPart : public QWidget {
   QComboBox& CompExp() const { return *compExp_; }
 
   QWidget& SoundPannel() const { return *soundPannel_; }
-  QLabel& Part_label() const { return *partLabel_; }
+  kit::TKitGlyphLabel& Part_label() const { return *partLabel_; }
   TDisplayColumn& TVA_Paint() const { return *curveBoxes_[0]; }
   TDisplayColumn& TVF_Paint() const { return *curveBoxes_[1]; }
   TDisplayColumn& LFO_Paint() const { return *curveBoxes_[2]; }
@@ -174,8 +179,9 @@ class TFormPart : public QWidget {
   // IcDial1, IcDial7, IcDial2, IcDial3, IcDial4, IcDial5: volume, pan,
   // reverb, chorus, coarse, fine of the drum note.
   controls::TIcDial& DrumDial(int i) const { return *drumDials_.at(static_cast<std::size_t>(i)); }
-  QLabel& BattImm() const { return *battImm_; }
-  QLabel& PercImm() const { return *percImm_; }
+  // The part's kit: a drum kit (BattImm) or a live drum kit (PercImm).
+  kit::TKitNImage& BattImm() const { return *battImm_; }
+  kit::TKitNImage& PercImm() const { return *percImm_; }
   controls::TIcColBitBtn& IcColBitBtn1() const { return *drumWha_; }
   QComboBox& ComboBox1() const { return *comboBox1_; }
   controls::TIcHSlider& IcHSlider1() const { return *drumTime_; }
@@ -189,6 +195,7 @@ class TFormPart : public QWidget {
 
   QWidget& Vocalizer() const { return *vocalizer_; }
   QLabel& LabelPart_Vocalizer() const { return *labelPartVocalizer_; }
+  kit::TKitNImage& VocalizerImm() const { return *vocalizerImm_; }         // the harmonizer panel's picture
   controls::TIcColBitBtn& VocalizerBtn() const { return *vocalizerBtn_; }  // IcColBitBtn5
 
   // One row of a family of controls (defined in the implementation).
@@ -252,7 +259,7 @@ class TFormPart : public QWidget {
   QComboBox* compExp_ = nullptr;
 
   QWidget* soundPannel_ = nullptr;
-  QLabel* partLabel_ = nullptr;
+  kit::TKitGlyphLabel* partLabel_ = nullptr;
   std::array<TDisplayColumn*, 3> curveBoxes_{};
   controls::TIcColBitBtn* icMono_ = nullptr;
   controls::TIcColBitBtn* icLegato_ = nullptr;
@@ -272,8 +279,8 @@ class TFormPart : public QWidget {
   QLabel* label8_ = nullptr;
   QComboBox* drumSetInst_ = nullptr;
   std::array<controls::TIcDial*, 6> drumDials_{};
-  QLabel* battImm_ = nullptr;
-  QLabel* percImm_ = nullptr;
+  kit::TKitNImage* battImm_ = nullptr;
+  kit::TKitNImage* percImm_ = nullptr;
   controls::TIcColBitBtn* drumWha_ = nullptr;
   QComboBox* comboBox1_ = nullptr;
   controls::TIcHSlider* drumTime_ = nullptr;
@@ -285,6 +292,7 @@ class TFormPart : public QWidget {
 
   QWidget* vocalizer_ = nullptr;
   QLabel* labelPartVocalizer_ = nullptr;
+  kit::TKitNImage* vocalizerImm_ = nullptr;
   controls::TIcColBitBtn* vocalizerBtn_ = nullptr;
 
   QPointer<QWidget> placedIn_;  // the MDI sub-window kept at its place

@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
@@ -19,6 +18,7 @@
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
+#include "kit/KitLabels.h"
 #include "platform/gui/Graphics.h"
 
 namespace editors {
@@ -156,11 +156,14 @@ void SendNrpn(Byte msb, Byte lsb, Byte value) {
   OUT_DATA_MIDI(kNrpnPart, engine::cc::DataEntry, value);
 }
 
-QGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, int x, int y, int w, int h) {
-  auto* box = new QGroupBox(caption, parent);
+kit::TKitGroupBox* MakeGroup(QWidget* parent, const char* name, const char* caption, int x, int y, int w,
+                             int h) {
+  auto* box = new kit::TKitGroupBox(parent);
   box->setObjectName(name);
-  box->setFont(SmallFont(*box, 8));
-  box->setGeometry(x, y, w, h);
+  box->SetCaptionParentFont(false);
+  box->SetCaptionFont(platform::Font("MS Sans Serif", 9));
+  box->setText(caption);
+  box->setBounds(x, y, w, h);
   return box;
 }
 
@@ -248,7 +251,7 @@ void TFormVocalizer::Build() {
   BuildGeneralSettings(pages[0]);
   BuildGeneralParameters(pages[1]);
 
-  std::array<QGroupBox*, std::size(kGroups)> boxes{};
+  std::array<kit::TKitGroupBox*, std::size(kGroups)> boxes{};
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     const GroupRow& g = kGroups[i];
     boxes[i] =
@@ -284,7 +287,7 @@ void TFormVocalizer::Build() {
 }
 
 void TFormVocalizer::BuildGeneralSettings(QWidget* page) {
-  QGroupBox* modes = MakeGroup(page, "GroupMode", "Vocalizer Mode  ", kBoxX, 6, kBoxW, 84);
+  kit::TKitGroupBox* modes = MakeGroup(page, "GroupMode", "Vocalizer Mode  ", kBoxX, 6, kBoxW, 84);
   for (int m = 0; m < kModes; ++m) {
     const ModeRow& row = kModeRows[m];
     TIcColBitBtn* b =
@@ -316,7 +319,7 @@ void TFormVocalizer::BuildGeneralSettings(QWidget* page) {
 }
 
 void TFormVocalizer::BuildGeneralParameters(QWidget* page) {
-  QGroupBox* limiter = MakeGroup(page, "GroupLimiter", "Limiter", kBoxX, 122, 104, 80);
+  kit::TKitGroupBox* limiter = MakeGroup(page, "GroupLimiter", "Limiter", kBoxX, 122, 104, 80);
   limiter_ = MakeSwitch(limiter, "VocLimiter", "On", "Off", 10, 30, 48, 24);
   limiter_->OnClick = [this](platform::Control&) { VocLimiterClick(); };
   limiterLed_ = MakeLamp(limiter, "IcLED1", 64, 26);

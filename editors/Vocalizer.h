@@ -37,7 +37,6 @@
 #include <string>
 
 class QComboBox;
-class QGroupBox;
 class QListWidget;
 class QPushButton;
 class QTabWidget;
@@ -47,6 +46,10 @@ class TIcAnalogCControl;
 class TIcColBitBtn;
 class TIcLED;
 }  // namespace controls
+
+namespace kit {
+class TKitGroupBox;
+}
 
 namespace editors {
 
@@ -90,7 +93,7 @@ class TFormVocalizer : public QWidget {
   controls::TIcColBitBtn& VocLead() const { return *lead_; }
   controls::TIcLED& IcLED1() const { return *limiterLed_; }
   controls::TIcLED& IcLED2() const { return *leadLed_; }
-  QGroupBox& LeadGroup() const { return *leadGroup_; }
+  kit::TKitGroupBox& LeadGroup() const { return *leadGroup_; }
   QTabWidget& Notebook() const { return *notebook_; }
   QPushButton& Button1() const { return *close_; }  // "Close"
   QPushButton& Button3() const { return *help_; }   // "Help"
@@ -131,7 +134,7 @@ class TFormVocalizer : public QWidget {
   controls::TIcColBitBtn* lead_ = nullptr;
   controls::TIcLED* limiterLed_ = nullptr;
   controls::TIcLED* leadLed_ = nullptr;
-  QGroupBox* leadGroup_ = nullptr;
+  kit::TKitGroupBox* leadGroup_ = nullptr;
   QTabWidget* notebook_ = nullptr;
   QPushButton* close_ = nullptr;
   QPushButton* help_ = nullptr;

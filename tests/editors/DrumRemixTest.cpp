@@ -25,7 +25,9 @@
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
+#include "kit/KitButtonPanel.h"
 #include "kit/KitFormExt.h"
+#include "kit/KitTechnicalLine.h"
 #include "midi/OutputPort.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
@@ -258,8 +260,8 @@ TEST_F(DrumRemixTest, AFamilyLoadsItsSectionWithoutTouchingTheChosenStyle) {
   Open();
   ClickCentre(form->FamilyButton(7));
   EXPECT_EQ(Listed(), (std::vector<std::string>{"Maqsum", "Country"}));
-  EXPECT_EQ(form->FamilyButton(7).text().toStdString(), "Ori./Countr.");
-  EXPECT_EQ(form->FamilyButton(6).text().toStdString(), "Pop&&Funk");  // shown as "Pop&Funk"
+  EXPECT_EQ(form->FamilyButton(7).text(), "Ori./Countr.");
+  EXPECT_EQ(form->FamilyButton(6).text(), "Pop&&Funk");  // shown as "Pop&Funk"
 
   ClickRow(form->StyleList(), 1);
   EXPECT_EQ(engine::StyleIndex, 1);
@@ -376,6 +378,45 @@ TEST_F(DrumRemixTest, CloseFreesTheWindowInItsFrame) {
   ProcessDeferredDeletes();
   EXPECT_TRUE(sub.isNull());
   EXPECT_TRUE(form.isNull());
+}
+
+TEST_F(DrumRemixTest, FamilySelectorIsOneColumnWithOneFamilyDown) {
+  Open();
+  kit::TKitButtonPanel& panel = form->FamSel();
+  EXPECT_EQ(panel.size(), QSize(60, 200));
+  EXPECT_EQ(panel.ButtonWidth(), 60);
+  EXPECT_EQ(panel.ButtonStyle(), kit::TKitUserButtonStyle::ubsIntegrated);
+  ASSERT_EQ(panel.Buttons().Count(), TDrumRemixForm::kFamilies);
+  for (int i = 0; i < TDrumRemixForm::kFamilies; ++i) {
+    EXPECT_EQ(form->FamilyButton(i).geometry(), QRect(0, 20 * i, 60, 20)) << i;
+    EXPECT_EQ(panel.Buttons().Items(i).GroupIndex(), 1) << i;
+  }
+  ClickCentre(form->FamilyButton(2));
+  ClickCentre(form->FamilyButton(0));
+  int down = 0;
+  for (int i = 0; i < TDrumRemixForm::kFamilies; ++i) down += form->FamilyButton(i).Pressed() ? 1 : 0;
+  EXPECT_EQ(down, 1);
+  EXPECT_TRUE(form->FamilyButton(0).Pressed());
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"8 Beat", "16 Beat"}));
+}
+
+TEST_F(DrumRemixTest, RulesAreShortHorizontalLinesBesideTheCaptions) {
+  Open();
+  const QImage shot = form->grab().toImage();
+  for (int n = 1; n <= TDrumRemixForm::kRules; ++n) {
+    const kit::TKitTechnicalLine& line = form->Rule(n);
+    EXPECT_EQ(line.objectName().toStdString(), "KitTechnicalLine" + std::to_string(n));
+    EXPECT_EQ(line.height(), 9) << n;
+    EXPECT_GE(line.width(), 43) << n;
+    EXPECT_LE(line.width(), 62) << n;
+    EXPECT_EQ(line.SignPlaces(), kit::TKitSignPlaces::spNoWhere) << n;
+    EXPECT_EQ(line.LineType(), kit::TKitTechnicalLineTypes::lsStraightLeftToRight) << n;
+    // One black pixel row through the middle, the form's background around it.
+    const QRect g = line.geometry();
+    EXPECT_EQ(shot.pixelColor(g.left() + g.width() / 2, g.top() + 4), QColor(Qt::black)) << n;
+    EXPECT_NE(shot.pixelColor(g.left() + g.width() / 2, g.top() + 3), QColor(Qt::black)) << n;
+    EXPECT_NE(shot.pixelColor(g.left() + g.width() / 2, g.top() + 5), QColor(Qt::black)) << n;
+  }
 }
 
 TEST_F(DrumRemixTest, Gallery) {

@@ -14,12 +14,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "controls/IcAnalog.h"
 #include "editors/Effects.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
+#include "kit/KitLabels.h"
 #include "midi/OutputPort.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
@@ -31,6 +33,12 @@ using namespace editors;
 using engine::Byte;
 
 namespace {
+
+// The caption of the kit group box `w` ("" when it is none).
+std::string Caption(const QWidget* w) {
+  const auto* box = qobject_cast<const kit::TKitGroupBox*>(w);
+  return box ? box->text() : std::string();
+}
 
 class EffectsTest : public ::testing::Test {
  protected:
@@ -102,8 +110,8 @@ TEST_F(EffectsTest, WindowPagesAndFlag) {
   for (const char* name : {"Rev2_lev", "Rev2_filter", "Rev2_delay"})
     EXPECT_TRUE(C(name).isVisibleTo(window.get()));
   EXPECT_TRUE(List("Rev2_type").isVisibleTo(window.get()));
-  EXPECT_EQ(C("Rev2_lev").parentWidget()->property("title").toString(), "Reverb Level");
-  EXPECT_EQ(C("cho_rate").parentWidget()->property("title").toString(), "Chorus Depth");
+  EXPECT_EQ(Caption(C("Rev2_lev").parentWidget()), "Reverb Level");
+  EXPECT_EQ(Caption(C("cho_rate").parentWidget()), "Chorus Depth");
 
   EXPECT_EQ(List("Rev2_type").itemText(6), "Arena");
   EXPECT_EQ(List("Cho_type").count(), 8);

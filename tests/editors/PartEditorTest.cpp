@@ -17,6 +17,7 @@
 
 #include "controls/LedLadder.h"
 #include "editors/PartEditor.h"
+#include "kit/KitLabels.h"
 #include "tests/controls/InputSim.h"
 #include "tests/editors/MixerFixture.h"
 #include "tests/support/TestSupport.h"
@@ -510,6 +511,33 @@ TEST_F(PartEditorTest, ConfigurationThreeHidesMonoLegatoAndTheVelocityFilter) {
     EXPECT_EQ(form->VFilterOffset().isEnabled(), config != 3);
     EXPECT_EQ(form->VF_Spin().isEnabled(), config != 3);
   }
+}
+
+TEST_F(PartEditorTest, PartCaptionAndImagesAreKitControls) {
+  kit::TKitGlyphLabel& label = form->Part_label();
+  EXPECT_EQ(label.Font3D().Style(), kit::TKitThreeDStyle::tdSunkenShadow);
+  EXPECT_EQ(label.Font3D().LightDepth(), 4);
+  EXPECT_EQ(label.Font3D().ShadowDepth(), 2);
+  EXPECT_EQ(label.Font3D().Tracing(), 5);
+  EXPECT_TRUE(label.textFont().bold());
+  // The label sizes itself to the part number from its top-left corner.
+  ShowPart(12);
+  EXPECT_EQ(label.text(), "12");
+  const QRect wide = label.geometry();
+  EXPECT_LE(wide.bottom(), form->SoundPannel().height() - 1) << "the whole caption shows";
+  ShowPart(3);
+  EXPECT_EQ(label.geometry().topLeft(), wide.topLeft());
+  EXPECT_LT(label.width(), wide.width());
+
+  // Each image shows its own picture inside a two-pixel frame.
+  for (kit::TKitNImage* image : {&form->BattImm(), &form->PercImm(), &form->VocalizerImm()}) {
+    EXPECT_FALSE(image->Bitmap().empty()) << image->objectName().toStdString();
+    EXPECT_EQ(image->Bevel().BevelExtend(), 2);
+    EXPECT_EQ(image->width(), image->Bitmap().width() + 4);
+    EXPECT_EQ(image->height(), image->Bitmap().height() + 4);
+  }
+  EXPECT_EQ(form->BattImm().Bevel().BorderColor(), platform::colors::GrayText);
+  EXPECT_EQ(form->PercImm().Bevel().BorderColor(), platform::colors::GrayText);
 }
 
 TEST_F(PartEditorTest, PanelsFollowThePartKind) {

@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "controls/IcAnalog.h"
 #include "controls/IcBinary.h"
@@ -25,6 +26,7 @@
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
+#include "kit/KitLabels.h"
 #include "midi/OutputPort.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
@@ -37,6 +39,12 @@ using engine::Byte;
 using Mode = TFormVocalizer::Mode;
 
 namespace {
+
+// The caption of the kit group box `w` ("" when it is none).
+std::string Caption(const QWidget* w) {
+  const auto* box = qobject_cast<const kit::TKitGroupBox*>(w);
+  return box ? box->text() : std::string();
+}
 
 class VocalizerTest : public ::testing::Test {
  protected:
@@ -124,7 +132,7 @@ TEST_F(VocalizerTest, WindowPagesAndFlag) {
   EXPECT_EQ(parts.itemText(15), "Part16");
   EXPECT_FALSE(parts.isEditable());
   EXPECT_EQ(K("DireMid").SignalSettings.Name1(), "Mid");
-  EXPECT_EQ(K("VocalVol").parentWidget()->property("title").toString(), "Volume");
+  EXPECT_EQ(Caption(K("VocalVol").parentWidget()), "Volume");
 
   window.reset();
   EXPECT_FALSE(engine::VocalizerOn);
