@@ -5,11 +5,13 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <utility>
 
 #include "engine/MidiFileIn.h"
+#include "kit/KitButtonPanel.h"
+#include "platform/gui/Bitmap.h"
+#include "platform/gui/Canvas.h"
 #include "shell/FileHistory.h"
 #include "shell/Main.h"
 #include "shell/TransportBar.h"
@@ -25,6 +27,40 @@ QCheckBox* Box(const char* name, const char* caption, QWidget* parent, QLayout* 
   box->setObjectName(name);
   layout->addWidget(box);
   return box;
+}
+
+// The filter buttons' glyph: a funnel over a drop, on a transparent
+// background.
+const platform::Bitmap& FilterGlyph() {
+  static const platform::Bitmap glyph = [] {
+    namespace colors = platform::colors;
+    constexpr platform::Colour kBack = colors::Fuchsia;
+    platform::Bitmap b(11, 11);
+    platform::Canvas& c = b.canvas();
+    c.brush().setStyle(platform::BrushStyle::Solid);
+    c.brush().setColor(kBack);
+    c.fillRect(b.rect());
+    // The funnel: rows narrowing from 11 to 3 pixels, outlined in black.
+    for (int y = 0; y < 5; ++y) {
+      const int left = y;
+      const int right = 10 - y;
+      for (int x = left; x <= right; ++x)
+        b.setPixel(x, y, y == 0 || x == left || x == right ? colors::Black : colors::Teal);
+    }
+    // The spout.
+    for (int y = 5; y < 8; ++y) {
+      b.setPixel(4, y, colors::Black);
+      b.setPixel(5, y, colors::Teal);
+      b.setPixel(6, y, colors::Black);
+    }
+    // The drop.
+    b.setPixel(5, 9, colors::Navy);
+    b.setPixel(5, 10, colors::Navy);
+    b.setTransparentColor(kBack);
+    b.setTransparent(true);
+    return b;
+  }();
+  return glyph;
 }
 
 QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
@@ -155,12 +191,13 @@ TCut_event::TCut_event(TMain& main, CutEventsLinks links, QWidget* parent)
   GroupBox1 = new QGroupBox("Tracks \\ Channel", this);
   auto* grid = new QGridLayout(GroupBox1);
   for (int button = 1; button <= kParts; ++button) {
-    auto* b = new QToolButton(GroupBox1);
+    auto* b = new kit::TKitDockButton(GroupBox1);
     b->setObjectName(QString("KitDockButton%1").arg(button));
-    b->setText("...");
     b->setToolTip("Events Filter");
+    b->SetGlyph(FilterGlyph());
+    b->setFixedSize(22, 16);
     KitDockButton[button - 1] = b;
-    connect(b, &QToolButton::clicked, this, [this, button] { KitDockButtonClick(button); });
+    b->OnClick = [this, button](platform::Control&) { KitDockButtonClick(button); };
   }
   // Parts 1..8 in the left column, 9..16 in the right, each with its filter
   // button beside it.

@@ -17,7 +17,10 @@
 class QCheckBox;
 class QGroupBox;
 class QPushButton;
-class QToolButton;
+
+namespace kit {
+class TKitDockButton;
+}  // namespace kit
 
 namespace shell {
 
@@ -80,8 +83,10 @@ class TCut_event : public QDialog {
 
   // ch[n - 1] is the box "Channel n" of part n.
   std::array<QCheckBox*, engine::kParts> ch{};
-  // KitDockButton[k - 1] is filter button k; see PartOfFilterButton.
-  std::array<QToolButton*, engine::kParts> KitDockButton{};
+  // KitDockButton[k - 1] is filter button k; see PartOfFilterButton. They
+  // stand beside the boxes without being attached to them: plain glyph push
+  // buttons.
+  std::array<kit::TKitDockButton*, engine::kParts> KitDockButton{};
   QGroupBox* GroupBox1 = nullptr;  // "Tracks \ Channel"
   QPushButton* Button1 = nullptr;  // "Select All"
   QPushButton* Button2 = nullptr;  // "Deselect All"

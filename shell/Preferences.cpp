@@ -4,12 +4,10 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -18,7 +16,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QThread>
-#include <QToolButton>
 #include <QVBoxLayout>
 #include <cstdio>
 #include <limits>
@@ -26,6 +23,7 @@
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
 #include "editors/GlobalMixer.h"
+#include "kit/KitSingleEdit.h"
 #include "platform/MessageBox.h"
 #include "platform/gui/Graphics.h"
 #include "shell/FileHistory.h"
@@ -570,13 +568,16 @@ void TPreference::BuildSavePage() {
   defFolder_ = check("DefFolder", "Use Default Folder for Remastered Files :");
 
   auto* folderRow = new QHBoxLayout;
-  fileSavePath_ = new QLineEdit("\\Remastered Midi Files", group);
+  // The folder field: the edit and its folder button in one control; the
+  // button opens the folder dialog at the folder typed in.
+  fileSavePath_ = new kit::TKitBrowseEdit(group);
   fileSavePath_->setObjectName("FileSavePath");
-  browse_ = new QToolButton(group);
-  browse_->setObjectName("FileSavePathBrowse");
-  browse_->setText("...");
+  fileSavePath_->SetText("\\Remastered Midi Files");
+  fileSavePath_->Caret().SetBlinkRate(530);
+  fileSavePath_->SetStartWithLast(true);
+  fileSavePath_->setFixedHeight(21);
+  fileSavePath_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   folderRow->addWidget(fileSavePath_);
-  folderRow->addWidget(browse_);
   v->addLayout(folderRow);
 
   progConfig_ = check("ProgConfig", "Program Configuration");
@@ -595,8 +596,7 @@ void TPreference::BuildSavePage() {
   pageLayout->addStretch();
 
   connect(defFolder_, &QCheckBox::toggled, this, [this] { DefFolderClick(); });
-  connect(fileSavePath_, &QLineEdit::textChanged, this, [this] { FileSavePathChange(); });
-  connect(browse_, &QToolButton::clicked, this, [this] { BrowseFolder(); });
+  fileSavePath_->OnChange = [this](kit::TKitEditCore&) { FileSavePathChange(); };
   connect(button4_, &QPushButton::clicked, this, [this] { Button4Click(); });
   pages_->addTab(page, "Save Preferences");
 }
@@ -636,7 +636,7 @@ void TPreference::showEvent(QShowEvent* event) {
 }
 
 void TPreference::FormShow() {
-  fileSavePath_->setText(QString::fromStdString(engine::MIDIFILE_SAVE_PATH.string()));
+  fileSavePath_->SetPath(QString::fromStdString(engine::MIDIFILE_SAVE_PATH.string()));
   defFolder_->setChecked(engine::USE_DEFAULT_FOLDER_FOR_SAVE);
   switch (engine::PROGRAM_CONFIG) {
     case 0:
@@ -713,20 +713,7 @@ void TPreference::DefFolderClick() {
 }
 
 void TPreference::FileSavePathChange() {
-  engine::MIDIFILE_SAVE_PATH = fs::path(fileSavePath_->text().toStdString());
-}
-
-void TPreference::BrowseFolder() {
-  const fs::path initial(fileSavePath_->text().toStdString());
-  std::optional<fs::path> chosen;
-  if (const auto& choose = PreferenceHooks().ChooseFolder) {
-    chosen = choose(initial);
-  } else {
-    const QString dir =
-        QFileDialog::getExistingDirectory(this, "Folder", QString::fromStdString(initial.string()));
-    if (!dir.isEmpty()) chosen = fs::path(dir.toStdString());
-  }
-  if (chosen) fileSavePath_->setText(QString::fromStdString(chosen->string()));
+  engine::MIDIFILE_SAVE_PATH = fs::path(fileSavePath_->Path().toStdString());
 }
 
 void TPreference::ProgressStep(bool progress, int ms) {

@@ -34,11 +34,13 @@ class QCheckBox;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QTabWidget;
-class QToolButton;
+
+namespace kit {
+class TKitBrowseEdit;
+}  // namespace kit
 
 namespace controls {
 class TIcDial;
@@ -73,10 +75,10 @@ struct PreferenceLinks {
   std::function<QWidget*()> PartEditorWindow;
   std::function<QWidget*()> EffectsWindow;
   std::function<QWidget*()> VocalizerWindow;
-  // Dialogs the preferences open; tests answer them. Empty: the desktop's
-  // colour and folder dialogs.
+  // The colour dialog the preferences open; tests answer it. Empty: the
+  // desktop's colour dialog. (The save folder is chosen through the folder
+  // field's own dialog, platform::FileDialog.)
   std::function<std::optional<engine::TColor>(engine::TColor initial)> ChooseColour;
-  std::function<std::optional<std::filesystem::path>(const std::filesystem::path& initial)> ChooseFolder;
   // The pause between the steps of "Save Now" (ms). Empty: the user
   // interface waits, repainting the progress bar.
   std::function<void(int ms)> Pause;
@@ -206,8 +208,7 @@ class TPreference : public QDialog {
   QCheckBox& DefFolder() const { return *defFolder_; }
   QCheckBox& ProgConfig() const { return *progConfig_; }
   QCheckBox& ArabicSet() const { return *arabicSet_; }
-  QLineEdit& FileSavePath() const { return *fileSavePath_; }
-  QToolButton& FileSavePathBrowse() const { return *browse_; }
+  kit::TKitBrowseEdit& FileSavePath() const { return *fileSavePath_; }
   QPushButton& Button4() const { return *button4_; }
   QProgressBar& pbarsave() const { return *pbarsave_; }
   QPushButton& Ok() const { return *ok_; }
@@ -223,7 +224,6 @@ class TPreference : public QDialog {
   void BuildSavePage();
   void ShowPreviewColours();
   void ProgressStep(bool progress, int ms);
-  void BrowseFolder();
 
   QTabWidget* pages_ = nullptr;
   TColorGrid* colorGrid1_ = nullptr;
@@ -242,8 +242,7 @@ class TPreference : public QDialog {
   QCheckBox* defFolder_ = nullptr;
   QCheckBox* progConfig_ = nullptr;
   QCheckBox* arabicSet_ = nullptr;
-  QLineEdit* fileSavePath_ = nullptr;
-  QToolButton* browse_ = nullptr;
+  kit::TKitBrowseEdit* fileSavePath_ = nullptr;
   QPushButton* button4_ = nullptr;
   QProgressBar* pbarsave_ = nullptr;
   QPushButton* ok_ = nullptr;

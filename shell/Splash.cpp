@@ -8,41 +8,15 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "kit/KitControls.h"
+#include "kit/KitGraph.h"
 #include "shell/Main.h"
 
 namespace shell {
 namespace {
 
-// The picture: a dark gradient with the product's name; reports a click.
-class SplashPicture : public QWidget {
- public:
-  explicit SplashPicture(std::function<void()> onClick, QWidget* parent)
-      : QWidget(parent), onClick_(std::move(onClick)) {
-    setObjectName("KitPanelFill1");
-    setMinimumSize(420, 240);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    QLinearGradient fill(0, 0, 0, height());
-    fill.setColorAt(0, QColor(24, 32, 64));
-    fill.setColorAt(1, QColor(120, 30, 20));
-    p.fillRect(rect(), fill);
-    p.setPen(QColor(240, 200, 120));
-    QFont f = font();
-    f.setPointSize(20);
-    f.setBold(true);
-    p.setFont(f);
-    p.drawText(rect().adjusted(0, 0, 0, -height() / 3), Qt::AlignCenter, kApplicationTitle);
-  }
-  void mouseReleaseEvent(QMouseEvent* e) override {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onClick_) onClick_();
-  }
-
- private:
-  std::function<void()> onClick_;
-};
+constexpr int kPictureWidth = 420;
+constexpr int kPictureHeight = 240;
 
 // A label that reports a click.
 class ClickLabel : public QLabel {
@@ -64,7 +38,26 @@ class ClickLabel : public QLabel {
 
 TSplashForm::TSplashForm(QWidget* parent) : QDialog(parent, Qt::FramelessWindowHint | Qt::Dialog) {
   setObjectName("SplashForm");
-  KitPanelFill1 = new SplashPicture([this] { KitPanelFill1Click(); }, this);
+  // The client: a white panel without a frame, showing the picture at its
+  // own size; the labels lie on it.
+  KitPanelFill1 = new kit::TKitPanelFill(this);
+  KitPanelFill1->setObjectName("KitPanelFill1");
+  KitPanelFill1->setColor(platform::colors::White);
+  kit::TKitBevel& bevel = KitPanelFill1->Bevel();
+  bevel.SetMode(kit::TKitBevelMode::bmCustom);
+  bevel.SetBevelWidthInner(0);
+  bevel.SetBevelWidthOuter(0);
+  bevel.SetBorderWidth(0);
+  bevel.SetBorderSides({});
+  bevel.SetEdgeStyle(kit::TKitEdgeStyle::etBump);
+  bevel.SetStandardStyle(kit::TKitBorderStyle::lsNone);
+  kit::TKitFillObject& fill = KitPanelFill1->FillObject();
+  fill.SetFillStyle(kit::TKitFillStyle::sfBitmap);
+  fill.SetTileMode(kit::TKitTileMode::tmNone);
+  fill.SetBitmap(SplashPicture());
+  KitPanelFill1->SetTransparentBorder(true);
+  KitPanelFill1->setFixedSize(kPictureWidth, kPictureHeight);
+  KitPanelFill1->OnClick = [this](platform::Control&) { KitPanelFill1Click(); };
   auto* inner = new QVBoxLayout(KitPanelFill1);
   inner->addStretch();
   Label1 = new QLabel(KitPanelFill1);
@@ -83,6 +76,23 @@ TSplashForm::TSplashForm(QWidget* parent) : QDialog(parent, Qt::FramelessWindowH
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(3, 3, 3, 3);  // the border
   outer->addWidget(KitPanelFill1);
+}
+
+platform::Bitmap TSplashForm::SplashPicture() {
+  QImage image(kPictureWidth, kPictureHeight, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient shade(0, 0, 0, kPictureHeight);
+  shade.setColorAt(0, QColor(24, 32, 64));
+  shade.setColorAt(1, QColor(120, 30, 20));
+  p.fillRect(image.rect(), shade);
+  p.setPen(QColor(240, 200, 120));
+  QFont f = QApplication::font();
+  f.setPointSize(20);
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(0, 0, kPictureWidth, kPictureHeight * 2 / 3), Qt::AlignCenter, kApplicationTitle);
+  p.end();
+  return platform::Bitmap(image);
 }
 
 void TSplashForm::MakeSplash() {

@@ -7,9 +7,14 @@
 #include <functional>
 #include <string>
 
+#include "platform/gui/Bitmap.h"
 #include "shell/ProgramConfig.h"  // kMakerHomePage, shown on the splash window
 
 class QLabel;
+
+namespace kit {
+class TKitPanelFill;
+}  // namespace kit
 
 namespace shell {
 
@@ -25,12 +30,15 @@ class TSplashForm : public QDialog {
   // when it is set.
   std::function<void(const std::string& url)> OpenWebPage;
 
-  QWidget* KitPanelFill1 = nullptr;  // the picture
-  QLabel* Label1 = nullptr;          // the version
-  QLabel* Label10 = nullptr;         // the web address
+  kit::TKitPanelFill* KitPanelFill1 = nullptr;  // the picture; a click closes the window
+  QLabel* Label1 = nullptr;                     // the version
+  QLabel* Label10 = nullptr;                    // the web address
 
   void KitPanelFill1Click();
   void Label10Click();
+
+  // The picture the window shows: the program's name on a plain gradient.
+  static platform::Bitmap SplashPicture();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -24,6 +24,8 @@
 
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
+#include "kit/KitControls.h"
+#include "kit/KitGraph.h"
 #include "midi/MidiPosition.h"
 #include "platform/MessageBox.h"
 #include "shell/FileHistory.h"
@@ -310,14 +312,27 @@ Tplay_bar::Tplay_bar(TransportLinks& links, QWidget* parent)
   setWindowTitle("Transport Bar");
   for (int i = 0; i < kPlayBarPictures; ++i) Play_bar_ImmList[static_cast<std::size_t>(i)] = MakePicture(i);
 
-  Panel1 = new QWidget(this);
-  Panel1->setObjectName("Panel1");
-  Panel1->setGeometry(0, 0, kBarWidth, kBarHeight);
-  Panel1->setAutoFillBackground(true);
-  QPalette palette = Panel1->palette();
+  // The bar's colours; the panel and its captions take them.
+  QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor(0x50, 0x50, 0x58));
   palette.setColor(QPalette::WindowText, Qt::white);
-  Panel1->setPalette(palette);
+  setPalette(palette);
+
+  // The client area: a double raised frame (outer raised edge of 2, a
+  // 1-pixel border in the button-text colour, an inner lowered edge).
+  Panel1 = new kit::TKitBackPanel(this);
+  Panel1->setObjectName("Panel1");
+  Panel1->setBounds(0, 0, kBarWidth, kBarHeight);
+  Panel1->setColor(platform::FromQColor(palette.color(QPalette::Window)));
+  kit::TKitBevel& bevel = Panel1->Bevel();
+  bevel.SetMode(kit::TKitBevelMode::bmCustom);
+  bevel.SetBevelStyleInner(kit::TKitBevelStyle::bvLowered);
+  bevel.SetBevelStyleOuter(kit::TKitBevelStyle::bvRaised);
+  bevel.SetBevelWidthOuter(2);
+  bevel.SetBorderColor(platform::colors::BtnText);
+  bevel.SetBorderWidth(1);
+  bevel.SetShadowColor(platform::colors::Gray);
+  bevel.SetStandardStyle(kit::TKitBorderStyle::lsDoubleRaised);
 
   PosDisplay = new midi::display::TPosDisplay(Panel1);
   PosDisplay->setName("PosDisplay");

@@ -33,6 +33,10 @@ class QRubberBand;
 class QSlider;
 class QSpinBox;
 
+namespace kit {
+class TKitBackPanel;
+}  // namespace kit
+
 namespace shell {
 
 class TLiveDisplay;
@@ -149,7 +153,9 @@ class Tplay_bar : public QWidget, public editors::IOutputMeter {
   void SongLoaded(int lastBar);
 
   // ---- components
-  QWidget* Panel1 = nullptr;
+  // The client area: a framed panel holding the controls; dragging it
+  // moves the bar.
+  kit::TKitBackPanel* Panel1 = nullptr;
   controls::TIcColBitBtn* AvantiBtn = nullptr;
   controls::TIcColBitBtn* DietroBtn = nullptr;
   controls::TIcColBitBtn* PlayBtn = nullptr;

@@ -2,17 +2,31 @@
 // dialog, the cut pass over the working copy, and the cut mode ending with
 // the window however it closes.
 
+#include <QApplication>
 #include <QCheckBox>
-#include <QToolButton>
+#include <QMouseEvent>
 #include <functional>
 #include <sstream>
 
+#include "kit/KitButtonPanel.h"
 #include "shell/CutEvents.h"
 #include "tests/shell/MainFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace shelltest;
 
 namespace {
+
+// A left click in the middle of a button.
+void ClickOn(QWidget& w) {
+  const QPointF at(w.width() / 2, w.height() / 2);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&w, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(&w, &release);
+}
 
 // Part 1 and part 3 carry the same events: each controller a second time
 // (the first goes into the set-up), a program change, notes, key and
@@ -136,14 +150,24 @@ TEST_F(CutEventsTest, FilterButtonsOpenTheirPartsFilter) {
   for (const auto& [button, part] : buttons) EXPECT_EQ(shell::TCut_event::PartOfFilterButton(button), part);
 
   shell::TCut_event cut(*main, links);
+  // 22x16 glyph buttons standing on their own, beside no control.
+  for (kit::TKitDockButton* b : cut.KitDockButton) {
+    EXPECT_EQ(b->size(), QSize(22, 16));
+    EXPECT_EQ(b->Control(), nullptr);
+    EXPECT_FALSE(b->Glyph().Empty());
+  }
   cut.FormShow();
-  cut.KitDockButton[5]->click();  // button 6: part 3, not ticked
+  ClickOn(*cut.KitDockButton[5]);  // button 6: part 3, not ticked
   EXPECT_EQ(modals, 0);
   cut.ch[2]->setChecked(true);
-  cut.KitDockButton[5]->click();
+  ClickOn(*cut.KitDockButton[5]);
   EXPECT_EQ(filterParts, std::vector<int>{3});
-  cut.KitDockButton[7]->click();  // button 8: part 1, not ticked
+  ClickOn(*cut.KitDockButton[7]);  // button 8: part 1, not ticked
   EXPECT_EQ(modals, 1);
+
+  cut.show();
+  EXPECT_TRUE(
+      cut.grab().save(QString::fromStdString((testsupport::GalleryDir() / "cut_events.png").string())));
 }
 
 // The filter starts from the defaults; OK takes the part's kinds, and text,
@@ -234,7 +258,7 @@ TEST_F(CutEventsTest, LyricsOfPartTwoCutEverywhere) {
     // Part 2 is not in the song: its box is ticked the way "Select All" would.
     cut.ch[1]->setEnabled(true);
     cut.ch[1]->setChecked(true);
-    cut.KitDockButton[6]->click();  // button 7: part 2
+    ClickOn(*cut.KitDockButton[6]);  // button 7: part 2
     cut.Button4Click();
   };
   shell::Cut_Events1Click(*main, links);

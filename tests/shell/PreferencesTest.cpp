@@ -11,6 +11,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
 #include <filesystem>
@@ -24,6 +25,8 @@
 #include "controls/IcDial.h"
 #include "editors/GlobalMixer.h"
 #include "engine/GlobalVar.h"
+#include "kit/KitSingleEdit.h"
+#include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
 #include "platform/gui/Graphics.h"
@@ -466,7 +469,7 @@ TEST_F(PreferencesTest, ShowingTheDialogBringsItInLineWithTheSettings) {
     engine::PROGRAM_CONFIG = static_cast<engine::Byte>(c.config);
     dialog.FormShow();
     dialog.FormActivate();
-    EXPECT_EQ(dialog.FileSavePath().text().toStdString(), "/songs/out");
+    EXPECT_EQ(dialog.FileSavePath().Path().toStdString(), "/songs/out");
     EXPECT_FALSE(dialog.DefFolder().isChecked());
     EXPECT_EQ(dialog.ProgConfig().text().toStdString(), c.caption);
     EXPECT_EQ(!dialog.ArabicSet().isHidden(), c.arabicShown);
@@ -485,17 +488,36 @@ TEST_F(PreferencesTest, ShowingTheDialogBringsItInLineWithTheSettings) {
 
 TEST_F(PreferencesTest, FolderControlsWriteTheSettingsAtOnce) {
   shell::TPreference dialog;
-  dialog.FileSavePath().setText("/elsewhere");
+  dialog.FileSavePath().SetPath("/elsewhere");
   EXPECT_EQ(engine::MIDIFILE_SAVE_PATH, fs::path("/elsewhere"));
   dialog.DefFolder().click();
   EXPECT_FALSE(engine::USE_DEFAULT_FOLDER_FOR_SAVE);
-  shell::PreferenceHooks().ChooseFolder = [](const fs::path& initial) -> std::optional<fs::path> {
-    EXPECT_EQ(initial, fs::path("/elsewhere"));
-    return fs::path("/chosen");
-  };
-  dialog.FileSavePathBrowse().click();
-  EXPECT_EQ(dialog.FileSavePath().text().toStdString(), "/chosen");
+  platform::ScriptedFileDialogs dialogs;
+  dialogs.Choose("/chosen");
+  // The folder button inside the field.
+  QWidget& folderButton = dialog.FileSavePath().CustomButtons().Items(0).Button();
+  const QPointF at(4, 4);
+  QMouseEvent press(QEvent::MouseButtonPress, at, folderButton.mapToGlobal(at), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&folderButton, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, folderButton.mapToGlobal(at), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&folderButton, &release);
+  ASSERT_EQ(dialogs.requests().size(), 1u);
+  EXPECT_EQ(dialogs.requests()[0].kind, platform::FileDialogRequest::Kind::Folder);
+  EXPECT_EQ(dialogs.requests()[0].initialDir, fs::path("/elsewhere"));
+  EXPECT_EQ(dialog.FileSavePath().Path().toStdString(), "/chosen");
   EXPECT_EQ(engine::MIDIFILE_SAVE_PATH, fs::path("/chosen"));
+  // A cancelled dialog leaves the folder as it was.
+  dialogs.Cancel();
+  dialog.FileSavePath().DoOnBrowseClick();
+  EXPECT_EQ(engine::MIDIFILE_SAVE_PATH, fs::path("/chosen"));
+  EXPECT_EQ(dialog.FileSavePath().Caret().BlinkRate(), 530);
+
+  dialog.show();
+  dialog.Pages().setCurrentIndex(dialog.Pages().count() - 1);
+  EXPECT_TRUE(dialog.grab().save(
+      QString::fromStdString((testsupport::GalleryDir() / "preferences_save_folder.png").string())));
 }
 
 TEST_F(PreferencesTest, ReadingTheFolderSectionTicksTheCheckBox) {

@@ -6,9 +6,12 @@
 #include <QMouseEvent>
 #include <QTimer>
 
+#include "kit/KitControls.h"
+#include "kit/KitGraph.h"
 #include "midi/Player.h"
 #include "shell/Splash.h"
 #include "tests/shell/MainFixture.h"
+#include "tests/support/TestSupport.h"
 
 using namespace shelltest;
 
@@ -148,6 +151,39 @@ TEST_F(Startup, SplashWebAddressOpensThroughTheLauncher) {
   splash.Label10Click();
   EXPECT_EQ(opened, shell::kMakerHomePage);
   splash.KitPanelFill1Click();
+  EXPECT_FALSE(splash.isVisible());
+}
+
+// The client is a white frameless panel showing the picture at its own size,
+// the labels on it; a click on it closes the window.
+TEST_F(Startup, SplashPanelShowsThePictureAndAClickCloses) {
+  shell::TSplashForm splash;
+  kit::TKitPanelFill& panel = *splash.KitPanelFill1;
+  EXPECT_EQ(panel.color(), platform::colors::White);
+  EXPECT_EQ(panel.Bevel().BevelExtend(), 0);
+  EXPECT_EQ(panel.Bevel().BevelExtendRight(), 0);
+  EXPECT_TRUE(panel.TransparentBorder());
+  EXPECT_EQ(panel.FillObject().FillStyle(), kit::TKitFillStyle::sfBitmap);
+  EXPECT_EQ(panel.FillObject().TileMode(), kit::TKitTileMode::tmNone);
+  EXPECT_FALSE(panel.FillObject().GetBitmap().empty());
+  EXPECT_EQ(splash.Label1->parentWidget(), &panel);
+  EXPECT_EQ(splash.Label10->parentWidget(), &panel);
+
+  splash.MakeSplash();
+  ASSERT_TRUE(splash.isVisible());
+  // The picture's top-left pixel reaches the screen.
+  const QImage shot = splash.grab().toImage();
+  const QPoint corner = panel.mapTo(&splash, QPoint(0, 0));
+  EXPECT_EQ(platform::FromQColor(shot.pixelColor(corner)), shell::TSplashForm::SplashPicture().pixel(0, 0));
+  EXPECT_TRUE(shot.save(QString::fromStdString((testsupport::GalleryDir() / "splash.png").string())));
+
+  const QPointF at(10, 10);
+  QMouseEvent press(QEvent::MouseButtonPress, at, panel.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&panel, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, panel.mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(&panel, &release);
   EXPECT_FALSE(splash.isVisible());
 }
 

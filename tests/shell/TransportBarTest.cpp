@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "kit/KitControls.h"
+#include "kit/KitGraph.h"
 #include "shell/SetupSender.h"
 #include "tests/shell/TransportFixture.h"
 #include "tests/support/TestSupport.h"
@@ -423,6 +425,22 @@ TEST_F(TransportBarTest, PlacementAndPictures) {
   EXPECT_EQ(bar->OutMeter->LedCount(), 6);
   EXPECT_EQ(bar->SongPosition->focusPolicy(), Qt::ClickFocus);
   EXPECT_EQ(bar->SongPosition->tickPosition(), QSlider::TicksBothSides);
+
+  // The client area: the framed back panel in the bar's colour, the controls on it.
+  const kit::TKitBevel& bevel = bar->Panel1->Bevel();
+  EXPECT_EQ(bevel.Mode(), kit::TKitBevelMode::bmCustom);
+  EXPECT_EQ(bevel.BevelStyleInner(), kit::TKitBevelStyle::bvLowered);
+  EXPECT_EQ(bevel.BevelStyleOuter(), kit::TKitBevelStyle::bvRaised);
+  EXPECT_EQ(bevel.BevelWidthOuter(), 2);
+  EXPECT_EQ(bevel.BorderColor(), platform::colors::BtnText);
+  EXPECT_EQ(bevel.BorderWidth(), 1);
+  EXPECT_EQ(bevel.ShadowColor(), platform::colors::Gray);
+  EXPECT_EQ(bevel.StandardStyle(), kit::TKitBorderStyle::lsDoubleRaised);
+  EXPECT_EQ(bar->Panel1->color(), platform::FromQColor(bar->palette().color(QPalette::Window)));
+  EXPECT_EQ(bar->Panel1->size(), bar->size());
+  for (const QWidget* child : {static_cast<QWidget*>(bar->PlayBtn), static_cast<QWidget*>(bar->SongPosition),
+                               static_cast<QWidget*>(bar->BPM)})
+    EXPECT_EQ(child->parentWidget(), bar->Panel1);
 
   // Moving the bar by its panel.
   const QPoint from = bar->pos();
