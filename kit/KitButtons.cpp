@@ -380,7 +380,7 @@ void TKitBaseGraphicButton::GetChange(TKitObject* Sender) {
 }
 
 bool TKitBaseGraphicButton::IsCustom() const {
-  return FImageList.isNull();
+  return ImageList() == nullptr;
 }
 
 bool TKitBaseGraphicButton::InDocumentWindow() const {
@@ -595,7 +595,7 @@ void TKitBaseGraphicButton::SetTransparent(bool Value) {
 }
 
 void TKitBaseGraphicButton::SetGlyph(const Bitmap& Value) {
-  if (!IsLoading() && FImageList) SetImageList(nullptr);
+  if (!IsLoading() && ImageList()) SetImageList(nullptr);
   FGlyph->SetGlyph(Value);
 }
 

@@ -989,4 +989,67 @@ bool KitBmpLoadFromFile(const std::string&) {
   return false;
 }
 
+// ---- TKitImageLink
+
+TKitImageLink::TKitImageLink(std::function<void()> OnChange, std::function<void()> OnListGone)
+    : FOnChange(std::move(OnChange)), FOnListGone(std::move(OnListGone)) {
+  FChangeLink.OnChange = [this](TKitChangeLink&) {
+    if (FOnChange) FOnChange();
+  };
+}
+
+TKitImageLink::~TKitImageLink() {
+  FChangeLink.OnChange = nullptr;
+  Unlink();
+}
+
+void TKitImageLink::Unlink() {
+  if (FListGone) QObject::disconnect(FListGone);
+  FListGone = {};
+  if (FList) FList->UnRegisterChanges(FChangeLink);
+  FList.clear();
+}
+
+void TKitImageLink::SetList(TKitCustomImageList* v) {
+  Unlink();
+  FList = v;
+  if (v) {
+    v->RegisterChanges(FChangeLink);
+    FListGone = QObject::connect(v, &QObject::destroyed, [this] {
+      FList.clear();
+      FListGone = {};
+      if (FOnListGone) FOnListGone();
+    });
+  }
+  if (FOnChange) FOnChange();
+}
+
+void TKitImageLink::SetIndex(int v) {
+  if (v == FIndex || v < 0) return;
+  FIndex = v;
+  if (FList && FOnChange) FOnChange();
+}
+
+void TKitImageLink::SetListIndex(int v) {
+  if (v == FListIndex || v < 0) return;
+  FListIndex = v;
+  if (FList && FOnChange) FOnChange();
+}
+
+bool TKitImageLink::Empty() const {
+  return !FList || !FList->IsValidItem(FListIndex, FIndex);
+}
+
+bool TKitImageLink::InternalStored() const {
+  return KitIsGlobalIdent(FList.data());
+}
+
+std::string TKitImageLink::WriteInternal() const {
+  return KitWriteGlobalIdent(FList.data());
+}
+
+void TKitImageLink::ReadInternal(const std::string& Ident) {
+  if (TKitCustomImageList* list = KitReadGlobalIdent(Ident)) SetList(list);
+}
+
 }  // namespace kit

@@ -4,6 +4,8 @@
 // files, tell registered links of their changes, and answer the image-list
 // questions through which kit controls draw a picture from a list.
 
+#include <QMetaObject>
+#include <QPointer>
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -488,5 +490,42 @@ void KitBMLGetItem(const std::string& FileName, int Index, Bitmap& Target);
 // Whether a file loads as a program module: always false, since loading a
 // module runs its code; no picture is taken from modules.
 bool KitBmpLoadFromFile(const std::string& FileName);
+
+// A control's link to one image of an image list: it follows the list's
+// changes and forgets the list when the list is destroyed. OnChange runs when
+// the list or the image chosen in it changes; OnListGone after a destroyed
+// list was forgotten.
+class TKitImageLink {
+ public:
+  explicit TKitImageLink(std::function<void()> OnChange, std::function<void()> OnListGone = {});
+  ~TKitImageLink();
+  TKitImageLink(const TKitImageLink&) = delete;
+  TKitImageLink& operator=(const TKitImageLink&) = delete;
+
+  // The linked list (null when none, also once the list is gone).
+  TKitCustomImageList* List() const { return FList.data(); }
+  void SetList(TKitCustomImageList* v);
+  int Index() const { return FIndex; }
+  void SetIndex(int v);
+  int ListIndex() const { return FListIndex; }
+  void SetListIndex(int v);
+  // No list linked, or the list has no image at (ListIndex, Index).
+  bool Empty() const;
+  // The list is stored as "Internal" (one of KitContainer's lists).
+  bool InternalStored() const;
+  std::string WriteInternal() const;
+  void ReadInternal(const std::string& Ident);
+
+ private:
+  void Unlink();
+
+  std::function<void()> FOnChange;
+  std::function<void()> FOnListGone;
+  QPointer<TKitCustomImageList> FList;
+  int FIndex = 0;
+  int FListIndex = 0;
+  TKitChangeLink FChangeLink;
+  QMetaObject::Connection FListGone;
+};
 
 }  // namespace kit

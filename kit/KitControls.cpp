@@ -24,21 +24,17 @@ TKitCustomControl* KitControlOf(QObject* P) {
 
 TKitCustomControl::TKitCustomControl(QWidget* Parent)
     : platform::Control(Parent, platform::ControlKind::Windowed),
-      FChangeLink(std::make_unique<TKitChangeLink>()),
+      FImageLink([this] { GetIMLChange(); }, [this] { ImageListDestroyed(); }),
       FBackFX(std::make_unique<TKitBitmapEffectObject>()) {
   // Not a tab stop; a click still gives the focus.
   setFocusPolicy(Qt::ClickFocus);
   setBounds(x(), y(), 100, 40);
-  FChangeLink->OnChange = [this](TKitChangeLink&) { GetIMLChange(); };
   FBackFX->OnChange = [this](TKitObject& s) { GetChange(s); };
 }
 
 TKitCustomControl::~TKitCustomControl() {
   FDestroying = true;
   FBackFX->OnChange = nullptr;
-  FChangeLink->OnChange = nullptr;
-  if (FListGone) disconnect(FListGone);
-  if (FImageList) FImageList->UnRegisterChanges(*FChangeLink);
 }
 
 void TKitCustomControl::EndLoading() {
@@ -48,7 +44,7 @@ void TKitCustomControl::EndLoading() {
 
 void TKitCustomControl::Loaded() {
   // A list of the application-wide container was named by "Internal".
-  if (FImageList && KitIsGlobalIdent(FImageList.data())) GetIMLChange();
+  if (ImageList() && InternalStored()) GetIMLChange();
 }
 
 void TKitCustomControl::SetCtl3D(bool v) {
@@ -87,48 +83,7 @@ void TKitCustomControl::TransparentChanged() {
 
 // ---- The image-list link
 
-void TKitCustomControl::SetImageList(TKitCustomImageList* v) {
-  if (FListGone) disconnect(FListGone);
-  FListGone = {};
-  if (FImageList) FImageList->UnRegisterChanges(*FChangeLink);
-  FImageList = v;
-  if (v) {
-    v->RegisterChanges(*FChangeLink);
-    FListGone = connect(v, &QObject::destroyed, this, [this] { ImageListDestroyed(); });
-  }
-  GetIMLChange();
-}
-
-void TKitCustomControl::ImageListDestroyed() {
-  FImageList.clear();
-  FListGone = {};
-}
-
-void TKitCustomControl::SetImageIndex(int v) {
-  if (v == FIndex || v < 0) return;
-  FIndex = v;
-  if (FImageList) GetIMLChange();
-}
-
-void TKitCustomControl::SetListIndex(int v) {
-  if (v == FListIndex || v < 0) return;
-  FListIndex = v;
-  if (FImageList) GetIMLChange();
-}
-
-bool TKitCustomControl::IMLEmpty() const {
-  return !FImageList || !FImageList->IsValidItem(FListIndex, FIndex);
-}
-
-bool TKitCustomControl::InternalStored() const {
-  return KitIsGlobalIdent(FImageList.data());
-}
-std::string TKitCustomControl::WriteInternal() const {
-  return KitWriteGlobalIdent(FImageList.data());
-}
-void TKitCustomControl::ReadInternal(const std::string& Ident) {
-  if (TKitCustomImageList* list = KitReadGlobalIdent(Ident)) SetImageList(list);
-}
+void TKitCustomControl::ImageListDestroyed() {}
 
 // ---- The back-bitmap protocol: the base reaches nothing
 
@@ -571,7 +526,7 @@ void TKitCustomParentPanel::CreateBack(bool Force) {
   if (!FBack) FBack = std::make_unique<Bitmap>();
   if (!Force && FBack->width() == width() && FBack->height() == height()) return;
   FBack->setSize(width(), height());
-  FImageList->DrawExt(FBack->canvas(), FBack->rect(), FListIndex, FIndex, KIT_BMP_STRETCH);
+  ImageList()->DrawExt(FBack->canvas(), FBack->rect(), ListIndex(), ImageIndex(), KIT_BMP_STRETCH);
 }
 
 void TKitCustomParentPanel::Loaded() {
@@ -674,7 +629,7 @@ bool TKitCustomPanelFill::GetEmpty() {
 
 void TKitCustomPanelFill::GetIMLChange() {
   Bitmap item;
-  if (!IMLEmpty()) FImageList->GetBitmapItem(FListIndex, FIndex, &item);
+  if (!IMLEmpty()) ImageList()->GetBitmapItem(ListIndex(), ImageIndex(), &item);
   FFillObject->BeginUpdate();
   FFillObject->SetListBitmap(item);
   FFillObject->EndUpdate(false);

@@ -35,7 +35,6 @@
 namespace kit {
 
 class TKitChangeLink;
-class TKitCustomImageList;
 class TKitFormShape;
 
 enum class TKitTransparency { tmKit, tmReal };
@@ -77,18 +76,18 @@ class TKitCustomControl : public platform::Control {
   TKitTransparency Transparency() const { return FTransparency; }
 
   // The linked image list (null when none, also once the list is gone).
-  TKitCustomImageList* ImageList() const { return FImageList.data(); }
-  void SetImageList(TKitCustomImageList* v);
-  int ImageIndex() const { return FIndex; }
-  void SetImageIndex(int v);
-  int ListIndex() const { return FListIndex; }
-  void SetListIndex(int v);
+  TKitCustomImageList* ImageList() const { return FImageLink.List(); }
+  void SetImageList(TKitCustomImageList* v) { FImageLink.SetList(v); }
+  int ImageIndex() const { return FImageLink.Index(); }
+  void SetImageIndex(int v) { FImageLink.SetIndex(v); }
+  int ListIndex() const { return FImageLink.ListIndex(); }
+  void SetListIndex(int v) { FImageLink.SetListIndex(v); }
   // No list linked, or the list has no image at (ListIndex, ImageIndex).
-  bool IMLEmpty() const;
+  bool IMLEmpty() const { return FImageLink.Empty(); }
   // The image list is stored as "Internal" (one of KitContainer's lists).
-  bool InternalStored() const;
-  std::string WriteInternal() const;
-  void ReadInternal(const std::string& Ident);
+  bool InternalStored() const { return FImageLink.InternalStored(); }
+  std::string WriteInternal() const { return FImageLink.WriteInternal(); }
+  void ReadInternal(const std::string& Ident) { FImageLink.ReadInternal(Ident); }
 
   TKitBitmapEffectObject& BackFX() { return *FBackFX; }
   const TKitBitmapEffectObject& BackFX() const { return *FBackFX; }
@@ -153,7 +152,7 @@ class TKitCustomControl : public platform::Control {
   void SetWindowBorder(int Pixels);
   // Transparent was switched.
   virtual void TransparentChanged();
-  // The linked image list goes away.
+  // The linked image list went away (the link has already let it go).
   virtual void ImageListDestroyed();
 
   // The kit's names for the framework's handlers.
@@ -186,10 +185,7 @@ class TKitCustomControl : public platform::Control {
   bool FFlat = false;
   bool FTransparent = false;
   bool FNeedInvalidate = true;
-  QPointer<TKitCustomImageList> FImageList;
-  int FIndex = 0;
-  int FListIndex = 0;
-  std::unique_ptr<TKitChangeLink> FChangeLink;
+  TKitImageLink FImageLink;
   std::unique_ptr<TKitBitmapEffectObject> FBackFX;
   TKitTransparency FTransparency = TKitTransparency::tmKit;
 
@@ -199,7 +195,6 @@ class TKitCustomControl : public platform::Control {
   bool FDesigning = false;
   bool FCtl3D = true;
   int FWindowBorder = 0;
-  QMetaObject::Connection FListGone;
 };
 
 // ---- The panel line

@@ -159,68 +159,23 @@ bool TKitControl::event(QEvent* e) {
 
 TKitBaseControl::TKitBaseControl(QWidget* Parent)
     : TKitControl(Parent),
-      FChangeLink(std::make_unique<TKitChangeLink>()),
+      FImageLink([this] { GetIMLChange(); }, [this] { ImageListDestroyed(); }),
       FBackFX(std::make_unique<TKitBitmapEffectObject>()) {
-  FChangeLink->OnChange = [this](TKitChangeLink&) { GetIMLChange(); };
   FBackFX->OnChange = [this](TKitObject& s) { GetChange(&s); };
 }
 
 TKitBaseControl::~TKitBaseControl() {
   FDestroying = true;
   FBackFX->OnChange = nullptr;
-  FChangeLink->OnChange = nullptr;
-  if (FListGone) disconnect(FListGone);
-  if (FImageList) FImageList->UnRegisterChanges(*FChangeLink);
 }
 
 void TKitBaseControl::Loaded() {
   TKitControl::Loaded();
   // A list of the application-wide container was named by "Internal".
-  if (FImageList && KitIsGlobalIdent(FImageList.data())) GetIMLChange();
+  if (ImageList() && InternalStored()) GetIMLChange();
 }
 
-void TKitBaseControl::SetImageList(TKitCustomImageList* v) {
-  if (FListGone) disconnect(FListGone);
-  FListGone = {};
-  if (FImageList) FImageList->UnRegisterChanges(*FChangeLink);
-  FImageList = v;
-  if (v) {
-    v->RegisterChanges(*FChangeLink);
-    FListGone = connect(v, &QObject::destroyed, this, [this] { ImageListDestroyed(); });
-  }
-  GetIMLChange();
-}
-
-void TKitBaseControl::ImageListDestroyed() {
-  FImageList.clear();
-  FListGone = {};
-}
-
-void TKitBaseControl::SetImageIndex(int v) {
-  if (v == FIndex || v < 0) return;
-  FIndex = v;
-  if (FImageList) GetIMLChange();
-}
-
-void TKitBaseControl::SetListIndex(int v) {
-  if (v == FListIndex || v < 0) return;
-  FListIndex = v;
-  if (FImageList) GetIMLChange();
-}
-
-bool TKitBaseControl::IMLEmpty() const {
-  return !FImageList || !FImageList->IsValidItem(FListIndex, FIndex);
-}
-
-bool TKitBaseControl::InternalStored() const {
-  return KitIsGlobalIdent(FImageList.data());
-}
-std::string TKitBaseControl::WriteInternal() const {
-  return KitWriteGlobalIdent(FImageList.data());
-}
-void TKitBaseControl::ReadInternal(const std::string& Ident) {
-  if (TKitCustomImageList* list = KitReadGlobalIdent(Ident)) SetImageList(list);
-}
+void TKitBaseControl::ImageListDestroyed() {}
 
 void TKitBaseControl::GetIMLChange() {
   GetChange(nullptr);
@@ -306,57 +261,9 @@ void TKitGraphicControl::Paint(Canvas& C) {
 // ---- TKitCustomFormFill
 
 TKitCustomFormFill::TKitCustomFormFill(QObject* Owner)
-    : TKitWndProcComponent(Owner), FChangeLink(std::make_unique<TKitChangeLink>()) {
-  FChangeLink->OnChange = [this](TKitChangeLink&) { GetIMLChange(); };
-}
+    : TKitWndProcComponent(Owner), FImageLink([this] { GetIMLChange(); }) {}
 
-TKitCustomFormFill::~TKitCustomFormFill() {
-  FChangeLink->OnChange = nullptr;
-  if (FListGone) disconnect(FListGone);
-  if (FImageList) FImageList->UnRegisterChanges(*FChangeLink);
-}
-
-void TKitCustomFormFill::SetImageList(TKitCustomImageList* v) {
-  if (FListGone) disconnect(FListGone);
-  FListGone = {};
-  if (FImageList) FImageList->UnRegisterChanges(*FChangeLink);
-  FImageList = v;
-  if (v) {
-    v->RegisterChanges(*FChangeLink);
-    // A destroyed list clears the link.
-    FListGone = connect(v, &QObject::destroyed, this, [this] {
-      FImageList.clear();
-      FListGone = {};
-    });
-  }
-  GetIMLChange();
-}
-
-void TKitCustomFormFill::SetImageIndex(int v) {
-  if (v == FIndex || v < 0) return;
-  FIndex = v;
-  if (FImageList) GetIMLChange();
-}
-
-void TKitCustomFormFill::SetListIndex(int v) {
-  if (v == FListIndex || v < 0) return;
-  FListIndex = v;
-  if (FImageList) GetIMLChange();
-}
-
-bool TKitCustomFormFill::IMLEmpty() const {
-  return !FImageList || !FImageList->IsValidItem(FListIndex, FIndex);
-}
-
-bool TKitCustomFormFill::InternalStored() const {
-  return KitIsGlobalIdent(FImageList.data());
-}
-std::string TKitCustomFormFill::WriteInternal() const {
-  return KitWriteGlobalIdent(FImageList.data());
-}
-void TKitCustomFormFill::ReadInternal(const std::string& Ident) {
-  if (TKitCustomImageList* list = KitReadGlobalIdent(Ident)) SetImageList(list);
-}
+TKitCustomFormFill::~TKitCustomFormFill() = default;
 
 void TKitCustomFormFill::SetDefaultFill(bool v) {
   if (v == FDefaultFill) return;
@@ -529,7 +436,7 @@ void TKitFormFill::Changed() {
 
 void TKitFormFill::GetIMLChange() {
   Bitmap item;
-  if (!IMLEmpty()) FImageList->GetBitmapItem(FListIndex, FIndex, &item);
+  if (!IMLEmpty()) ImageList()->GetBitmapItem(ListIndex(), ImageIndex(), &item);
   FFillObject->BeginUpdate();
   FFillObject->SetListBitmap(item);
   FFillObject->EndUpdate(false);

@@ -28,6 +28,7 @@
 #include <string>
 
 #include "kit/KitBase.h"
+#include "kit/KitCont.h"
 #include "kit/KitGraph.h"
 #include "kit/KitTypes.h"
 #include "kit/KitWndProcComponent.h"
@@ -43,7 +44,6 @@ namespace kit {
 
 class TKitChangeLink;
 class TKitCustomControl;
-class TKitCustomImageList;
 
 enum class TKitBoundsChangeState { bcSize, bcPos };
 using TKitBoundsChangeStates = TKitSet<TKitBoundsChangeState>;
@@ -141,18 +141,18 @@ class TKitBaseControl : public TKitControl {
   ~TKitBaseControl() override;
 
   // The linked image list (null when none, also once the list is gone).
-  TKitCustomImageList* ImageList() const { return FImageList.data(); }
-  void SetImageList(TKitCustomImageList* v);
-  int ImageIndex() const { return FIndex; }
-  void SetImageIndex(int v);
-  int ListIndex() const { return FListIndex; }
-  void SetListIndex(int v);
+  TKitCustomImageList* ImageList() const { return FImageLink.List(); }
+  void SetImageList(TKitCustomImageList* v) { FImageLink.SetList(v); }
+  int ImageIndex() const { return FImageLink.Index(); }
+  void SetImageIndex(int v) { FImageLink.SetIndex(v); }
+  int ListIndex() const { return FImageLink.ListIndex(); }
+  void SetListIndex(int v) { FImageLink.SetListIndex(v); }
   // No list linked, or the list has no image at (ListIndex, ImageIndex).
-  bool IMLEmpty() const;
+  bool IMLEmpty() const { return FImageLink.Empty(); }
   // The image list is stored as "Internal" (one of KitContainer's lists).
-  bool InternalStored() const;
-  std::string WriteInternal() const;
-  void ReadInternal(const std::string& Ident);
+  bool InternalStored() const { return FImageLink.InternalStored(); }
+  std::string WriteInternal() const { return FImageLink.WriteInternal(); }
+  void ReadInternal(const std::string& Ident) { FImageLink.ReadInternal(Ident); }
 
   TKitBitmapEffectObject& BackFX() { return *FBackFX; }
   const TKitBitmapEffectObject& BackFX() const { return *FBackFX; }
@@ -169,14 +169,8 @@ class TKitBaseControl : public TKitControl {
   bool KitMessage(KitMessageEvent& Message) override;
   virtual void ImageListDestroyed();
 
-  QPointer<TKitCustomImageList> FImageList;
-  int FIndex = 0;
-  int FListIndex = 0;
-  std::unique_ptr<TKitChangeLink> FChangeLink;
+  TKitImageLink FImageLink;
   std::unique_ptr<TKitBitmapEffectObject> FBackFX;
-
- private:
-  QMetaObject::Connection FListGone;
 };
 
 // ---- TKitBaseGraphicControl: Transparent
@@ -241,16 +235,16 @@ class TKitCustomFormFill : public TKitWndProcComponent {
   explicit TKitCustomFormFill(QObject* Owner = nullptr);
   ~TKitCustomFormFill() override;
 
-  TKitCustomImageList* ImageList() const { return FImageList.data(); }
-  void SetImageList(TKitCustomImageList* v);
-  int ImageIndex() const { return FIndex; }
-  void SetImageIndex(int v);
-  int ListIndex() const { return FListIndex; }
-  void SetListIndex(int v);
-  bool IMLEmpty() const;
-  bool InternalStored() const;
-  std::string WriteInternal() const;
-  void ReadInternal(const std::string& Ident);
+  TKitCustomImageList* ImageList() const { return FImageLink.List(); }
+  void SetImageList(TKitCustomImageList* v) { FImageLink.SetList(v); }
+  int ImageIndex() const { return FImageLink.Index(); }
+  void SetImageIndex(int v) { FImageLink.SetIndex(v); }
+  int ListIndex() const { return FImageLink.ListIndex(); }
+  void SetListIndex(int v) { FImageLink.SetListIndex(v); }
+  bool IMLEmpty() const { return FImageLink.Empty(); }
+  bool InternalStored() const { return FImageLink.InternalStored(); }
+  std::string WriteInternal() const { return FImageLink.WriteInternal(); }
+  void ReadInternal(const std::string& Ident) { FImageLink.ReadInternal(Ident); }
 
   bool DefaultFill() const { return FDefaultFill; }
   void SetDefaultFill(bool v);
@@ -292,10 +286,7 @@ class TKitCustomFormFill : public TKitWndProcComponent {
   // when the area was painted.
   bool PaintHooked();
 
-  QPointer<TKitCustomImageList> FImageList;
-  int FIndex = 0;
-  int FListIndex = 0;
-  std::unique_ptr<TKitChangeLink> FChangeLink;
+  TKitImageLink FImageLink;
   bool FDefaultFill = true;
   TKitPaintMode FPaintMode = TKitPaintMode::pcControl;
   bool FFlag = false;
@@ -303,7 +294,6 @@ class TKitCustomFormFill : public TKitWndProcComponent {
 
  private:
   void HookScrollBars();
-  QMetaObject::Connection FListGone;
   bool FScrollHooked = false;
   platform::Bitmap FScratch;
 };
