@@ -108,6 +108,11 @@ struct Shared {
     std::lock_guard lock(mutex);
     return calls;
   }
+  // The timer keeps writing it while the test reads: under the lock.
+  std::thread::id Thread() {
+    std::lock_guard lock(mutex);
+    return thread;
+  }
 };
 
 void Work(UINT id, UINT, DWORD_PTR user, DWORD_PTR, DWORD_PTR) {
@@ -133,7 +138,7 @@ TEST(Timer, SystemTimerRunsOnItsOwnThreadAndKillWaitsForTheCallback) {
   const UINT id = timeSetEvent(4, 0, &Work, User(&s), TIME_PERIODIC);
   ASSERT_NE(id, 0u);
   ASSERT_TRUE(s.WaitFor(3));
-  EXPECT_NE(s.thread, std::this_thread::get_id());
+  EXPECT_NE(s.Thread(), std::this_thread::get_id());
   EXPECT_EQ(timeKillEvent(id), TIMERR_NOERROR);
   EXPECT_FALSE(s.inside.load());  // a running callback has finished
   const int calls = s.Calls();
