@@ -26,15 +26,11 @@ void ClickCentre(QWidget& w) {
   inputsim::Click(&w, QPoint(w.width() / 2, w.height() / 2));
 }
 
-std::string Hex(int b) {
-  char s[4];
-  std::snprintf(s, sizeof s, "%02X", b);
-  return s;
-}
+using testsupport::HexByte;
 
 // An NRPN on part 10's channel (the part the drum mixer makes current).
 std::string Nrpn(int msb, int lsb, int value) {
-  return "B9 63 " + Hex(msb) + "|B9 62 " + Hex(lsb) + "|B9 06 " + Hex(value);
+  return "B9 63 " + HexByte(msb) + "|B9 62 " + HexByte(lsb) + "|B9 06 " + HexByte(value);
 }
 
 // The volume NRPN of each listed group, in order.

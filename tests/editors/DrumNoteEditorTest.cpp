@@ -30,19 +30,15 @@ namespace {
 // The drum panel's dials in the part editor's order.
 enum { Vol, Pan, Rev, Cho, Coarse, Fine };
 
-std::string Hex(int b) {
-  char s[4];
-  std::snprintf(s, sizeof s, "%02X", b);
-  return s;
-}
+using testsupport::HexByte;
 
 std::string Nrpn(int part, int msb, int lsb, int value) {
   const std::string b = "B" + std::string(1, "0123456789ABCDEF"[part - 1]) + " ";
-  return b + "63 " + Hex(msb) + "|" + b + "62 " + Hex(lsb) + "|" + b + "06 " + Hex(value);
+  return b + "63 " + HexByte(msb) + "|" + b + "62 " + HexByte(lsb) + "|" + b + "06 " + HexByte(value);
 }
 
 std::string NoteOn(int part, int note, int velocity) {
-  return "9" + std::string(1, "0123456789ABCDEF"[part - 1]) + " " + Hex(note) + " " + Hex(velocity);
+  return "9" + std::string(1, "0123456789ABCDEF"[part - 1]) + " " + HexByte(note) + " " + HexByte(velocity);
 }
 
 // The user picks an item of a list (selecting from code raises nothing).

@@ -145,15 +145,7 @@ class DrumRemixTest : public ::testing::Test {
 }  // namespace
 
 TEST(DrumRemixMessages, BuildersSpellTheRemixCodes) {
-  const auto hex = [](const engine::SysExMessage& m) {
-    std::string out;
-    for (const auto b : m.Bytes()) {
-      char h[4];
-      std::snprintf(h, sizeof h, out.empty() ? "%02X" : " %02X", b);
-      out += h;
-    }
-    return out;
-  };
+  const auto hex = [](const engine::SysExMessage& m) { return testsupport::HexBytes(m.Bytes()); };
   struct Row {
     engine::SysExMessage message;
     const char* bytes;

@@ -26,7 +26,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
 #include "tests/controls/InputSim.h"
-#include "tests/editors/MixerFixture.h"
+#include "tests/editors/SongWideEditorFixture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace editors;
@@ -34,30 +34,8 @@ using engine::Byte;
 
 namespace {
 
-// The caption of the kit group box `w` ("" when it is none).
-std::string Caption(const QWidget* w) {
-  const auto* box = qobject_cast<const kit::TKitGroupBox*>(w);
-  return box ? box->text() : std::string();
-}
-
-class EffectsTest : public ::testing::Test {
+class EffectsTest : public editortest::SongWideEditorFixture<TFinestra_Effect, &EffectHooks> {
  protected:
-  void SetUp() override {
-    engine::ResetGlobalVar();
-    engine::Inizializza_Valori_Parti(0);
-    EffectHooks() = {};
-    LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
-  }
-  void TearDown() override {
-    window.reset();
-    LiveSender().SetLinks({});
-    EffectHooks() = {};
-  }
-
-  TFinestra_Effect& Open() {
-    window = std::make_unique<TFinestra_Effect>();
-    return *window;
-  }
   controls::TIcAnalogCControl& C(const char* name) const {
     controls::TIcAnalogCControl* c = window->Control(name);
     EXPECT_NE(c, nullptr) << name;
@@ -73,17 +51,7 @@ class EffectsTest : public ::testing::Test {
     list.setCurrentIndex(index);
     emit list.activated(index);
   }
-  std::string wire() const { return mixertest::Wire(rec); }
-
-  platform::RecordingMidiOut rec;
-  platform::ScriptedMessageBoxes boxes;
-  midi::TMidiOutputPort port;
-  std::unique_ptr<TFinestra_Effect> window;
 };
-
-void ProcessDeferredDeletes() {
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QMouseEvent>
+#include <cstdio>
 
 #include "tests/controls/InputSim.h"
 #include "tests/editors/MixerFixture.h"

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,21 +18,13 @@
 #include "midi/OutputPort.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
+#include "tests/support/TestSupport.h"
 
 namespace mixertest {
 
 // The wire as text: "B9 0A 01|F0 26 7B 02 00 10 F7".
 inline std::string Wire(const platform::RecordingMidiOut& rec) {
-  std::string out;
-  for (const auto& m : rec.messages()) {
-    if (!out.empty()) out += '|';
-    for (std::size_t i = 0; i < m.size(); ++i) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, i ? " %02X" : "%02X", m[i]);
-      out += hex;
-    }
-  }
-  return out;
+  return testsupport::HexMessages(rec.messages());
 }
 
 class MixerFixture : public ::testing::Test {

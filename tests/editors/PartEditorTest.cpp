@@ -38,15 +38,12 @@ void Choose(QComboBox& combo, int index) {
   emit combo.activated(index);
 }
 
-std::string Hex(int b) {
-  char s[4];
-  std::snprintf(s, sizeof s, "%02X", b);
-  return s;
-}
+using testsupport::HexByte;
 
 // A control change on part p's channel.
 std::string CC(int part, int controller, int value) {
-  return "B" + std::string(1, "0123456789ABCDEF"[part - 1]) + " " + Hex(controller) + " " + Hex(value);
+  return "B" + std::string(1, "0123456789ABCDEF"[part - 1]) + " " + HexByte(controller) + " " +
+         HexByte(value);
 }
 
 std::string Nrpn(int part, int msb, int lsb, int value) {

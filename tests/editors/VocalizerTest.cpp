@@ -31,7 +31,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
 #include "tests/controls/InputSim.h"
-#include "tests/editors/MixerFixture.h"
+#include "tests/editors/SongWideEditorFixture.h"
 #include "tests/support/TestSupport.h"
 
 using namespace editors;
@@ -40,37 +40,13 @@ using Mode = TFormVocalizer::Mode;
 
 namespace {
 
-// The caption of the kit group box `w` ("" when it is none).
-std::string Caption(const QWidget* w) {
-  const auto* box = qobject_cast<const kit::TKitGroupBox*>(w);
-  return box ? box->text() : std::string();
-}
-
-class VocalizerTest : public ::testing::Test {
+class VocalizerTest : public editortest::SongWideEditorFixture<TFormVocalizer, &VocalizerHooks> {
  protected:
-  void SetUp() override {
-    engine::ResetGlobalVar();
-    engine::Inizializza_Valori_Parti(0);
-    engine::PROGRAM_CONFIG = 0;
-    VocalizerHooks() = {};
-    LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
-  }
-  void TearDown() override {
-    window.reset();
-    LiveSender().SetLinks({});
-    VocalizerHooks() = {};
-  }
-
-  TFormVocalizer& Open() {
-    window = std::make_unique<TFormVocalizer>();
-    return *window;
-  }
   controls::TIcAnalogCControl& K(const char* name) const {
     controls::TIcAnalogCControl* k = window->Knob(name);
     EXPECT_NE(k, nullptr) << name;
     return *k;
   }
-  static void ClickCentre(QWidget& w) { inputsim::Click(&w, QPoint(w.width() / 2, w.height() / 2)); }
   // The user clicks row `row` of the preset list.
   void ClickPreset(int row) {
     QListWidget& list = window->ListBox1();
@@ -91,17 +67,7 @@ class VocalizerTest : public ::testing::Test {
     return {window->KeybH().Checked(), window->FixedInt().Checked(), window->VocalEff().Checked(),
             window->MidiMode().Checked()};
   }
-  std::string wire() const { return mixertest::Wire(rec); }
-
-  platform::RecordingMidiOut rec;
-  platform::ScriptedMessageBoxes boxes;
-  midi::TMidiOutputPort port;
-  std::unique_ptr<TFormVocalizer> window;
 };
-
-void ProcessDeferredDeletes() {
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
 
 }  // namespace
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <sstream>
 
 #include "midi/MidiData.h"
@@ -14,13 +13,7 @@ using smf::Track;
 namespace {
 
 std::string Hex(std::span<const std::uint8_t> bytes) {
-  std::string s;
-  char buf[4];
-  for (auto b : bytes) {
-    std::snprintf(buf, sizeof buf, s.empty() ? "%02X" : " %02X", b);
-    s += buf;
-  }
-  return s;
+  return testsupport::HexBytes(bytes);
 }
 
 // Each record as "tick:status data" or "tick:status[stored bytes]".

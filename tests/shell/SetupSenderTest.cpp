@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
 #include "shell/SetupSender.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -34,15 +34,7 @@ class SetupSenderTest : public ::testing::Test {
   // Every message on the wire, as upper-case hex bytes.
   Wire Sent() const {
     Wire out;
-    for (const auto& message : rec.messages()) {
-      std::string text;
-      for (const std::uint8_t b : message) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, text.empty() ? "%02X" : " %02X", b);
-        text += hex;
-      }
-      out.push_back(text);
-    }
+    for (const auto& message : rec.messages()) out.push_back(testsupport::HexBytes(message));
     return out;
   }
 

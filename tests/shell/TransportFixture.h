@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,6 +27,7 @@
 #include "shell/TransportBar.h"
 #include "tests/controls/InputSim.h"
 #include "tests/midi/SmfBuilder.h"
+#include "tests/support/TestSupport.h"
 
 namespace transporttest {
 
@@ -60,15 +60,7 @@ inline smf::Bytes Song(int bars, int tempoChangeBar = -1, int tail = 0) {
 // Every message on the wire as upper-case hex bytes.
 inline std::vector<std::string> Hex(const std::vector<std::vector<std::uint8_t>>& messages) {
   std::vector<std::string> out;
-  for (const auto& message : messages) {
-    std::string text;
-    for (const std::uint8_t b : message) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, text.empty() ? "%02X" : " %02X", b);
-      text += hex;
-    }
-    out.push_back(text);
-  }
+  for (const auto& message : messages) out.push_back(testsupport::HexBytes(message));
   return out;
 }
 

@@ -98,4 +98,28 @@ std::filesystem::path GalleryDir() {
   return dir;
 }
 
+std::string HexByte(int byte) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  const auto b = static_cast<unsigned>(byte) & 0xFFu;
+  return {kDigits[b >> 4], kDigits[b & 0xFu]};
+}
+
+std::string HexBytes(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  for (const std::uint8_t b : bytes) {
+    if (!out.empty()) out += ' ';
+    out += HexByte(b);
+  }
+  return out;
+}
+
+std::string HexMessages(const std::vector<std::vector<std::uint8_t>>& messages, std::string_view separator) {
+  std::string out;
+  for (std::size_t i = 0; i < messages.size(); ++i) {
+    if (i) out += separator;
+    out += HexBytes(messages[i]);
+  }
+  return out;
+}
+
 }  // namespace testsupport

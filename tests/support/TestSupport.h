@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testsupport {
@@ -22,6 +24,13 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// MIDI bytes as text, upper-case hex: one byte "0A"; bytes one space apart,
+// "F0 26 7B 02 00 10 F7"; messages joined by `separator`, "B9 0A 01|C9 05".
+std::string HexByte(int byte);
+std::string HexBytes(std::span<const std::uint8_t> bytes);
+std::string HexMessages(const std::vector<std::vector<std::uint8_t>>& messages,
+                        std::string_view separator = "|");
 
 // Where the galleries of pictures for a human look go: $LB_GALLERY_DIR, or
 // "gallery" in the current folder (made when missing).
