@@ -40,6 +40,13 @@ inline QFont SmallFont(const QWidget& w, int points) {
   return f;
 }
 
+// The frame of a tool window in the main window's MDI area: a title with the
+// minimise button and the close box. The close box and the Close item of the
+// title-bar menu need the system-menu hint; without it Qt draws neither.
+inline constexpr Qt::WindowFlags kToolWindowFrame = Qt::SubWindow | Qt::CustomizeWindowHint |
+                                                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
+
 // Closes a tool window: the MDI child that holds it, or the widget itself.
 inline void CloseHost(QWidget& w) {
   if (auto* sub = qobject_cast<QMdiSubWindow*>(w.parentWidget()))

@@ -9,9 +9,11 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMetaObject>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <fstream>
@@ -29,6 +31,7 @@
 #include "editors/ScaleEditor.h"
 #include "editors/Vocalizer.h"
 #include "editors/VoiceBrowser.h"
+#include "editors/WindowParts.h"
 #include "engine/Analyser.h"
 #include "engine/GlobalVar.h"
 #include "engine/MidiEvents.h"
@@ -60,10 +63,6 @@ constexpr int kToolButtonPanelHeight = 30;
 constexpr int kToolButtonTop = 3;
 constexpr int kToolButtonHeight = 24;
 
-// The frame of every tool window in the MDI area.
-constexpr Qt::WindowFlags kToolWindowFrame = Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                             Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint;
-
 // The windows the Window menu closes and minimises, in that order.
 constexpr std::array<ToolWindow, 6> kCloseAllOrder = {ToolWindow::PartEditor,   ToolWindow::Vocalizer,
                                                       ToolWindow::ChannelMixer, ToolWindow::DrumMixer,
@@ -87,6 +86,21 @@ bool WriteCurrentContainer(const fs::path& file) {
   } catch (const MidiFileWriteError& e) {
     platform::MessageBox(e.what());
     return false;
+  }
+}
+
+// The title an open gives the main window in configurations 0 to 2; empty in
+// the others, which keep theirs.
+std::string OpenedSongTitle(int config, const fs::path& file) {
+  switch (config) {
+    case 0:
+      return "QK Lacquer Bench - " + NameOnly(file);
+    case 1:
+      return "Turkish Lacquer Bench - " + NameOnly(file);
+    case 2:
+      return "ORVA Lacquer Bench - " + NameOnly(file);
+    default:
+      return {};
   }
 }
 
@@ -510,13 +524,26 @@ void TMain::buildToolButtons(QWidget* panel) {
     toolButtons_[i] = button;
   }
   // The layout of the first configuration until one is applied.
-  if (const auto layout = ToolButtonLayoutFor(0, CurrentScreenWidth())) PlaceToolButtons(*layout);
+  if (const auto layout = ToolButtonLayoutFor(0, ToolBarWidth())) PlaceToolButtons(*layout);
 }
 
 int TMain::CurrentScreenWidth() const {
   if (ScreenWidth) return ScreenWidth();
   const QScreen* s = screen();
   return s ? s->geometry().width() : 1024;
+}
+
+int TMain::ToolBarWidth() const {
+  // A window narrower than the screen lays the buttons out over its own width,
+  // so that none falls off its right edge.
+  const int screenWidth = CurrentScreenWidth();
+  return isVisible() && !isMaximized() ? std::min(screenWidth, width()) : screenWidth;
+}
+
+void TMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  if (toolButtons_.back() == nullptr) return;
+  if (const auto layout = ToolButtonLayoutFor(toolButtonConfig_, ToolBarWidth())) PlaceToolButtons(*layout);
 }
 
 void TMain::PlaceToolButtons(const ToolButtonLayout& layout) {
@@ -639,19 +666,9 @@ bool TMain::Apri_Midifile(const fs::path& FileName) {
 
   LoadWorkingCopy();
 
-  switch (PROGRAM_CONFIG) {
-    case 0:
-      setWindowTitle(QString::fromStdString("QK Lacquer Bench - " + NameOnly(FileName)));
-      break;
-    case 1:
-      setWindowTitle(QString::fromStdString("Turkish Lacquer Bench - " + NameOnly(FileName)));
-      break;
-    case 2:
-      setWindowTitle(QString::fromStdString("ORVA Lacquer Bench - " + NameOnly(FileName)));
-      break;
-    default:
-      break;
-  }
+  // Configurations 3 and 4 keep their title.
+  if (const std::string title = OpenedSongTitle(PROGRAM_CONFIG, FileName); !title.empty())
+    setWindowTitle(QString::fromStdString(title));
   fsMidifileOpen = true;
   if (links.AddHistoryFile) links.AddHistoryFile(FileName);
   fsMidifileModify = false;
@@ -720,7 +737,8 @@ void TMain::HoldSongHeader1Click() {
   Salva_header();
   platform::MessageBox("Header Saved.");
   fsMidifileModify = true;
-  setWindowTitle(windowTitle() + "*");
+  // One mark says the song has changes, however many holds made them.
+  if (!windowTitle().endsWith('*')) setWindowTitle(windowTitle() + "*");
 }
 
 fs::path TMain::InitialSaveFolder() {
@@ -906,7 +924,14 @@ void TMain::ConfigurationClick(int config) {
   PROGRAM_CONFIG = static_cast<Byte>(config);
   Set_Menu_Button_panel();
   ApplyConfigurationNames(config);
-  setWindowTitle(QString::fromStdString(TITOLO_APPLICAZIONE + " " + kVersion));
+  if (fsMidifileOpen) {
+    // The open song keeps its name (and its change mark) in the title.
+    std::string title = OpenedSongTitle(config, MIDIFILE_PATH_E_NAME);
+    if (title.empty()) title = TITOLO_APPLICAZIONE + " - " + NameOnly(MIDIFILE_PATH_E_NAME);
+    setWindowTitle(QString::fromStdString(title + (fsMidifileModify ? "*" : "")));
+  } else {
+    setWindowTitle(QString::fromStdString(TITOLO_APPLICAZIONE + " " + kVersion));
+  }
   Disponi_Pulsanti();
   if (PartOn && links.PartEditorFormShow) links.PartEditorFormShow();
 }
@@ -923,11 +948,14 @@ void TMain::Set_Menu_Button_panel() {
 }
 
 void TMain::Disponi_Pulsanti() {
-  Disponi_Pulsanti(CurrentScreenWidth());
+  Disponi_Pulsanti(ToolBarWidth());
 }
 
 void TMain::Disponi_Pulsanti(int screenWidth) {
-  if (const auto layout = ToolButtonLayoutFor(PROGRAM_CONFIG, screenWidth)) PlaceToolButtons(*layout);
+  if (const auto layout = ToolButtonLayoutFor(PROGRAM_CONFIG, screenWidth)) {
+    toolButtonConfig_ = PROGRAM_CONFIG;
+    PlaceToolButtons(*layout);
+  }
 }
 
 QAction* TMain::ConfigurationItem(int config) const {
@@ -965,16 +993,21 @@ QMdiSubWindow* TMain::MakeToolWindow(ToolWindow id) {
     return nullptr;
   }
   QWidget* content = window.release();
-  QMdiSubWindow* sub = mdi_->addSubWindow(content, kToolWindowFrame);
+  QMdiSubWindow* sub = mdi_->addSubWindow(content, editors::kToolWindowFrame);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   // A window that frees itself takes its frame with it.
   connect(content, &QObject::destroyed, sub, &QObject::deleteLater);
   if (id == ToolWindow::ChannelMixer) sub->move(0, 0);
+  connect(sub, &QMdiSubWindow::windowStateChanged, this,
+          [this](Qt::WindowStates before, Qt::WindowStates now) {
+            if ((before & Qt::WindowMinimized) && !(now & Qt::WindowMinimized)) BringBackPlayBar();
+          });
   toolWindows_[static_cast<std::size_t>(id)] = sub;
   return sub;
 }
 
 void TMain::OpenToolWindow(ToolWindow id, int layout, bool restore) {
+  BringBackPlayBar();
   if (QMdiSubWindow* existing = ToolSubWindow(id)) {
     if (restore && existing->isMinimized()) existing->showNormal();
     existing->show();
@@ -1088,7 +1121,18 @@ void TMain::WindowCloseAllClick() {
 void TMain::WindowMinimizeAllClick() {
   for (const ToolWindow id : kMinimizeAllOrder)
     if (QMdiSubWindow* w = ToolSubWindow(id)) w->showMinimized();
-  if (play_bar_) play_bar_->showMinimized();
+  // The bar is a tool window of this one: a window manager asked to iconify
+  // it iconifies this window with it, which then has no button anywhere to
+  // come back by. The bar is put away instead and this window stays.
+  if (play_bar_ && play_bar_->isVisible()) {
+    play_bar_->hide();
+    playBarPutAway_ = true;
+  }
+}
+
+void TMain::BringBackPlayBar() {
+  if (!std::exchange(playBarPutAway_, false) || !play_bar_) return;
+  play_bar_->show();
 }
 
 // ---- Help -----------------------------------------------------------------------

@@ -200,7 +200,9 @@ class TMain : public QMainWindow, private editors::ITransportState {
   // the drum mixer, the keyboard window and the effects editor; the other
   // windows stay.
   void WindowCloseAllClick();
-  // Minimises the same windows and the transport bar.
+  // Minimises the same windows and puts the transport bar away; the main
+  // window stays on screen. The bar comes back when a tool window is restored
+  // or opened.
   void WindowMinimizeAllClick();
 
   // ---- Help ----
@@ -275,6 +277,7 @@ class TMain : public QMainWindow, private editors::ITransportState {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // editors::ITransportState, for the live sender: the transport bar's, or
@@ -296,9 +299,14 @@ class TMain : public QMainWindow, private editors::ITransportState {
   // Makes a tool window in the MDI area, not shown yet; null when it has not
   // joined the registry.
   QMdiSubWindow* MakeToolWindow(ToolWindow id);
+  // Shows the transport bar again after Minimize All put it away.
+  void BringBackPlayBar();
   // Tiles the visible child windows in rows (horizontal) or columns.
   void TileSubWindows(bool horizontal);
   int CurrentScreenWidth() const;
+  // The width the tool buttons share: the screen's, or the window's when it is
+  // narrower and not maximised.
+  int ToolBarWidth() const;
   void PlaceToolButtons(const ToolButtonLayout& layout);
   // The player takes the working copy and stands at its start.
   void LoadWorkingCopy();
@@ -326,6 +334,10 @@ class TMain : public QMainWindow, private editors::ITransportState {
   int cmbInputIndex_ = -1;
   // During an open: the live sender has already reported the device.
   bool deviceFailureShown_ = false;
+  // Minimize All has put the transport bar away.
+  bool playBarPutAway_ = false;
+  // The configuration whose tool-button layout stands.
+  int toolButtonConfig_ = 0;
 };
 
 }  // namespace shell

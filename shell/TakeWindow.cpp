@@ -155,8 +155,9 @@ TTake* OpenTakeWindow(TMain& main) {
   auto* take = new TTake(main);
   const bool place = take->PlaceAtDefault();
   QMdiArea* area = main.mdiArea();
-  QMdiSubWindow* frame = area->addSubWindow(
-      take, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+  QMdiSubWindow* frame =
+      area->addSubWindow(take, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   frame->setAttribute(Qt::WA_DeleteOnClose);
   frame->adjustSize();
   frame->setFixedSize(frame->size());

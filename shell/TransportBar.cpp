@@ -306,8 +306,10 @@ int Tplay_bar::TransportState::SongPosition() const {
   return bar_.SongPosition->value();
 }
 
+// A tool window of its parent: it floats above the main window only, and the
+// window manager keeps dialogs and other programs' windows above it.
 Tplay_bar::Tplay_bar(TransportLinks& links, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), links_(links) {
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), links_(links) {
   setObjectName("play_bar");
   setWindowTitle("Transport Bar");
   for (int i = 0; i < kPlayBarPictures; ++i) Play_bar_ImmList[static_cast<std::size_t>(i)] = MakePicture(i);
@@ -361,10 +363,11 @@ Tplay_bar::Tplay_bar(TransportLinks& links, QWidget* parent)
 
   OutMeter = new controls::TLedLadderR(Panel1);
   OutMeter->setName("OutMeter");
-  OutMeter->SetOrientation(controls::TLadderOrientation::Horizontal);
   OutMeter->SetLedCount(6);
+  OutMeter->SetSpacing(0);
+  OutMeter->SetBorderStyle(controls::TLadderBorder::None);
   OutMeter->SetMax(editors::TLiveSender::kMeterLit);
-  OutMeter->setBounds(292, 8, 76, 14);
+  OutMeter->setBounds(292, 4, 12, 22);
 
   SongPosition = new QSlider(Qt::Horizontal, Panel1);
   SongPosition->setObjectName("SongPosition");

@@ -267,7 +267,7 @@ TEST_F(ProgramConfig, KeyboardAndScaleEditorAreRestoredFromMinimised) {
   EXPECT_FALSE(main->ToolSubWindow(ToolWindow::ScaleEditor)->isMinimized());
 }
 
-TEST_F(ProgramConfig, CloseAllSparesTheScaleEditorAndMinimizeAllTakesTheTransportBar) {
+TEST_F(ProgramConfig, CloseAllSparesTheScaleEditorAndMinimizeAllPutsTheTransportBarAway) {
   main->CreateWindows();
   RegisterFakeWindows();
   main->show();
@@ -282,7 +282,9 @@ TEST_F(ProgramConfig, CloseAllSparesTheScaleEditorAndMinimizeAllTakesTheTranspor
                               ToolWindow::DrumMixer, ToolWindow::Keyboard, ToolWindow::Effects})
     EXPECT_TRUE(main->ToolSubWindow(id)->isMinimized()) << static_cast<int>(id);
   EXPECT_FALSE(main->ToolSubWindow(ToolWindow::ScaleEditor)->isMinimized());
-  EXPECT_TRUE(main->play_bar()->isMinimized());
+  // The transport bar is put away (not iconified with the main window).
+  EXPECT_FALSE(main->play_bar()->isVisible());
+  EXPECT_FALSE(main->isMinimized());
 
   Item("WindowCloseAll")->trigger();
   FlushDeletes();

@@ -132,7 +132,7 @@ TEST_F(SongWorkflow, HoldTwiceThenSaveWritesTheRemasteredSong) {
   engine::Parte[1].Volume = 77;  // an edit, held
   main->HoldSongHeader1Click();
   main->HoldSongHeader1Click();
-  EXPECT_EQ(Title(), "QK Lacquer Bench - song.mid**");
+  EXPECT_EQ(Title(), "QK Lacquer Bench - song.mid*");  // one change mark however many holds
   EXPECT_EQ(Count("Header Saved."), 2);
   EXPECT_TRUE(engine::fsMidifileModify);
   EXPECT_EQ(engine::Header_Parte[1].Volume, 77);

@@ -406,7 +406,7 @@ TEST_F(TransportBarTest, PlacementAndPictures) {
   bar->show();
   EXPECT_EQ(bar->windowTitle(), "Transport Bar");
   EXPECT_EQ(bar->size(), QSize(372, 83));
-  EXPECT_TRUE(bar->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_FALSE(bar->windowFlags() & Qt::WindowStaysOnTopHint);  // above its main window only
   EXPECT_TRUE(bar->windowFlags() & Qt::FramelessWindowHint);
   // The offscreen screen is narrower than 1024 pixels.
   EXPECT_EQ(bar->pos(), QPoint(423, 400));
