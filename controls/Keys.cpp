@@ -1,7 +1,9 @@
 #include "controls/Keys.h"
 
+#include <QEvent>
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "platform/gui/Canvas.h"
 
@@ -205,8 +207,16 @@ void TKeys::MouseDown(platform::MouseButton button, platform::ShiftState, int x,
   if (button != platform::MouseButton::Left) return;
   const NoteHit hit = NoteAt(x, y);
   if (hit.note < 0) return;
+  // A key still held by an earlier press lost its release: it goes up first.
+  LetGoOfMouseNote();
   currentNote_ = hit.note;
+  mouseHolds_ = true;
+  WatchWindow();
+  inPressNoteOn_ = true;
+  lostDuringPress_ = false;
   PressNote(hit.note, hit.velocity, true);
+  inPressNoteOn_ = false;
+  if (std::exchange(lostDuringPress_, false)) LetGoOfMouseNote();
 }
 
 void TKeys::MouseMove(platform::ShiftState shift, int x, int y) {
@@ -216,13 +226,49 @@ void TKeys::MouseMove(platform::ShiftState shift, int x, int y) {
   if (hit.note < 0 || hit.note == currentNote_) return;
   if (currentNote_ >= 0) ReleaseNote(currentNote_, true);
   currentNote_ = hit.note;
+  mouseHolds_ = true;
+  WatchWindow();
   PressNote(hit.note, hit.velocity, true);
 }
 
 void TKeys::MouseUp(platform::MouseButton, platform::ShiftState, int, int) {
   // currentNote keeps its value: a later release of another button
   // releases the same note again.
+  mouseHolds_ = false;
   if (currentNote_ >= 0) ReleaseNote(currentNote_, true);
+}
+
+void TKeys::LetGoOfMouseNote() {
+  if (!std::exchange(mouseHolds_, false)) return;
+  if (currentNote_ >= 0) ReleaseNote(currentNote_, true);
+}
+
+void TKeys::LoseMouse() {
+  if (!mouseHolds_) return;
+  if (inPressNoteOn_)
+    lostDuringPress_ = true;
+  else
+    LetGoOfMouseNote();
+}
+
+void TKeys::WatchWindow() {
+  QWidget* w = window();
+  if (w == watchedWindow_ || w == this) return;
+  if (watchedWindow_) watchedWindow_->removeEventFilter(this);
+  watchedWindow_ = w;
+  w->installEventFilter(this);
+}
+
+void TKeys::hideEvent(QHideEvent* event) {
+  platform::Control::hideEvent(event);
+  LoseMouse();
+}
+
+bool TKeys::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == watchedWindow_ &&
+      (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowDeactivate))
+    LoseMouse();
+  return platform::Control::eventFilter(watched, event);
 }
 
 }  // namespace controls

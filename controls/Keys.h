@@ -5,6 +5,7 @@
 // without firing events. Pressed keys are shown inverted; the velocity comes
 // from where on the key the mouse hits.
 
+#include <QPointer>
 #include <bitset>
 
 #include "platform/gui/Control.h"
@@ -84,8 +85,19 @@ class TKeys : public platform::Control {
   void MouseDown(platform::MouseButton button, platform::ShiftState shift, int x, int y) override;
   void MouseMove(platform::ShiftState shift, int x, int y) override;
   void MouseUp(platform::MouseButton button, platform::ShiftState shift, int x, int y) override;
+  void hideEvent(QHideEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A key the mouse holds is released however the press ends: at the button's
+  // release, or when the release can no longer come here (the window is
+  // blocked by a modal window or deactivated, the keyboard is hidden), or at
+  // the next press when a release went astray. A loss noticed while the
+  // press's own note-on runs takes effect once that note-on has returned.
+  void LetGoOfMouseNote();
+  void LoseMouse();
+  void WatchWindow();
+
   // Inverts the key's area inside its outlines.
   void InvertNote(platform::Canvas& canvas, int note);
   void InvertOnScreen(int note);
@@ -97,6 +109,10 @@ class TKeys : public platform::Control {
   int BaseOctave_ = 3;
   std::bitset<128> noteMap;
   int currentNote_ = -1;
+  bool mouseHolds_ = false;       // the mouse holds currentNote_ down
+  bool inPressNoteOn_ = false;    // the note-on of a press is running
+  bool lostDuringPress_ = false;  // the mouse was lost meanwhile
+  QPointer<QWidget> watchedWindow_;
 };
 
 }  // namespace controls

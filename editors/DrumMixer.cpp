@@ -133,10 +133,11 @@ TIcColBitBtn* MakeSwitch(QWidget* parent, const char* name, const char* text, pl
   b->SetMode(controls::mSwitch);
   b->SetTextOn(text);
   b->SetTextOff(text);
-  b->SetColorOn(on);
-  b->SetTextColOn(colors::Black);
+  // The state shows in the text colour, which both looks keep: the 3D look's
+  // gradient covers the face colour.
+  b->SetTextColOn(on);
   b->ButtonBevel.setWidth(2);
-  b->GradBtnFace.setVisible(false);  // a plain face, so that the down colour shows
+  b->GradBtnFace.setVisible(false);
   b->textFont().setSize(7);
   return b;
 }
@@ -263,7 +264,7 @@ void TDrumMixer::Build() {
     c.volume->setBounds(0, kVolY, kColumnWidth - 2, kVolH);
     c.volume->SetOptions({});
     c.volume->SetButtonSize(kColumnWidth - 8);
-    c.volume->SetColorTrench(colors::Black);
+    c.volume->SetColorTrench(colors::White);
     SetupRange(*c.volume, kVolumeTop, engine::DefaultOf(engine::Field::DrumVolume));
     c.volume->OnValueChange = [this, g](TIcAnalogCControl&) { VolumeValueChange(g); };
   }

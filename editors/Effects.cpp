@@ -209,7 +209,7 @@ TIcAnalogCControl* MakeControl(QWidget* parent, const ControlRow& row) {
   } else {
     auto* slider = new controls::TIcHSlider(parent);
     Place(*slider, row.x, row.y, 228, 44);
-    slider->SetOptions({controls::opBevelOuter, controls::opScaleText});
+    slider->SetOptions({});
     slider->SetButtonSize(27);
     c = slider;
   }

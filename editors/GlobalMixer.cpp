@@ -87,7 +87,7 @@ TIcVSlider* MakeSlider(QWidget* parent, const std::string& name, int to, int ini
   Place(*slider, x, y, w, h);
   slider->SetOptions({});
   slider->SetButtonSize(std::min(24, w));
-  slider->SetColorTrench(colors::Black);
+  slider->SetColorTrench(colors::White);
   SetupRange(*slider, to, initial);
   return slider;
 }
@@ -100,10 +100,11 @@ TIcColBitBtn* MakeSwitch(QWidget* parent, const std::string& name, const std::st
   b->SetMode(controls::mSwitch);
   b->SetTextOn(text);
   b->SetTextOff(text);
-  b->SetColorOn(on);
-  b->SetTextColOn(colors::Black);
+  // The state shows in the text colour, which both looks keep: the 3D look's
+  // gradient covers the face colour.
+  b->SetTextColOn(on);
   b->ButtonBevel.setWidth(2);
-  b->GradBtnFace.setVisible(false);  // a plain face, so that the down colour shows
+  b->GradBtnFace.setVisible(false);
   b->textFont().setSize(7);
   return b;
 }
@@ -412,6 +413,10 @@ void TGlobal_mixer::SetDisplayColours() {
   pal.setColor(QPalette::Window, platform::ToQColor(engine::ColorDisplayBG));
   display_->setPalette(pal);
   for (int p = 1; p <= engine::kParts; ++p) DisBar(p).Erase();
+  // The columns took the new background; a display mode that is on draws its
+  // bars again, or they would stay away until the next click.
+  for (const ModeButtonRow& row : kModeButtons)
+    if (ModeButton(row.mode).Checked()) DrawModeBars(row.mode);
 }
 
 void TGlobal_mixer::ShowEqualizerPanel(int config) {
@@ -505,6 +510,10 @@ void TGlobal_mixer::ApplyDisplayMode(DisplayMode m) {
   }
   for (const ModeButtonRow& row : kModeButtons)
     if (row.mode != m) ModeButton(row.mode).SetChecked(false);
+  DrawModeBars(m);
+}
+
+void TGlobal_mixer::DrawModeBars(DisplayMode m) {
   for (int p = 1; p <= engine::kParts; ++p) {
     switch (m) {
       case DisplayMode::Vol:

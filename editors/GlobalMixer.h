@@ -164,6 +164,8 @@ class TGlobal_mixer : public QWidget {
   void BuildMasters();
   void BuildEqualisers();
   void ApplyDisplayMode(DisplayMode m);
+  // Draws every part's bar of the display mode m.
+  void DrawModeBars(DisplayMode m);
 
   // Strip handlers, one per family; p is the part.
   void DialValueChange(const DialFamily& f, int p);

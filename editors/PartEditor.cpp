@@ -226,7 +226,7 @@ Slider* MakeSlider(QWidget* parent, const std::string& name, int x, int y, int w
   Place(*slider, x, y, w, h);
   slider->SetOptions({});
   slider->SetButtonSize(18);
-  slider->SetColorTrench(colors::Black);
+  slider->SetColorTrench(colors::White);
   SetupRange(*slider, 0, 127);
   return slider;
 }
@@ -239,10 +239,11 @@ TIcColBitBtn* MakeButton(QWidget* parent, const std::string& name, const std::st
   b->SetMode(isSwitch ? controls::mSwitch : controls::mButton);
   b->SetTextOn(text);
   b->SetTextOff(text);
-  b->SetColorOn(on);
-  b->SetTextColOn(colors::Black);
+  // The state shows in the text colour, which both looks keep: the 3D look's
+  // gradient covers the face colour.
+  b->SetTextColOn(on);
   b->ButtonBevel.setWidth(2);
-  b->GradBtnFace.setVisible(false);  // a plain face, so that the down colour shows
+  b->GradBtnFace.setVisible(false);
   b->textFont().setSize(8);
   return b;
 }
@@ -477,6 +478,8 @@ void TFormPart::BuildCommon() {
   dinMeter_->setName("DinMeter");
   dinMeter_->SetMax(13);
   dinMeter_->SetLedCount(13);
+  dinMeter_->SetSpacing(0);
+  dinMeter_->SetBorderStyle(controls::TLadderBorder::None);
   Place(*dinMeter_, 44, 48, 12, 132);
 
   std::array<TIcAnalogCControl*, 4> levels{};
@@ -1200,8 +1203,7 @@ TFormPart* ShowPartEditor(QMdiArea& area) {
     return form;
   }
   auto* form = new TFormPart;
-  QMdiSubWindow* sub = area.addSubWindow(form, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+  QMdiSubWindow* sub = area.addSubWindow(form, kToolWindowFrame);
   sub->setAttribute(Qt::WA_DeleteOnClose);
   QObject::connect(&area, &QMdiArea::subWindowActivated, form, [form, sub](QMdiSubWindow* w) {
     if (w == sub) form->FormActivate();

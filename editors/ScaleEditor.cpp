@@ -297,6 +297,9 @@ TFormArabicScale::TFormArabicScale(QWidget* parent) : QWidget(parent) {
     const int x = KeyCentre(n) - kColumnW / 2;
     auto* led = new controls::TIcLED(this);
     led->setName("IcLED" + std::to_string(n));
+    // No caption: a column is too narrow for one beside the LED, and the key
+    // above names the note.
+    led->setText("");
     led->LED.setShape(controls::sRectangle);
     led->LED.setWidth(12);
     led->LED.setHeight(8);

@@ -245,8 +245,10 @@ void TFormVocalizer::Build() {
     pages[i] = new QWidget;
     notebook_->addTab(pages[i], kPages[i]);
   }
-  // Page titles are long: the tab bar scrolls instead of squeezing them.
+  // Page titles are long: the tab bar scrolls instead of squeezing them, and
+  // a title is never cut short.
   notebook_->setUsesScrollButtons(true);
+  notebook_->setElideMode(Qt::ElideNone);
 
   BuildGeneralSettings(pages[0]);
   BuildGeneralParameters(pages[1]);

@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygon>
 #include <algorithm>
 #include <cmath>
@@ -349,8 +350,16 @@ void Canvas::arc(const Rect& given, Point start, Point end) {
   beginPainter(p);
   applyPen(p);
   p.setBrush(Qt::NoBrush);
-  p.drawArc(QRect(r.left, r.top, r.width() - 1, r.height() - 1), static_cast<int>(std::lround(a1 * 16)),
-            static_cast<int>(std::lround(span * 16)));
+  // The arc's pixels are those of the ellipse's own outline (the stroke that
+  // ellipse() draws), kept to the sector between the two rays; a stroke of
+  // its own would fall beside the outline on small ellipses.
+  const double far = 2.0 * (r.width() + r.height());
+  QPainterPath sector;
+  sector.moveTo(cx, cy);
+  sector.arcTo(QRectF(cx - far, cy - far, 2 * far, 2 * far), a1, span);
+  sector.closeSubpath();
+  p.setClipPath(sector);
+  p.drawEllipse(QRect(r.left, r.top, r.width() - 1, r.height() - 1));
 }
 
 void Canvas::pie(const Rect& given, Point start, Point end) {

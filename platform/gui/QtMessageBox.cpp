@@ -1,6 +1,7 @@
 #include "platform/gui/QtMessageBox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
@@ -10,10 +11,20 @@
 namespace platform {
 namespace {
 
+// Room the window manager takes in a title bar beside the title: icon, close
+// box and margins.
+constexpr int kTitleBarButtons = 120;
+
 int showModal(const QString& text, const QString& caption, unsigned flags) {
   QMessageBox box(QApplication::activeWindow());
   box.setText(text);
   box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
+  // A short message makes a narrow box whose title the window manager cuts:
+  // the message's label is kept wide enough for the title beside the title
+  // bar's buttons (the box sizes itself from its labels).
+  const int titleWidth =
+      QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+  box.setStyleSheet(QString("QLabel#qt_msgbox_label { min-width: %1px; }").arg(titleWidth));
   switch (flags & 0xF0) {
     case MB_ICONERROR:
       box.setIcon(QMessageBox::Critical);

@@ -8,6 +8,7 @@
 
 #include "controls/IcDraw.h"
 #include "platform/gui/Bitmap.h"
+#include "platform/gui/Canvas.h"
 #include "platform/gui/Cursors.h"
 #include "tests/controls/Pixels.h"
 
@@ -153,6 +154,33 @@ TEST(IcDraw, CircleAtPointStaysInItsBox) {
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) grey += b.pixel(x, y) == colors::Gray;
   EXPECT_GT(grey, 0);  // the shadow arc
+}
+
+// The shadow is part of the dot's outline: every grey pixel is one the white
+// outline alone covers, and the fill inside the outline stays whole (a shadow
+// arc of its own landed inside the outline and made every knob's dot ragged).
+TEST(IcDraw, CircleAtPointShadowLiesOnTheOutline) {
+  for (const int r : {2, 3, 4, 5, 7}) {
+    SCOPED_TRACE(r);
+    Bitmap dot = WhiteBitmap(24, 24);
+    IcCircleAtPoint(dot.canvas(), {11, 11}, r, colors::Lime);
+    Bitmap outline = WhiteBitmap(24, 24);
+    platform::Canvas& c = outline.canvas();
+    c.brush().setColor(colors::Lime);
+    c.pen().setColor(colors::Black);
+    c.ellipse(platform::Rect(11 - r, 11 - r, 11 + r + 1, 11 + r + 1));
+    int grey = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 24; ++x) {
+        const bool onOutline = outline.pixel(x, y) == colors::Black;
+        if (dot.pixel(x, y) == colors::Gray) {
+          ++grey;
+          EXPECT_TRUE(onOutline) << x << "," << y;
+        }
+        if (outline.pixel(x, y) == colors::Lime) EXPECT_EQ(dot.pixel(x, y), colors::Lime) << x << "," << y;
+      }
+    EXPECT_GT(grey, r);
+  }
 }
 
 TEST(IcDraw, GradSettingsFireOnlyOnChange) {
