@@ -177,7 +177,9 @@ TEST(IcDraw, CircleAtPointShadowLiesOnTheOutline) {
           ++grey;
           EXPECT_TRUE(onOutline) << x << "," << y;
         }
-        if (outline.pixel(x, y) == colors::Lime) EXPECT_EQ(dot.pixel(x, y), colors::Lime) << x << "," << y;
+        if (outline.pixel(x, y) == colors::Lime) {
+          EXPECT_EQ(dot.pixel(x, y), colors::Lime) << x << "," << y;
+        }
       }
     EXPECT_GT(grey, r);
   }
