@@ -157,7 +157,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   MidiPlayer1.SetUiPoster([this](std::function<void()> job) {
     QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
   });
-  SetBarPositionSource([this](int& bar, int& beat, int& tick) { MidiPlayer1.GetBarPos(bar, beat, tick); });
+  // Takes are stamped with the player's own position.
+  SetSongTickSource([this] { return static_cast<Tick>(MidiPlayer1.Position()); });
   editors::LiveSender().SetLinks({&MidiOutputPort1, this, &TakeRecorder(), nullptr});
   LinkEditors();
 }
@@ -382,7 +383,7 @@ TMain::~TMain() {
   TrackOutputs1.SetActive(false);
   MidiOutputPort1.SetActive(false);
   if (editors::LiveSender().Links().port == &MidiOutputPort1) editors::LiveSender().SetLinks({});
-  SetBarPositionSource({});
+  SetSongTickSource({});
   // The tool windows go with the MDI area; nothing may open them meanwhile.
   ClearEditorLinks();
 }

@@ -333,28 +333,15 @@ TEST_F(ReaderTest, TracksAboveSixteenHaveNoCutFilter) {
 
 // ---- song position --------------------------------------------------------
 
-TEST_F(ReaderTest, GlobalCounterReckonsThePlayersBarPosition) {
+// The take counter is the player's own position, whatever time signature
+// the song read last carries (one the player passes over included).
+TEST_F(ReaderTest, GlobalCounterIsThePlayersOwnPosition) {
   EXPECT_EQ(Get_Global_midi_Counter(), 0);
-  SetBarPositionSource([](int& bar, int& beat, int& tick) {
-    bar = 2;
-    beat = 1;
-    tick = 5;
-  });
-  const struct {
-    const char* sig;  // time signature data in hex, or "" for none
-    Tick expected;
-  } cases[] = {
-      {"", (4 * 2 + 1) * 96 + 5},
-      {"06 03 18 08", (6 * 2 + 1) * 48 + 5},
-      {"02 01 18 08", (2 * 2 + 1) * 192 + 5},
-      {"03 04 18 08", (3 * 2 + 1) * 24 + 5},
-  };
-  for (const auto& c : cases) {
-    const std::string meta = std::string(c.sig).empty() ? "" : "00 FF 58 04 " + std::string(c.sig) + " ";
-    ASSERT_TRUE(OpenSongBytes(Smf({FromHex(meta + "00 FF 2F 00")})));
-    EXPECT_EQ(Get_Global_midi_Counter(), c.expected) << c.sig;
-  }
-  SetBarPositionSource(nullptr);
+  SetSongTickSource([] { return Tick{869}; });
+  ASSERT_TRUE(OpenSongBytes(Smf({FromHex("00 FF 58 04 00 02 18 08 00 FF 2F 00")})));
+  EXPECT_EQ(Get_Global_midi_Counter(), 869);
+  SetSongTickSource(nullptr);
+  EXPECT_EQ(Get_Global_midi_Counter(), 0);
 }
 
 // ---- independent check with mido -----------------------------------------
