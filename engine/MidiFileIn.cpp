@@ -303,12 +303,27 @@ bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
   return true;
 }
 
-bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch) {
-  // A file that cannot be opened gives no bytes and is refused as not a song.
+namespace {
+
+// The file's bytes; a file that cannot be opened gives none and is refused
+// as not a song.
+std::vector<std::uint8_t> ReadSongFile(const std::filesystem::path& FileName) {
   std::ifstream in(FileName, std::ios::binary);
   std::vector<std::uint8_t> bytes;
   if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return OpenMidifileFromBytes(std::move(bytes), Reset_Ch);
+  return bytes;
+}
+
+}  // namespace
+
+bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch) {
+  return OpenMidifileFromBytes(ReadSongFile(FileName), Reset_Ch);
+}
+
+bool CheckMidifile(const std::filesystem::path& FileName) {
+  TMIDI_MT_HEADER_LE header;
+  std::vector<TrackSpan> tracks;
+  return CheckFile(ReadSongFile(FileName), header, tracks);
 }
 
 void CloseMidifile() {

@@ -64,6 +64,10 @@ extern bool fsTempoMetaPresente;
 bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch);
 // The same from a song already in memory.
 bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch);
+// Reads and checks the file as OpenMidifile does, with the same messages,
+// without opening it: the song the reader holds, the header fields and the
+// model stay as they are.
+bool CheckMidifile(const std::filesystem::path& FileName);
 
 // Merges all tracks of the open song into the current container (open mode
 // or cut mode, as Keep_event and CutEventOn say), applying the set-up

@@ -588,11 +588,14 @@ void TMain::OpenDialog1Close() {
 bool TMain::Apri_Midifile(const fs::path& FileName) {
   deviceFailureShown_ = false;
   ProcessPendingMessages();
+  // A song that cannot be read leaves the current one open as it was; the
+  // reader has said why.
+  if (!CheckMidifile(FileName)) return false;
   if (!CloseSong(true)) return false;
 
   n_record = 0;
   Inizializza_Valori_Parti(kMarkAbsent);
-  if (!OpenMidifile(FileName, true)) {  // the reader has said why
+  if (!OpenMidifile(FileName, true)) {  // gone since the check; the reader has said why
     SongNotOpened();
     return false;
   }
