@@ -36,6 +36,7 @@
 #include "engine/MidiFileOut.h"
 #include "engine/ParamMap.h"
 #include "engine/Remaster.h"
+#include "engine/Take.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
 #include "shell/CutEvents.h"
@@ -250,7 +251,8 @@ void TMain::LinkEditors() {
   transportLinks_.keyboard.PressNote = &editors::KeyboardPressNote;
   transportLinks_.keyboard.ReleaseNote = &editors::KeyboardReleaseNote;
   // Rec on the transport bar records a take through TakeRecorder().
-  FillTakeHooks(transportLinks_.take, *this);
+  LinkTakeWindow();
+  FillTakeHooks(transportLinks_.take, takeLinks_);
 
   links.RedrawPartCurves = [] {
     if (editors::TFormPart* f = editors::FormPart()) f->RedrawCurves();
@@ -271,6 +273,20 @@ void TMain::LinkEditors() {
   prefs.PartEditorDisplayColours = [] {
     if (editors::TFormPart* f = editors::FormPart()) f->SetDisplayColours();
   };
+}
+
+void TMain::LinkTakeWindow() {
+  takeLinks_.area = mdi_;
+  takeLinks_.StopPlayback = [this] {
+    if (play_bar_ && play_bar_->PlayDown()) play_bar_->StopBtnClick();
+  };
+  takeLinks_.MergeTake = [this] { return Merge_DataToFile(WorkingCopy(), engine::MergeMidifile); };
+  takeLinks_.MarkSongModified = [this] {
+    if (fsMidifileModify) return;
+    fsMidifileModify = true;
+    setWindowTitle(windowTitle() + "*");
+  };
+  takeLinks_.OpenHelp = [this](const std::string& page) { OpenPage(page); };
 }
 
 void TMain::ClearEditorLinks() {
@@ -559,10 +575,17 @@ bool TMain::CloseSong(bool ask) {
     const int answer = platform::MessageBox("Save changes to " + NameOnly(MIDIFILE_PATH_E_NAME), {},
                                             platform::MB_YESNOCANCEL | platform::MB_ICONINFORMATION);
     if (answer == platform::IDCANCEL) return false;
-    // A save that was asked for and failed keeps the song: closing it now
-    // would lose the changes.
-    if (answer == platform::IDYES && FileSaveSongAsClick() == SaveResult::Failed) return false;
+    // A save that was asked for and not done (cancelled in its dialog, or
+    // failed) keeps the song: closing it now would lose the changes.
+    if (answer == platform::IDYES && FileSaveSongAsClick() != SaveResult::Saved) return false;
   }
+  // A take belongs to the song it was recorded on.
+  DiscardTake();
+  EmptyPlayer();
+  return true;
+}
+
+void TMain::EmptyPlayer() {
   MidiPlayer1.SetPlay(false);
   MidiPlayer1.SetPosition(0);
   TrackOutputs1.AllNotesOff();
@@ -571,7 +594,6 @@ bool TMain::CloseSong(bool ask) {
   MidiData1.SetActive(false);
   ProcessPendingMessages();
   if (transport_) transport_->ReleaseButtons();
-  return true;
 }
 
 void TMain::FileOpenSongClick() {
@@ -714,7 +736,8 @@ bool TMain::Merge_DataToFile(const fs::path& FileName, const std::function<void(
   ReleaseReaderSong();
   fsMidifileOpen = wasOpen;
   if (!written) return false;
-  CloseSong(false);
+  // The take just merged is the take window's to empty.
+  EmptyPlayer();
   LoadWorkingCopy();
   return true;
 }

@@ -197,7 +197,8 @@ TEST_F(SongWorkflow, SaveQuestionWhenAnotherSongIsOpened) {
     EXPECT_EQ(boxes.shown()[0].text, "Save changes to first.mid");
     EXPECT_EQ(boxes.shown()[0].flags, platform::MB_YESNOCANCEL | platform::MB_ICONINFORMATION);
     EXPECT_EQ(fs::exists(saved), answer == Yes);
-    if (answer == Cancel) {
+    // Cancel in the save dialog after Yes is a Cancel too.
+    if (answer == Cancel || answer == YesThenCancelDialog) {
       EXPECT_FALSE(opened);
       EXPECT_EQ(engine::MIDIFILE_PATH_E_NAME, first);
       EXPECT_TRUE(engine::fsMidifileModify);
