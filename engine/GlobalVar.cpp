@@ -7,8 +7,10 @@ namespace engine {
 
 namespace {
 
-// The switches and editor values of a part that both modes reset. Modulation,
-// PortTime, PortOnoff, LiveDrum and Preset keep their values.
+// The switches and editor values of a part that both modes reset, the kind
+// of the part with them: a song's parts are drum, live-drum, harmonizer or
+// preset parts only as that song makes them, never as an earlier song made
+// them. Modulation, PortTime and PortOnoff keep their values.
 void ResetPartSwitches(TParte& p, int n) {
   p.Nome_Voice.clear();
   p.RotorBtn_status = false;
@@ -27,7 +29,9 @@ void ResetPartSwitches(TParte& p, int n) {
   p.VFilterOffset_Index = 0;
   p.FMControl_Index = 0;
   p.DrumPart = (n == kDrumPart);
+  p.LiveDrum = false;
   p.VocalizerPart = false;
+  p.Preset = false;
   p.Mono = false;
   p.Legato = false;
 }

@@ -54,7 +54,7 @@ struct OpenSong {
 };
 
 OpenSong song;
-BarPositionSource barPositionSource;
+SongTickSource songTickSource;
 
 std::uint32_t BigEndian32(const std::uint8_t* p) {
   return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
@@ -303,12 +303,27 @@ bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
   return true;
 }
 
-bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch) {
-  // A file that cannot be opened gives no bytes and is refused as not a song.
+namespace {
+
+// The file's bytes; a file that cannot be opened gives none and is refused
+// as not a song.
+std::vector<std::uint8_t> ReadSongFile(const std::filesystem::path& FileName) {
   std::ifstream in(FileName, std::ios::binary);
   std::vector<std::uint8_t> bytes;
   if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return OpenMidifileFromBytes(std::move(bytes), Reset_Ch);
+  return bytes;
+}
+
+}  // namespace
+
+bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch) {
+  return OpenMidifileFromBytes(ReadSongFile(FileName), Reset_Ch);
+}
+
+bool CheckMidifile(const std::filesystem::path& FileName) {
+  TMIDI_MT_HEADER_LE header;
+  std::vector<TrackSpan> tracks;
+  return CheckFile(ReadSongFile(FileName), header, tracks);
 }
 
 void CloseMidifile() {
@@ -473,24 +488,12 @@ void ClearMidifile() {
   Walk(onEvent, onTickEnd);
 }
 
-void SetBarPositionSource(BarPositionSource source) {
-  barPositionSource = std::move(source);
+void SetSongTickSource(SongTickSource source) {
+  songTickSource = std::move(source);
 }
 
 Tick Get_Global_midi_Counter() {
-  if (!barPositionSource) return 0;
-  int bar = 0, beat = 0, tick = 0;
-  barPositionSource(bar, beat, tick);
-  // Ticks of one beat as the player counts them: the quarter-note division
-  // scaled to the time signature's beat.
-  const Tick res = MIDI_MT_HEADER_LE.res;
-  const int den = MIDI_MT_HEADER_LE.tim_den;
-  Tick ticksPerBeat = res;
-  if (den < 2)
-    ticksPerBeat = res << (2 - den);
-  else if (den > 2)
-    ticksPerBeat = den - 2 < 63 ? res >> (den - 2) : 0;
-  return (Tick{MIDI_MT_HEADER_LE.tim_num} * bar + beat) * ticksPerBeat + tick;
+  return songTickSource ? songTickSource() : 0;
 }
 
 }  // namespace engine

@@ -64,6 +64,10 @@ extern bool fsTempoMetaPresente;
 bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch);
 // The same from a song already in memory.
 bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch);
+// Reads and checks the file as OpenMidifile does, with the same messages,
+// without opening it: the song the reader holds, the header fields and the
+// model stay as they are.
+bool CheckMidifile(const std::filesystem::path& FileName);
 
 // Merges all tracks of the open song into the current container (open mode
 // or cut mode, as Keep_event and CutEventOn say), applying the set-up
@@ -98,13 +102,12 @@ std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChanne
 bool TakeTempo(const SmfEvent& e, TMIDI_Container& container);
 bool TakeTimeSignature(const SmfEvent& e, TMIDI_Container& container);
 
-// The player's position as bar, beat (both from 0) and tick within the beat.
-using BarPositionSource = std::function<void(int& bar, int& beat, int& tick)>;
-// Installs the source Get_Global_midi_Counter asks (the player's GetBarPos).
-void SetBarPositionSource(BarPositionSource source);
-// The player's position as an absolute tick of the song, reckoned with the
-// division and the first time signature of the song read last. 0 without a
-// position source.
+// The player's position as an absolute tick of the song: its own count, which
+// follows the song's time signatures as the player reads them.
+using SongTickSource = std::function<Tick()>;
+// Installs the source Get_Global_midi_Counter asks (the player's position).
+void SetSongTickSource(SongTickSource source);
+// The player's position as an absolute tick of the song. 0 without a source.
 Tick Get_Global_midi_Counter();
 
 }  // namespace engine

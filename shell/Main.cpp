@@ -39,6 +39,7 @@
 #include "engine/MidiFileOut.h"
 #include "engine/ParamMap.h"
 #include "engine/Remaster.h"
+#include "engine/Take.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
 #include "shell/CutEvents.h"
@@ -171,7 +172,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   MidiPlayer1.SetUiPoster([this](std::function<void()> job) {
     QMetaObject::invokeMethod(this, std::move(job), Qt::QueuedConnection);
   });
-  SetBarPositionSource([this](int& bar, int& beat, int& tick) { MidiPlayer1.GetBarPos(bar, beat, tick); });
+  // Takes are stamped with the player's own position.
+  SetSongTickSource([this] { return static_cast<Tick>(MidiPlayer1.Position()); });
   editors::LiveSender().SetLinks({&MidiOutputPort1, this, &TakeRecorder(), nullptr});
   LinkEditors();
 }
@@ -263,7 +265,8 @@ void TMain::LinkEditors() {
   transportLinks_.keyboard.PressNote = &editors::KeyboardPressNote;
   transportLinks_.keyboard.ReleaseNote = &editors::KeyboardReleaseNote;
   // Rec on the transport bar records a take through TakeRecorder().
-  FillTakeHooks(transportLinks_.take, *this);
+  LinkTakeWindow();
+  FillTakeHooks(transportLinks_.take, takeLinks_);
 
   links.RedrawPartCurves = [] {
     if (editors::TFormPart* f = editors::FormPart()) f->RedrawCurves();
@@ -284,6 +287,20 @@ void TMain::LinkEditors() {
   prefs.PartEditorDisplayColours = [] {
     if (editors::TFormPart* f = editors::FormPart()) f->SetDisplayColours();
   };
+}
+
+void TMain::LinkTakeWindow() {
+  takeLinks_.area = mdi_;
+  takeLinks_.StopPlayback = [this] {
+    if (play_bar_ && play_bar_->PlayDown()) play_bar_->StopBtnClick();
+  };
+  takeLinks_.MergeTake = [this] { return Merge_DataToFile(WorkingCopy(), engine::MergeMidifile); };
+  takeLinks_.MarkSongModified = [this] {
+    if (fsMidifileModify) return;
+    fsMidifileModify = true;
+    setWindowTitle(windowTitle() + "*");
+  };
+  takeLinks_.OpenHelp = [this](const std::string& page) { OpenPage(page); };
 }
 
 void TMain::ClearEditorLinks() {
@@ -396,7 +413,7 @@ TMain::~TMain() {
   TrackOutputs1.SetActive(false);
   MidiOutputPort1.SetActive(false);
   if (editors::LiveSender().Links().port == &MidiOutputPort1) editors::LiveSender().SetLinks({});
-  SetBarPositionSource({});
+  SetSongTickSource({});
   // The tool windows go with the MDI area; nothing may open them meanwhile.
   ClearEditorLinks();
 }
@@ -585,10 +602,17 @@ bool TMain::CloseSong(bool ask) {
     const int answer = platform::MessageBox("Save changes to " + NameOnly(MIDIFILE_PATH_E_NAME), {},
                                             platform::MB_YESNOCANCEL | platform::MB_ICONINFORMATION);
     if (answer == platform::IDCANCEL) return false;
-    // A save that was asked for and failed keeps the song: closing it now
-    // would lose the changes.
-    if (answer == platform::IDYES && FileSaveSongAsClick() == SaveResult::Failed) return false;
+    // A save that was asked for and not done (cancelled in its dialog, or
+    // failed) keeps the song: closing it now would lose the changes.
+    if (answer == platform::IDYES && FileSaveSongAsClick() != SaveResult::Saved) return false;
   }
+  // A take belongs to the song it was recorded on.
+  DiscardTake();
+  EmptyPlayer();
+  return true;
+}
+
+void TMain::EmptyPlayer() {
   MidiPlayer1.SetPlay(false);
   MidiPlayer1.SetPosition(0);
   TrackOutputs1.AllNotesOff();
@@ -597,7 +621,6 @@ bool TMain::CloseSong(bool ask) {
   MidiData1.SetActive(false);
   ProcessPendingMessages();
   if (transport_) transport_->ReleaseButtons();
-  return true;
 }
 
 void TMain::FileOpenSongClick() {
@@ -614,11 +637,14 @@ void TMain::OpenDialog1Close() {
 bool TMain::Apri_Midifile(const fs::path& FileName) {
   deviceFailureShown_ = false;
   ProcessPendingMessages();
+  // A song that cannot be read leaves the current one open as it was; the
+  // reader has said why.
+  if (!CheckMidifile(FileName)) return false;
   if (!CloseSong(true)) return false;
 
   n_record = 0;
   Inizializza_Valori_Parti(kMarkAbsent);
-  if (!OpenMidifile(FileName, true)) {  // the reader has said why
+  if (!OpenMidifile(FileName, true)) {  // gone since the check; the reader has said why
     SongNotOpened();
     return false;
   }
@@ -727,7 +753,8 @@ bool TMain::Merge_DataToFile(const fs::path& FileName, const std::function<void(
   ReleaseReaderSong();
   fsMidifileOpen = wasOpen;
   if (!written) return false;
-  CloseSong(false);
+  // The take just merged is the take window's to empty.
+  EmptyPlayer();
   LoadWorkingCopy();
   return true;
 }

@@ -22,6 +22,7 @@
 #include "midi/Player.h"
 #include "platform/FileDialog.h"
 #include "shell/ProgramConfig.h"
+#include "shell/TakeWindow.h"
 #include "shell/ToolWindows.h"
 #include "shell/TransportLinks.h"
 
@@ -83,13 +84,15 @@ class TMain : public QMainWindow, private editors::ITransportState {
   enum class SaveResult { Saved, Cancelled, Failed };
 
   // Closes the current song; with `ask`, first offers to save a modified one.
-  // False only when the user chose Cancel (or the save the user asked for
-  // failed): the song then stays as it was.
+  // False only when the user chose Cancel, at the question or in the save the
+  // user asked for (or that save failed): the song then stays as it was. A
+  // take waiting for the song goes with it.
   bool CloseSong(bool ask);
   // File > Open: the open dialog, then the song chosen (nothing while Play
   // is down).
   void FileOpenSongClick();
-  // The open pipeline. True when the song is open and loaded.
+  // The open pipeline. True when the song is open and loaded. A file that
+  // cannot be read is refused before the current song is closed.
   bool Apri_Midifile(const std::filesystem::path& FileName);
   // Loads a file into the player components; false (after reporting) when it
   // cannot be loaded or played.
@@ -215,6 +218,8 @@ class TMain : public QMainWindow, private editors::ITransportState {
   void Guarded(const std::function<void()>& command);
 
   void SetTransportBar(ITransportBar* bar) { transport_ = bar; }
+  // What the take window takes from this window.
+  const TakeWindowLinks& TakeLinks() const { return takeLinks_; }
 
   // The windows made at start-up after the main window: the channel mixer in
   // the MDI area (shown at the first showing), the transport bar (hidden
@@ -310,6 +315,10 @@ class TMain : public QMainWindow, private editors::ITransportState {
   void PlaceToolButtons(const ToolButtonLayout& layout);
   // The player takes the working copy and stands at its start.
   void LoadWorkingCopy();
+  // The player stops and lets go of the song; the transport buttons are
+  // released.
+  void EmptyPlayer();
+  void LinkTakeWindow();
   // An open that did not complete: no song is open.
   void SongNotOpened();
   std::filesystem::path InitialSaveFolder();
@@ -319,6 +328,7 @@ class TMain : public QMainWindow, private editors::ITransportState {
   ITransportBar* transport_ = nullptr;
   // The transport bar and the live display, with what they take from here.
   TransportLinks transportLinks_;
+  TakeWindowLinks takeLinks_;
   QPointer<Tplay_bar> play_bar_;
   std::unique_ptr<TLiveDisplay> live_;
   std::unique_ptr<ITransportBar> transportAdapter_;

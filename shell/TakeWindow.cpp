@@ -10,12 +10,11 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "engine/GlobalVar.h"
 #include "engine/Take.h"
 #include "shell/FileHistory.h"
-#include "shell/Main.h"
-#include "shell/TransportBar.h"
 
 namespace shell {
 
@@ -39,7 +38,7 @@ TTake* Take() {
   return Instance().data();
 }
 
-TTake::TTake(TMain& main, QWidget* parent) : QWidget(parent), main_(main) {
+TTake::TTake(TakeWindowLinks links, QWidget* parent) : QWidget(parent), links(std::move(links)) {
   setObjectName("Take");
   setWindowTitle("Take");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -115,23 +114,16 @@ void TTake::Button1Click() {
   auto& list = engine::RecordEvent().MyList;
   if (list) {
     if (!list->empty()) {
-      if (links.StopPlayback) {
-        links.StopPlayback();
-      } else if (Tplay_bar* bar = main_.play_bar(); bar && bar->PlayDown()) {
-        bar->StopBtnClick();
-      }
+      if (links.StopPlayback) links.StopPlayback();
       // A merge that could not read or write the working copy has been
       // reported; the take stays, so that it can be confirmed again or
       // discarded, and the song is not marked.
-      if (!main_.Merge_DataToFile(main_.WorkingCopy(), engine::MergeMidifile)) return;
+      if (!links.MergeTake || !links.MergeTake()) return;
       list->clear();
       engine::reset_channel_overdub();
       engine::SysExBuffer.clear();
     }
-    if (!engine::fsMidifileModify) {
-      engine::fsMidifileModify = true;
-      main_.setWindowTitle(main_.windowTitle() + "*");
-    }
+    if (links.MarkSongModified) links.MarkSongModified();
   }
   CloseWindow();
 }
@@ -150,11 +142,12 @@ void TTake::Button3Click() {
     OpenWebPage(page);
 }
 
-TTake* OpenTakeWindow(TMain& main) {
+TTake* OpenTakeWindow(const TakeWindowLinks& links) {
   if (TTake* existing = Take()) return existing;
-  auto* take = new TTake(main);
+  QMdiArea* area = links.area;
+  if (!area) return nullptr;
+  auto* take = new TTake(links);
   const bool place = take->PlaceAtDefault();
-  QMdiArea* area = main.mdiArea();
   QMdiSubWindow* frame =
       area->addSubWindow(take, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -171,12 +164,17 @@ TTake* OpenTakeWindow(TMain& main) {
   return take;
 }
 
+void DiscardTake() {
+  if (TTake* take = Take()) take->Button2Click();
+  engine::ClearTake();
+}
+
 editors::ITakeRecorder& TakeRecorder() {
   static TakeRecorderLink recorder;
   return recorder;
 }
 
-void FillTakeHooks(TakeHooks& hooks, TMain& main) {
+void FillTakeHooks(TakeHooks& hooks, const TakeWindowLinks& links) {
   // While the take window is open a take waits there: what Rec records now
   // joins it, so that the window always lists what Confirm merges.
   hooks.ClearOverdubCounts = [] {
@@ -187,7 +185,7 @@ void FillTakeHooks(TakeHooks& hooks, TMain& main) {
     if (recorded && engine::TakeOn && Take()) Take()->FormShow();
     return recorded;
   };
-  hooks.OpenTakeWindow = [&main] { OpenTakeWindow(main); };
+  hooks.OpenTakeWindow = [&links] { OpenTakeWindow(links); };
   hooks.FreeRecordedList = [] {
     if (!engine::TakeOn) engine::ClearTake();
   };

@@ -7,7 +7,8 @@
 // Also the links that join the take recorder (engine/Take.h) to the rest of
 // the program: the live sender records through TakeRecorder(), and the
 // transport bar reaches the recorder and this window through the hooks that
-// FillTakeHooks fills.
+// FillTakeHooks fills. The window takes what it needs from the main window
+// through TakeWindowLinks, which the main window fills.
 
 #include <QWidget>
 #include <functional>
@@ -17,17 +18,23 @@
 #include "shell/TransportLinks.h"
 
 class QGroupBox;
+class QMdiArea;
 class QPushButton;
 class QTreeWidget;
 
 namespace shell {
 
-class TMain;
-
 struct TakeWindowLinks {
-  // Stops the song when it plays and releases the transport buttons; empty:
-  // the main window's transport bar stops it when its Play button is down.
+  // The MDI area the window is made in.
+  QMdiArea* area = nullptr;
+  // Stops the song when it plays and releases the transport buttons.
   std::function<void()> StopPlayback;
+  // Merges the recorded take into the working copy and reloads it into the
+  // player; false (reported) when the working copy could not be read or
+  // written.
+  std::function<bool()> MergeTake;
+  // The song is marked modified, unless it is already: "*" joins the title.
+  std::function<void()> MarkSongModified;
   // Opens a local help page; empty: OpenWebPage, the program's one launcher
   // (FileHistory.h), for the page under the program folder.
   std::function<void(const std::string& page)> OpenHelp;
@@ -42,7 +49,7 @@ class TTake : public QWidget {
   static constexpr int kTop = 300;
 
   // FormCreate: TakeOn set.
-  explicit TTake(TMain& main, QWidget* parent = nullptr);
+  explicit TTake(TakeWindowLinks links, QWidget* parent = nullptr);
   ~TTake() override;
 
   TakeWindowLinks links;
@@ -74,16 +81,19 @@ class TTake : public QWidget {
   // Closes the window (its MDI frame with it).
   void CloseWindow();
 
-  TMain& main_;
   bool placeAtDefault_ = false;
 };
 
 // The take window while it exists.
 TTake* Take();
 
-// Makes the take window in the main window's MDI area, placed and shown
-// (nothing when it exists). Returns it.
-TTake* OpenTakeWindow(TMain& main);
+// Makes the take window in the links' MDI area, placed and shown (nothing
+// when it exists). Returns it.
+TTake* OpenTakeWindow(const TakeWindowLinks& links);
+
+// A take belongs to the song it was recorded on: when that song is closed,
+// the take window closes and the take is emptied.
+void DiscardTake();
 
 // The recorder the live sender records through (LiveSenderLinks::recorder).
 editors::ITakeRecorder& TakeRecorder();
@@ -92,6 +102,7 @@ editors::ITakeRecorder& TakeRecorder();
 // a take waits in the take window: the new recording joins it); Rec released
 // asks whether something was recorded (and brings an open take window up to
 // date), opens the take window, or frees what an empty take left.
-void FillTakeHooks(TakeHooks& hooks, TMain& main);
+// The take window is made with `links`, which must outlive the hooks.
+void FillTakeHooks(TakeHooks& hooks, const TakeWindowLinks& links);
 
 }  // namespace shell

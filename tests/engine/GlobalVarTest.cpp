@@ -124,10 +124,12 @@ TEST_F(GlobalVarTest, PartSwitchesAndKeptValues) {
       EXPECT_EQ(p.CompExp_index, 3);
       EXPECT_EQ(p.VelOffset_value, 64);
       EXPECT_FALSE(p.Mono || p.Legato || p.FMSounds || p.VocalizerPart);
+      // The kind of part an earlier song made it does not carry over.
+      EXPECT_FALSE(p.LiveDrum || p.Preset);
       // Kept by both modes.
       EXPECT_EQ(p.Modulation, 33);
       EXPECT_EQ(p.PortTime, 44);
-      EXPECT_TRUE(p.PortOnoff && p.LiveDrum && p.Preset);
+      EXPECT_TRUE(p.PortOnoff);
     }
     // Drum-note edits keep their mark; the scale is cleared to 14s.
     EXPECT_TRUE(DrumNotePar[36].Modificata);

@@ -53,10 +53,36 @@ TEST_F(ReaderTest, HeaderErrorsAreReportedAndRefused) {
     EXPECT_EQ(boxes.texts(), Strings{c.message}) << c.name;
     EXPECT_EQ(Present_Channel[4], 1) << c.name;  // nothing of the model touched
     EXPECT_FALSE(fsMidifileOpen) << c.name;
+    // The check alone says the same.
+    boxes.clear();
+    testsupport::WriteBytes(dir / "bad.mid", c.bytes);
+    EXPECT_FALSE(CheckMidifile(dir / "bad.mid")) << c.name;
+    EXPECT_EQ(boxes.texts(), Strings{c.message}) << c.name;
   }
   boxes.clear();
   EXPECT_FALSE(OpenMidifile(dir / "missing.mid", true));
   EXPECT_EQ(boxes.texts(), Strings{"Not valid Midifile."});
+  boxes.clear();
+  EXPECT_FALSE(CheckMidifile(dir / "missing.mid"));
+  EXPECT_EQ(boxes.texts(), Strings{"Not valid Midifile."});
+}
+
+// Checking a song opens nothing: the song the reader holds and its header
+// fields stay.
+TEST_F(ReaderTest, CheckLeavesTheOpenSongAlone) {
+  ASSERT_TRUE(
+      OpenMidifileFromBytes(Smf({FromHex("00 FF 58 04 03 02 18 08 00 90 3C 40 00 FF 2F 00")}, 120), true));
+  Present_Channel[4] = 1;
+  testsupport::WriteBytes(dir / "other.mid", Smf({FromHex("00 FF 2F 00")}, 480));
+  EXPECT_TRUE(CheckMidifile(dir / "other.mid"));
+  EXPECT_TRUE(fsMidifileOpen);
+  EXPECT_EQ(MIDI_MT_HEADER_LE.res, 120);
+  EXPECT_EQ(Midi_Res, 120);
+  EXPECT_EQ(Present_Channel[4], 1);
+  NewMidiContainer();
+  ClearMidifile();
+  EXPECT_EQ(MIDI_MT_HEADER_LE.tim_num, 3);  // the open song's own events
+  EXPECT_TRUE(boxes.texts().empty());
 }
 
 // ---- a whole song through the open road -------------------------------------
@@ -333,28 +359,15 @@ TEST_F(ReaderTest, TracksAboveSixteenHaveNoCutFilter) {
 
 // ---- song position --------------------------------------------------------
 
-TEST_F(ReaderTest, GlobalCounterReckonsThePlayersBarPosition) {
+// The take counter is the player's own position, whatever time signature
+// the song read last carries (one the player passes over included).
+TEST_F(ReaderTest, GlobalCounterIsThePlayersOwnPosition) {
   EXPECT_EQ(Get_Global_midi_Counter(), 0);
-  SetBarPositionSource([](int& bar, int& beat, int& tick) {
-    bar = 2;
-    beat = 1;
-    tick = 5;
-  });
-  const struct {
-    const char* sig;  // time signature data in hex, or "" for none
-    Tick expected;
-  } cases[] = {
-      {"", (4 * 2 + 1) * 96 + 5},
-      {"06 03 18 08", (6 * 2 + 1) * 48 + 5},
-      {"02 01 18 08", (2 * 2 + 1) * 192 + 5},
-      {"03 04 18 08", (3 * 2 + 1) * 24 + 5},
-  };
-  for (const auto& c : cases) {
-    const std::string meta = std::string(c.sig).empty() ? "" : "00 FF 58 04 " + std::string(c.sig) + " ";
-    ASSERT_TRUE(OpenSongBytes(Smf({FromHex(meta + "00 FF 2F 00")})));
-    EXPECT_EQ(Get_Global_midi_Counter(), c.expected) << c.sig;
-  }
-  SetBarPositionSource(nullptr);
+  SetSongTickSource([] { return Tick{869}; });
+  ASSERT_TRUE(OpenSongBytes(Smf({FromHex("00 FF 58 04 00 02 18 08 00 FF 2F 00")})));
+  EXPECT_EQ(Get_Global_midi_Counter(), 869);
+  SetSongTickSource(nullptr);
+  EXPECT_EQ(Get_Global_midi_Counter(), 0);
 }
 
 // ---- independent check with mido -----------------------------------------

@@ -197,7 +197,8 @@ TEST_F(SongWorkflow, SaveQuestionWhenAnotherSongIsOpened) {
     EXPECT_EQ(boxes.shown()[0].text, "Save changes to first.mid");
     EXPECT_EQ(boxes.shown()[0].flags, platform::MB_YESNOCANCEL | platform::MB_ICONINFORMATION);
     EXPECT_EQ(fs::exists(saved), answer == Yes);
-    if (answer == Cancel) {
+    // Cancel in the save dialog after Yes is a Cancel too.
+    if (answer == Cancel || answer == YesThenCancelDialog) {
       EXPECT_FALSE(opened);
       EXPECT_EQ(engine::MIDIFILE_PATH_E_NAME, first);
       EXPECT_TRUE(engine::fsMidifileModify);
@@ -322,23 +323,30 @@ TEST_F(SongWorkflow, FailedWorkingCopyLeavesNoSongOpen) {
   EXPECT_TRUE(dialogs.requests().empty());
 }
 
-// An unreadable song: the reader says so; the previous song is closed, no
-// song counts as open and no value stays marked "not set".
-TEST_F(SongWorkflow, UnreadableSongLeavesACleanState) {
-  ASSERT_TRUE(main->Apri_Midifile(MakeSong("song.mid", TwoPartSong())));
+// An unreadable song: the reader says so, and the song open before stays
+// open as it was, its set-up, working copy and modified mark included.
+TEST_F(SongWorkflow, UnreadableSongLeavesTheCurrentSongOpen) {
+  const fs::path song = MakeSong("song.mid", TwoPartSong());
+  ASSERT_TRUE(main->Apri_Midifile(song));
+  main->HoldSongHeader1Click();
+  const std::string title = Title();
+  const Bytes copy = testsupport::ReadBytes(main->WorkingCopy());
   const fs::path bad = dir / "bad.mid";
   testsupport::WriteText(bad, "not a song");
   boxes.clear();
   EXPECT_FALSE(main->Apri_Midifile(bad));
+  // No save question: nothing is closed.
   EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Not valid Midifile."}));
-  EXPECT_FALSE(engine::fsMidifileOpen);
-  EXPECT_FALSE(engine::fsMidifileModify);
-  EXPECT_TRUE(engine::MIDIFILE_PATH_E_NAME.empty());
-  EXPECT_FALSE(main->MidiData1.Active());
-  for (int n = 1; n <= engine::kParts; ++n) {
-    EXPECT_NE(engine::Parte[n].Volume, engine::kAbsent) << n;
-    EXPECT_NE(engine::Parte[n].ProgCh, engine::kAbsent) << n;
-  }
+  EXPECT_TRUE(engine::fsMidifileOpen);
+  EXPECT_TRUE(engine::fsMidifileModify);
+  EXPECT_EQ(engine::MIDIFILE_PATH_E_NAME, song);
+  EXPECT_EQ(Title(), title);
+  EXPECT_TRUE(main->MidiData1.Active());
+  EXPECT_TRUE(main->TrackOutputs1.Active());
+  EXPECT_EQ(testsupport::ReadBytes(main->WorkingCopy()), copy);
+  EXPECT_EQ(engine::Parte[1].Volume, 100);
+  EXPECT_EQ(engine::Parte[1].ProgCh, 5);
+  EXPECT_TRUE(engine::Present_Channel[1] && engine::Present_Channel[10]);
 }
 
 // Without any output device the open still completes: the song is loaded for

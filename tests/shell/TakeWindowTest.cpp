@@ -46,7 +46,7 @@ class TakeWindowTest : public MainFixture {
   }
 
   shell::TTake* Open() {
-    shell::TTake* take = shell::OpenTakeWindow(*main);
+    shell::TTake* take = shell::OpenTakeWindow(main->TakeLinks());
     take->links.OpenHelp = [this](const std::string& page) { helpPages.push_back(page); };
     take->links.StopPlayback = [this] { ++stops; };
     return take;
@@ -76,7 +76,7 @@ TEST_F(TakeWindowTest, ListsTheRecordedChannels) {
   EXPECT_EQ(frame->pos(), QPoint(240, 300));
   EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
   EXPECT_EQ(Rows(*take), (std::vector<std::string>{"Track|1|1|x", "Track|3|2|x"}));
-  EXPECT_EQ(shell::OpenTakeWindow(*main), take);  // at most one
+  EXPECT_EQ(shell::OpenTakeWindow(main->TakeLinks()), take);  // at most one
 
   take->Button3Click();
   EXPECT_EQ(helpPages, std::vector<std::string>{"help/song.html"});
@@ -176,7 +176,7 @@ TEST_F(TakeWindowTest, LiveSenderAndTransportHooks) {
   const editors::LiveSenderLinks saved = editors::LiveSender().Links();
   editors::LiveSender().SetLinks({&main->MidiOutputPort1, &transport, &shell::TakeRecorder(), nullptr});
   shell::TakeHooks hooks;
-  shell::FillTakeHooks(hooks, *main);
+  shell::FillTakeHooks(hooks, main->TakeLinks());
 
   hooks.ClearOverdubCounts();  // Rec pressed
   editors::OUT_DATA_MIDI(2, 7, 90);

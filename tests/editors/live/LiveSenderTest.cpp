@@ -51,25 +51,13 @@ class LiveSenderTest : public ::testing::Test {
     engine::Inizializza_Valori_Parti(0);
     engine::Buffer_Eventi_MIDI().Reset();
     // The player stands at bar 2, beat 1, tick 7 of a 4/4 song with 96 per quarter.
-    savedHeader = engine::MIDI_MT_HEADER_LE;
-    engine::MIDI_MT_HEADER_LE.res = 96;
-    engine::MIDI_MT_HEADER_LE.tim_num = 4;
-    engine::MIDI_MT_HEADER_LE.tim_den = 2;
-    engine::SetBarPositionSource([](int& bar, int& beat, int& tick) {
-      bar = 2;
-      beat = 1;
-      tick = 7;
-    });
+    engine::SetSongTickSource([] { return engine::Tick{kTick}; });
     sender.SetLinks({&port, &transport, &recorder, &meter});
   }
-  void TearDown() override {
-    engine::SetBarPositionSource({});
-    engine::MIDI_MT_HEADER_LE = savedHeader;
-  }
+  void TearDown() override { engine::SetSongTickSource({}); }
 
   static constexpr int kTick = (4 * 2 + 1) * 96 + 7;
 
-  engine::TMIDI_MT_HEADER_LE savedHeader;
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   TMidiOutputPort port;
