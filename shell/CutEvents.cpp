@@ -317,10 +317,7 @@ void TCut_event::Button4Click() {
     fsMidifileOpen = true;
     Display_Dinamic_Bar.fill(0);
     // The cut lives only in the working copy: the song must be saved to keep it.
-    if (!fsMidifileModify) {
-      fsMidifileModify = true;
-      main_.setWindowTitle(main_.windowTitle() + "*");
-    }
+    main_.MarkSongModified();
   }
   accept();
 }

@@ -295,11 +295,7 @@ void TMain::LinkTakeWindow() {
     if (play_bar_ && play_bar_->PlayDown()) play_bar_->StopBtnClick();
   };
   takeLinks_.MergeTake = [this] { return Merge_DataToFile(WorkingCopy(), engine::MergeMidifile); };
-  takeLinks_.MarkSongModified = [this] {
-    if (fsMidifileModify) return;
-    fsMidifileModify = true;
-    setWindowTitle(windowTitle() + "*");
-  };
+  takeLinks_.MarkSongModified = [this] { MarkSongModified(); };
   takeLinks_.OpenHelp = [this](const std::string& page) { OpenPage(page); };
 }
 
@@ -763,8 +759,12 @@ void TMain::HoldSongHeader1Click() {
   if (!fsMidifileOpen) return;
   Salva_header();
   platform::MessageBox("Header Saved.");
+  MarkSongModified();
+}
+
+void TMain::MarkSongModified() {
   fsMidifileModify = true;
-  // One mark says the song has changes, however many holds made them.
+  // One mark says the song has changes, however many made them.
   if (!windowTitle().endsWith('*')) setWindowTitle(windowTitle() + "*");
 }
 

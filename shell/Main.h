@@ -106,6 +106,8 @@ class TMain : public QMainWindow, private editors::ITransportState {
   SaveResult FileSaveSongAsClick();
   // Song > Hold Song Header.
   void HoldSongHeader1Click();
+  // Marks the open song as changed: the flag, and one "*" in the title.
+  void MarkSongModified();
   // The open dialog has closed.
   void OpenDialog1Close();
 
