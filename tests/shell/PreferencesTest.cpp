@@ -692,6 +692,8 @@ TEST_F(PreferencesTest, DisplayColoursReachThePartEditorOnlyWhileItIsOpen) {
 }
 
 TEST_F(PreferencesTest, HelpOpensTheSettingsPage) {
+  fs::create_directories(dir.path() / "help");
+  testsupport::WriteText(dir.path() / "help" / "settings.html", "<html></html>");
   shell::TPreference dialog;
   dialog.Help().click();
   ASSERT_EQ(urls.size(), 1u);
