@@ -513,11 +513,6 @@ TEST_F(PreferencesTest, FolderControlsWriteTheSettingsAtOnce) {
   dialog.FileSavePath().DoOnBrowseClick();
   EXPECT_EQ(engine::MIDIFILE_SAVE_PATH, fs::path("/chosen"));
   EXPECT_EQ(dialog.FileSavePath().Caret().BlinkRate(), 530);
-
-  dialog.show();
-  dialog.Pages().setCurrentIndex(dialog.Pages().count() - 1);
-  EXPECT_TRUE(dialog.grab().save(
-      QString::fromStdString((testsupport::GalleryDir() / "preferences_save_folder.png").string())));
 }
 
 TEST_F(PreferencesTest, ReadingTheFolderSectionTicksTheCheckBox) {

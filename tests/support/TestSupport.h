@@ -23,10 +23,6 @@ class TempDir {
   std::filesystem::path path_;
 };
 
-// Where the galleries of pictures for a human look go: $LB_GALLERY_DIR, or
-// "gallery" in the current folder (made when missing).
-std::filesystem::path GalleryDir();
-
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 void WriteText(const std::filesystem::path& file, const std::string& text);
