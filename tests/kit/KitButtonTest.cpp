@@ -1,8 +1,7 @@
 // Glyphs and the windowless buttons: the frame count of a strip, the frames
 // a glyph makes for each state and the shared frame lists, the stock glyphs,
 // the face insets, and the button's state machine (groups, press and
-// release, repeated click, mouse-over on an inactive document window), with a
-// gallery of speed-button faces.
+// release, repeated click, mouse-over on an inactive document window).
 
 #include <gtest/gtest.h>
 
