@@ -1,6 +1,7 @@
 # Installs the build into SCRATCH (prefix /usr under a DESTDIR), checks the
 # installed tree and the desktop entry, and runs PROBE from the installed bin/
-# to see where a program there finds the files it comes with.
+# to see where a program there finds the files it comes with; and from the
+# build tree, where it finds them in the sources.
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/empty)
@@ -83,6 +84,16 @@ file(REAL_PATH ${share} real_share)
 set(expected "${real_share}/help/index.html;${real_share}/help/toc.html;${real_share}/FileToLoad/VoicesQK9.txt;-")
 if(NOT found STREQUAL expected)
   string(APPEND failures "the installed program finds\n  ${found}\nnot\n  ${expected}\n")
+endif()
+
+# From the build tree the same program finds the files in the sources.
+execute_process(COMMAND ${PROBE} help/index.html FileToLoad/VoicesQK9.txt
+                WORKING_DIRECTORY ${SCRATCH}/empty
+                OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+string(REPLACE "\n" ";" found "${found}")
+set(expected "${SOURCE_DIR}/data/help/index.html;${SOURCE_DIR}/data/FileToLoad/VoicesQK9.txt")
+if(NOT found STREQUAL expected)
+  string(APPEND failures "from the build tree the program finds\n  ${found}\nnot\n  ${expected}\n")
 endif()
 
 if(failures)
