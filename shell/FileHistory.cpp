@@ -170,9 +170,9 @@ bool IsLocalPage(const QString& text) {
 QUrl UrlFromAddress(const std::string& address) {
   const QString text = QString::fromStdString(address).trimmed();
   if (text.isEmpty()) return {};
-  if (text.contains("://") || text.startsWith("mailto:", Qt::CaseInsensitive))
-    return QUrl(text, QUrl::TolerantMode);
-  if (text.startsWith("www.", Qt::CaseInsensitive)) return QUrl::fromUserInput(text);
+  if (!IsLocalPage(text))
+    return text.startsWith("www.", Qt::CaseInsensitive) ? QUrl::fromUserInput(text)
+                                                        : QUrl(text, QUrl::TolerantMode);
   // A local page: in the program folder, else where the pages that come with
   // the program are (installed, or in the sources); where it should be when
   // it is nowhere.
