@@ -9,7 +9,8 @@
 // A picture is taken from the screen once the window has been shown for a
 // moment. Modal dialogs and message boxes are caught while they run, taken
 // and closed (Cancel), whatever step brought them up; the pictures are named
-// after the step ("cut_events.png", "open_song_message.png").
+// after the step that brought them up ("cut_events.png"; "open_song.png",
+// the message opening the song gives without a MIDI device).
 
 #include <QAction>
 #include <QApplication>
