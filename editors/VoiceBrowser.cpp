@@ -1,7 +1,6 @@
 #include "editors/VoiceBrowser.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +21,7 @@
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
+#include "platform/DataFolders.h"
 #include "platform/MessageBox.h"
 
 namespace editors {
@@ -268,11 +268,6 @@ ListRead<std::string> FindEntryName(std::istream& in, int program, int bank, Lis
 
 namespace {
 
-std::filesystem::path ExecutableFolder() {
-  if (!QCoreApplication::instance()) return {};
-  return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
-}
-
 std::filesystem::path ListIn(const std::filesystem::path& folder, const std::string& fileName) {
   return folder / "FileToLoad" / fileName;
 }
@@ -318,15 +313,7 @@ constexpr std::array<const char*, 5> kLiveDrumSections{"QK9LiveDrum", "TURCALive
 }  // namespace
 
 std::vector<std::filesystem::path>& DataListFallbackFolders() {
-  static std::optional<std::vector<std::filesystem::path>> folders;
-  if (!folders) {
-    folders.emplace();
-    if (auto exe = ExecutableFolder(); !exe.empty()) folders->push_back(exe);
-#ifdef LB_SOURCE_DATA_DIR
-    folders->push_back(std::filesystem::path(LB_SOURCE_DATA_DIR));
-#endif
-  }
-  return *folders;
+  return platform::DataFolders();
 }
 
 std::filesystem::path DataListPath(const std::string& fileName) {

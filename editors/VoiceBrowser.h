@@ -108,8 +108,9 @@ ListRead<std::string> ReadDrumInstruments(std::istream& in, std::string_view dru
 ListRead<std::string> FindEntryName(std::istream& in, int program, int bank, ListSyntax syntax);
 
 // Where the lists are looked for: FileToLoad in the program folder first,
-// then FileToLoad in each of these folders (by default the folder of the
-// executable and the lists that come with the sources). Tests clear it.
+// then FileToLoad in each of these folders (platform::DataFolders: the
+// folder of the executable, the installed data folder and the lists that come
+// with the sources). Tests clear it.
 std::vector<std::filesystem::path>& DataListFallbackFolders();
 // The file of list `fileName`: the first that exists, else the one in the
 // program folder.

@@ -6,9 +6,12 @@
 #include <QMenu>
 #include <QUrl>
 #include <algorithm>
+#include <system_error>
 #include <utility>
 
 #include "engine/GlobalVar.h"
+#include "platform/DataFolders.h"
+#include "platform/MessageBox.h"
 #include "shell/IniText.h"
 
 namespace shell {
@@ -154,22 +157,52 @@ UrlOpener SetUrlOpener(UrlOpener opener) {
   return std::exchange(Opener(), std::move(opener));
 }
 
+namespace {
+
+// An address that names a local page rather than a web page.
+bool IsLocalPage(const QString& text) {
+  return !text.contains("://") && !text.startsWith("mailto:", Qt::CaseInsensitive) &&
+         !text.startsWith("www.", Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 QUrl UrlFromAddress(const std::string& address) {
   const QString text = QString::fromStdString(address).trimmed();
   if (text.isEmpty()) return {};
-  if (text.contains("://") || text.startsWith("mailto:", Qt::CaseInsensitive))
-    return QUrl(text, QUrl::TolerantMode);
-  if (text.startsWith("www.", Qt::CaseInsensitive)) return QUrl::fromUserInput(text);
-  // A local page: relative to the program folder.
+  if (!IsLocalPage(text))
+    return text.startsWith("www.", Qt::CaseInsensitive) ? QUrl::fromUserInput(text)
+                                                        : QUrl(text, QUrl::TolerantMode);
+  // A local page: in the program folder, else where the pages that come with
+  // the program are (installed, or in the sources); where it should be when
+  // it is nowhere.
   QString local = text;
   local.replace('\\', '/');
-  fs::path page(local.toStdString());
-  if (page.is_relative() && !engine::ProgDir.empty()) page = engine::ProgDir / page;
+  const fs::path relative = fs::path(local.toStdString()).lexically_normal();
+  fs::path page =
+      platform::FindDataFile(engine::ProgDir, relative)
+          .value_or(relative.is_relative() && !engine::ProgDir.empty() ? engine::ProgDir / relative
+                                                                       : relative);
   return QUrl::fromLocalFile(QString::fromStdString(page.lexically_normal().string()));
 }
 
 bool OpenWebPage(const std::string& address) {
-  return OpenUrl(UrlFromAddress(address));
+  const QUrl url = UrlFromAddress(address);
+  if (!url.isValid()) return false;
+  QString shown = QString::fromStdString(address).trimmed();
+  if (IsLocalPage(shown)) {
+    shown.replace('\\', '/');
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::path(url.toLocalFile().toStdString()), ec)) {
+      platform::MessageBox("Help page not found: " + shown.toStdString(), {},
+                           platform::MB_OK | platform::MB_ICONWARNING);
+      return false;
+    }
+  }
+  if (OpenUrl(url)) return true;
+  platform::MessageBox("Unable to open " + shown.toStdString(), {},
+                       platform::MB_OK | platform::MB_ICONWARNING);
+  return false;
 }
 
 }  // namespace shell

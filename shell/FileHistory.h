@@ -103,12 +103,16 @@ UrlOpener SetUrlOpener(UrlOpener opener);
 
 // The URL of an address as the program spells it: a web address with or
 // without its scheme ("www.corvane-audio.example"), or the path of a local
-// page, relative to the program folder ("help/settings.html",
-// "help\index.html").
+// page ("help/settings.html", "help\index.html"), found in the program folder
+// or else among the files that come with the program (platform::DataFolders);
+// a page found nowhere gives its place in the program folder.
 QUrl UrlFromAddress(const std::string& address);
 
 // Opens an address (see UrlFromAddress). The Help menu, the splash window and
 // every window's Help button (through TMain::OpenPage) open their pages here.
+// A local page found nowhere shows "Help page not found: <page>", and an
+// address the desktop will not open "Unable to open <address>"; both give
+// false and open nothing.
 bool OpenWebPage(const std::string& address);
 
 enum TBrowserState { gwMaximized, gwNormal };

@@ -323,18 +323,3 @@ TEST_F(DrumMixerTest, PlacedByThePartEditorAndTheScreen) {
     EXPECT_EQ(engine::SelectPart, 10);
   }
 }
-
-TEST_F(DrumMixerConfig2, Gallery) {
-  for (int g = 1; g <= 15; ++g) {
-    DrumGroup(g).Volume = static_cast<engine::Byte>(40 + g * 5);
-    DrumGroup(g).Pan = static_cast<engine::Byte>(g * 8);
-  }
-  mixer->FormActivate();
-  ClickCentre(mixer->SoloBtn(2));
-  ClickCentre(mixer->MuteBtn(12));
-  const std::filesystem::path dir = testsupport::GalleryDir();
-  const QImage image = mixer->grab().toImage();
-  EXPECT_TRUE(image.save(QString::fromStdString((dir / "drum_mixer.png").string())));
-  EXPECT_TRUE(
-      image.scaled(image.size() * 2).save(QString::fromStdString((dir / "drum_mixer_x2.png").string())));
-}

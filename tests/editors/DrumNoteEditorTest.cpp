@@ -275,17 +275,3 @@ TEST_F(DrumNoteEditorTest, WindowSizeAndPlace) {
     EXPECT_EQ(KeyboardForm(), nullptr);
   }
 }
-
-TEST_F(DrumNoteEditorTest, Gallery) {
-  keyboard = std::make_unique<TKeyboardForm>();
-  for (int n : {36, 40, 43, 61, 66}) KeyboardPressNote(n);
-  const std::filesystem::path dir = testsupport::GalleryDir();
-  const QImage keys = keyboard->grab().toImage();
-  EXPECT_TRUE(keys.save(QString::fromStdString((dir / "keyboard_window.png").string())));
-  EXPECT_TRUE(
-      keys.scaled(keys.size() * 2).save(QString::fromStdString((dir / "keyboard_window_x2.png").string())));
-  engine::DrumNotePar[19].Coarse = 70;
-  Choose(form->DrumSetInst(), 2);
-  const QImage panel = form->grab().toImage();
-  EXPECT_TRUE(panel.save(QString::fromStdString((dir / "part_editor_drum_note.png").string())));
-}

@@ -410,18 +410,3 @@ TEST_F(DrumRemixTest, RulesAreShortHorizontalLinesBesideTheCaptions) {
     EXPECT_NE(shot.pixelColor(g.left() + g.width() / 2, g.top() + 5), QColor(Qt::black)) << n;
   }
 }
-
-TEST_F(DrumRemixTest, Gallery) {
-  engine::Arranger[2] = true;
-  engine::MuteDrum[3] = true;
-  Open();
-  Choose(7, 0);
-  ClickCentre(form->ActiveBtn());
-  const fs::path out = testsupport::GalleryDir();
-  // The form, and the form in its frame as the MDI area shows it.
-  for (QWidget* w : {static_cast<QWidget*>(form.data()), static_cast<QWidget*>(sub.data())}) {
-    const fs::path file = out / (w == form.data() ? "drum_remix.png" : "drum_remix_framed.png");
-    ASSERT_TRUE(w->grab().toImage().save(QString::fromStdString(file.string()))) << file;
-    EXPECT_GT(fs::file_size(file), 0u);
-  }
-}

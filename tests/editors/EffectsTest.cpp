@@ -1,7 +1,7 @@
 // The effects editor: the exact message and record field of every knob and
 // level slider, the shared delay messages, the type lists with the defaults
 // they load, the refresh that opening sends and the guarded one that does
-// not, clamping of record values, help and closing; and a gallery picture.
+// not, clamping of record values, help and closing.
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -373,21 +373,4 @@ TEST_F(EffectsTest, CloseInsideTheMdiAreaClosesItsChildWindow) {
   // A new window can be opened at once.
   Open();
   EXPECT_TRUE(engine::EffectOn);
-}
-
-TEST_F(EffectsTest, Gallery) {
-  engine::Rev2.Level = 7;
-  engine::Rev2.Filter = 90;
-  engine::Del1.VolC = 64;
-  engine::Del1.Feedback = 80;
-  Open();
-  window->show();
-  namespace fs = std::filesystem;
-  const fs::path dir = testsupport::GalleryDir();
-  for (int page : {0, 2}) {
-    window->effects_type().setCurrentIndex(page);
-    const fs::path file = dir / (page == 0 ? "effects_reverb.png" : "effects_delay.png");
-    ASSERT_TRUE(window->grab().toImage().save(QString::fromStdString(file.string()))) << file;
-    EXPECT_GT(fs::file_size(file), 0u);
-  }
 }

@@ -732,11 +732,7 @@ TEST_F(PartEditorTest, ShownInTheMdiAreaOnceAndFreedWhenClosed) {
   EXPECT_EQ(wire(), "");
 }
 
-// Renders the editor's three panels to PNG files for a human look; they go
-// to $LB_GALLERY_DIR, or to "gallery" in the current folder.
-TEST_F(PartEditorTest, Gallery) {
-  namespace fs = std::filesystem;
-  const std::filesystem::path dir = testsupport::GalleryDir();
+TEST_F(PartEditorTest, ShowingVoiceAndDrumPartsSendsNothing) {
   TParte& r = engine::Parte[1];
   r.Nome_Voice = "Grand Piano";
   r.Volume = 100;
@@ -757,10 +753,6 @@ TEST_F(PartEditorTest, Gallery) {
   form->show();
   ShowPart(1);
   form->SetDinMeter(8);
-  for (int p : {1, 10}) {
-    ShowPart(p);
-    const fs::path file = dir / (p == 1 ? "part_editor_voice.png" : "part_editor_drum.png");
-    ASSERT_TRUE(form->grab().toImage().save(QString::fromStdString(file.string()))) << file;
-  }
+  for (int p : {1, 10}) ShowPart(p);
   EXPECT_EQ(wire(), "");
 }

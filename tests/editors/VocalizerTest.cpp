@@ -2,8 +2,7 @@
 // part 1's channel, the paired parameter messages of the sends), the mode
 // buttons and preset lists, the part assignment, limiter and lead, the
 // refresh that opening sends and the guarded one that does not, the
-// keyboard-harmony-only configuration, help and closing; and a gallery
-// picture.
+// keyboard-harmony-only configuration, help and closing.
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -416,25 +415,4 @@ TEST_F(VocalizerTest, CloseFreesTheWindowAndClearsTheFlag) {
   ProcessDeferredDeletes();
   EXPECT_TRUE(sub.isNull());
   EXPECT_TRUE(guard.isNull());
-}
-
-TEST_F(VocalizerTest, Gallery) {
-  engine::Voc.Mode = 3;
-  engine::Voc.Preset = 4;
-  engine::Voc.PartAss = 3;
-  engine::Voc.Limiter = true;
-  engine::Voc.DireLow = 30;
-  engine::Voc.VocHigh = 110;
-  Open();
-  window->show();
-  namespace fs = std::filesystem;
-  const fs::path dir = testsupport::GalleryDir();
-  const char* names[] = {"vocalizer_settings.png", "vocalizer_parameters.png", "vocalizer_effects.png",
-                         "vocalizer_equalizer.png"};
-  for (int page = 0; page < 4; ++page) {
-    window->Notebook().setCurrentIndex(page);
-    const fs::path file = dir / names[page];
-    ASSERT_TRUE(window->grab().toImage().save(QString::fromStdString(file.string()))) << file;
-    EXPECT_GT(fs::file_size(file), 0u);
-  }
 }

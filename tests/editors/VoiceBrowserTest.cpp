@@ -1,8 +1,7 @@
 // The instrument data lists and the voice browser: reading every list form
 // (malformed and hostile lines included), the name lookups of an opened
 // song, the lists that come with the program, and the browser's pages, its
-// auditions and the voice it applies, as exact wire bytes; and a gallery
-// picture.
+// auditions and the voice it applies, as exact wire bytes.
 
 #include <unistd.h>
 
@@ -668,16 +667,13 @@ TEST_F(VoiceBrowserTest, MissingListsAreReported) {
                                       " File: famiglieQK9.txt not found"}));
 }
 
-TEST_F(VoiceBrowserTest, Gallery) {
+// The lists that come with the program read without a complaint.
+TEST_F(VoiceBrowserTest, ListsThatComeWithTheProgramReadCleanly) {
   DataListFallbackFolders() = savedFallbacks;  // the lists that come with the program
   engine::ProgDir = fs::temp_directory_path() / "lb-no-such-program-folder";
   form->show();
   Pick(form->Family(), 3);
   Pick(form->Voice(), 2);
-  const std::filesystem::path dir = testsupport::GalleryDir();
-  const fs::path file = dir / "voice_browser.png";
-  ASSERT_TRUE(form->grab().toImage().save(QString::fromStdString(file.string()))) << file;
-  EXPECT_GT(fs::file_size(file), 0u);
   form->hide();
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
 }

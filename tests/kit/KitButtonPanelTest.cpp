@@ -242,38 +242,3 @@ TEST(KitDockButton, ASecondDockButtonIsRefused) {
   first.SetControl(nullptr);
   EXPECT_NO_THROW(second.SetControl(&edit));
 }
-
-TEST(KitGallery, ButtonPanelAndDockButtons) {
-  QWidget form;
-  form.resize(200, 210);
-  TKitButtonPanel panel(&form);
-  panel.setBounds(0, 0, 60, 200);
-  panel.SetButtonWidth(60);
-  panel.SetButtonStyle(TKitUserButtonStyle::ubsIntegrated);
-  for (int i = 0; i < 10; ++i) {
-    TKitSpecialButton& item = panel.Buttons().Add();
-    item.SetCaption(kFamilies[i]);
-    item.SetGroupIndex(1);
-  }
-  panel.Buttons().Items(6).Button().SetPressed(true);
-  Bitmap out(200, 210);
-  out.canvas().brush().setColor(colors::BtnFace);
-  out.canvas().fillRect(out.rect());
-  for (int i = 0; i < 10; ++i) {
-    TKitSpeedButton& b = panel.Buttons().Items(i).Button();
-    b.invalidate();
-    b.ensurePainted();
-    out.canvas().copyRect(Rect::fromSize(b.x(), b.y(), 60, 20), b.surface(), Rect(0, 0, 60, 20));
-  }
-  for (int k = 0; k < 8; ++k) {
-    TKitDockButton d(&form);
-    d.setBounds(0, 0, 22, 16);
-    d.SetGlyphKind(static_cast<TKitGlyphKind>(1 + k));
-    if (k == 1) d.SetButtonStyle(true);
-    if (k == 2) d.setEnabled(false);
-    d.ensurePainted();
-    out.canvas().copyRect(Rect::fromSize(80 + (k % 4) * 26, 10 + (k / 4) * 20, 22, 16), d.surface(),
-                          Rect(0, 0, 22, 16));
-  }
-  EXPECT_TRUE(out.savePng(testsupport::GalleryDir() / "kit_button_panel.png"));
-}

@@ -376,37 +376,4 @@ TEST(KitFormFill, GradientIsCachedUntilTheSizeOrSettingsChange) {
   EXPECT_TRUE(s.fill->GradientCache().empty());
 }
 
-// ---- Gallery
-
-TEST(KitGallery, GraphicControlsAndFormFill) {
-  const std::filesystem::path dir = testsupport::GalleryDir();
-  PanelScene s;
-  SetFramedBevel(s.child);  // transparent, framed
-  TKitGraphicControl opaque(&s.panel);
-  opaque.setColor(colors::Red);
-  opaque.SetBounds(70, 40, 40, 30);
-  opaque.SetTransparent(false);
-  TKitBevel raised;
-  raised.SetBevelStyleOuter(TKitBevelStyle::bvRaised);
-  raised.SetBevelWidthOuter(2);
-  opaque.SetBevel(raised);
-  opaque.show();
-  s.child.ensurePainted();
-  opaque.ensurePainted();
-
-  MdiScene m;
-  m.main.resize(240, 160);
-  QApplication::processEvents();
-  const QImage mdi = m.Shot();
-
-  Bitmap sheet(140 + mdi.width() + 10, std::max(100, mdi.height() + 20));
-  sheet.canvas().brush().setColor(colors::Silver);
-  sheet.canvas().fillRect(sheet.rect());
-  sheet.canvas().draw(10, 10, s.panel.surface());
-  sheet.canvas().draw(10 + s.child.x(), 10 + s.child.y(), s.child.surface());
-  sheet.canvas().draw(10 + opaque.x(), 10 + opaque.y(), opaque.surface());
-  sheet.canvas().draw(140, 10, Bitmap(mdi));
-  EXPECT_TRUE(sheet.savePng(dir / "kit_graphic_controls.png"));
-}
-
 }  // namespace

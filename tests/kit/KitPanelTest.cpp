@@ -224,9 +224,9 @@ TEST(KitPanels, MouseEnterAndExit) {
   EXPECT_EQ(order, (std::vector<std::string>{"enter", "exit"}));
 }
 
-// The transport bar's client area and the splash's, as a picture.
-TEST(KitGallery, Panels) {
-  const std::filesystem::path dir = testsupport::GalleryDir();
+// The transport bar's client area draws its bevel round its colour; the
+// splash's fill shows its picture under a transparent child.
+TEST(KitPanelLooks, BackPanelAndPanelFill) {
   QWidget form;
   form.resize(420, 140);
 
@@ -267,14 +267,6 @@ TEST(KitGallery, Panels) {
   splash.ensurePainted();
   label.ensurePainted();
   EXPECT_TRUE(SameArea(splash.surface(), Rect(0, 0, 10, 10), *splash.OwnBack(), {0, 0}));
-
-  Bitmap sheet(420, 140);
-  sheet.canvas().brush().setColor(colors::Silver);
-  sheet.canvas().fillRect(sheet.rect());
-  sheet.canvas().draw(10, 10, bar.surface());
-  sheet.canvas().draw(210, 10, splash.surface());
-  sheet.canvas().draw(230, 30, label.surface());
-  EXPECT_TRUE(sheet.savePng(dir / "kit_panels.png"));
 }
 
 }  // namespace

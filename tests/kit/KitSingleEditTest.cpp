@@ -328,19 +328,3 @@ TEST(KitBrowseDlg, SelectionChangeShowsThePathAndValidateCanKeepItOpen) {
   dlg.OnValidate = [](TKitBrowseDlg&, const std::string& p, bool& Cancel) { Cancel = p == "nowhere"; };
   EXPECT_TRUE(dlg.DoValidate("nowhere"));
 }
-
-// ---- Gallery
-
-TEST(KitSingleEditGallery, BrowseAndPasswordEdits) {
-  QWidget form;
-  form.resize(220, 60);
-  TKitBrowseEdit browse(&form);
-  browse.setBounds(4, 4, 210, 21);
-  browse.SetPath("/home/user/Songs/Remastered");
-  TKitCustomEdit pass(&form);
-  pass.setBounds(4, 32, 210, 21);
-  pass.SetPasswordChar('*');
-  pass.SetText("secret");
-  EXPECT_TRUE(
-      form.grab().save(QString::fromStdString((testsupport::GalleryDir() / "kit_single_edit.png").string())));
-}

@@ -164,10 +164,6 @@ TEST_F(CutEventsTest, FilterButtonsOpenTheirPartsFilter) {
   EXPECT_EQ(filterParts, std::vector<int>{3});
   ClickOn(*cut.KitDockButton[7]);  // button 8: part 1, not ticked
   EXPECT_EQ(modals, 1);
-
-  cut.show();
-  EXPECT_TRUE(
-      cut.grab().save(QString::fromStdString((testsupport::GalleryDir() / "cut_events.png").string())));
 }
 
 // The filter starts from the defaults; OK takes the part's kinds, and text,

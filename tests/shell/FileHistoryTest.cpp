@@ -11,9 +11,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/GlobalVar.h"
+#include "platform/DataFolders.h"
 #include "shell/FileHistory.h"
 #include "shell/IniText.h"
 #include "tests/support/TestSupport.h"
@@ -175,6 +177,8 @@ class WebTest : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::ProgDir = "/prog";
+    // No pages that come with the program: a page is where it should be.
+    savedFolders_ = std::exchange(platform::DataFolders(), {});
     previous_ = shell::SetUrlOpener([this](const QUrl& url) {
       urls.push_back(url);
       return answer;
@@ -182,11 +186,13 @@ class WebTest : public ::testing::Test {
   }
   void TearDown() override {
     shell::SetUrlOpener(previous_);
+    platform::DataFolders() = savedFolders_;
     engine::ProgDir.clear();
   }
   std::vector<QUrl> urls;
   bool answer = true;
   shell::UrlOpener previous_;
+  std::vector<std::filesystem::path> savedFolders_;
 };
 
 TEST_F(WebTest, AddressesBecomeUrls) {

@@ -513,11 +513,6 @@ TEST_F(PreferencesTest, FolderControlsWriteTheSettingsAtOnce) {
   dialog.FileSavePath().DoOnBrowseClick();
   EXPECT_EQ(engine::MIDIFILE_SAVE_PATH, fs::path("/chosen"));
   EXPECT_EQ(dialog.FileSavePath().Caret().BlinkRate(), 530);
-
-  dialog.show();
-  dialog.Pages().setCurrentIndex(dialog.Pages().count() - 1);
-  EXPECT_TRUE(dialog.grab().save(
-      QString::fromStdString((testsupport::GalleryDir() / "preferences_save_folder.png").string())));
 }
 
 TEST_F(PreferencesTest, ReadingTheFolderSectionTicksTheCheckBox) {
@@ -692,6 +687,8 @@ TEST_F(PreferencesTest, DisplayColoursReachThePartEditorOnlyWhileItIsOpen) {
 }
 
 TEST_F(PreferencesTest, HelpOpensTheSettingsPage) {
+  fs::create_directories(dir.path() / "help");
+  testsupport::WriteText(dir.path() / "help" / "settings.html", "<html></html>");
   shell::TPreference dialog;
   dialog.Help().click();
   ASSERT_EQ(urls.size(), 1u);

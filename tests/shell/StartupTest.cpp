@@ -175,7 +175,6 @@ TEST_F(Startup, SplashPanelShowsThePictureAndAClickCloses) {
   const QImage shot = splash.grab().toImage();
   const QPoint corner = panel.mapTo(&splash, QPoint(0, 0));
   EXPECT_EQ(platform::FromQColor(shot.pixelColor(corner)), shell::TSplashForm::SplashPicture().pixel(0, 0));
-  EXPECT_TRUE(shot.save(QString::fromStdString((testsupport::GalleryDir() / "splash.png").string())));
 
   const QPointF at(10, 10);
   QMouseEvent press(QEvent::MouseButtonPress, at, panel.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,

@@ -450,20 +450,4 @@ TEST_F(TransportBarTest, PlacementAndPictures) {
   EXPECT_EQ(bar->pos(), from + QPoint(30, 20));
 }
 
-TEST(TransportBarGallery, TransportBar) {
-  shell::TransportLinks links;
-  shell::Tplay_bar bar(links);
-  bar.show();
-  bar.PosDisplay->SetPosition(11, 2, 240);
-  bar.TimeDisplay->SetTime(3'725'678);
-  bar.OutMeter->SetPosition(4);
-  bar.SongPosition->setRange(0, 40);
-  bar.SongPosition->setValue(11);
-  bar.PlayBtn->SetChecked(true);
-  const std::filesystem::path dir = testsupport::GalleryDir();
-  const fs::path file = dir / "transport_bar.png";
-  ASSERT_TRUE(bar.grab().save(QString::fromStdString(file.string())));
-  EXPECT_GT(fs::file_size(file), 0u);
-}
-
 }  // namespace

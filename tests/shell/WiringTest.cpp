@@ -221,6 +221,9 @@ TEST_F(Wiring, DialogsOfTheSettingsAndSongMenus) {
 }
 
 TEST_F(Wiring, EveryHelpPageGoesThroughTheOneLauncher) {
+  // A page in the program folder comes before the one that comes with the program.
+  fs::create_directories(dir / "help");
+  testsupport::WriteText(dir / "help" / "index.html", "<html></html>");
   main->EffectsEditor1Click();
   main->GlobalMixer1Click();
   main->ArabicScale1Click();

@@ -90,14 +90,6 @@ int RunPythonTool(const std::string& script, const std::vector<std::string>& arg
   return Run(cmd.str(), output);
 }
 
-std::filesystem::path GalleryDir() {
-  const char* env = std::getenv("LB_GALLERY_DIR");
-  std::filesystem::path dir =
-      env && *env ? std::filesystem::path(env) : std::filesystem::current_path() / "gallery";
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 std::string HexByte(int byte) {
   static constexpr char kDigits[] = "0123456789ABCDEF";
   const auto b = static_cast<unsigned>(byte) & 0xFFu;

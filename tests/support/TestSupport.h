@@ -32,10 +32,6 @@ std::string HexBytes(std::span<const std::uint8_t> bytes);
 std::string HexMessages(const std::vector<std::vector<std::uint8_t>>& messages,
                         std::string_view separator = "|");
 
-// Where the galleries of pictures for a human look go: $LB_GALLERY_DIR, or
-// "gallery" in the current folder (made when missing).
-std::filesystem::path GalleryDir();
-
 std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& file);
 void WriteBytes(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes);
 void WriteText(const std::filesystem::path& file, const std::string& text);

@@ -1,7 +1,5 @@
-// Renders one of each control in several states to PNG files, kept as
-// artefacts for a human look (not compared pixel by pixel). The files go to
-// $LB_GALLERY_DIR, or to "gallery" in the current folder (the build tree when
-// run by CTest).
+// The instrument-style controls, one of each in several states, drawn for a
+// human look (scripts/screens).
 
 #include <gtest/gtest.h>
 
@@ -14,7 +12,7 @@
 #include "controls/IcSlider.h"
 #include "controls/Keys.h"
 #include "controls/LedLadder.h"
-#include "tests/support/TestSupport.h"
+#include "tests/tools/screens/sheets/Sheets.h"
 
 using namespace controls;
 namespace colors = platform::colors;
@@ -24,7 +22,7 @@ namespace {
 
 void Save(platform::Control& c, const std::string& name) {
   c.ensurePainted();
-  const fs::path file = testsupport::GalleryDir() / (name + ".png");
+  const fs::path file = sheets::OutDir() / (name + ".png");
   ASSERT_TRUE(c.surface().savePng(file)) << file;
   EXPECT_GT(fs::file_size(file), 0u);
 }
@@ -39,7 +37,7 @@ void MidiRange(TIcAnalogCControl& c, int digit) {
 
 }  // namespace
 
-TEST(Gallery, Knobs) {
+TEST(Sheets, Knobs) {
   TIcDial plain;
   Save(plain, "dial_default");
   TIcDial mixer;
@@ -59,7 +57,7 @@ TEST(Gallery, Knobs) {
   Save(small, "dial_small");
 }
 
-TEST(Gallery, Sliders) {
+TEST(Sheets, Sliders) {
   TIcHSlider h;
   Save(h, "hslider_default");
   TIcVSlider v;
@@ -75,7 +73,7 @@ TEST(Gallery, Sliders) {
   Save(fader, "vslider_fader_disabled");
 }
 
-TEST(Gallery, Buttons) {
+TEST(Sheets, Buttons) {
   platform::Control panel;
   panel.setSize(400, 200);
   panel.setColor(colors::Teal);
@@ -119,7 +117,7 @@ TEST(Gallery, Buttons) {
   Save(*withGlyph, "button_glyph");
 }
 
-TEST(Gallery, Leds) {
+TEST(Sheets, Leds) {
   platform::Control panel;
   panel.setSize(300, 200);
   const TLEDShape shapes[] = {sRound, sArrowLeft, sArrowRight, sArrowUp, sArrowDown, sRectangle};
@@ -138,7 +136,7 @@ TEST(Gallery, Leds) {
   }
 }
 
-TEST(Gallery, Meters) {
+TEST(Sheets, Meters) {
   TLedLadderR meter;
   meter.SetLedCount(10);
   meter.SetPosition(8);
@@ -157,7 +155,7 @@ TEST(Gallery, Meters) {
   Save(across, "ladder_horizontal");
 }
 
-TEST(Gallery, Keyboards) {
+TEST(Sheets, Keyboards) {
   TKeys keys;
   keys.setSize(680, 60);
   keys.SetBaseOctave(1);

@@ -1,6 +1,5 @@
-// Renders the position and time displays to PNG files for a human look,
-// beside the controls' gallery: $LB_GALLERY_DIR, or "gallery" in the
-// current folder.
+// The position and time displays of the transport bar, drawn for a human
+// look (scripts/screens).
 
 #include <gtest/gtest.h>
 
@@ -10,7 +9,7 @@
 
 #include "midi/display/PosDisplay.h"
 #include "midi/display/TimeDisplay.h"
-#include "tests/support/TestSupport.h"
+#include "tests/tools/screens/sheets/Sheets.h"
 
 using namespace midi::display;
 namespace fs = std::filesystem;
@@ -19,14 +18,14 @@ namespace {
 
 void Save(platform::Control& c, const std::string& name) {
   c.ensurePainted();
-  const fs::path file = testsupport::GalleryDir() / (name + ".png");
+  const fs::path file = sheets::OutDir() / (name + ".png");
   ASSERT_TRUE(c.surface().savePng(file)) << file;
   EXPECT_GT(fs::file_size(file), 0u);
 }
 
 }  // namespace
 
-TEST(Gallery, PositionAndTimeDisplays) {
+TEST(Sheets, PositionAndTimeDisplays) {
   TPosDisplay pos;  // as the transport bar places it
   pos.SetSpacing(2);
   pos.SetBevelOuter(TBevelCut::Lowered);
