@@ -577,6 +577,10 @@ void Tplay_bar::SetOutMeter(int position) {
   OutMeter->SetPosition(position);
 }
 
+bool Tplay_bar::OutputReady() const {
+  return !links_.OutputReady || links_.OutputReady();
+}
+
 bool Tplay_bar::PlayDown() const {
   return PlayBtn->Checked();
 }
@@ -640,6 +644,10 @@ void Tplay_bar::PlayBtnClick() {
     return;
   }
   if (PlayBtn->Checked()) {
+    if (!OutputReady()) {
+      Release(PlayBtn);
+      return;
+    }
     Release(RecBtn);
     Release(AvantiBtn);
     Release(DietroBtn);
@@ -761,6 +769,10 @@ void Tplay_bar::RecBtnStatusChanged() {
       return;
     }
     if (!PlayBtn->Checked()) {
+      if (!OutputReady()) {
+        Release(RecBtn);
+        return;
+      }
       PlayBtn->SetChecked(true);  // its status handler starts the meter timer
       Release(AvantiBtn);
       Release(DietroBtn);
