@@ -6,7 +6,8 @@
 // serialises the sends on a device), so that a send neither allocates nor
 // waits for the server; the process callback puts every waiting message at the
 // start of the cycle. When the server goes away the device counts as lost and
-// every further send answers MMSYSERR_NODRIVER.
+// every further send answers MMSYSERR_NODRIVER. Messages sent before the
+// connection has reached the server's graph wait for it.
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -104,6 +105,9 @@ class JackDevice final : public MidiOutDevice {
     auto& self = *static_cast<JackDevice*>(arg);
     void* buffer = jack_port_get_buffer(self.port_, frames);
     jack_midi_clear_buffer(buffer);
+    // Until the connection made at open is in the server's graph, what is
+    // sent waits: nothing would arrive.
+    if (jack_port_connected(self.port_) == 0) return 0;
     bool written = false;
     Size size = 0;
     while (jack_ringbuffer_read_space(self.ring_) >= sizeof size) {

@@ -866,9 +866,10 @@ bool TMain::OutputReady() {
 }
 
 void TMain::OutputLost() {
+  if (!TrackOutputs1.Active()) return;  // this loss has been told
   platform::MessageBox("Error. Midi Device not found.");
   // The next Play or live edit opens the device again.
-  if (TrackOutputs1.Active()) TrackOutputs1.SetActive(false);
+  TrackOutputs1.SetActive(false);
   if (MidiOutputPort1.DeviceLost()) MidiOutputPort1.SetActive(false);
 }
 

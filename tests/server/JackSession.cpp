@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,6 +62,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& argv, const fs::path&
   const std::string logName = log.string();
   pid_ = ::fork();
   if (pid_ == 0) {
+    // The child goes with the test, also when the test dies.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     const int fd = ::open(logName.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (fd >= 0) {
       ::dup2(fd, 1);
@@ -113,8 +116,8 @@ JackServer::~JackServer() {
 
 bool JackServer::Start() {
   process_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"jackd", "-n", name_, "--no-realtime", "-d", "dummy", "-r", "48000", "-p",
-                               std::to_string(period_)},
+      std::vector<std::string>{"jackd", "-n", name_, "-t", "5000", "--no-realtime", "-d", "dummy", "-r",
+                               "48000", "-p", std::to_string(period_)},
       folder_ / ("jackd-" + name_ + ".log"));
   return WaitUntil([this] { return process_->Running() && ServerAnswers(); }, 10s);
 }
