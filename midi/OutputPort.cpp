@@ -188,14 +188,15 @@ void TPhysicalOutputPort::PatchChange(int /*bank*/, int patch, int channel) {
   std::lock_guard lock(mutex_);
   auto& cached = CurrentPatch_[static_cast<std::size_t>(channel)];
   if (cached == patch) return;
-  platform::midiOutShortMsg(Handle_, Pack(TEventData::Make(static_cast<std::uint8_t>(0xC0 | channel),
-                                                           static_cast<std::uint8_t>(patch))));
+  SendResult(platform::midiOutShortMsg(
+      Handle_,
+      Pack(TEventData::Make(static_cast<std::uint8_t>(0xC0 | channel), static_cast<std::uint8_t>(patch)))));
   cached = static_cast<std::uint8_t>(patch);
 }
 
 void TPhysicalOutputPort::ChannelMessage(const TEventData& e, bool send) {
   std::lock_guard lock(mutex_);
-  if (send) platform::midiOutShortMsg(Handle_, Pack(e));
+  if (send) SendResult(platform::midiOutShortMsg(Handle_, Pack(e)));
   const std::size_t channel = e.Channel();
   if (e.Kind() == 0xB0)
     ControllerArray_[channel][e.b2] = e.b3;
@@ -267,10 +268,11 @@ void TMidiOutputPort::OutEvent(const TEventData& event, std::span<const std::uin
   if (event.IsChannelMessage()) {
     HandleChannelMessage(event, true, false);
   } else if (event.status == 0xF0 && !engine::FPlay_first) {
-    // F0, the stored bytes up to their first F7, and an F7 when they have none.
+    // F0, the stored bytes up to their first F7, and an F7 when they have none,
+    // built in the port's own buffer, which only ever grows.
     const auto end = std::find(sysex.begin(), sysex.end(), std::uint8_t{0xF7});
-    std::vector<std::uint8_t> message;
-    message.reserve(sysex.size() + 2);
+    std::vector<std::uint8_t>& message = longMessage_;
+    message.clear();
     message.push_back(0xF0);
     if (end != sysex.end()) {
       message.insert(message.end(), sysex.begin(), end + 1);
@@ -341,18 +343,21 @@ void TMidiOutputPort::PutLong(std::span<const std::uint8_t> message) {
     ReportLongError(platform::MMSYSERR_INVALPARAM);
     return;
   }
-  // The transfer block. The device layer has sent the bytes when the send
-  // returns, so the block is released right after.
-  std::vector<std::uint8_t> block(message.begin(), message.end());
+  // The device layer has taken the bytes when the send returns: the header
+  // points at the caller's bytes, and nothing is copied or allocated.
   platform::MIDIHDR header;
-  header.lpData = block.data();
-  header.dwBufferLength = static_cast<std::uint32_t>(block.size());
-  header.dwUser = reinterpret_cast<std::uintptr_t>(&block);
+  header.lpData = message.data();
+  header.dwBufferLength = static_cast<std::uint32_t>(message.size());
   const platform::HMIDIOUT handle = Handle();
-  if (const auto r = platform::midiOutPrepareHeader(handle, header); r != platform::MMSYSERR_NOERROR)
-    ReportLongError(r);
-  if (const auto r = platform::midiOutLongMsg(handle, header); r != platform::MMSYSERR_NOERROR)
-    ReportLongError(r);
+  auto failed = [this](platform::MMRESULT r) {
+    if (r == platform::MMSYSERR_NOERROR) return;
+    if (r == platform::MMSYSERR_NODRIVER && fPhysicalPort)
+      fPhysicalPort->SendResult(r);
+    else
+      ReportLongError(r);
+  };
+  failed(platform::midiOutPrepareHeader(handle, header));
+  failed(platform::midiOutLongMsg(handle, header));
   platform::midiOutUnprepareHeader(handle, header);
 }
 

@@ -21,6 +21,7 @@
 // user-interface thread only.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -67,6 +68,13 @@ class TPhysicalOutputPort {
 
   // Every controller of every channel back to ControllerDefaults; sends nothing.
   void ResetControllers();
+  // The device has gone away (its system answered a send with
+  // MMSYSERR_NODRIVER): nothing sent to it arrives any more.
+  bool Lost() const { return lost_.load(std::memory_order_relaxed); }
+  // Notes a send's result.
+  void SendResult(platform::MMRESULT result) {
+    if (result == platform::MMSYSERR_NODRIVER) lost_.store(true, std::memory_order_relaxed);
+  }
   // Sends a program change only when `patch` differs from the channel's cached
   // program; the bank is never sent. Not silenced and not entered in the ring.
   void PatchChange(int bank, int patch, int channel);
@@ -89,6 +97,7 @@ class TPhysicalOutputPort {
   int PortNo_ = 0;
   std::vector<TMidiOutputPort*> UserList_;  // guarded by the port list's lock
 
+  std::atomic<bool> lost_{false};
   mutable std::mutex mutex_;  // the caches and the send path
   std::array<std::uint8_t, 16> CurrentBank_{};
   std::array<std::uint8_t, 16> CurrentPatch_{};
@@ -117,13 +126,16 @@ class TMidiOutputPort {
   // The device handle, 0 while inactive.
   platform::HMIDIOUT Handle() const;
   TPhysicalOutputPort* PhysicalPort() const { return fPhysicalPort; }
+  // The port's device has gone away (see TPhysicalOutputPort::Lost).
+  bool DeviceLost() const { return fPhysicalPort && fPhysicalPort->Lost(); }
 
   // Sends one message: a channel message, or a System Exclusive message (F0)
   // whose bytes after F0 are `sysex`. Other statuses are ignored. The caller's
   // event is not changed.
   void OutEvent(const TEventData& event, std::span<const std::uint8_t> sysex = {});
   // Sends a complete System Exclusive message as one long message. A failure
-  // is shown as "ERRORE: <code> <name>" and sending goes on.
+  // is shown as "ERRORE: <code> <name>" and sending goes on; a device that has
+  // gone away is only marked lost (the program says so its own way).
   void PutLong(std::span<const std::uint8_t> message);
   void PutLong(const std::uint8_t* TheSysex, std::size_t msgLength) {
     PutLong(std::span(TheSysex, msgLength));
@@ -163,6 +175,7 @@ class TMidiOutputPort {
     std::uint8_t depth = 0;
   };
   std::array<std::array<HeldNotes, 128>, 16> held_{};
+  std::vector<std::uint8_t> longMessage_;  // a System Exclusive message being sent
 };
 
 // The device callback: finds the device at PortNo (low 16 bits of dwUser) in

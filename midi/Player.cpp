@@ -134,6 +134,11 @@ void TTrackOutputs::AllNotesOffLocked() {
     if (output->Port()) output->Port()->AllNotesOff();
 }
 
+bool TTrackOutputs::DeviceLost() const {
+  return std::any_of(fOutputs.begin(), fOutputs.end(),
+                     [](const auto& output) { return output->Port() && output->Port()->DeviceLost(); });
+}
+
 void TTrackOutputs::ResetAllControllersLocked() {
   for (const auto& output : fOutputs)
     if (output->Port()) output->Port()->ResetControllers();
@@ -375,35 +380,45 @@ void TMidiPlayer::OnTimer() {
   fCarry = scaled % 100;
   fIterator.IterateByTime(std::chrono::microseconds(scaled / 100));
   const bool end = fIterator.EndOfSong() && fAutoStop.load();
-  if (end) {
+  // A device that has gone away ends the playing like the end of the song.
+  const bool lost = !end && fTrackOutputs && fTrackOutputs->DeviceLost();
+  if (end || lost) {
     fState = stStopped;
     platform::timeEndPeriod(static_cast<platform::UINT>(fTimerPeriod.load()));
     if (fTrackOutputs) fTrackOutputs->AllNotesOffLocked();
     platform::SetPriorityClass(normalPriority);
     stopPosition = fIterator.Position();
-    fStoppedAtEnd = true;
+    fStoppedAtEnd = end;
   }
   Publish();
-  if (!end) return;
+  if (!end && !lost) return;
   const std::uint64_t run = fRun.load();
   lock.unlock();
   if (!fPoster) {
     // No user-interface thread to hand over to: the notification runs here, and
     // the idle timer ends at the next transport call (which waits for this
     // callback, so the player outlives it).
-    if (OnStop) OnStop(true);
+    if (lost) {
+      if (OnDeviceLost) OnDeviceLost();
+    } else if (OnStop) {
+      OnStop(true);
+    }
     return;
   }
   auto token = fToken;
-  fPoster([token, run] {
-    if (TMidiPlayer* player = token->player.load()) player->EndReached(run);
+  fPoster([token, run, lost] {
+    if (TMidiPlayer* player = token->player.load()) player->EndReached(run, lost);
   });
 }
 
-void TMidiPlayer::EndReached(std::uint64_t run) {
+void TMidiPlayer::EndReached(std::uint64_t run, bool deviceLost) {
   if (run != fRun.load()) return;  // played again meanwhile
   KillTimer();                     // on the user-interface thread: waits for the callback to return
-  if (OnStop) OnStop(true);
+  if (deviceLost) {
+    if (OnDeviceLost) OnDeviceLost();
+  } else if (OnStop) {
+    OnStop(true);
+  }
 }
 
 template <typename Move>

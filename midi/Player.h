@@ -103,6 +103,8 @@ class TTrackOutputs {
   void ResetAllControllers();  // the controller caches only; sends nothing
   void ResetEventIndexes();
   void SetPatchForPosition();
+  // The device of a track output has gone away (see TPhysicalOutputPort::Lost).
+  bool DeviceLost() const;
 
  private:
   friend class TMidiPlayer;
@@ -236,6 +238,9 @@ class TMidiPlayer {
   // Notifications, called on the user-interface thread.
   StopNotify OnStop;
   Notify OnPause, OnPlay, OnFastForward;
+  // The output device went away while playing: the player has stopped (no
+  // OnStop then), handed over like the end of the song.
+  Notify OnDeviceLost;
   // How the end-of-song stop notification reaches the user-interface thread;
   // set it before playing. Without a poster the notification runs at once, on
   // the timer's thread (for use without windows).
@@ -259,7 +264,7 @@ class TMidiPlayer {
   // Stops a running player: the caller holds no lock. True when it was running.
   bool StopRunning();
   void Publish();  // with the lock held
-  void EndReached(std::uint64_t run);
+  void EndReached(std::uint64_t run, bool deviceLost);
   // A jump: pauses a running player around `move`.
   template <typename Move>
   void Jump(Move&& move);

@@ -31,7 +31,7 @@ Layer& layer() {
 std::shared_ptr<MidiOutBackend> currentBackend() {
   Layer& l = layer();
   std::lock_guard lock(l.mutex);
-  if (!l.backend) l.backend = MakeRtMidiBackend();
+  if (!l.backend) l.backend = MakeSystemBackend();
   return l.backend;
 }
 

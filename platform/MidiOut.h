@@ -3,8 +3,11 @@
 // meanings and result codes (device count and names, open, short and long
 // messages with their prepare step, reset, close), over one of two backends:
 //
-// - the machine's real output ports (ALSA sequencer through RtMidi), listed by
-//   name in a stable order; with no MIDI service the list is empty;
+// - the machine's real output ports: the ALSA sequencer's (through RtMidi),
+//   then the MIDI input ports of a running JACK server, each group ordered by
+//   name and each name starting with "ALSA: " or "JACK: "; with neither
+//   system the list is empty. A device whose system has gone away (a JACK
+//   server stopped) answers MMSYSERR_NODRIVER to every send;
 // - RecordingMidiOut, which tests install: fake devices, a log of the exact
 //   bytes sent with a monotonic time stamp, injectable failures.
 //
@@ -110,8 +113,8 @@ class MidiOutBackend {
   virtual MMRESULT Open(unsigned id, std::unique_ptr<MidiOutDevice>& device) = 0;
 };
 
-// The machine's real output ports.
-std::shared_ptr<MidiOutBackend> MakeRtMidiBackend();
+// The machine's real output ports (ALSA sequencer, then JACK).
+std::shared_ptr<MidiOutBackend> MakeSystemBackend();
 
 // Installs a backend for the calls above (nullptr: the real ports) and returns
 // the previous one. Devices already open stay on the backend they came from.

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/MidiOut.h"
+#include "platform/MidiOutSystem.h"
 
 namespace platform {
 namespace {
@@ -105,7 +105,7 @@ class RtMidiBackend final : public MidiOutBackend {
 
 }  // namespace
 
-std::shared_ptr<MidiOutBackend> MakeRtMidiBackend() {
+std::shared_ptr<MidiOutBackend> MakeAlsaBackend() {
   return std::make_shared<RtMidiBackend>();
 }
 

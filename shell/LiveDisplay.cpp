@@ -55,6 +55,7 @@ TLiveDisplay::TLiveDisplay(TransportLinks& links, Tplay_bar& bar, QObject* paren
   if (links_.player) {
     links_.player->OnPlay = [this] { MidiPlayer1Play(); };
     links_.player->OnStop = [this](bool endOfSong) { MidiPlayer1Stop(endOfSong); };
+    links_.player->OnDeviceLost = [this] { MidiPlayer1DeviceLost(); };
   }
   bar_.SetLiveDisplay(this);
 }
@@ -63,6 +64,7 @@ TLiveDisplay::~TLiveDisplay() {
   if (links_.player) {
     links_.player->OnPlay = nullptr;
     links_.player->OnStop = nullptr;
+    links_.player->OnDeviceLost = nullptr;
   }
   if (bar_.LiveDisplay() == this) bar_.SetLiveDisplay(nullptr);
 }
@@ -212,6 +214,14 @@ void TLiveDisplay::MidiPlayer1Stop(bool endOfSong) {
   Stop_Midifile();
   Tplay_bar::Release(bar_.PlayBtn);
   bar_.PlayBtn->repaint();
+}
+
+void TLiveDisplay::MidiPlayer1DeviceLost() {
+  UdateTimer.stop();
+  Stop_Midifile();
+  bar_.ReleaseButtons();
+  bar_.PlayBtn->repaint();
+  if (links_.OutputLost) links_.OutputLost();
 }
 
 void TLiveDisplay::SentAllNotesOff() {

@@ -51,6 +51,9 @@ class TLiveDisplay : public QObject {
   // The player's notifications.
   void MidiPlayer1Play();
   void MidiPlayer1Stop(bool endOfSong);
+  // The output device went away while playing: the transport's buttons go up
+  // and the main window is told.
+  void MidiPlayer1DeviceLost();
 
   void SentAllNotesOff();
   // The player stopped, then its counted notes switched off.

@@ -358,6 +358,8 @@ void TMain::CreateWindows() {
   transportLinks_.player = &MidiPlayer1;
   transportLinks_.trackOutputs = &TrackOutputs1;
   transportLinks_.port = &MidiOutputPort1;
+  transportLinks_.OutputReady = [this] { return OutputReady(); };
+  transportLinks_.OutputLost = [this] { OutputLost(); };
   play_bar_ = new Tplay_bar(transportLinks_, this);
   live_ = std::make_unique<TLiveDisplay>(transportLinks_, *play_bar_);
   transportAdapter_ = std::make_unique<PlayBarAdapter>(*play_bar_);
@@ -882,6 +884,38 @@ bool TMain::Change_Midi_port() {
   if (!MidiClose()) return false;
   MidiOpen(-1);
   return true;
+}
+
+bool TMain::OutputReady() {
+  // No device at start-up: one may have come since (a MIDI server started).
+  if (cmbInput_.empty()) FormCreate_Procedure();
+  if (cmbInput_.empty()) {
+    platform::MessageBox("Error. Midi Device not found.");
+    return false;
+  }
+  // A device that has gone away is let go of and opened anew.
+  if (MidiOutputPort1.DeviceLost()) MidiOutputPort1.SetActive(false);
+  if (TrackOutputs1.DeviceLost()) TrackOutputs1.SetActive(false);
+  try {
+    MidiOutputPort1.SetActive(true);
+  } catch (const midi::EMidiOutputPort& e) {
+    platform::MessageBox(e.what());
+    return false;
+  }
+  if (fsMidifileOpen && !TrackOutputs1.Active()) {
+    deviceFailureShown_ = false;
+    LoadWorkingCopy();  // says why when the device cannot be opened
+    return TrackOutputs1.Active();
+  }
+  return true;
+}
+
+void TMain::OutputLost() {
+  if (!TrackOutputs1.Active()) return;  // this loss has been told
+  platform::MessageBox("Error. Midi Device not found.");
+  // The next Play or live edit opens the device again.
+  TrackOutputs1.SetActive(false);
+  if (MidiOutputPort1.DeviceLost()) MidiOutputPort1.SetActive(false);
 }
 
 TMidi_setup& TMain::Midi_setup() {

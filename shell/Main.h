@@ -137,6 +137,16 @@ class TMain : public QMainWindow, private editors::ITransportState {
   const std::vector<std::string>& DeviceNames() const { return cmbInput_; }
   int SelectedDevice() const { return cmbInputIndex_; }
   void SetSelectedDevice(int index) { cmbInputIndex_ = index; }
+  // Before Play or Rec: the device list is made again when it was empty, and
+  // the output device and the song's track outputs are opened (anew when
+  // their device had gone away). False when there is no device ("Error. Midi
+  // Device not found.") or it cannot be opened ("Unable to open port"), each
+  // said once.
+  bool OutputReady();
+  // The output device went away while the song played: "Error. Midi Device
+  // not found.", and the ports let go of it, so that the next Play opens it
+  // again.
+  void OutputLost();
   // The port set-up dialog (made on demand when start-up has not made it).
   TMidi_setup& Midi_setup();
   // After a device change that left the open song's track outputs closed:

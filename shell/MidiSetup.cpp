@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <utility>
 
 #include "editors/Display.h"
 #include "editors/GlobalMixer.h"
@@ -40,10 +41,17 @@ void TMidi_setup::FillDevices() {
   cmbInput->clear();
   for (const std::string& name : main_.DeviceNames()) cmbInput->addItem(QString::fromStdString(name));
   cmbInput->setCurrentIndex(main_.SelectedDevice());
+  // An empty list says why it is empty.
+  const bool none = main_.DeviceNames().empty();
+  Label1->setText(none ? "Error. Midi Device not found." : "MIDI Port");
+  cmbInput->setEnabled(!none);
 }
 
 void TMidi_setup::FormShow() {
   const QSignalBlocker quiet(cmbInput);
+  outputsClosed_ = false;
+  // No device at start-up: one may have come since (a MIDI server started).
+  if (main_.DeviceNames().empty()) main_.FormCreate_Procedure();
   if (cmbInput->count() != static_cast<int>(main_.DeviceNames().size())) FillDevices();
   const int count = cmbInput->count();
   auto listed = [count](int index) { return index >= 0 && index < count; };
@@ -72,6 +80,7 @@ void TMidi_setup::cmbInputChange(int index) {
     return;
   }
   engine::MIDI_OUT_PORT = index;
+  outputsClosed_ = true;
 }
 
 void TMidi_setup::Button1Click() {
@@ -79,7 +88,9 @@ void TMidi_setup::Button1Click() {
     QDialog& dialog;
     ~CloseDialog() { dialog.accept(); }
   } closeDialog{*this};
-  if (!engine::fsMidifileOpen) return;
+  // Only a device change leaves the song's outputs closed; otherwise the
+  // song plays on as it is.
+  if (!engine::fsMidifileOpen || !std::exchange(outputsClosed_, false)) return;
 
   platform::MessageBox("There is a midifile open. This file will be closed.");
   if (!main_.CloseSong(true)) {

@@ -1,9 +1,10 @@
 #pragma once
 // "Setup MIDI Port": the output device every part plays and sends on. The
-// list shows the devices the main window found at start-up, in device order;
-// choosing an entry moves the output at once (not while the song plays), and
-// OK closes an open song, whose player outputs would otherwise stay silent
-// on the old device.
+// list shows the devices the main window found at start-up, in device order
+// (looked for again when there was none; an empty list says so); choosing an
+// entry moves the output at once (not while the song plays), and OK then
+// closes an open song, whose player outputs would otherwise stay silent on
+// the old device.
 
 #include <QDialog>
 
@@ -33,10 +34,11 @@ class TMidi_setup : public QDialog {
   // becomes the stored device. Refused while the song plays: the list then
   // shows the device in use again and nothing changes.
   void cmbInputChange(int index);
-  // OK: with a song open, says that it will be closed and closes it (asking
-  // to save a modified one); the set-up model goes back to its defaults.
-  // When the user cancels the question the song stays open and plays on the
-  // chosen device. The dialog closes in every case.
+  // OK: with a song open whose outputs a device change in this showing has
+  // closed, says that it will be closed and closes it (asking to save a
+  // modified one); the set-up model goes back to its defaults. When the user
+  // cancels the question the song stays open and plays on the chosen device.
+  // Without a change the song stays as it is. The dialog closes in every case.
   void Button1Click();
 
  protected:
@@ -44,6 +46,7 @@ class TMidi_setup : public QDialog {
 
  private:
   TMain& main_;
+  bool outputsClosed_ = false;  // a device change has closed the song's outputs
 };
 
 }  // namespace shell

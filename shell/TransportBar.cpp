@@ -580,6 +580,10 @@ void Tplay_bar::SetOutMeter(int position) {
   OutMeter->SetPosition(position);
 }
 
+bool Tplay_bar::OutputReady() const {
+  return !links_.OutputReady || links_.OutputReady();
+}
+
 bool Tplay_bar::PlayDown() const {
   return PlayBtn->Checked();
 }
@@ -643,6 +647,10 @@ void Tplay_bar::PlayBtnClick() {
     return;
   }
   if (PlayBtn->Checked()) {
+    if (!OutputReady()) {
+      Release(PlayBtn);
+      return;
+    }
     Release(RecBtn);
     Release(AvantiBtn);
     Release(DietroBtn);
@@ -764,6 +772,10 @@ void Tplay_bar::RecBtnStatusChanged() {
       return;
     }
     if (!PlayBtn->Checked()) {
+      if (!OutputReady()) {
+        Release(RecBtn);
+        return;
+      }
       PlayBtn->SetChecked(true);  // its status handler starts the meter timer
       Release(AvantiBtn);
       Release(DietroBtn);

@@ -233,6 +233,8 @@ class Tplay_bar : public QWidget, public editors::IOutputMeter {
   void PlayReleasedByUser();
   // The song plays with the output silenced while the player positions itself.
   void PlaySilently();
+  // The output device can take the song (the user has been told when not).
+  bool OutputReady() const;
   void SendPlaySetUp();
   void BuildButtons();
   void FormCreate();

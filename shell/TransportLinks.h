@@ -74,6 +74,13 @@ struct TransportLinks {
   // (FileHistory.h), for the page under the program folder.
   std::function<void(const std::string& page)> OpenHelp;
 
+  // Before Play or Rec starts the song: whether the output device can take
+  // it (opened again when it had gone away); when not, the user has been told.
+  // Empty: always ready.
+  std::function<bool()> OutputReady;
+  // The output device went away while the song played (the player has
+  // stopped): the user is told and the device let go of.
+  std::function<void()> OutputLost;
   PartEditorHooks partEditor;
   MixerHooks mixer;
   KeyboardHooks keyboard;

@@ -30,6 +30,8 @@ TLiveSender& LiveSender() {
 bool TLiveSender::PortReady() {
   midi::TMidiOutputPort* port = links_.port;
   if (!port) return false;
+  // A device that has gone away is opened anew (it may be back).
+  if (port->DeviceLost()) port->SetActive(false);
   if (!port->Active()) {
     try {
       port->SetActive(true);

@@ -195,7 +195,10 @@ TEST(MidiOut, RecorderPutsThePreviousBackendBack) {
 
 TEST(MidiOut, WithoutAMidiServiceTheRealPortsAreAnEmptyListAndSayNothing) {
   if (::access("/dev/snd/seq", R_OK | W_OK) == 0) GTEST_SKIP() << "this machine has a MIDI service";
-  const auto previous = SetMidiOutBackend(MakeRtMidiBackend());
+  // A JACK server name that no server runs under.
+  const std::string server = "lb-none-" + std::to_string(::getpid());
+  ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+  const auto previous = SetMidiOutBackend(MakeSystemBackend());
   testing::internal::CaptureStderr();
   testing::internal::CaptureStdout();
   EXPECT_EQ(midiOutGetNumDevs(), 0u);
@@ -205,4 +208,5 @@ TEST(MidiOut, WithoutAMidiServiceTheRealPortsAreAnEmptyListAndSayNothing) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   SetMidiOutBackend(previous);
+  ::unsetenv("JACK_DEFAULT_SERVER");
 }

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QPointer>
@@ -154,9 +155,15 @@ class SongLife : public MainFixture {
         EXPECT_TRUE(shown);
         return testsupport::ReadBytes(main->WorkingCopy()) != copy;
       }
-      case Closer::PortDialog:
-        main->Midi_setup().Button1->click();
+      case Closer::PortDialog: {
+        // Another device, then OK: only a change of device closes the song.
+        auto& setup = main->Midi_setup();
+        const int other = (setup.cmbInput->currentIndex() + 1) % setup.cmbInput->count();
+        setup.cmbInput->setCurrentIndex(other);
+        setup.cmbInputChange(other);
+        setup.Button1->click();
         return !engine::fsMidifileOpen;
+      }
       case Closer::Exit:
         return main->close();
     }
@@ -207,8 +214,9 @@ TEST_F(SongLife, ATakeStillRecordingGoesWithItsSong) {
   ClickCentre(Bar().RecBtn);
   TurnChorusDepth(30);
   ASSERT_TRUE(engine::TakeRecorded());
-  boxes.Answer(platform::IDOK);
-  ASSERT_TRUE(CloseBy(Closer::PortDialog));
+  // Open and the port dialog wait for Stop; Exit does not.
+  if (engine::fsMidifileModify) boxes.Answer(platform::IDNO);
+  ASSERT_TRUE(CloseBy(Closer::Exit));
   FlushDeletes();
   EXPECT_FALSE(Bar().RecBtn->Checked());
   EXPECT_EQ(shell::Take(), nullptr);

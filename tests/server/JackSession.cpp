@@ -1,0 +1,200 @@
+#include "tests/server/JackSession.h"
+
+#include <fcntl.h>
+#include <jack/jack.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#ifndef LB_JACK_RECEIVER
+#error "LB_JACK_RECEIVER names the receiver program"
+#endif
+
+namespace jacktest {
+namespace fs = std::filesystem;
+
+namespace {
+
+void Silent(const char*) {}
+
+// Whether a client can join the default server now.
+bool ServerAnswers() {
+  jack_set_error_function(&Silent);
+  jack_set_info_function(&Silent);
+  jack_status_t status{};
+  jack_client_t* probe = jack_client_open("lb-probe", JackNoStartServer, &status);
+  if (!probe) return false;
+  jack_client_close(probe);
+  return true;
+}
+
+template <class Condition>
+bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+std::string FreshName() {
+  static std::atomic<int> counter{0};
+  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+  return "lb-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+         std::to_string(now % 1000000);
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& argv, const fs::path& log) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const std::string logName = log.string();
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    // The child goes with the test, also when the test dies.
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    const int fd = ::open(logName.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd >= 0) {
+      ::dup2(fd, 1);
+      ::dup2(fd, 2);
+      ::close(fd);
+    }
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+}
+
+bool ChildProcess::Running() {
+  if (pid_ <= 0) return false;
+  int status = 0;
+  if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+    pid_ = -1;
+    return false;
+  }
+  return true;
+}
+
+int ChildProcess::Stop() {
+  if (pid_ <= 0) return -1;
+  ::kill(pid_, SIGTERM);
+  int status = 0;
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+JackServer::JackServer(const fs::path& folder, int period)
+    : folder_(folder), period_(period), name_(FreshName()) {
+  ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+  ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+  ready_ = Start();
+}
+
+JackServer::~JackServer() {
+  Stop();
+  ::unsetenv("JACK_DEFAULT_SERVER");
+}
+
+bool JackServer::Start() {
+  process_ = std::make_unique<ChildProcess>(
+      std::vector<std::string>{"jackd", "-n", name_, "-t", "5000", "--no-realtime", "-d", "dummy", "-r",
+                               "48000", "-p", std::to_string(period_)},
+      folder_ / ("jackd-" + name_ + ".log"));
+  return WaitUntil([this] { return process_->Running() && ServerAnswers(); }, 10s);
+}
+
+void JackServer::Stop() {
+  if (process_) process_->Stop();
+  ready_ = false;
+}
+
+bool JackServer::Restart() {
+  Stop();
+  ready_ = Start();
+  return ready_;
+}
+
+Receiver::Receiver(const fs::path& folder, std::string client)
+    : client_(std::move(client)),
+      file_(folder / (client_ + ".txt")),
+      process_((fs::remove(file_), std::vector<std::string>{LB_JACK_RECEIVER, client_, file_.string()}),
+               folder / (client_ + ".log")) {
+  ready_ = WaitUntil([this] { return fs::exists(file_) || !process_.Running(); }, 10s) && fs::exists(file_);
+}
+
+std::vector<Received> Receiver::messages() const {
+  std::vector<Received> all;
+  std::ifstream in(file_);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    Received r;
+    if (!(fields >> r.timeUs)) continue;
+    std::string byte;
+    while (fields >> byte) r.bytes.push_back(static_cast<std::uint8_t>(std::stoul(byte, nullptr, 16)));
+    all.push_back(std::move(r));
+  }
+  return all;
+}
+
+std::vector<Received> Receiver::WaitFor(const std::function<bool(const std::vector<Received>&)>& done,
+                                        std::chrono::milliseconds limit) const {
+  std::vector<Received> got;
+  WaitUntil(
+      [&] {
+        got = messages();
+        return done(got);
+      },
+      limit);
+  return got;
+}
+
+std::vector<Received> Receiver::WaitQuiet(std::chrono::milliseconds quiet,
+                                          std::chrono::milliseconds limit) const {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  std::size_t count = messages().size();
+  auto changed = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(10ms);
+    const std::size_t now = messages().size();
+    if (now != count) {
+      count = now;
+      changed = std::chrono::steady_clock::now();
+    } else if (std::chrono::steady_clock::now() - changed >= quiet) {
+      break;
+    }
+  }
+  return messages();
+}
+
+std::string Hex(const std::vector<std::uint8_t>& bytes) {
+  std::string s;
+  char b[4];
+  for (const std::uint8_t v : bytes) {
+    std::snprintf(b, sizeof b, "%02X", v);
+    if (!s.empty()) s += ' ';
+    s += b;
+  }
+  return s;
+}
+
+}  // namespace jacktest

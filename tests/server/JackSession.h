@@ -1,0 +1,104 @@
+#pragma once
+// A JACK server of the test's own (dummy backend, no sound card) and our
+// receiver clients on it, each started as a process and stopped by its
+// process id. Every server gets a name no other run on this machine uses, and
+// the test process (with the program's device layer) and its children find
+// it through JACK_DEFAULT_SERVER.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace jacktest {
+
+using namespace std::chrono_literals;
+
+// A child process, stopped (SIGTERM, then SIGKILL) when it goes.
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ChildProcess(const std::vector<std::string>& argv, const std::filesystem::path& log);
+  ~ChildProcess() { Stop(); }
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool Running();
+  // Stops the process and waits for it; its exit status (-1: none).
+  int Stop();
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class JackServer {
+ public:
+  // Starts jackd (dummy backend, 48000 Hz, `period` frames) under a fresh
+  // name, made the default server of this process; waits until it answers.
+  explicit JackServer(const std::filesystem::path& folder, int period = 256);
+  ~JackServer();
+  JackServer(const JackServer&) = delete;
+  JackServer& operator=(const JackServer&) = delete;
+
+  const std::string& name() const { return name_; }
+  bool ready() const { return ready_; }
+  // Stops the server (a device on it goes away).
+  void Stop();
+  // Starts it again under the same name.
+  bool Restart();
+
+ private:
+  bool Start();
+
+  std::filesystem::path folder_;
+  int period_;
+  std::string name_;
+  std::unique_ptr<ChildProcess> process_;
+  bool ready_ = false;
+};
+
+// One message as the receiver got it.
+struct Received {
+  std::int64_t timeUs = 0;  // arrival, µs of the monotonic clock
+  std::vector<std::uint8_t> bytes;
+};
+
+// Our receiver client with its input port "<client>:in".
+class Receiver {
+ public:
+  Receiver(const std::filesystem::path& folder, std::string client);
+  ~Receiver() { process_.Stop(); }
+
+  bool ready() const { return ready_; }
+  std::string port() const { return client_ + ":in"; }
+  // The name the program lists for the port.
+  std::string deviceName() const { return "JACK: " + port(); }
+  // Everything received so far.
+  std::vector<Received> messages() const;
+  // Waits until `done` holds for what was received (or the time is up); what
+  // was received then.
+  std::vector<Received> WaitFor(const std::function<bool(const std::vector<Received>&)>& done,
+                                std::chrono::milliseconds limit = 10s) const;
+  // Waits until nothing more arrives for `quiet`.
+  std::vector<Received> WaitQuiet(std::chrono::milliseconds quiet = 300ms,
+                                  std::chrono::milliseconds limit = 10s) const;
+  // Stops the receiver (its file then holds everything it got).
+  void Stop() { process_.Stop(); }
+
+ private:
+  std::string client_;
+  std::filesystem::path file_;
+  ChildProcess process_;
+  bool ready_ = false;
+};
+
+// The bytes as "90 3C 64".
+std::string Hex(const std::vector<std::uint8_t>& bytes);
+
+}  // namespace jacktest

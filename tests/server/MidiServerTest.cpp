@@ -1,0 +1,329 @@
+// The whole road on a real MIDI server: the program's own windows (offscreen)
+// send through the real device layer to a JACK server of the test's own, and
+// our receiver client records what arrives. No recording backend is involved.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controls/IcAnalog.h"
+#include "controls/IcColBitBtn.h"
+#include "controls/IcDial.h"
+#include "editors/GlobalMixer.h"
+#include "editors/PartEditor.h"
+#include "engine/GlobalVar.h"
+#include "midi/OutputPort.h"
+#include "platform/FileDialog.h"
+#include "platform/MessageBox.h"
+#include "shell/Main.h"
+#include "shell/MidiSetup.h"
+#include "shell/TransportBar.h"
+#include "tests/controls/InputSim.h"
+#include "tests/engine/SongReading.h"
+#include "tests/server/JackSession.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using jacktest::Hex;
+using jacktest::Received;
+using Bytes = std::vector<std::uint8_t>;
+
+// 96 ticks per quarter at 120 beats per minute: a quarter lasts 500 ms.
+// Part 1 two notes, part 2 one note (muted in the test), part 3 one note.
+std::string PlaySong() {
+  return engine::testing::SongCsv({
+      "0, Tempo, 500000\n0, Time_signature, 4, 2, 24, 8",
+      "0, Program_c, 0, 5\n"
+      "0, Control_c, 0, 7, 100\n"
+      "0, Note_on_c, 0, 60, 90\n"
+      "24, Note_off_c, 0, 60, 0\n"
+      "48, Note_on_c, 0, 64, 70\n"
+      "72, Note_off_c, 0, 64, 0",
+      "12, Note_on_c, 1, 50, 80\n"
+      "36, Note_off_c, 1, 50, 0",
+      "60, Note_on_c, 2, 40, 100\n"
+      "84, Note_off_c, 2, 40, 0",
+  });
+}
+
+// `bars` bars of a note on every beat of part 1.
+std::string LongSong(int bars) {
+  std::string notes;
+  for (int beat = 0; beat < bars * 4; ++beat) {
+    const int t = beat * 96;
+    const int key = 60 + beat % 12;
+    notes += std::to_string(t) + ", Note_on_c, 0, " + std::to_string(key) + ", 100\n";
+    notes += std::to_string(t + 90) + ", Note_off_c, 0, " + std::to_string(key) + ", 0\n";
+  }
+  return engine::testing::SongCsv({"0, Tempo, 500000\n0, Time_signature, 4, 2, 24, 8", notes});
+}
+
+bool IsNote(const Bytes& m) {
+  return m.size() == 3 && (m[0] & 0xE0) == 0x80;
+}
+bool IsNoteOn(const Bytes& m) {
+  return IsNote(m) && (m[0] & 0xF0) == 0x90 && m[2] > 0;
+}
+
+// Notes switched on and not yet off, by channel and key.
+int Hanging(const std::vector<Received>& got) {
+  std::map<int, int> on;
+  for (const Received& r : got) {
+    if (!IsNote(r.bytes)) continue;
+    const int key = (r.bytes[0] & 0x0F) * 128 + r.bytes[1];
+    if (IsNoteOn(r.bytes))
+      ++on[key];
+    else if (on[key] > 0)
+      --on[key];
+  }
+  int n = 0;
+  for (const auto& [key, count] : on) n += count;
+  return n;
+}
+
+std::vector<std::string> Notes(const std::vector<Received>& got) {
+  std::vector<std::string> notes;
+  for (const Received& r : got)
+    if (IsNote(r.bytes)) notes.push_back(Hex(r.bytes));
+  return notes;
+}
+
+class MidiServer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::ResetGlobalVar();
+    fs::current_path(dir.path());
+    server = std::make_unique<jacktest::JackServer>(dir.path());
+    ASSERT_TRUE(server->ready()) << "jackd did not start";
+    a = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver-a");
+    ASSERT_TRUE(a->ready());
+    main = std::make_unique<shell::TMain>();
+    main->ScreenWidth = [] { return 1024; };
+    main->CreateWindows();
+    main->FormCreate_Procedure();
+    engine::USE_DEFAULT_FOLDER_FOR_SAVE = false;
+    main->show();  // the part editor and the channel mixer
+    ChooseDevice(a->deviceName());
+  }
+
+  void TearDown() override {
+    main.reset();
+    midi::CloseAllPhysicalPorts();
+    b.reset();
+    a.reset();
+    server.reset();
+    fs::current_path(previousDir_);
+  }
+
+  // Settings > Midi Setup: the device named `name` chosen in the list, OK.
+  void ChooseDevice(const std::string& name) {
+    QTimer::singleShot(0, [this, name] {
+      auto* setup = qobject_cast<shell::TMidi_setup*>(QApplication::activeModalWidget());
+      ASSERT_NE(setup, nullptr);
+      setupLabel = setup->Label1->text().toStdString();
+      const int index = setup->cmbInput->findText(QString::fromStdString(name));
+      ASSERT_GE(index, 0) << name;
+      setup->cmbInput->setCurrentIndex(index);
+      emit setup->cmbInput->activated(index);
+      Click(setup->Button1);
+    });
+    main->findChild<QAction*>("MidiSetup1")->trigger();
+  }
+
+  bool Open(const std::string& csv) {
+    const fs::path file = dir / "song.mid";
+    testsupport::CsvToMidi(csv, file);
+    dialogs.Choose(file);
+    main->findChild<QAction*>("FileOpenSong")->trigger();
+    return engine::fsMidifileOpen;
+  }
+
+  // Runs the user-interface thread until `done` holds or the time is up.
+  template <class Condition>
+  bool Pump(Condition done, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+
+  static void Click(QWidget* w) { inputsim::Click(w, QPoint(w->width() / 2, w->height() / 2)); }
+
+  shell::Tplay_bar& bar() { return *main->play_bar(); }
+
+  int Count(const std::string& text) const {
+    int n = 0;
+    for (const auto& t : boxes.texts()) n += t == text;
+    return n;
+  }
+
+  testsupport::TempDir dir;
+  fs::path previousDir_ = fs::current_path();
+  platform::ScriptedMessageBoxes boxes;
+  platform::ScriptedFileDialogs dialogs;
+  std::unique_ptr<jacktest::JackServer> server;
+  std::unique_ptr<jacktest::Receiver> a, b;
+  std::unique_ptr<shell::TMain> main;
+  std::string setupLabel;
+};
+
+TEST_F(MidiServer, DevicesAreNamedAfterTheirSystemAndOpeningASongSendsEachPartsSetUp) {
+  EXPECT_EQ(setupLabel, "MIDI Port");
+  const auto& names = main->DeviceNames();
+  EXPECT_NE(std::find(names.begin(), names.end(), "JACK: lb-receiver-a:in"), names.end());
+  for (const auto& name : names)
+    EXPECT_TRUE(name.rfind("ALSA: ", 0) == 0 || name.rfind("JACK: ", 0) == 0) << name;
+
+  ASSERT_TRUE(Open(engine::testing::SongCsv({
+      "0, Tempo, 500000",
+      "0, Control_c, 0, 0, 2\n0, Program_c, 0, 5\n0, Control_c, 0, 7, 100\n0, Control_c, 0, 10, 30\n"
+      "0, Control_c, 0, 91, 50\n0, Control_c, 0, 93, 7\n0, Note_on_c, 0, 60, 90\n96, Note_off_c, 0, 60, 0",
+      "0, Control_c, 9, 7, 110\n0, Program_c, 9, 16\n0, Note_on_c, 9, 36, 100\n48, Note_off_c, 9, 36, 0",
+  })));
+  const auto got = a->WaitFor([](const auto& m) { return m.size() >= 13; });
+  std::vector<std::string> wire;
+  for (const auto& r : got) wire.push_back(Hex(r.bytes));
+  const auto first = std::find(wire.begin(), wire.end(), "B0 07 64");
+  ASSERT_NE(first, wire.end()) << ::testing::PrintToString(wire);
+  const std::vector<std::string> setUp(first, wire.end());
+  const std::vector<std::string> expected = {
+      "B0 07 64", "B0 0A 1E", "B0 5B 32", "B0 5D 07", "B0 00 02", "C0 05",
+      // part 10 as a drum kit, then its set-up (pan, reverb and chorus at a drum part's defaults)
+      "F0 26 7B 0F 00 09 01 F7", "B9 07 6E", "B9 0A 40", "B9 5B 40", "B9 5D 40", "B9 00 00", "C9 10"};
+  EXPECT_EQ(setUp, expected);
+}
+
+TEST_F(MidiServer, MixerAndPartEditorControlsReachTheInstrumentAtOnce) {
+  auto* volume = editors::Global_mixer()->findChild<controls::TIcAnalogCControl*>("vol1");
+  ASSERT_NE(volume, nullptr);
+  inputsim::KeyPress(volume, Qt::Key_Up);
+  inputsim::KeyRelease(volume, Qt::Key_Up);
+  const std::string mixerWire = "B0 07 " + Hex({engine::Parte[1].Volume});
+  auto got = a->WaitFor([&](const auto& m) { return !m.empty() && Hex(m.back().bytes) == mixerWire; });
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(Hex(got.back().bytes), mixerWire);
+
+  editors::TFormPart* part = editors::FormPart();
+  ASSERT_NE(part, nullptr);
+  part->PartSel().setCurrentIndex(3);  // part 4
+  inputsim::KeyPress(&part->RevDial(), Qt::Key_Up);
+  inputsim::KeyRelease(&part->RevDial(), Qt::Key_Up);
+  const std::string editorWire = "B3 5B " + Hex({engine::Parte[4].Reverb});
+  got = a->WaitFor([&](const auto& m) { return !m.empty() && Hex(m.back().bytes) == editorWire; });
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(Hex(got.back().bytes), editorWire);
+}
+
+TEST_F(MidiServer, PlayFromBarOneSendsTheSetUpThenTheSongWithThePartsProcessing) {
+  ASSERT_TRUE(Open(PlaySong()));
+  engine::Parte[1].KeyShift_value = 2;
+  engine::Parte[2].MuteBtn_status = true;
+  engine::Parte[3].CompExp_index = 2;  // compression: half the distance from the centre
+  engine::Parte[3].VelOffset_value = 64;
+  const std::size_t before = a->WaitQuiet().size();
+
+  Click(bar().PlayBtn);
+  ASSERT_TRUE(bar().PlayBtn->Checked());
+  // The song ends by itself and Play comes up.
+  ASSERT_TRUE(Pump([&] { return !bar().PlayBtn->Checked(); }));
+  const auto all = a->WaitQuiet();
+  const std::vector<Received> got(all.begin() + static_cast<long>(before), all.end());
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(Hex(got.front().bytes), "F0 26 7B 0E 00 01 F7");  // the set-up sender first
+  // The basic set-up of part 1 comes before any note.
+  const auto firstNote =
+      std::find_if(got.begin(), got.end(), [](const Received& r) { return IsNote(r.bytes); });
+  const auto volume =
+      std::find_if(got.begin(), got.end(), [](const Received& r) { return Hex(r.bytes) == "B0 07 64"; });
+  EXPECT_LT(volume, firstNote);
+  // The notes in song order (a note-off as a note-on with velocity 0, as the
+  // working copy holds it): part 1 two semitones up, part 2's note-on
+  // dropped (its note-off passes), part 3's velocity 100 -> 82.
+  EXPECT_EQ(Notes(got), (std::vector<std::string>{"90 3E 5A", "90 3E 00", "91 32 00", "90 42 46", "92 28 52",
+                                                  "90 42 00", "92 28 00"}));
+  EXPECT_EQ(Hanging(got), 0);
+  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+}
+
+TEST_F(MidiServer, StopSwitchesOffEverySoundingNote) {
+  ASSERT_TRUE(Open(LongSong(8)));
+  Click(bar().PlayBtn);
+  ASSERT_TRUE(a->WaitFor([](const auto& m) {
+                 return std::count_if(m.begin(), m.end(),
+                                      [](const Received& r) { return IsNoteOn(r.bytes); }) >= 3;
+               }).size() > 0);
+  // A note is sounding: the next note-off is 90 ticks after its note-on.
+  Click(bar().StopBtn);
+  EXPECT_FALSE(bar().PlayBtn->Checked());
+  const auto got = a->WaitQuiet();
+  EXPECT_GE(std::count_if(got.begin(), got.end(), [](const Received& r) { return IsNoteOn(r.bytes); }), 3);
+  EXPECT_EQ(Hanging(got), 0);
+  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+}
+
+TEST_F(MidiServer, TheDeviceChosenInMidiSetupIsTheOneThatReceives) {
+  b = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver-b");
+  ASSERT_TRUE(b->ready());
+  main->FormCreate_Procedure();  // the device list as the program finds it now
+  ChooseDevice(b->deviceName());
+  const std::size_t atA = a->WaitQuiet().size();
+  auto* pan = editors::Global_mixer()->findChild<controls::TIcAnalogCControl*>("pan2");
+  ASSERT_NE(pan, nullptr);
+  inputsim::KeyPress(pan, Qt::Key_Up);
+  inputsim::KeyRelease(pan, Qt::Key_Up);
+  const std::string wire = "B1 0A " + Hex({engine::Parte[2].Pan});
+  const auto atB = b->WaitFor([&](const auto& m) { return !m.empty() && Hex(m.back().bytes) == wire; });
+  ASSERT_FALSE(atB.empty());
+  EXPECT_EQ(Hex(atB.back().bytes), wire);
+  EXPECT_EQ(a->WaitQuiet().size(), atA);
+}
+
+TEST_F(MidiServer, ServerStoppedWhilePlayingStopsWithOneMessageAndPlayWorksWhenItIsBack) {
+  ASSERT_TRUE(Open(LongSong(16)));
+  Click(bar().PlayBtn);
+  ASSERT_FALSE(a->WaitFor([](const auto& m) { return Notes(m).size() >= 2; }).empty());
+  server->Stop();
+  ASSERT_TRUE(Pump([&] { return !bar().PlayBtn->Checked(); })) << "playback did not stop";
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Error. Midi Device not found."});
+  EXPECT_TRUE(engine::fsMidifileOpen);
+
+  // Play with the server still gone: said once, Play back up, the song open.
+  boxes.clear();
+  Click(bar().PlayBtn);
+  EXPECT_FALSE(bar().PlayBtn->Checked());
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Unable to open port"});
+  EXPECT_TRUE(engine::fsMidifileOpen);
+
+  // The server and the receiver back: Play reaches them again.
+  ASSERT_TRUE(server->Restart());
+  a.reset();
+  a = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver-a");
+  ASSERT_TRUE(a->ready());
+  boxes.clear();
+  Click(bar().PlayBtn);
+  EXPECT_TRUE(bar().PlayBtn->Checked());
+  EXPECT_FALSE(a->WaitFor([](const auto& m) { return Notes(m).size() >= 2; }).empty());
+  Click(bar().StopBtn);
+  EXPECT_EQ(Hanging(a->WaitQuiet()), 0);
+  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+}
+
+}  // namespace

@@ -1,0 +1,127 @@
+// A MIDI receiver on a JACK server: a client with one MIDI input port, "in",
+// that writes every message it receives to a file, one line each: the time it
+// arrived (µs of the monotonic clock, the same clock as std::steady_clock)
+// and the bytes in hexadecimal.
+//
+//   lb_jack_receiver <client name> <output file>
+//
+// The server is the default one (JACK_DEFAULT_SERVER). The output file is
+// made once the port is ready to receive. SIGTERM or SIGINT ends the
+// receiver after everything received is written; so does the server's end.
+
+#include <jack/jack.h>
+#include <jack/midiport.h>
+#include <jack/ringbuffer.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
+std::atomic<bool> serverGone{false};
+
+struct Receiver {
+  jack_client_t* client = nullptr;
+  jack_port_t* port = nullptr;
+  jack_ringbuffer_t* ring = nullptr;
+};
+
+struct Header {
+  std::uint64_t time;
+  std::uint32_t size;
+};
+
+int Process(jack_nframes_t frames, void* arg) {
+  auto& r = *static_cast<Receiver*>(arg);
+  const Header stamp{static_cast<std::uint64_t>(jack_get_time()), 0};
+  void* buffer = jack_port_get_buffer(r.port, frames);
+  const jack_nframes_t n = jack_midi_get_event_count(buffer);
+  for (jack_nframes_t i = 0; i < n; ++i) {
+    jack_midi_event_t event;
+    if (jack_midi_event_get(&event, buffer, i) != 0) continue;
+    Header h = stamp;
+    h.size = static_cast<std::uint32_t>(event.size);
+    if (jack_ringbuffer_write_space(r.ring) < sizeof h + event.size) continue;  // counted as lost
+    jack_ringbuffer_write(r.ring, reinterpret_cast<const char*>(&h), sizeof h);
+    jack_ringbuffer_write(r.ring, reinterpret_cast<const char*>(event.buffer), event.size);
+  }
+  return 0;
+}
+
+void Shutdown(void*) {
+  serverGone = true;
+}
+
+void OnSignal(int) {
+  stopRequested = 1;
+}
+
+// Writes what the ring holds; false when it was empty.
+bool Drain(Receiver& r, std::FILE* out) {
+  bool any = false;
+  std::vector<unsigned char> bytes;
+  Header h{};
+  while (jack_ringbuffer_read_space(r.ring) >= sizeof h) {
+    jack_ringbuffer_peek(r.ring, reinterpret_cast<char*>(&h), sizeof h);
+    if (jack_ringbuffer_read_space(r.ring) < sizeof h + h.size) break;
+    jack_ringbuffer_read_advance(r.ring, sizeof h);
+    bytes.resize(h.size);
+    jack_ringbuffer_read(r.ring, reinterpret_cast<char*>(bytes.data()), h.size);
+    std::fprintf(out, "%llu", static_cast<unsigned long long>(h.time));
+    for (const unsigned char b : bytes) std::fprintf(out, " %02X", b);
+    std::fputc('\n', out);
+    any = true;
+  }
+  if (any) std::fflush(out);
+  return any;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: %s <client name> <output file>\n", argv[0]);
+    return 2;
+  }
+  std::signal(SIGTERM, OnSignal);
+  std::signal(SIGINT, OnSignal);
+  Receiver r;
+  r.ring = jack_ringbuffer_create(1 << 22);
+  jack_status_t status{};
+  r.client =
+      jack_client_open(argv[1], static_cast<jack_options_t>(JackNoStartServer | JackUseExactName), &status);
+  if (!r.client) {
+    std::fprintf(stderr, "no JACK server (status %#x)\n", static_cast<unsigned>(status));
+    return 1;
+  }
+  r.port = jack_port_register(r.client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  jack_set_process_callback(r.client, &Process, &r);
+  jack_on_shutdown(r.client, &Shutdown, nullptr);
+  if (!r.port || jack_activate(r.client) != 0) {
+    std::fprintf(stderr, "cannot register or activate\n");
+    return 1;
+  }
+  const std::string path = argv[2];
+  const std::string partial = path + ".part";
+  std::FILE* out = std::fopen(partial.c_str(), "w");
+  if (!out || std::rename(partial.c_str(), path.c_str()) != 0) {
+    std::fprintf(stderr, "cannot write %s\n", path.c_str());
+    return 1;
+  }
+  while (!stopRequested && !serverGone) {
+    if (!Drain(r, out)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!serverGone) jack_deactivate(r.client);
+  Drain(r, out);
+  std::fclose(out);
+  jack_client_close(r.client);
+  jack_ringbuffer_free(r.ring);
+  return 0;
+}
