@@ -19,6 +19,7 @@
 #include "controls/IcBinary.h"
 #include "editors/live/LiveSender.h"
 #include "engine/ParamMap.h"
+#include "kit/KitFormExt.h"
 #include "platform/MessageBox.h"
 #include "platform/gui/Graphics.h"
 
@@ -353,6 +354,9 @@ TFormArabicScale::TFormArabicScale(QWidget* parent) : QWidget(parent) {
   connect(ArabPart_, &QComboBox::currentIndexChanged, this, [this](int) { ArabPartChange(); });
 
   FormAlterazioni_ = new TFormAlterazioni(*this);
+  // The window keeps its size; maximised, it stands at (187, 143).
+  KitForm1_ = kit::KitPlaceFormExtension(*this, "FormArabicScale",
+                                         {kWidth, kHeight, kWidth, kHeight, kWidth, kHeight, 187, 143});
 
   Instance() = this;
   engine::ArKeyboardOn = true;

@@ -23,6 +23,11 @@
 #include "platform/gui/Control.h"
 
 class QButtonGroup;
+
+namespace kit {
+class TKitForm;
+}  // namespace kit
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -140,6 +145,8 @@ class TFormArabicScale : public QWidget {
   QPushButton& Button3() const { return *Button3_; }  // "Reset"
   QPushButton& Button4() const { return *Button4_; }  // "Send Ar.Scale"
   TFormAlterazioni& FormAlterazioni() const { return *FormAlterazioni_; }
+  // The form extension that keeps the window at its size.
+  kit::TKitForm& KitForm1() const { return *KitForm1_; }
 
   // A memory button's caption is black (the memory is in use) rather than grey.
   bool MemCaptionBlack(int n) const;
@@ -174,6 +181,7 @@ class TFormArabicScale : public QWidget {
   QPushButton* Button3_ = nullptr;
   QPushButton* Button4_ = nullptr;
   TFormAlterazioni* FormAlterazioni_ = nullptr;
+  kit::TKitForm* KitForm1_ = nullptr;
 };
 
 // The editor while it exists, else null.

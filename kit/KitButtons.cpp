@@ -329,28 +329,12 @@ int KitGetButtonBevel(TKitUserButtonStyle Style) {
 
 // ---- The button core
 
-namespace {
-
-// The caption's accelerator character (lower case), or 0.
-char AccelOf(const std::string& Text) {
-  for (std::size_t i = 0; i + 1 < Text.size(); ++i)
-    if (Text[i] == '&') {
-      if (Text[i + 1] == '&') {
-        ++i;
-        continue;
-      }
-      return static_cast<char>(std::tolower(static_cast<unsigned char>(Text[i + 1])));
-    }
-  return 0;
-}
-
-}  // namespace
-
 TKitBaseGraphicButton::TKitBaseGraphicButton(QWidget* Parent)
     : TKitBaseControl(Parent),
       FButtonLayout(std::make_unique<TKitButtonLayout>()),
       FFontFx(std::make_unique<TKitFxCaption>()),
-      FGlyph(std::make_unique<TKitGlyph>()) {
+      FGlyph(std::make_unique<TKitGlyph>()),
+      FAccel(*this, [this](char32_t c) { return c < 0x80 && DialogChar(static_cast<char>(c)); }) {
   FOpaque = true;
   FButtonLayout->OnChange = [this](TKitObject& s) { GetChange(&s); };
   FFontFx->OnChange = [this](TKitObject& s) {
@@ -407,10 +391,8 @@ bool TKitBaseGraphicButton::ShowsMouseOverEffect() const {
 }
 
 void TKitBaseGraphicButton::RepaintFace() {
-  if (FOpaque && !IsDesigning())
-    repaintNow();
-  else
-    invalidate();
+  invalidate();
+  if (FOpaque && !IsDesigning()) repaintNow();
 }
 
 void TKitBaseGraphicButton::StateChange(TKitButtonState NewState) {
@@ -431,10 +413,9 @@ void TKitBaseGraphicButton::StateChange(TKitButtonState NewState) {
   FOldState = (NewState == B::bsMouseOver && FState != B::bsOptionSet) ? B::bsUp : FState;
   FState = NewState;
   if (repaint && isVisible()) {
-    if (FTransparent && !CheckOptimized())
-      invalidate();
-    else
-      repaintNow();
+    // The face is out of date either way; an opaque one paints at once.
+    invalidate();
+    if (!FTransparent || CheckOptimized()) repaintNow();
   } else if (repaint) {
     invalidate();
   }
@@ -636,11 +617,13 @@ void TKitBaseGraphicButton::EnabledChanged() {
     FState = FPressed ? B::bsOptionSet : B::bsUp;
   else
     FState = FPressed ? B::bsDisabledDown : B::bsDisabledUp;
+  FAccel.Arm(text(), isEnabled());
   InvalidateControl();
 }
 
 void TKitBaseGraphicButton::TextChanged() {
   TKitBaseControl::TextChanged();
+  FAccel.Arm(text(), isEnabled());
   if (FTransparent)
     repaintNow();
   else
@@ -799,8 +782,9 @@ void TKitBaseGraphicButton::DropDown() {
 }
 
 bool TKitBaseGraphicButton::DialogChar(char Key) {
-  const char accel = AccelOf(text());
-  if (accel == 0 || accel != std::tolower(static_cast<unsigned char>(Key))) return false;
+  const char32_t accel = KitCaptionAccel(text());
+  if (accel == 0 || accel != static_cast<char32_t>(std::tolower(static_cast<unsigned char>(Key))))
+    return false;
   if (!isEnabled() || !isShownFlag() || (parentWidget() && !parentWidget()->isEnabled())) return false;
   if (FDropDown) {
     if (FState == B::bsDropDownOpen)
@@ -937,6 +921,125 @@ TKitOfficeButton::TKitOfficeButton(QWidget* Parent) : TKitCustomSpeedButton(Pare
 
 bool TKitOfficeButton::RepaintOnMouseOver() const {
   return TKitCustomSpeedButton::RepaintOnMouseOver() && FPressed && FGroupIndex != 0 && FAllowMouseOver;
+}
+
+// ---- The multimedia button
+
+TKitCustomMMButton::TKitCustomMMButton(QWidget* Parent)
+    : TKitBaseGraphicButton(Parent), FButtonFace([this] { GetButtonFaceIMLChange(); }) {
+  FOpaque = false;
+}
+
+TKitCustomMMButton::~TKitCustomMMButton() = default;
+
+const TKitButtonFaceIndex& TKitCustomMMButton::ButtonFaceIndex(TKitButtonState State) const {
+  return FButtonFaceIndices[StateNo(State)];
+}
+
+void TKitCustomMMButton::SetButtonFaceIndex(TKitButtonState State, TKitButtonFaceIndex Value) {
+  if (FButtonFaceIndices[StateNo(State)] == Value) return;
+  FButtonFaceIndices[StateNo(State)] = Value;
+  GetChange(nullptr);
+}
+
+void TKitCustomMMButton::SetCaptionDown(int Value) {
+  if (Value == FCaptionDown) return;
+  FCaptionDown = Value;
+  GetChange(nullptr);
+}
+
+void TKitCustomMMButton::SetTransCol(Colour Value) {
+  if (Value == FTransCol) return;
+  FTransCol = Value;
+  GetChange(nullptr);
+}
+
+void TKitCustomMMButton::SetForceTransparent(bool Value) {
+  if (Value == FForceTransparent) return;
+  FForceTransparent = Value;
+  GetChange(nullptr);
+}
+
+void TKitCustomMMButton::SetStyle(TKitBitmapStyle Value) {
+  if (Value == FStyle) return;
+  FStyle = Value;
+  GetChange(nullptr);
+}
+
+bool TKitCustomMMButton::FaceOf(TKitButtonState State, TKitButtonFaceIndex& Face) const {
+  TKitCustomImageList* list = FButtonFace.List();
+  if (!list) return false;
+  for (TKitButtonState s : {State, B::bsUp, B::bsDown}) {
+    const TKitButtonFaceIndex& f = FButtonFaceIndices[StateNo(s)];
+    if (f.ListIndex >= 0 && f.ImageIndex >= 0 && f.ListIndex < list->Count() &&
+        list->IsValidItem(f.ListIndex, f.ImageIndex)) {
+      Face = f;
+      return true;
+    }
+  }
+  return false;
+}
+
+platform::Size TKitCustomMMButton::FaceSize(const TKitButtonFaceIndex& Face) const {
+  TKitCustomImageList& list = *FButtonFace.List();
+  const int w = list.Dimensions(Face.ListIndex, 0);
+  const int h = list.Dimensions(Face.ListIndex, 1);
+  return {w > 0 ? w : 20, h > 0 ? h : 20};
+}
+
+void TKitCustomMMButton::GetChange(TKitObject* Sender) {
+  TKitButtonFaceIndex face;
+  if (FStyle == TKitBitmapStyle::sbAutosize && FaceOf(FState, face)) {
+    const platform::Size s = FaceSize(face);
+    if (width() != s.width || height() != s.height) setBounds(x(), y(), s.width, s.height);
+  }
+  TKitBaseGraphicButton::GetChange(Sender);
+}
+
+Rect TKitCustomMMButton::PlaceFace(int Width, int Height) const {
+  const Rect client = clientRect();
+  switch (FStyle) {
+    case TKitBitmapStyle::sbCenter:
+      return Rect::fromSize((client.width() - Width) / 2, (client.height() - Height) / 2, Width, Height);
+    case TKitBitmapStyle::sbStretch:
+      return client;
+    default:
+      return Rect(0, 0, Width, Height);
+  }
+}
+
+void TKitCustomMMButton::Paint(Canvas& C) {
+  if (IsLoading()) return;
+  if (!FForceTransparent && !FTransparent) FillControl(C);
+  TKitButtonFaceIndex face;
+  if (!FaceOf(FState, face)) {
+    FFace = Bitmap();
+    FFaceRect = Rect();
+    return;
+  }
+  const platform::Size size = FaceSize(face);
+  FFace = Bitmap(size.width, size.height);
+  FButtonFace.List()->GetBitmapItem(face.ListIndex, face.ImageIndex, &FFace);
+  FFaceRect = PlaceFace(size.width, size.height);
+  if (FFaceRect.width() == FFace.width() && FFaceRect.height() == FFace.height()) {
+    C.drawTransparent(FFaceRect, FFace, FFace.rect(), FTransCol);
+  } else {
+    Bitmap scaled(FFaceRect.width(), FFaceRect.height());
+    scaled.canvas().stretchDraw(scaled.rect(), FFace);
+    C.drawTransparent(FFaceRect, scaled, scaled.rect(), FTransCol);
+  }
+  Rect content = FFaceRect;
+  if (FState == B::bsDown || FState == B::bsOptionSet) content = content.offset(FCaptionDown, FCaptionDown);
+  DrawGlyphAndText(C, content);
+}
+
+bool TKitCustomMMButton::VerifyTransparency(int X, int Y) {
+  if (FFace.empty() || FFaceRect.isEmpty()) return TKitBaseGraphicButton::VerifyTransparency(X, Y);
+  if (!FFaceRect.contains(X, Y)) return false;
+  // The face pixel under the point (the face may be stretched).
+  const int fx = (X - FFaceRect.left) * FFace.width() / FFaceRect.width();
+  const int fy = (Y - FFaceRect.top) * FFace.height() / FFaceRect.height();
+  return (FFace.pixel(fx, fy) & 0xFFFFFF) != (FTransCol & 0xFFFFFF);
 }
 
 }  // namespace kit

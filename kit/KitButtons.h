@@ -15,6 +15,7 @@
 
 #include <QMenu>
 #include <QPointer>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -217,7 +218,8 @@ class TKitBaseGraphicButton : public TKitBaseControl {
   // Shows the drop-down menu (with a menu and not already open).
   void DropDown();
   // A dialog character: the caption's accelerator acts as a click. True
-  // when handled.
+  // when handled. Alt plus the accelerator, typed in the button's window,
+  // arrives here.
   bool DialogChar(char Key);
 
   platform::Event<TKitBaseGraphicButton&> OnDropDown;
@@ -305,6 +307,8 @@ class TKitBaseGraphicButton : public TKitBaseControl {
   bool FUsed = false;
   bool FTransparent = false;
   std::unique_ptr<TKitGlyph> FGlyph;
+  // Alt plus the caption's accelerator, from the keyboard.
+  TKitAccelHook FAccel;
 };
 
 // ---- Speed buttons
@@ -350,6 +354,87 @@ class TKitOfficeButton : public TKitCustomSpeedButton {
 
  protected:
   bool RepaintOnMouseOver() const override;
+};
+
+// ---- The multimedia button
+
+// The face of one button state: an image of the face list.
+struct TKitButtonFaceIndex {
+  int ListIndex = 0;
+  int ImageIndex = 0;
+  friend bool operator==(const TKitButtonFaceIndex&, const TKitButtonFaceIndex&) = default;
+};
+
+// A button drawn as whole face pictures, one per state, from an image list
+// of its own: the picture's transparent colour lets the background show and
+// also shapes the button (a press on a transparent pixel misses it). A
+// state without its own face shows the up face, else the down face; without
+// a face list the button is empty.
+class TKitCustomMMButton : public TKitBaseGraphicButton {
+  Q_OBJECT
+
+ public:
+  explicit TKitCustomMMButton(QWidget* Parent = nullptr);
+  ~TKitCustomMMButton() override;
+
+  TKitCustomImageList* ButtonFace() const { return FButtonFace.List(); }
+  void SetButtonFace(TKitCustomImageList* Value) { FButtonFace.SetList(Value); }
+  const TKitButtonFaceIndex& ButtonFaceIndex(TKitButtonState State) const;
+  void SetButtonFaceIndex(TKitButtonState State, TKitButtonFaceIndex Value);
+  // The caption's shift right and down while the button is down.
+  int CaptionDown() const { return FCaptionDown; }
+  void SetCaptionDown(int Value);
+  // The faces' transparent colour.
+  Colour TransCol() const { return FTransCol; }
+  void SetTransCol(Colour Value);
+  // The background comes from behind the button (else it is Color).
+  bool ForceTransparent() const { return FForceTransparent; }
+  void SetForceTransparent(bool Value);
+  bool QuickDraw() const { return FQuickDraw; }
+  void SetQuickDraw(bool Value) { FQuickDraw = Value; }
+  TKitBitmapStyle Style() const { return FStyle; }
+  void SetStyle(TKitBitmapStyle Value);
+  // Where the face was last drawn.
+  const Rect& FaceRect() const { return FFaceRect; }
+  // The face a state shows (after the fall-backs); false when none.
+  bool FaceOf(TKitButtonState State, TKitButtonFaceIndex& Face) const;
+  // Nothing to show: no face list.
+  bool GetEmpty() const { return FButtonFace.List() == nullptr; }
+
+  // The face list or one of its images changed.
+  virtual void GetButtonFaceIMLChange() { GetChange(nullptr); }
+  // A hit: inside the face, on a pixel that is not the transparent colour.
+  bool VerifyTransparency(int X, int Y) override;
+  // With sbAutosize the button takes its face's size (20 each way when the
+  // list gives none); then the change repaints.
+  void GetChange(TKitObject* Sender) override;
+
+ protected:
+  void Paint(platform::Canvas& Canvas) override;
+  bool ShowsMouseOverEffect() const override { return true; }
+
+ private:
+  // Places the face for the style.
+  Rect PlaceFace(int Width, int Height) const;
+  // The size of a face of the list (20 for a dimension the list gives as 0).
+  platform::Size FaceSize(const TKitButtonFaceIndex& Face) const;
+
+  TKitImageLink FButtonFace;
+  std::array<TKitButtonFaceIndex, 8> FButtonFaceIndices{};
+  int FCaptionDown = 1;
+  Colour FTransCol = 0xFFFFFF;
+  bool FForceTransparent = true;
+  bool FQuickDraw = false;
+  TKitBitmapStyle FStyle = TKitBitmapStyle::sbNone;
+  Rect FFaceRect;
+  Bitmap FFace;  // the face last drawn, for the hit test
+};
+
+class TKitMMButton : public TKitCustomMMButton {
+  Q_OBJECT
+
+ public:
+  explicit TKitMMButton(QWidget* Parent = nullptr) : TKitCustomMMButton(Parent) {}
 };
 
 }  // namespace kit

@@ -669,4 +669,20 @@ void TKitForm::WriteStored() {
     ini->DeleteKey(FSection, FKey + "Font");
 }
 
+TKitForm* KitPlaceFormExtension(QWidget& Form, const std::string& IniKey, const TKitFormLimits& Limits) {
+  auto* ext = new TKitForm(&Form);
+  ext->BeginLoading();
+  ext->SetIniKey(IniKey);
+  ext->SetTrackMinWidth(Limits.TrackMinWidth);
+  ext->SetTrackMinHeight(Limits.TrackMinHeight);
+  ext->SetTrackMaxWidth(Limits.TrackMaxWidth);
+  ext->SetTrackMaxHeight(Limits.TrackMaxHeight);
+  ext->SetMaximizedWidth(Limits.MaximizedWidth);
+  ext->SetMaximizedHeight(Limits.MaximizedHeight);
+  ext->SetMaximizedPosX(Limits.MaximizedPosX);
+  ext->SetMaximizedPosY(Limits.MaximizedPosY);
+  ext->EndLoading();
+  return ext;
+}
+
 }  // namespace kit

@@ -292,4 +292,22 @@ class TKitForm : public TKitWndProcComponent {
   QMetaObject::Connection FScreenLink;
 };
 
+// The limits a window's form extension is read with: track minimum and
+// maximum, maximized size and place (outer pixels; 0: not set).
+struct TKitFormLimits {
+  int TrackMinWidth = 0;
+  int TrackMinHeight = 0;
+  int TrackMaxWidth = 0;
+  int TrackMaxHeight = 0;
+  int MaximizedWidth = 0;
+  int MaximizedHeight = 0;
+  int MaximizedPosX = 0;
+  int MaximizedPosY = 0;
+};
+
+// Places a form extension on Form, keyed IniKey, with Limits and every other
+// setting at its default, as a window's form description would: the
+// component is owned by the form.
+TKitForm* KitPlaceFormExtension(QWidget& Form, const std::string& IniKey, const TKitFormLimits& Limits = {});
+
 }  // namespace kit

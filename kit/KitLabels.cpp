@@ -45,38 +45,6 @@ struct Measure {
 
 }  // namespace
 
-char32_t KitCaptionAccel(const std::string& Caption) {
-  for (std::size_t i = 0; i + 1 < Caption.size(); ++i) {
-    if (Caption[i] != '&') continue;
-    if (Caption[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    return static_cast<char32_t>(std::tolower(static_cast<unsigned char>(Caption[i + 1])));
-  }
-  return 0;
-}
-
-// ---- TKitAccelHook
-
-TKitAccelHook::TKitAccelHook(QWidget& Owner, std::function<bool(char32_t)> OnChar)
-    : FOwner(Owner), FOnChar(std::move(OnChar)) {}
-
-TKitAccelHook::~TKitAccelHook() = default;
-
-void TKitAccelHook::Arm(const std::string& Caption, bool Enabled) {
-  const char32_t ch = Enabled ? KitCaptionAccel(Caption) : 0;
-  if (ch == 0) {
-    FShortcut.reset();
-    return;
-  }
-  const QKeySequence key(QString("Alt+") + QChar(static_cast<char16_t>(ch)).toUpper());
-  if (FShortcut && FShortcut->key() == key) return;
-  FShortcut = std::make_unique<QShortcut>(key, &FOwner);
-  FShortcut->setContext(Qt::WindowShortcut);
-  QObject::connect(FShortcut.get(), &QShortcut::activated, &FOwner, [this, ch] { FOnChar(ch); });
-}
-
 // ---- TKitBaseLabel
 
 TKitBaseLabel::TKitBaseLabel(QWidget* Parent)

@@ -19,13 +19,12 @@
 #include "kit/KitControls.h"
 #include "kit/KitGraph.h"
 #include "kit/KitGraphicControls.h"
+#include "kit/KitText.h"
 #include "kit/KitTypes.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/Types.h"
-
-class QShortcut;
 
 namespace kit {
 
@@ -40,29 +39,6 @@ inline constexpr int crKitHandPoint = -21;
 enum class TKitLabelOption { loPathEllipsis, loEndEllipsis, loEditControl };
 using TKitLabelOptions = TKitSet<TKitLabelOption>;
 enum class TKitJumpModes { jmInternet, jmApplication, jmNone, jmCustom };
-
-// The accelerator of a caption ("&x" marks x; "&&" is a plain "&"),
-// lower-cased; 0 when it has none.
-char32_t KitCaptionAccel(const std::string& Caption);
-
-// Watches the window for Alt plus a caption's accelerator and hands the
-// character to a callback (the dialog-character message of the label or
-// group box). Re-armed whenever the caption or the accelerator setting
-// changes.
-class TKitAccelHook {
- public:
-  TKitAccelHook(QWidget& Owner, std::function<bool(char32_t)> OnChar);
-  ~TKitAccelHook();
-  TKitAccelHook(const TKitAccelHook&) = delete;
-  TKitAccelHook& operator=(const TKitAccelHook&) = delete;
-  // Arms the hook for the caption's accelerator (disarms it for none).
-  void Arm(const std::string& Caption, bool Enabled);
-
- private:
-  QWidget& FOwner;
-  std::function<bool(char32_t)> FOnChar;
-  std::unique_ptr<QShortcut> FShortcut;
-};
 
 // ---- Labels
 

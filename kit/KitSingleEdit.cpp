@@ -1,11 +1,21 @@
 #include "kit/KitSingleEdit.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
+#include <QPushButton>
+#include <QShowEvent>
 #include <QStandardPaths>
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <tuple>
+#include <vector>
 
 #include "kit/KitSys.h"
 #include "kit/KitText.h"
@@ -380,16 +390,117 @@ std::filesystem::path KitSystemFolderPath(TKitSystemFolders Folder) {
   return std::filesystem::path(dir.toStdString());
 }
 
+// ---- TKitFolderDialog
+
+namespace {
+
+// Moves every item of Grid down by one row, leaving row 0 free.
+void OpenTopRow(QGridLayout& Grid) {
+  std::vector<std::tuple<QLayoutItem*, int, int, int, int>> items;
+  while (Grid.count() > 0) {
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    Grid.getItemPosition(0, &row, &column, &rowSpan, &columnSpan);
+    items.emplace_back(Grid.takeAt(0), row, column, rowSpan, columnSpan);
+  }
+  for (auto& [item, row, column, rowSpan, columnSpan] : items)
+    Grid.addItem(item, row + 1, column, rowSpan, columnSpan);
+}
+
+}  // namespace
+
+TKitFolderDialog::TKitFolderDialog(TKitBrowseDlg& Owner, QWidget* Parent)
+    : QFileDialog(Parent), FOwner(Owner) {
+  setObjectName("KitBrowseDlg");
+  setOption(QFileDialog::DontUseNativeDialog);
+  setFileMode(QFileDialog::Directory);
+  setOption(QFileDialog::ShowDirsOnly, !Owner.Options().Has(TKitBrowseDlgOption::doShowFiles));
+  setAcceptMode(QFileDialog::AcceptOpen);
+
+  Instruction = new QLabel(QString::fromStdString(Owner.Caption()), this);
+  Instruction->setObjectName("Instruction");
+  Instruction->setWordWrap(true);
+  Instruction->setVisible(!Owner.Caption().empty());
+  Status = new QLabel(this);
+  Status->setObjectName("Status");
+  Status->setVisible(Owner.Options().Has(TKitBrowseDlgOption::doStatusText) ||
+                     Owner.Options().Has(TKitBrowseDlgOption::doShowPath));
+  if (auto* grid = qobject_cast<QGridLayout*>(layout())) {
+    OpenTopRow(*grid);
+    grid->addWidget(Instruction, 0, 0, 1, grid->columnCount());
+    grid->addWidget(Status, grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  // The typed-name edit only when editing is allowed.
+  const bool edit = Owner.Options().Has(TKitBrowseDlgOption::doAllowEdit);
+  if (QLineEdit* name = NameEdit()) name->setVisible(edit);
+  if (auto* label = findChild<QLabel*>("fileNameLabel")) label->setVisible(edit);
+  connect(this, &QFileDialog::currentChanged, this,
+          [this](const QString& Path) { FOwner.DoSelectionChange(QDir::cleanPath(Path).toStdString()); });
+}
+
+QLineEdit* TKitFolderDialog::NameEdit() const {
+  return findChild<QLineEdit*>("fileNameEdit");
+}
+
+QPushButton* TKitFolderDialog::OkButton() const {
+  auto* box = findChild<QDialogButtonBox*>("buttonBox");
+  if (!box) return nullptr;
+  if (QPushButton* ok = box->button(QDialogButtonBox::Open)) return ok;
+  return box->button(QDialogButtonBox::Save);
+}
+
+void TKitFolderDialog::SetStatusText(const std::string& Text) {
+  Status->setText(QString::fromStdString(Text));
+}
+
+void TKitFolderDialog::SelectFolder(const std::string& Path) {
+  const QFileInfo info(QString::fromStdString(Path));
+  if (info.isDir() && info.dir().exists()) {
+    setDirectory(info.dir());
+    selectFile(info.fileName().isEmpty() ? info.absoluteFilePath() : info.fileName());
+  } else {
+    setDirectory(info.absoluteFilePath());
+  }
+}
+
+void TKitFolderDialog::showEvent(QShowEvent* Event) {
+  QFileDialog::showEvent(Event);
+  if (FInitialised) return;
+  FInitialised = true;
+  // Initialised once the modal run has begun, as the system's browser
+  // reports it from inside its run.
+  QMetaObject::invokeMethod(
+      this, [this] { FOwner.DoInit(); }, Qt::QueuedConnection);
+}
+
+void TKitFolderDialog::accept() {
+  if (FOwner.Options().Has(TKitBrowseDlgOption::doAllowEdit)) {
+    const QString typed = NameEdit() ? NameEdit()->text().trimmed() : QString();
+    if (!typed.isEmpty() && !QFileInfo(QDir(directory()).absoluteFilePath(typed)).isDir()) {
+      // A name of no folder: the owner may keep the dialog open.
+      if (FOwner.DoValidate(typed.toStdString())) return;
+      done(QDialog::Rejected);
+      return;
+    }
+  }
+  QFileDialog::accept();
+}
+
+// ---- TKitBrowseDlg
+
 TKitBrowseDlg::TKitBrowseDlg(QObject* Owner) : TKitCustomComponent(Owner) {}
 
 TKitBrowseDlg::~TKitBrowseDlg() = default;
 
 void TKitBrowseDlg::SetSelectedFolder(const std::string& Value) {
-  if (Value != FPath) FPath = Value;
+  if (Value == FPath) return;
+  FPath = Value;
+  if (FHandle) FHandle->SelectFolder(Value);
 }
 
 void TKitBrowseDlg::SetStatusText(const std::string& Value) {
-  if (Value != FStatusText) FStatusText = Value;
+  if (Value == FStatusText) return;
+  FStatusText = Value;
+  if (FHandle) FHandle->SetStatusText(Value);
 }
 
 QWidget* TKitBrowseDlg::ExecuteParent() const {
@@ -411,6 +522,7 @@ bool TKitBrowseDlg::ExecuteEnh(QWidget* Parent) {
   // A folder to preselect wins over the start folder.
   request.initialDir = FPath.empty() ? KitSystemFolderPath(FStartFolder) : std::filesystem::path(FPath);
   request.parent = Parent;
+  request.show = [this](void* On) { return RunDialog(static_cast<QWidget*>(On)); };
   const std::optional<std::filesystem::path> chosen = platform::FileDialog(request);
   if (!chosen) return false;
   FPath = chosen->string();
@@ -424,6 +536,31 @@ void TKitBrowseDlg::DoSelectionChange(const std::string& Path) {
   if (!showPath && !OnSelectionChanged) return;
   if (showPath) SetStatusText(KitShrunkFileName(Path, 40));
   if (OnSelectionChanged) OnSelectionChanged(*this, Path);
+}
+
+std::optional<std::filesystem::path> TKitBrowseDlg::RunDialog(QWidget* Parent) {
+  TKitFolderDialog dialog(*this, Parent);
+  const std::filesystem::path start =
+      FPath.empty() ? KitSystemFolderPath(FStartFolder) : std::filesystem::path();
+  if (!start.empty()) dialog.setDirectory(QString::fromStdString(start.string()));
+  FHandle = &dialog;
+  const int result = dialog.exec();
+  FHandle = nullptr;
+  const QStringList chosen = dialog.selectedFiles();
+  if (result != QDialog::Accepted || chosen.isEmpty()) return std::nullopt;
+  return std::filesystem::path(QDir::cleanPath(chosen.front()).toStdString());
+}
+
+void TKitBrowseDlg::DoInit() {
+  TKitFolderDialog* dialog = FHandle.data();
+  if (!dialog) return;
+  KitPositionWindow(dialog, KitDlgGetTargetRect(IsDesigning() ? TKitDlgPosRel::brScreenWorkArea : FDlgPosRel),
+                    FPosition);
+  if (!FCaptionTitle.empty()) dialog->setWindowTitle(QString::fromStdString(FCaptionTitle));
+  if (!FStatusText.empty()) dialog->SetStatusText(FStatusText);
+  if (!FPath.empty()) dialog->SelectFolder(FPath);
+  if (QPushButton* ok = dialog->OkButton()) ok->setEnabled(FOptions.Has(TKitBrowseDlgOption::doEnableOK));
+  platform::Fire(OnInit, *this);
 }
 
 bool TKitBrowseDlg::DoValidate(const std::string& Path) {

@@ -11,11 +11,14 @@
 // The folder dialog goes through platform::FileDialog (a folder request), so
 // that the program shows the real dialog and tests answer it from a script.
 
+#include <QFileDialog>
+#include <QPointer>
 #include <QString>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "kit/KitBase.h"
@@ -23,6 +26,11 @@
 #include "kit/KitButtons.h"
 #include "kit/KitClass.h"
 #include "kit/KitEdit.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QShowEvent;
 
 namespace kit {
 
@@ -167,6 +175,39 @@ int KitSystemFolderId(TKitSystemFolders Folder);
 // none (the dialog then starts where it likes, the desktop's place).
 std::filesystem::path KitSystemFolderPath(TKitSystemFolders Folder);
 
+class TKitBrowseDlg;
+
+// The folder dialog's window: the non-native folder dialog with the
+// instruction text above the folder tree and the status text below it. A
+// name typed into its edit (shown only with doAllowEdit) that names no
+// folder asks the owner's validation, which may keep the window open; it is
+// closed as cancelled otherwise.
+class TKitFolderDialog : public QFileDialog {
+  Q_OBJECT
+
+ public:
+  TKitFolderDialog(TKitBrowseDlg& Owner, QWidget* Parent);
+
+  QLabel* Instruction = nullptr;  // the owner's Caption
+  QLabel* Status = nullptr;       // the status text
+  // The typed-name edit and the OK button of the dialog.
+  QLineEdit* NameEdit() const;
+  QPushButton* OkButton() const;
+  void SetStatusText(const std::string& Text);
+  // Selects Path (a folder) in the tree.
+  void SelectFolder(const std::string& Path);
+
+  // OK: a typed name of no folder is validated first.
+  void accept() override;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
+
+ private:
+  TKitBrowseDlg& FOwner;
+  bool FInitialised = false;
+};
+
 class TKitBrowseDlg : public TKitCustomComponent {
   Q_OBJECT
 
@@ -208,6 +249,11 @@ class TKitBrowseDlg : public TKitCustomComponent {
   void DoSelectionChange(const std::string& Path);
   // A typed name names no folder: true when the dialog must stay open.
   bool DoValidate(const std::string& Path);
+  // The dialog window was shown: placed, titled, given its status text and
+  // selection and its OK button's state; then OnInit.
+  void DoInit();
+  // The dialog window while it is shown, else null.
+  TKitFolderDialog* Handle() const { return FHandle.data(); }
 
   platform::Event<TKitBrowseDlg&> OnInit;
   // The dialog, the typed text and Cancel (true keeps the dialog open).
@@ -224,6 +270,10 @@ class TKitBrowseDlg : public TKitCustomComponent {
   TKitBrowseDlgOptions FOptions = kKitBrowseDefaultOptions;
   TKitDlgPosition FPosition = TKitDlgPosition::bpCenter;
   TKitSystemFolders FStartFolder = TKitSystemFolders::bfoDesktopExpanded;
+  QPointer<TKitFolderDialog> FHandle;
+
+  // Runs the dialog window over Parent; the chosen folder or nothing.
+  std::optional<std::filesystem::path> RunDialog(QWidget* Parent);
 };
 
 class TKitBrowseEdit : public TKitCustomBrowseEdit {

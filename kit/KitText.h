@@ -5,6 +5,8 @@
 // lists, and placing windows on the screen.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "platform/gui/DrawText.h"
 #include "platform/gui/Graphics.h"
 
+class QShortcut;
 class QWidget;
 
 namespace kit {
@@ -24,6 +27,31 @@ using platform::Font;
 // The draw-text alignment bits of each alignment.
 inline constexpr unsigned TKITALIGNFLAGS[9] = {0x00, 0x01, 0x02, 0x04, 0x05, 0x06, 0x08, 0x09, 0x0A};
 inline constexpr char IDS_DEFAULTDELIMITER = ',';
+
+// ---- Accelerators
+
+// The accelerator of a caption ("&x" marks x; "&&" is a plain "&"),
+// lower-cased; 0 when it has none.
+char32_t KitCaptionAccel(const std::string& Caption);
+
+// Watches the window for Alt plus a caption's accelerator and hands the
+// character to a callback (the dialog-character message of the label,
+// group box or graphic button). Re-armed whenever the caption or the accelerator setting
+// changes.
+class TKitAccelHook {
+ public:
+  TKitAccelHook(QWidget& Owner, std::function<bool(char32_t)> OnChar);
+  ~TKitAccelHook();
+  TKitAccelHook(const TKitAccelHook&) = delete;
+  TKitAccelHook& operator=(const TKitAccelHook&) = delete;
+  // Arms the hook for the caption's accelerator (disarms it for none).
+  void Arm(const std::string& Caption, bool Enabled);
+
+ private:
+  QWidget& FOwner;
+  std::function<bool(char32_t)> FOnChar;
+  std::unique_ptr<QShortcut> FShortcut;
+};
 
 // ---- Placement
 

@@ -8,9 +8,14 @@
 namespace kit {
 
 namespace {
+// The client area of a multiple-document main form: its central widget, or
+// the area that central widget holds (beside a tool-button row, say).
 QMdiArea* ClientArea(const QWidget* form) {
   const auto* main = qobject_cast<const QMainWindow*>(form);
-  return main ? qobject_cast<QMdiArea*>(main->centralWidget()) : nullptr;
+  QWidget* central = main ? main->centralWidget() : nullptr;
+  if (!central) return nullptr;
+  if (auto* area = qobject_cast<QMdiArea*>(central)) return area;
+  return central->findChild<QMdiArea*>();
 }
 }  // namespace
 

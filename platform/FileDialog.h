@@ -29,6 +29,10 @@ struct FileDialogRequest {
   std::string defaultExt;            // added to a name typed without one (save)
   // The window the dialog is shown over (a QWidget); null: the active window.
   void* parent = nullptr;
+  // A dialog of the caller's own (given the window to show it over): the
+  // user interface's handler runs it instead of its standard dialog and
+  // answers what it answers. Test doubles answer from their script.
+  std::function<std::optional<std::filesystem::path>(void* parent)> show;
 };
 
 // The chosen file, or nothing when the user cancelled. A save dialog does not

@@ -10,6 +10,7 @@
 
 #include "engine/MidiFileIn.h"
 #include "kit/KitButtonPanel.h"
+#include "kit/KitFormExt.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Canvas.h"
 #include "shell/FileHistory.h"
@@ -131,6 +132,8 @@ TEvent_filter::TEvent_filter(QWidget* parent) : QDialog(parent) {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(groups);
   layout->addLayout(buttons);
+
+  KitForm1 = kit::KitPlaceFormExtension(*this, "Event_filter", {506, 235, 506, 235, 506, 235, 298, 208});
 }
 
 void TEvent_filter::FormShow() {
@@ -230,6 +233,8 @@ TCut_event::TCut_event(TMain& main, CutEventsLinks links, QWidget* parent)
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(GroupBox1);
   layout->addLayout(buttons);
+
+  KitForm1 = kit::KitPlaceFormExtension(*this, "Cut_event", {437, 279, 437, 279, 437, 279, 333, 233});
 }
 
 TCut_event::~TCut_event() {

@@ -20,6 +20,7 @@ class QPushButton;
 
 namespace kit {
 class TKitDockButton;
+class TKitForm;
 }  // namespace kit
 
 namespace shell {
@@ -67,6 +68,8 @@ class TEvent_filter : public QDialog {
   QPushButton* OK = nullptr;
   QPushButton* Cancel = nullptr;
   QPushButton* Help = nullptr;  // no action
+  // Keeps the dialog at its size.
+  kit::TKitForm* KitForm1 = nullptr;
 
   // The part's entry is put to the defaults, and the boxes show it.
   void FormShow();
@@ -93,6 +96,8 @@ class TCut_event : public QDialog {
   QPushButton* Button4 = nullptr;  // "Cut Events"
   QPushButton* Button5 = nullptr;  // "Cancel"
   QPushButton* Button3 = nullptr;  // "Help"
+  // Keeps the dialog at its size.
+  kit::TKitForm* KitForm1 = nullptr;
 
   // Filter buttons 8, 7, .. 1 belong to parts 1 .. 8, buttons 9 .. 16 to
   // parts 9 .. 16.

@@ -42,6 +42,7 @@
 #include "engine/Take.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
+#include "shell/Backdrop.h"
 #include "shell/CutEvents.h"
 #include "shell/FileHistory.h"
 #include "shell/LiveDisplay.h"
@@ -144,6 +145,7 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   mdi_ = new QMdiArea(central);
   column->addWidget(mdi_, 1);
   setCentralWidget(central);
+  KitFormFill1 = PlaceBackdrop(*this);
   buildMenus();
   buildToolButtons(panel);
   tools.Add(ToolWindow::ChannelMixer, MakeWindow<editors::TGlobal_mixer>());

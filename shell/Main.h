@@ -36,6 +36,10 @@ namespace controls {
 class TIcColBitBtn;
 }
 
+namespace kit {
+class TKitFormFill;
+}  // namespace kit
+
 namespace shell {
 
 class Tplay_bar;
@@ -79,6 +83,8 @@ class TMain : public QMainWindow, private editors::ITransportState {
   ~TMain() override;
 
   QMdiArea* mdiArea() const { return mdi_; }
+  // The picture stretched behind the child windows.
+  kit::TKitFormFill* KitFormFill1 = nullptr;
 
   // ---- Song workflow ----
   enum class SaveResult { Saved, Cancelled, Failed };

@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "kit/KitControls.h"
+#include "kit/KitFormExt.h"
 #include "kit/KitGraph.h"
 #include "shell/Main.h"
 
@@ -76,6 +77,8 @@ TSplashForm::TSplashForm(QWidget* parent) : QDialog(parent, Qt::FramelessWindowH
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(3, 3, 3, 3);  // the border
   outer->addWidget(KitPanelFill1);
+
+  KitForm1 = kit::KitPlaceFormExtension(*this, "SplashForm");
 }
 
 platform::Bitmap TSplashForm::SplashPicture() {

@@ -13,6 +13,7 @@
 class QLabel;
 
 namespace kit {
+class TKitForm;
 class TKitPanelFill;
 }  // namespace kit
 
@@ -33,6 +34,7 @@ class TSplashForm : public QDialog {
   kit::TKitPanelFill* KitPanelFill1 = nullptr;  // the picture; a click closes the window
   QLabel* Label1 = nullptr;                     // the version
   QLabel* Label10 = nullptr;                    // the web address
+  kit::TKitForm* KitForm1 = nullptr;            // the form extension, with its defaults
 
   void KitPanelFill1Click();
   void Label10Click();

@@ -26,6 +26,7 @@
 #include "engine/ParamMap.h"
 #include "kit/KitControls.h"
 #include "kit/KitGraph.h"
+#include "kit/KitLabels.h"
 #include "midi/MidiPosition.h"
 #include "platform/MessageBox.h"
 #include "shell/FileHistory.h"
@@ -342,7 +343,7 @@ Tplay_bar::Tplay_bar(TransportLinks& links, QWidget* parent)
   PosDisplay->SetBevelOuter(midi::display::TBevelCut::Lowered);
   PosDisplay->SetBackgroundColor(platform::colors::White);
   PosDisplay->SetAlignment(midi::display::TAlignment::Center);
-  PosDisplay->setBounds(4, 4, 126, 22);
+  PosDisplay->setBounds(4, 16, 126, 19);
   PosDisplay->OnBoxClicked = [this](midi::display::TPosDisplay&, platform::MouseButton button,
                                     platform::ShiftState, int box) { PosDisplayBoxClicked(button, box); };
 
@@ -351,11 +352,11 @@ Tplay_bar::Tplay_bar(TransportLinks& links, QWidget* parent)
   TimeDisplay->SetBevelOuter(midi::display::TBevelCut::Lowered);
   TimeDisplay->SetBevelInner(midi::display::TBevelCut::Raised);
   TimeDisplay->SetAlignment(midi::display::TAlignment::Center);
-  TimeDisplay->setBounds(134, 4, 110, 22);
+  TimeDisplay->setBounds(134, 16, 110, 19);
 
   BPM = new QLabel("120", Panel1);
   BPM->setObjectName("BPM");
-  BPM->setGeometry(248, 4, 40, 22);
+  BPM->setGeometry(248, 16, 40, 19);
   BPM->setAlignment(Qt::AlignCenter);
   QFont bpmFont = BPM->font();
   bpmFont.setBold(true);
@@ -367,19 +368,33 @@ Tplay_bar::Tplay_bar(TransportLinks& links, QWidget* parent)
   OutMeter->SetSpacing(0);
   OutMeter->SetBorderStyle(controls::TLadderBorder::None);
   OutMeter->SetMax(editors::TLiveSender::kMeterLit);
-  OutMeter->setBounds(292, 4, 12, 22);
+  OutMeter->setBounds(294, 14, 12, 21);  // upright, under its caption
 
   SongPosition = new QSlider(Qt::Horizontal, Panel1);
   SongPosition->setObjectName("SongPosition");
   SongPosition->setTickPosition(QSlider::TicksBothSides);
   SongPosition->setFocusPolicy(Qt::ClickFocus);  // no tab stop
   SongPosition->setRange(0, 0);
-  SongPosition->setGeometry(4, 28, 364, 22);
+  SongPosition->setGeometry(4, 35, 364, 18);
   SongPosition->installEventFilter(this);
 
+  // The captions: kit labels in the bar's text colour, sized to their text.
+  const platform::Colour text = platform::FromQColor(palette.color(QPalette::WindowText));
+  auto caption = [this](const char* name, const char* words, platform::Font font, int x) {
+    auto* label = new kit::TKitSimpleLabel(Panel1);
+    label->setObjectName(name);
+    label->textFont() = font;
+    label->SetBounds(x, 1, 1, 1);
+    label->setText(words);
+    return label;
+  };
+  PosLabel = caption("PosLabel", "Pos.", platform::Font("MS Sans Serif", 8, text), 6);
+  TotTimeLabel = caption("TotTimeLabel", "Tot.Time", platform::Font("MS Sans Serif", 8, text), 136);
+  OutLabel = caption("OutLabel", "Out", platform::Font("MS Hei", 7, text), 294);
+
   BuildButtons();
-  Panel1->installEventFilter(this);
-  BPM->installEventFilter(this);
+  for (QObject* handle : std::initializer_list<QObject*>{Panel1, BPM, PosLabel, TotTimeLabel})
+    handle->installEventFilter(this);
 
   RiloopForm = new TRiloopForm(*this);
   FormCreate();
@@ -503,7 +518,8 @@ bool Tplay_bar::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   const bool mouseEvent =
       type == QEvent::MouseButtonPress || type == QEvent::MouseMove || type == QEvent::MouseButtonRelease;
-  if ((watched == Panel1 || watched == BPM) && mouseEvent) {
+  const bool handle = watched == Panel1 || watched == BPM || watched == PosLabel || watched == TotTimeLabel;
+  if (handle && mouseEvent) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     const QPoint global = mouse->globalPosition().toPoint();
     if (type == QEvent::MouseButtonPress) {
@@ -845,8 +861,9 @@ void Tplay_bar::SongPositionKeyDown() {
 
 void Tplay_bar::SongPositionKeyUp() {
   fsUserBarPositionControl = false;
-  // To the start of the bar the position bar shows.
-  if (links_.player) links_.player->SetBarPos(SongPosition->value(), 0, 0);
+  // To the bar the position bar shows, at its second beat and first tick
+  // (beat index 1, tick 1).
+  if (links_.player) links_.player->SetBarPos(SongPosition->value(), 1, 1);
   if (live_) live_->DisplayCurrentPosition();
 }
 

@@ -35,6 +35,7 @@ class QSpinBox;
 
 namespace kit {
 class TKitBackPanel;
+class TKitSimpleLabel;
 }  // namespace kit
 
 namespace shell {
@@ -169,6 +170,11 @@ class Tplay_bar : public QWidget, public editors::IOutputMeter {
   midi::display::TTimeDisplay* TimeDisplay = nullptr;
   QLabel* BPM = nullptr;
   controls::TLedLadderR* OutMeter = nullptr;
+  // The captions over the position and time displays and the meter; the
+  // first two also drag the bar.
+  kit::TKitSimpleLabel* PosLabel = nullptr;      // "Pos."
+  kit::TKitSimpleLabel* TotTimeLabel = nullptr;  // "Tot.Time"
+  kit::TKitSimpleLabel* OutLabel = nullptr;      // "Out"
   std::array<platform::Bitmap, kPlayBarPictures> Play_bar_ImmList;
   TRiloopForm* RiloopForm = nullptr;           // the loop dialog, made with the bar
   QPointer<TfmPlaybackTempo> fmPlaybackTempo;  // the tempo window while it exists

@@ -27,6 +27,7 @@ QString QtFileFilter(const std::string& filter) {
 void InstallQtFileDialogHandler() {
   SetFileDialogHandler([](const FileDialogRequest& request) -> std::optional<std::filesystem::path> {
     QWidget* parent = request.parent ? static_cast<QWidget*>(request.parent) : QApplication::activeWindow();
+    if (request.show) return request.show(parent);
     QFileDialog dialog(parent, QString::fromStdString(request.title));
     if (request.kind == FileDialogRequest::Kind::Folder) {
       dialog.setFileMode(QFileDialog::Directory);

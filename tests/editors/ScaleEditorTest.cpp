@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -16,6 +18,7 @@
 #include "editors/ScaleEditor.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
+#include "kit/KitFormExt.h"
 #include "midi/OutputPort.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
@@ -357,4 +360,33 @@ TEST_F(ScaleEditorTest, FlagFollowsTheWindowAndCloseFreesIt) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(window.isNull());
   EXPECT_EQ(editors::FormArabicScale(), nullptr);
+}
+
+// The editor carries the kit's form extension: 552 x 211 as its smallest and
+// largest size and as its maximised size at (187, 143); in the main window its
+// frame cannot be resized.
+TEST_F(ScaleEditorTest, FormExtensionKeepsTheWindowAtItsSize) {
+  QMdiArea area;
+  area.resize(900, 700);
+  area.show();
+  auto* scale = new TFormArabicScale;
+  QMdiSubWindow* sub = area.addSubWindow(scale);
+  const kit::TKitForm& ext = scale->KitForm1();
+  EXPECT_EQ(ext.IniKey(), "FormArabicScale");
+  EXPECT_EQ(ext.TrackMinWidth(), 552);
+  EXPECT_EQ(ext.TrackMaxWidth(), 552);
+  EXPECT_EQ(ext.TrackMinHeight(), 211);
+  EXPECT_EQ(ext.TrackMaxHeight(), 211);
+  EXPECT_EQ(ext.MaximizedWidth(), 552);
+  EXPECT_EQ(ext.MaximizedHeight(), 211);
+  EXPECT_EQ(ext.MaximizedPosX(), 187);
+  EXPECT_EQ(ext.MaximizedPosY(), 143);
+  sub->show();
+  const QSize shown = sub->size();
+  EXPECT_EQ(sub->minimumSize(), shown);
+  EXPECT_EQ(sub->maximumSize(), shown);
+  sub->resize(shown + QSize(50, 50));
+  EXPECT_EQ(sub->size(), shown);
+  // The whole editor stays inside its frame.
+  EXPECT_TRUE(sub->rect().contains(QRect(scale->mapTo(sub, QPoint(0, 0)), scale->size())));
 }

@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 
 #include "kit/KitButtons.h"
 #include "kit/KitClass.h"
+#include "kit/KitCont.h"
 #include "platform/gui/Bitmap.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,6 +30,11 @@ using platform::Point;
 using platform::Rect;
 using B = TKitButtonState;
 namespace colors = platform::colors;
+
+// Alt plus `key` typed into the active window `w`, as the window system
+// delivers it: the shortcut map is asked first, then the focus widget.
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text, bool autorep, ushort count);
 
 namespace {
 
@@ -410,4 +418,164 @@ TEST(KitSpeedButton, MouseOverCheckReturnsToUpWhenThePointerLeft) {
   for (int i = 0; i < 3; ++i) KitApplication().Timer().handleTick();
   EXPECT_EQ(b.State(), B::bsUp);
   EXPECT_EQ(b.TimerID(0), 0);
+}
+
+namespace {
+
+void AltKey(QWidget& w, Qt::Key key, const QString& text) {
+  if (qt_sendShortcutOverrideEvent(&w, 0, key, Qt::AltModifier, text, false, 1)) return;
+  QWidget* target = w.focusWidget() ? w.focusWidget() : &w;
+  QKeyEvent press(QEvent::KeyPress, key, Qt::AltModifier, text);
+  QApplication::sendEvent(target, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::AltModifier, text);
+  QApplication::sendEvent(target, &release);
+}
+
+// A face list of 20 x 20 faces: a disc of each colour on white (the
+// transparent colour), one face per colour.
+std::unique_ptr<TKitImageList> Faces(std::initializer_list<Colour> colours) {
+  auto list = std::make_unique<TKitImageList>();
+  list->Add(TKitImageListItem::CreateSize(nullptr, 20, 20));
+  TKitImageListItem& strip = *list->Item(0);
+  for (Colour c : colours) {
+    Bitmap face(20, 20);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 20; ++x)
+        face.setPixel(x, y, (x - 10) * (x - 10) + (y - 10) * (y - 10) < 64 ? c : colors::White);
+    strip.Add(&face, nullptr);
+  }
+  return list;
+}
+
+}  // namespace
+
+// Alt plus the caption's accelerator, typed in the button's window, clicks
+// the button; a disabled button, a pair of ampersands and a changed caption
+// follow.
+TEST(KitSpeedButton, AcceleratorFromTheKeyboard) {
+  QWidget form;
+  form.resize(200, 100);
+  TKitSpeedButton save(&form);
+  save.setBounds(10, 10, 60, 22);
+  save.setText("&Save");
+  save.CursorPos = [] { return Point{-1000, -1000}; };
+  TKitSpeedButton pop(&form);
+  pop.setBounds(80, 10, 60, 22);
+  pop.setText("Pop&&Funk");
+  int saves = 0, pops = 0;
+  save.OnClick = [&](platform::Control&) { ++saves; };
+  pop.OnClick = [&](platform::Control&) { ++pops; };
+  form.show();
+  QApplication::setActiveWindow(&form);
+  ASSERT_EQ(QApplication::activeWindow(), &form);
+
+  AltKey(form, Qt::Key_S, "s");
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(save.State(), B::bsUp);  // the press shown, then up again (the pointer is elsewhere)
+  AltKey(form, Qt::Key_F, "f");
+  AltKey(form, Qt::Key_P, "p");
+  EXPECT_EQ(pops, 0);
+
+  save.setEnabled(false);
+  AltKey(form, Qt::Key_S, "s");
+  EXPECT_EQ(saves, 1);
+  save.setEnabled(true);
+  save.setText("&Keep");
+  AltKey(form, Qt::Key_S, "s");
+  EXPECT_EQ(saves, 1);
+  AltKey(form, Qt::Key_K, "k");
+  EXPECT_EQ(saves, 2);
+
+  // In a group the accelerator sets the button and releases the other.
+  TKitSpeedButton a(&form), b(&form);
+  for (TKitSpeedButton* g : {&a, &b}) {
+    g->SetGroupIndex(1);
+    g->CursorPos = [] { return Point{-1000, -1000}; };
+  }
+  a.setText("&Alpha");
+  b.setText("&Beta");
+  a.show();
+  b.show();
+  a.SetPressed(true);
+  AltKey(form, Qt::Key_B, "b");
+  EXPECT_TRUE(b.Pressed());
+  EXPECT_FALSE(a.Pressed());
+}
+
+// ---- The multimedia button
+
+TEST(KitMMButton, ShowsTheFaceOfItsStateAndIsHitOnlyOnIt) {
+  QWidget form;
+  form.resize(120, 80);
+  form.setAutoFillBackground(true);
+  QPalette pal = form.palette();
+  pal.setColor(QPalette::Window, QColor(0, 128, 0));
+  form.setPalette(pal);
+  TKitMMButton button(&form);
+  button.setBounds(10, 10, 40, 40);
+  EXPECT_TRUE(button.GetEmpty());
+  EXPECT_EQ(button.CaptionDown(), 1);
+  EXPECT_EQ(button.TransCol(), colors::White);
+  EXPECT_TRUE(button.ForceTransparent());
+  int clicks = 0;
+  button.OnClick = [&](platform::Control&) { ++clicks; };
+  button.CursorPos = [] { return Point{-1000, -1000}; };
+  form.show();
+
+  auto faces = Faces({colors::Red, colors::Blue});
+  button.SetButtonFace(faces.get());
+  button.SetButtonFaceIndex(B::bsDown, {0, 1});
+  button.SetStyle(TKitBitmapStyle::sbAutosize);
+  EXPECT_FALSE(button.GetEmpty());
+  const auto shot = [&] { return form.grab(button.geometry()).toImage(); };
+  const auto at = [](const QImage& img, int x, int y) { return platform::FromQColor(img.pixelColor(x, y)); };
+  const QImage up = shot();
+  EXPECT_EQ(button.width(), 20);  // sized to its face
+  EXPECT_EQ(button.FaceRect(), Rect(0, 0, 20, 20));
+  EXPECT_EQ(at(up, 10, 10), colors::Red);
+  EXPECT_EQ(at(up, 1, 1), platform::FromQColor(QColor(0, 128, 0)));  // the background shows round the disc
+
+  // Held down: the down face; the mouse-over state has none and shows the up face.
+  Press(button, 10, 10);
+  EXPECT_EQ(button.State(), B::bsDown);
+  {
+    TKitButtonFaceIndex down;
+    ASSERT_TRUE(button.FaceOf(B::bsDown, down));
+    EXPECT_EQ(down, (TKitButtonFaceIndex{0, 1}));
+    EXPECT_EQ(faces->ItemCount(0), 2);
+  }
+  EXPECT_EQ(at(shot(), 10, 10), colors::Blue);
+  Release(button, 10, 10);
+  EXPECT_EQ(clicks, 1);
+  TKitButtonFaceIndex face;
+  ASSERT_TRUE(button.FaceOf(B::bsMouseOver, face));
+  EXPECT_EQ(face, (TKitButtonFaceIndex{0, 0}));
+  // A state naming a missing image falls back to the up face.
+  button.SetButtonFaceIndex(B::bsDisabledUp, {0, 7});
+  ASSERT_TRUE(button.FaceOf(B::bsDisabledUp, face));
+  EXPECT_EQ(face, (TKitButtonFaceIndex{0, 0}));
+
+  // A press on a transparent corner misses the button.
+  EXPECT_FALSE(button.VerifyTransparency(1, 1));
+  EXPECT_TRUE(button.VerifyTransparency(10, 10));
+  Press(button, 1, 1);
+  Release(button, 1, 1);
+  EXPECT_EQ(clicks, 1);
+
+  // Not forced transparent: the button's colour fills round the face.
+  button.SetForceTransparent(false);
+  button.setColor(colors::Yellow);
+  EXPECT_EQ(at(shot(), 1, 1), colors::Yellow);
+
+  // Stretched: the face covers the button and the hit test follows it.
+  button.SetStyle(TKitBitmapStyle::sbStretch);
+  button.setBounds(10, 10, 40, 40);
+  const QImage big = shot();
+  EXPECT_EQ(button.FaceRect(), Rect(0, 0, 40, 40));
+  EXPECT_EQ(at(big, 20, 20), colors::Red);
+  EXPECT_FALSE(button.VerifyTransparency(2, 38));
+
+  // Without its face list the button is empty again.
+  faces.reset();
+  EXPECT_TRUE(button.GetEmpty());
 }

@@ -7,11 +7,19 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QWidget>
 
 #include "kit/KitSingleEdit.h"
+#include "kit/KitSys.h"
+#include "kit/KitText.h"
 #include "platform/FileDialog.h"
 #include "tests/support/TestSupport.h"
 
@@ -327,4 +335,124 @@ TEST(KitBrowseDlg, SelectionChangeShowsThePathAndValidateCanKeepItOpen) {
   EXPECT_FALSE(dlg.DoValidate("nowhere"));
   dlg.OnValidate = [](TKitBrowseDlg&, const std::string& p, bool& Cancel) { Cancel = p == "nowhere"; };
   EXPECT_TRUE(dlg.DoValidate("nowhere"));
+}
+
+// ---- The folder dialog's window
+
+namespace {
+
+// Runs the kit's own folder dialog for every folder request, as the program's
+// user interface does; `script` acts on the shown dialog (inside its modal run).
+struct OwnFolderDialogs {
+  platform::FileDialogHandler previous;
+  OwnFolderDialogs() {
+    previous = platform::SetFileDialogHandler(
+        [](const platform::FileDialogRequest& r) { return r.show ? r.show(r.parent) : std::nullopt; });
+  }
+  ~OwnFolderDialogs() { platform::SetFileDialogHandler(previous); }
+};
+
+}  // namespace
+
+TEST(KitBrowseDlg, TheWindowShowsInstructionStatusAndSelectionAndValidatesTypedNames) {
+  OwnFolderDialogs own;
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkpath("alpha") && QDir(dir.path()).mkpath("beta"));
+  const std::string alpha = (dir.path() + "/alpha").toStdString();
+  const std::string beta = (dir.path() + "/beta").toStdString();
+  using O = TKitBrowseDlgOption;
+
+  TKitBrowseDlg dlg;
+  dlg.SetCaption("Choose the folder for saved songs");
+  dlg.SetCaptionTitle("Save Folder");
+  dlg.SetStatusText("ready");
+  dlg.SetOptions({O::doReturnFileSysDirs, O::doShowPath, O::doAllowEdit});
+  dlg.SetRelatePos(TKitDlgPosRel::brScreen);
+  dlg.SetPosition(TKitDlgPosition::bpCenter);
+  dlg.SetSelectedFolder(alpha);
+  std::vector<std::string> selections;
+  dlg.OnSelectionChanged = [&](TKitBrowseDlg& d, const std::string& p) {
+    EXPECT_NE(d.Handle(), nullptr);
+    selections.push_back(p);
+  };
+  std::vector<std::string> validated;
+  bool keepOpen = true;
+  dlg.OnValidate = [&](TKitBrowseDlg&, const std::string& p, bool& Cancel) {
+    validated.push_back(p);
+    Cancel = keepOpen;
+  };
+  int inits = 0;
+  bool stayedOpen = false;
+  dlg.OnInit = [&](TKitBrowseDlg& d) {
+    ++inits;
+    TKitFolderDialog* w = d.Handle();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(w->windowTitle(), "Save Folder");
+    EXPECT_EQ(w->Instruction->text(), "Choose the folder for saved songs");
+    EXPECT_TRUE(w->Instruction->isVisible());
+    // The instruction stands above the folder tree, the status below it.
+    const QWidget* tree = w->findChild<QWidget*>("splitter");
+    ASSERT_NE(tree, nullptr);
+    EXPECT_LT(w->Instruction->geometry().bottom(), tree->mapTo(w, QPoint(0, 0)).y());
+    EXPECT_GT(w->Status->geometry().top(), tree->mapTo(w, QPoint(0, tree->height())).y());
+    EXPECT_EQ(w->Status->text(), "ready");
+    EXPECT_TRUE(w->NameEdit()->isVisible());  // doAllowEdit
+    ASSERT_NE(w->OkButton(), nullptr);
+    EXPECT_FALSE(w->OkButton()->isEnabled());  // not doEnableOK
+    // Placed at the centre of the screen.
+    const Rect screen = KitDlgGetTargetRect(TKitDlgPosRel::brScreen);
+    EXPECT_NEAR(w->geometry().center().x(), (screen.left + screen.right) / 2, 2);
+    EXPECT_NEAR(w->geometry().center().y(), (screen.top + screen.bottom) / 2, 2);
+    // The preselected folder.
+    EXPECT_EQ(QDir::cleanPath(w->selectedFiles().value(0)).toStdString(), alpha);
+
+    // The user moves to "beta": the status text follows, then the event.
+    emit w->currentChanged(QString::fromStdString(beta));
+    EXPECT_EQ(selections, std::vector<std::string>{beta});
+    EXPECT_EQ(w->Status->text().toStdString(), KitShrunkFileName(beta, 40));
+    // The program changes the status text while the window shows.
+    d.SetStatusText("almost there");
+    EXPECT_EQ(w->Status->text(), "almost there");
+
+    // A typed name of no folder: validation keeps the window open.
+    w->NameEdit()->setText("nowhere");
+    w->accept();
+    stayedOpen = w->isVisible() && w->result() == 0;
+    // Then the user chooses "beta".
+    w->NameEdit()->clear();
+    w->selectFile(QString::fromStdString(beta));
+    static_cast<QDialog*>(w)->done(QDialog::Accepted);
+  };
+  EXPECT_TRUE(dlg.Execute());
+  EXPECT_EQ(inits, 1);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(validated, std::vector<std::string>{"nowhere"});
+  EXPECT_EQ(dlg.SelectedFolder(), beta);
+  EXPECT_EQ(dlg.DisplayName(), "beta");
+  EXPECT_EQ(dlg.Handle(), nullptr);
+
+  // A typed name of no folder that validation lets go closes the window as
+  // cancelled: nothing is chosen.
+  keepOpen = false;
+  dlg.OnInit = [](TKitBrowseDlg& d) {
+    d.Handle()->NameEdit()->setText("nowhere");
+    d.Handle()->accept();
+  };
+  EXPECT_FALSE(dlg.Execute());
+  EXPECT_EQ(dlg.SelectedFolder(), beta);
+
+  // Without doAllowEdit there is no name to type, and with doEnableOK the OK
+  // button is enabled at once; without doShowPath or doStatusText no status.
+  dlg.SetOptions({O::doReturnFileSysDirs, O::doEnableOK});
+  dlg.SetCaption("");
+  dlg.OnInit = [](TKitBrowseDlg& d) {
+    TKitFolderDialog* w = d.Handle();
+    EXPECT_FALSE(w->NameEdit()->isVisible());
+    EXPECT_FALSE(w->Instruction->isVisible());
+    EXPECT_FALSE(w->Status->isVisible());
+    EXPECT_TRUE(w->OkButton()->isEnabled());
+    w->reject();
+  };
+  EXPECT_FALSE(dlg.Execute());
 }

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "kit/KitButtonPanel.h"
+#include "kit/KitFormExt.h"
 #include "shell/CutEvents.h"
 #include "tests/shell/MainFixture.h"
 #include "tests/support/TestSupport.h"
@@ -290,6 +291,43 @@ TEST_F(CutEventsTest, NeedsAnOpenSong) {
   engine::fsMidifileOpen = false;
   shell::Cut_Events1Click(*main, links);
   EXPECT_EQ(modals, 0);
+}
+
+// Both dialogs carry the kit's form extension with their fixed sizes and
+// maximised places; shown, neither can be resized and everything fits.
+TEST_F(CutEventsTest, BothDialogsKeepTheirSize) {
+  shell::TCut_event cut(*main, links);
+  shell::TEvent_filter filter;
+  struct Case {
+    QDialog* dialog;
+    kit::TKitForm* ext;
+    const char* key;
+    int width, height, x, y;
+  };
+  for (const Case& c : {Case{&cut, cut.KitForm1, "Cut_event", 437, 279, 333, 233},
+                        Case{&filter, filter.KitForm1, "Event_filter", 506, 235, 298, 208}}) {
+    SCOPED_TRACE(c.key);
+    ASSERT_NE(c.ext, nullptr);
+    EXPECT_EQ(c.ext->parent(), c.dialog);
+    EXPECT_EQ(c.ext->IniKey(), c.key);
+    EXPECT_EQ(c.ext->IniUse(), kit::TKitIniUse::ioNone);
+    kit::TKitMinMaxInfo info{{1024, 768}, {-4, -4}, {112, 27}, {1032, 776}};
+    c.ext->GetMinMaxInfo(info);
+    EXPECT_EQ(info.MinTrackSize, (platform::Point{c.width, c.height}));
+    EXPECT_EQ(info.MaxTrackSize, (platform::Point{c.width, c.height}));
+    EXPECT_EQ(info.MaxSize, (platform::Point{c.width, c.height}));
+    EXPECT_EQ(info.MaxPosition, (platform::Point{c.x, c.y}));
+
+    c.dialog->show();
+    const QSize shown = c.dialog->size();
+    EXPECT_EQ(c.dialog->minimumSize(), shown);
+    EXPECT_EQ(c.dialog->maximumSize(), shown);
+    c.dialog->resize(shown + QSize(120, 80));
+    EXPECT_EQ(c.dialog->size(), shown);
+    EXPECT_GE(shown.width(), c.dialog->minimumSizeHint().width());
+    EXPECT_GE(shown.height(), c.dialog->minimumSizeHint().height());
+    c.dialog->hide();
+  }
 }
 
 }  // namespace

@@ -3,12 +3,17 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMdiArea>
 #include <QMouseEvent>
 #include <QTimer>
+#include <cstdlib>
 
 #include "kit/KitControls.h"
+#include "kit/KitFormExt.h"
 #include "kit/KitGraph.h"
+#include "kit/KitGraphicControls.h"
 #include "midi/Player.h"
+#include "shell/Backdrop.h"
 #include "shell/Splash.h"
 #include "tests/shell/MainFixture.h"
 #include "tests/support/TestSupport.h"
@@ -27,6 +32,42 @@ TEST_F(Startup, CreationTakesTheProgramFolderAndTheDefaults) {
   EXPECT_FALSE(engine::GlobalMixerOn);    // no channel mixer yet
   EXPECT_NE(engine::Parte[1].Volume, 0);  // the defaults, not the bare start values
   EXPECT_EQ(engine::edBarRiloop, 10);
+}
+
+// Behind the child windows the form fill stretches the program's picture over
+// the whole client area, also after the window is resized.
+TEST_F(Startup, BackdropStretchesThePictureOverTheClientArea) {
+  kit::TKitFormFill* fill = main->KitFormFill1;
+  ASSERT_NE(fill, nullptr);
+  EXPECT_EQ(fill->FillObject().FillStyle(), kit::TKitFillStyle::sfBitmap);
+  EXPECT_EQ(fill->FillObject().TileMode(), kit::TKitTileMode::tmStretch);
+  EXPECT_TRUE(fill->FillObject().Options().Has(kit::TKitFillOption::foGrUseBitmap));
+  EXPECT_EQ(fill->WndHandle(), main->mdiArea()->viewport());
+  const QImage picture = shell::BackdropPicture().image();
+  // A picture, not a plain colour.
+  EXPECT_GT(std::abs(picture.pixelColor(0, 0).red() -
+                     picture.pixelColor(picture.width() - 1, picture.height() - 1).red()),
+            40);
+
+  main->resize(700, 500);
+  main->show();
+  for (const QSize size : {QSize(700, 500), QSize(1100, 760)}) {
+    main->resize(size);
+    QApplication::processEvents();
+    QWidget* area = main->mdiArea()->viewport();
+    const QImage shot = area->grab().toImage();
+    ASSERT_EQ(shot.size(), area->size());
+    // The grab at a point shows the picture at the same fraction of its size.
+    for (const QPointF f : {QPointF(0.1, 0.1), QPointF(0.5, 0.5), QPointF(0.9, 0.85), QPointF(0.99, 0.99)}) {
+      const QColor got =
+          shot.pixelColor(static_cast<int>(f.x() * shot.width()), static_cast<int>(f.y() * shot.height()));
+      const QColor want = picture.pixelColor(static_cast<int>(f.x() * picture.width()),
+                                             static_cast<int>(f.y() * picture.height()));
+      EXPECT_NEAR(got.red(), want.red(), 12) << f.x() << "," << f.y();
+      EXPECT_NEAR(got.green(), want.green(), 12);
+      EXPECT_NEAR(got.blue(), want.blue(), 12);
+    }
+  }
 }
 
 TEST_F(Startup, ThreeDevicesAreListedInOrderAndTheFirstIsUsed) {
@@ -158,6 +199,13 @@ TEST_F(Startup, SplashWebAddressOpensThroughTheLauncher) {
 // the labels on it; a click on it closes the window.
 TEST_F(Startup, SplashPanelShowsThePictureAndAClickCloses) {
   shell::TSplashForm splash;
+  // The form extension with its defaults: no limits, no storage.
+  ASSERT_NE(splash.KitForm1, nullptr);
+  EXPECT_EQ(splash.KitForm1->parent(), &splash);
+  EXPECT_EQ(splash.KitForm1->IniKey(), "SplashForm");
+  EXPECT_EQ(splash.KitForm1->IniUse(), kit::TKitIniUse::ioNone);
+  for (int i = kit::TKitForm::kTrackMaxHeight; i <= kit::TKitForm::kMaximizedPosY; ++i)
+    EXPECT_EQ(splash.KitForm1->GetInteger(i), 0);
   kit::TKitPanelFill& panel = *splash.KitPanelFill1;
   EXPECT_EQ(panel.color(), platform::colors::White);
   EXPECT_EQ(panel.Bevel().BevelExtend(), 0);

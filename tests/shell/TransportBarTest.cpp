@@ -14,6 +14,7 @@
 
 #include "kit/KitControls.h"
 #include "kit/KitGraph.h"
+#include "kit/KitLabels.h"
 #include "shell/SetupSender.h"
 #include "tests/shell/TransportFixture.h"
 #include "tests/support/TestSupport.h"
@@ -245,7 +246,7 @@ TEST_F(TransportBarTest, PositionBoxesStepThePosition) {
   }
 }
 
-TEST_F(TransportBarTest, SpaceSeeksToTheStartOfTheBarShown) {
+TEST_F(TransportBarTest, SpaceSeeksToTheSecondBeatOfTheBarShown) {
   player.SetBarPos(1, 2, 30);
   inputsim::KeyPress(bar->SongPosition, Qt::Key_Space);
   EXPECT_TRUE(engine::fsUserBarPositionControl);
@@ -256,10 +257,12 @@ TEST_F(TransportBarTest, SpaceSeeksToTheStartOfTheBarShown) {
   EXPECT_FALSE(engine::fsUserBarPositionControl);
   const midi::TPlayerPosition p = player.Snapshot();
   EXPECT_EQ(p.bar, 7);
-  EXPECT_EQ(p.beat, 0);
-  EXPECT_EQ(p.tick, 0);
+  EXPECT_EQ(p.beat, 1);
+  EXPECT_EQ(p.tick, 1);
+  // Shown as bar 8, beat 2, tick 1.
   EXPECT_EQ(bar->PosDisplay->BoxText(0), "8");
-  EXPECT_EQ(bar->PosDisplay->BoxText(1), "1");
+  EXPECT_EQ(bar->PosDisplay->BoxText(1), "2");
+  EXPECT_EQ(bar->PosDisplay->BoxText(2), "1");
 }
 
 TEST_F(TransportBarTest, TempoWindowScalesTheLabelUntilTheSongsTempoChanges) {
@@ -448,6 +451,36 @@ TEST_F(TransportBarTest, PlacementAndPictures) {
   inputsim::Move(bar->Panel1, {32, 60}, Qt::LeftButton);
   inputsim::Release(bar->Panel1, {32, 60});
   EXPECT_EQ(bar->pos(), from + QPoint(30, 20));
+
+  // The kit captions over the displays and the meter; "Pos." and "Tot.Time"
+  // drag the bar as the panel does, "Out" does not.
+  struct Caption {
+    kit::TKitSimpleLabel* label;
+    const char* text;
+    const char* font;
+    QWidget* below;
+    bool drags;
+  };
+  for (const Caption& c : {Caption{bar->PosLabel, "Pos.", "MS Sans Serif", bar->PosDisplay, true},
+                           Caption{bar->TotTimeLabel, "Tot.Time", "MS Sans Serif", bar->TimeDisplay, true},
+                           Caption{bar->OutLabel, "Out", "MS Hei", bar->OutMeter, false}}) {
+    SCOPED_TRACE(c.text);
+    ASSERT_NE(c.label, nullptr);
+    EXPECT_EQ(c.label->text(), c.text);
+    EXPECT_EQ(c.label->textFont().name(), c.font);
+    EXPECT_EQ(c.label->parentWidget(), bar->Panel1);
+    EXPECT_TRUE(c.label->Options().Empty());
+    EXPECT_TRUE(c.label->isVisibleTo(bar.get()));
+    // Sized to its text, above its control, inside the bar.
+    EXPECT_GT(c.label->width(), 0);
+    EXPECT_LE(c.label->geometry().bottom(), c.below->geometry().top());
+    EXPECT_TRUE(bar->Panel1->rect().contains(c.label->geometry()));
+    const QPoint start = bar->pos();
+    inputsim::Press(c.label, {1, 1});
+    inputsim::Move(c.label, {11, 6}, Qt::LeftButton);
+    inputsim::Release(c.label, {11, 6});
+    EXPECT_EQ(bar->pos(), c.drags ? start + QPoint(10, 5) : start);
+  }
 }
 
 }  // namespace
