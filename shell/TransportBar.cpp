@@ -861,9 +861,9 @@ void Tplay_bar::SongPositionKeyDown() {
 
 void Tplay_bar::SongPositionKeyUp() {
   fsUserBarPositionControl = false;
-  // To the bar the position bar shows, at its second beat and first tick
-  // (beat index 1, tick 1).
-  if (links_.player) links_.player->SetBarPos(SongPosition->value(), 1, 1);
+  // To the start of the bar the position bar shows: landing on its second
+  // beat would leave the first beat's notes unplayed.
+  if (links_.player) links_.player->SetBarPos(SongPosition->value(), 0, 0);
   if (live_) live_->DisplayCurrentPosition();
 }
 

@@ -246,7 +246,7 @@ TEST_F(TransportBarTest, PositionBoxesStepThePosition) {
   }
 }
 
-TEST_F(TransportBarTest, SpaceSeeksToTheSecondBeatOfTheBarShown) {
+TEST_F(TransportBarTest, SpaceSeeksToTheStartOfTheBarShown) {
   player.SetBarPos(1, 2, 30);
   inputsim::KeyPress(bar->SongPosition, Qt::Key_Space);
   EXPECT_TRUE(engine::fsUserBarPositionControl);
@@ -257,12 +257,12 @@ TEST_F(TransportBarTest, SpaceSeeksToTheSecondBeatOfTheBarShown) {
   EXPECT_FALSE(engine::fsUserBarPositionControl);
   const midi::TPlayerPosition p = player.Snapshot();
   EXPECT_EQ(p.bar, 7);
-  EXPECT_EQ(p.beat, 1);
-  EXPECT_EQ(p.tick, 1);
-  // Shown as bar 8, beat 2, tick 1.
+  EXPECT_EQ(p.beat, 0);
+  EXPECT_EQ(p.tick, 0);
+  // Shown as bar 8, beat 1, tick 0.
   EXPECT_EQ(bar->PosDisplay->BoxText(0), "8");
-  EXPECT_EQ(bar->PosDisplay->BoxText(1), "2");
-  EXPECT_EQ(bar->PosDisplay->BoxText(2), "1");
+  EXPECT_EQ(bar->PosDisplay->BoxText(1), "1");
+  EXPECT_EQ(bar->PosDisplay->BoxText(2), "0");
 }
 
 TEST_F(TransportBarTest, TempoWindowScalesTheLabelUntilTheSongsTempoChanges) {
