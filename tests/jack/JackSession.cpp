@@ -1,4 +1,4 @@
-#include "tests/server/JackSession.h"
+#include "tests/jack/JackSession.h"
 
 #include <fcntl.h>
 #include <jack/jack.h>
@@ -118,8 +118,10 @@ bool JackServer::Start() {
   process_ = std::make_unique<ChildProcess>(
       std::vector<std::string>{"jackd", "-n", name_, "-t", "5000", "--no-realtime", "-d", "dummy", "-r",
                                "48000", "-p", std::to_string(period_)},
-      folder_ / ("jackd-" + name_ + ".log"));
-  return WaitUntil([this] { return process_->Running() && ServerAnswers(); }, 10s);
+      log());
+  // A server that cannot start (no jackd, no room for it) ends at once: no
+  // need to wait out the limit for it.
+  return WaitUntil([this] { return !process_->Running() || ServerAnswers(); }, 10s) && process_->Running();
 }
 
 void JackServer::Stop() {

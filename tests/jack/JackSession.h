@@ -47,6 +47,8 @@ class JackServer {
   JackServer& operator=(const JackServer&) = delete;
 
   const std::string& name() const { return name_; }
+  // What the server wrote (its messages and the cycles it missed).
+  std::filesystem::path log() const { return folder_ / ("jackd-" + name_ + ".log"); }
   bool ready() const { return ready_; }
   // Stops the server (a device on it goes away).
   void Stop();
