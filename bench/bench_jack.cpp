@@ -21,12 +21,14 @@
 //   lost        messages of the song that never arrived (must be 0);
 //   unmatched   messages that arrived but are not the song's (must be 0);
 //   xruns       cycles the server's log reports as overrun by a client that
-//               had not finished: with the server not running in real time a
-//               busy machine causes them, and a message in such a cycle can be
-//               lost there (a lost count above 0 comes with xruns above 0);
+//               had not finished (a message in such a cycle can be lost);
 //   player_cpu_pct  CPU time of this process (the player's timer thread and
 //               the device's JACK client thread; the benchmark's own thread
 //               only waits) over the playing time, in percent of one core.
+//
+// The server does not run in real time (it needs no privileges) and runs
+// synchronously: a client that a busy machine wakes late delays the cycle
+// instead of missing it, so a late wake shows as lateness, never as a loss.
 //
 // The playing time is a flag: --song_seconds=S (default 8). A short run
 // (--benchmark_min_time below 0.5) plays 1.5 s unless the flag says otherwise.
@@ -206,7 +208,7 @@ void BM_JackLateness(benchmark::State& state) {
       break;
     }
     Scratch scratch;
-    jacktest::JackServer server(scratch.path, period);
+    jacktest::JackServer server(scratch.path, period, /*synchronous=*/true);
     if (!server.ready()) {
       g_serverFailed = true;
       state.SkipWithError("no JACK server could be started (jackd missing or refused); skipped");
