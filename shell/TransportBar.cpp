@@ -784,12 +784,12 @@ void Tplay_bar::RecBtnStatusChanged() {
   if (RecBtn->Checked()) {
     SetPicture(RecBtn, picRecDown);
     if (!SongOpen()) {
-      Release(RecBtn);
+      RecRefused();
       return;
     }
     if (!PlayBtn->Checked()) {
       if (!OutputReady()) {
-        Release(RecBtn);
+        RecRefused();
         return;
       }
       PlayBtn->SetChecked(true);  // its status handler starts the meter timer
@@ -810,6 +810,12 @@ void Tplay_bar::RecBtnStatusChanged() {
   } else if (links_.take.FreeRecordedList) {
     links_.take.FreeRecordedList();
   }
+}
+
+void Tplay_bar::RecRefused() {
+  Release(RecBtn);
+  // The press showed Play down too; Play never went down.
+  if (!PlayBtn->Checked()) SetPicture(PlayBtn, picPlayUp);
 }
 
 void Tplay_bar::RecBtnMouseDown() {

@@ -241,6 +241,9 @@ class Tplay_bar : public QWidget, public editors::IOutputMeter {
   void PlaySilently();
   // The output device can take the song (the user has been told when not).
   bool OutputReady() const;
+  // Rec cannot start (no song, no output): it goes back up, and so does the
+  // picture of Play that its press showed down.
+  void RecRefused();
   void SendPlaySetUp();
   void BuildButtons();
   void FormCreate();

@@ -32,7 +32,7 @@
 #include "shell/TransportBar.h"
 #include "tests/controls/InputSim.h"
 #include "tests/engine/SongReading.h"
-#include "tests/server/JackSession.h"
+#include "tests/jack/JackSession.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

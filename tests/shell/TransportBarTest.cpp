@@ -149,6 +149,7 @@ TEST_F(TransportBarTest, WithoutASongTheButtonsAreReleasedAtOnce) {
     Click(button);
     EXPECT_FALSE(button->Checked());
     EXPECT_FALSE(bar->PlayBtn->Checked());
+    EXPECT_EQ(bar->Picture(bar->PlayBtn), shell::picPlayUp);  // Rec's press showed it down
     EXPECT_EQ(player.State(), midi::stStopped);
   }
   EXPECT_EQ(Wire(), std::vector<std::string>{});

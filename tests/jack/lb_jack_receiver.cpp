@@ -12,6 +12,7 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
@@ -38,9 +39,19 @@ struct Header {
   std::uint32_t size;
 };
 
+// µs of the monotonic clock. The server's own clock (jack_get_time) is not
+// that clock: it may run on the raw hardware clock, which drifts away from the
+// monotonic one by many milliseconds over a day, so that arrival times could
+// not be set against the sender's times.
+std::uint64_t MonotonicUs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
+}
+
 int Process(jack_nframes_t frames, void* arg) {
   auto& r = *static_cast<Receiver*>(arg);
-  const Header stamp{static_cast<std::uint64_t>(jack_get_time()), 0};
+  const Header stamp{MonotonicUs(), 0};
   void* buffer = jack_port_get_buffer(r.port, frames);
   const jack_nframes_t n = jack_midi_get_event_count(buffer);
   for (jack_nframes_t i = 0; i < n; ++i) {

@@ -41,12 +41,17 @@ class JackServer {
  public:
   // Starts jackd (dummy backend, 48000 Hz, `period` frames) under a fresh
   // name, made the default server of this process; waits until it answers.
-  explicit JackServer(const std::filesystem::path& folder, int period = 256);
+  // A `synchronous` server waits for every client to finish its cycle: a
+  // client that the machine wakes late delays the cycle instead of missing it
+  // (and losing what it would have received).
+  explicit JackServer(const std::filesystem::path& folder, int period = 256, bool synchronous = false);
   ~JackServer();
   JackServer(const JackServer&) = delete;
   JackServer& operator=(const JackServer&) = delete;
 
   const std::string& name() const { return name_; }
+  // What the server wrote (its messages and the cycles it missed).
+  std::filesystem::path log() const { return folder_ / ("jackd-" + name_ + ".log"); }
   bool ready() const { return ready_; }
   // Stops the server (a device on it goes away).
   void Stop();
@@ -55,9 +60,11 @@ class JackServer {
 
  private:
   bool Start();
+  std::vector<std::string> Arguments() const;
 
   std::filesystem::path folder_;
   int period_;
+  bool synchronous_;
   std::string name_;
   std::unique_ptr<ChildProcess> process_;
   bool ready_ = false;

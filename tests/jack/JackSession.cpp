@@ -1,4 +1,4 @@
-#include "tests/server/JackSession.h"
+#include "tests/jack/JackSession.h"
 
 #include <fcntl.h>
 #include <jack/jack.h>
@@ -102,8 +102,8 @@ int ChildProcess::Stop() {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-JackServer::JackServer(const fs::path& folder, int period)
-    : folder_(folder), period_(period), name_(FreshName()) {
+JackServer::JackServer(const fs::path& folder, int period, bool synchronous)
+    : folder_(folder), period_(period), synchronous_(synchronous), name_(FreshName()) {
   ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
   ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
   ready_ = Start();
@@ -114,12 +114,19 @@ JackServer::~JackServer() {
   ::unsetenv("JACK_DEFAULT_SERVER");
 }
 
+std::vector<std::string> JackServer::Arguments() const {
+  std::vector<std::string> args{"jackd", "-n", name_, "-t", "5000", "--no-realtime"};
+  if (synchronous_) args.emplace_back("-S");
+  for (const char* a : {"-d", "dummy", "-r", "48000", "-p"}) args.emplace_back(a);
+  args.push_back(std::to_string(period_));
+  return args;
+}
+
 bool JackServer::Start() {
-  process_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{"jackd", "-n", name_, "-t", "5000", "--no-realtime", "-d", "dummy", "-r",
-                               "48000", "-p", std::to_string(period_)},
-      folder_ / ("jackd-" + name_ + ".log"));
-  return WaitUntil([this] { return process_->Running() && ServerAnswers(); }, 10s);
+  process_ = std::make_unique<ChildProcess>(Arguments(), log());
+  // A server that cannot start (no jackd, no room for it) ends at once: no
+  // need to wait out the limit for it.
+  return WaitUntil([this] { return !process_->Running() || ServerAnswers(); }, 10s) && process_->Running();
 }
 
 void JackServer::Stop() {
