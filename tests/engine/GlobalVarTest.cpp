@@ -88,7 +88,7 @@ TEST_F(GlobalVarTest, MarkAbsentModeMarksEveryValueASongCanSet) {
   });
   Inizializza_Valori_Parti(kMarkAbsent);
   ForEachFieldValue([&](Field f, int index) {
-    const Byte expected = f == Field::Modulation ? 7 : NeverAbsent(f) ? defaults[{f, index}] : kAbsent;
+    const Byte expected = NeverAbsent(f) ? defaults[{f, index}] : kAbsent;
     ASSERT_EQ(GetField(f, index), expected) << "field " << int(f) << " index " << index;
   });
 }
@@ -124,10 +124,12 @@ TEST_F(GlobalVarTest, PartSwitchesAndKeptValues) {
       EXPECT_EQ(p.CompExp_index, 3);
       EXPECT_EQ(p.VelOffset_value, 64);
       EXPECT_FALSE(p.Mono || p.Legato || p.FMSounds || p.VocalizerPart);
-      // Kept by both modes.
-      EXPECT_EQ(p.Modulation, 33);
+      // Kept by both modes; modulation and the portamento switch are what a
+      // song read sets, so reading marks them unset.
+      EXPECT_EQ(p.Modulation, mode == kMarkAbsent ? kAbsent : 33);
+      EXPECT_EQ(p.PortOnoff, mode != kMarkAbsent);
       EXPECT_EQ(p.PortTime, 44);
-      EXPECT_TRUE(p.PortOnoff && p.LiveDrum && p.Preset);
+      EXPECT_TRUE(p.LiveDrum && p.Preset);
     }
     // Drum-note edits keep their mark; the scale is cleared to 14s.
     EXPECT_TRUE(DrumNotePar[36].Modificata);

@@ -1,0 +1,86 @@
+#pragma once
+// The set-up block: the messages that carry the set-up on a saved song's first
+// ticks, from tick 0 on (the global block, then one block per part the song
+// uses, every part's block starting from the same tick). The remaster writer
+// builds it from the held set-up; the reader builds it from the set-up it has
+// just read, to know which of the song's own set-up messages it supersedes.
+// Both go by the same builder, so they always agree on what the block is.
+//
+// A set-up message of the song for a parameter the block writes, at or before
+// the tick of the block's (last) message for it, is superseded: the block
+// carries the value the model holds, so that message is left out. A later one
+// is the song's own change and stays where it is.
+
+#include <compare>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/MidiEvents.h"
+
+namespace engine {
+
+// The set-up block under construction, in ticks from 0. Messages are placed at
+// STEP_COUNTER; at one tick, a message placed with Insert goes before those
+// already there, one placed with Append right after the message placed last
+// (or after every message of its tick when the last one stands elsewhere).
+class TSetupBlock {
+ public:
+  void Insert(std::unique_ptr<TMIDI_Event> event);
+  void Append(std::unique_ptr<TMIDI_Event> event);
+  // Moves the block into `container` (its events come before the song's).
+  void MoveInto(TMIDI_Container& container);
+
+  std::size_t size() const { return events_.size(); }
+  const std::vector<std::unique_ptr<TMIDI_Event>>& events() const { return events_; }
+
+ private:
+  std::vector<std::unique_ptr<TMIDI_Event>> events_;
+  std::size_t last_index_ = 0;
+};
+
+// The blocks. Each places its messages from STEP_COUNTER on, from the edited
+// set-up (Parte, ParteDrum and the song-wide values).
+void SalvaParametriGlobali(TSetupBlock& block);
+void Salva_parametri_comuni(TSetupBlock& block, int Part);
+void Salva_parametri_voce(TSetupBlock& block, int Part);
+void Salva_parametri_DrumSet(TSetupBlock& block, int Part);
+
+// The whole block of the edited set-up for the parts in Present_Channel:
+// STEP_COUNTER from 0, the global block, then each present part's block.
+void BuildSetupBlock(TSetupBlock& block);
+
+// The parameter one set-up message sets: a controller or the program of a
+// channel, a parameter message (with the part it is for, or the drum remix
+// message's sub-code), or an NRPN of a channel.
+struct SetupKey {
+  enum class Kind : std::uint8_t { Controller, Program, Param, Nrpn };
+  Kind kind = Kind::Controller;
+  std::uint8_t channel = 0;  // 0..15; 0 for parameter messages
+  std::uint8_t number = 0;   // controller, parameter number or NRPN MSB
+  std::uint8_t sub = 0;      // part (0B, 0F, 3E..41), remix sub-code (10) or NRPN LSB
+  friend auto operator<=>(const SetupKey&, const SetupKey&) = default;
+};
+
+// The tick of the block's last message for each parameter it writes.
+using SetupLayout = std::map<SetupKey, Tick>;
+SetupLayout LayoutOf(const TSetupBlock& block);
+// The layout of the block that the edited set-up gives, for the parts in
+// Present_Channel. Changes nothing (STEP_COUNTER is kept).
+SetupLayout CurrentSetupLayout();
+
+// The set-up key of each of a song's events (in order), or nothing for an
+// event that sets nothing up (notes, texts, CC98 and CC99, unknown System
+// Exclusive messages). A data entry's NRPN is the one the CC99 and CC98 before
+// it on its channel select; after an RPN selection it sets nothing up.
+std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_Event*>& events);
+
+// Which of a song's events (in order) leave it: every set-up message that the
+// block of `layout` supersedes, every data entry of an NRPN whose value never
+// stays in a song (FM amplitudes, harmonizer), and a CC99 or CC98 whose data
+// entries all leave. One flag per event.
+std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout);
+
+}  // namespace engine
