@@ -262,7 +262,10 @@ void SeFMPch(int Part) {
   }
   const bool fm = (bank == 0 && (program == 84 || program == 87)) ||
                   (bank == 1 && (program == 6 || program == 7 || program == 13 || program == 112));
-  if (fm) {
+  // A part that comes to an FM voice starts from the voice's own operator
+  // amplitudes; one already on an FM voice keeps those it has (a song's later
+  // program change must not undo the amplitudes its set-up block gave).
+  if (fm && !p.FMSounds) {
     p.FMSounds = true;
     p.FMAmplitude1 = p.FMAmplitude2 = p.FMAmplitude3 = p.FMAmplitude4 = 64;
   }

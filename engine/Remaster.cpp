@@ -57,7 +57,7 @@ void save_midifile_con_header_statico() {
 
   TSetupBlock block;
   BuildSetupBlock(block);
-  const SetupLayout layout = LayoutOf(block);
+  const SetupLayout layout = CurrentSetupLayout();
   block.MoveInto(container);
 
   // The song's events, with its own set-up messages that the block supersedes

@@ -47,6 +47,9 @@ namespace {
 // a controller or an NRPN.
 constexpr int kParamStep = 8;
 
+// Set while a block with every parameter it may carry is built.
+bool everyParameter = false;
+
 std::unique_ptr<TMIDI_Event> ChannelEvent(Tick time, const ChannelMessage& m) {
   const auto channel = static_cast<TMIDI_Range>((m.status & 0x0F) + 1);
   const std::uint8_t kind = m.status & 0xF0;
@@ -81,7 +84,12 @@ void WriteController(TSetupBlock& block, int channel, Byte controller, Byte valu
 void WriteEntries(TSetupBlock& block, std::span<const BlockEntry> entries, int channel, int index) {
   bool pairPending = false;
   for (const BlockEntry& e : entries) {
-    const auto message = DueEntryMessage(e, BlockUser::Writer, channel, index);
+    auto message = DueEntryMessage(e, BlockUser::Writer, channel, index);
+    if (!message && everyParameter && e.write.when != When::Never) {
+      message = e.kind == EntryKind::Param
+                    ? EntryMessage{EntryKind::Param, BuildEntryParam(e, index), {}}
+                    : EntryMessage{EntryKind::Nrpn, {}, BuildEntryNrpn(e, channel, index)};
+    }
     const bool holds = message.has_value();
     if (holds) {
       if (message->kind == EntryKind::Param)
@@ -166,7 +174,7 @@ void Salva_parametri_comuni(TSetupBlock& block, int Part) {
   const int channel = Part - 1;
   // A part whose drum mode its bank and number do not give carries its part
   // mode, on the block's first tick, ahead of its bank.
-  if (p.DrumPart != DrumPartWithoutPartMode(Part) && p.Bank != kLiveDrumBank)
+  if ((p.DrumPart != DrumPartWithoutPartMode(Part) && p.Bank != kLiveDrumBank) || everyParameter)
     PlaceParam(block, BuildPartMode(Part, p.DrumPart));
 
   const ChannelMessage basics[] = {
@@ -188,7 +196,7 @@ void Salva_parametri_comuni(TSetupBlock& block, int Part) {
   // send. A part routed to the rotor goes to the rotor alone: the message
   // cannot route it anywhere else, so no other level follows.
   const Byte routing = RoutingValue(p.RotorBtn_status, p.DistorsorBtn_status, p.DelayBtn_status);
-  if (routing != 0) {
+  if (routing != 0 || everyParameter) {
     const SysExMessage m = BuildRouting(Part, routing);
     block.Append(std::make_unique<TSys_Event>(STEP_COUNTER, m.ContainerText()));
     STEP_COUNTER += kParamStep;
@@ -220,8 +228,9 @@ void Salva_parametri_voce(TSetupBlock& block, int Part) {
   WriteController(block, channel, cc::Wah, p.WhaBtn_status ? 127 : 0);
   // The portamento switch of a mono or legato part is the one its mono pair
   // sets: a later CC65 127 would turn a mono part legato.
-  if (!p.Legato && !p.Mono) WriteController(block, channel, cc::Portamento, p.PortOnoff ? 127 : 0);
-  if (p.FMSounds) WriteEntries(block, FmNrpns(), channel, Part);
+  if ((!p.Legato && !p.Mono) || everyParameter)
+    WriteController(block, channel, cc::Portamento, p.PortOnoff ? 127 : 0);
+  if (p.FMSounds || everyParameter) WriteEntries(block, FmNrpns(), channel, Part);
   WriteEntries(block, VelocityParams(), channel, Part);
 }
 
@@ -234,11 +243,12 @@ void Salva_parametri_DrumSet(TSetupBlock& block, int Part) {
       WriteEntries(block, DrumGroupNrpns(), channel, group);
   }
   for (int note = 1; note <= kDrumNotes; ++note)
-    if (DrumNotePar[note].Modificata && DrumNoteHasItsOwnNumbers(note))
+    if ((DrumNotePar[note].Modificata || everyParameter) && DrumNoteHasItsOwnNumbers(note))
       WriteEntries(block, DrumNoteNrpns(), channel, note);
 }
 
-void BuildSetupBlock(TSetupBlock& block) {
+void BuildSetupBlock(TSetupBlock& block, bool every) {
+  everyParameter = every;
   STEP_COUNTER = 0;
   SalvaParametriGlobali(block);
   const int start = STEP_COUNTER;  // every part's block starts here
@@ -252,6 +262,7 @@ void BuildSetupBlock(TSetupBlock& block) {
     else
       Salva_parametri_voce(block, part);
   }
+  everyParameter = false;
 }
 
 // ---- what the block supersedes --------------------------------------------------
@@ -329,19 +340,24 @@ SetupLayout LayoutOf(const TSetupBlock& block) {
   const auto keys = SetupKeysOf(events);
   SetupLayout layout;
   for (std::size_t i = 0; i < events.size(); ++i) {
+    layout.end = std::max(layout.end, events[i]->get_time());
     if (!keys[i]) continue;
-    Tick& last = layout[*keys[i]];
+    Tick& last = layout.written[*keys[i]];
     last = std::max(last, events[i]->get_time());
+    layout.carried.insert(*keys[i]);
   }
   return layout;
 }
 
 SetupLayout CurrentSetupLayout() {
   const int counter = STEP_COUNTER;
-  TSetupBlock block;
+  TSetupBlock block, every;
   BuildSetupBlock(block);
+  BuildSetupBlock(every, true);
   STEP_COUNTER = counter;
-  return LayoutOf(block);
+  SetupLayout layout = LayoutOf(block);
+  for (auto& [key, tick] : LayoutOf(every).written) layout.carried.insert(key);
+  return layout;
 }
 
 std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout) {
@@ -379,7 +395,10 @@ std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events
     if (!keys[i]) continue;
     const SetupKey& key = *keys[i];
     bool leaves = false;
-    if (const auto it = layout.find(key); it != layout.end() && e.get_time() <= it->second) leaves = true;
+    if (const auto it = layout.written.find(key); it != layout.written.end())
+      leaves = e.get_time() <= it->second;
+    else if (layout.carried.contains(key))
+      leaves = e.get_time() <= layout.end;
     if (key.kind == SetupKey::Kind::Nrpn) {
       if (const auto target = FindNrpn(key.number, key.sub);
           target && target->read == ReadRule::StoresNeverStays)

@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "engine/MidiEvents.h"
@@ -50,7 +51,9 @@ void Salva_parametri_DrumSet(TSetupBlock& block, int Part);
 
 // The whole block of the edited set-up for the parts in Present_Channel:
 // STEP_COUNTER from 0, the global block, then each present part's block.
-void BuildSetupBlock(TSetupBlock& block);
+// With `everyParameter`, every message the block may carry for these parts
+// is placed, whether its value differs from its default or not.
+void BuildSetupBlock(TSetupBlock& block, bool everyParameter = false);
 
 // The parameter one set-up message sets: a controller or the program of a
 // channel, a parameter message (with the part it is for, or the drum remix
@@ -64,11 +67,21 @@ struct SetupKey {
   friend auto operator<=>(const SetupKey&, const SetupKey&) = default;
 };
 
-// The tick of the block's last message for each parameter it writes.
-using SetupLayout = std::map<SetupKey, Tick>;
+// Where a block puts the set-up: the tick of its last message for each
+// parameter it writes, the tick of its last message, and every parameter it
+// carries, written or left at its default (a parameter at its default is not
+// written, and the song's own messages for it on the block's ticks are
+// superseded all the same).
+struct SetupLayout {
+  std::map<SetupKey, Tick> written;
+  std::set<SetupKey> carried;
+  Tick end = -1;
+};
+// The written parameters and the end of `block`; `carried` as written.
 SetupLayout LayoutOf(const TSetupBlock& block);
 // The layout of the block that the edited set-up gives, for the parts in
-// Present_Channel. Changes nothing (STEP_COUNTER is kept).
+// Present_Channel, with every parameter the block carries. Changes nothing
+// (STEP_COUNTER is kept).
 SetupLayout CurrentSetupLayout();
 
 // The set-up key of each of a song's events (in order), or nothing for an
@@ -78,7 +91,9 @@ SetupLayout CurrentSetupLayout();
 std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_Event*>& events);
 
 // Which of a song's events (in order) leave it: every set-up message that the
-// block of `layout` supersedes, every data entry of an NRPN whose value never
+// block of `layout` supersedes (one for a written parameter at or before the
+// tick of its last message, one for a parameter left at its default at or
+// before the block's end), every data entry of an NRPN whose value never
 // stays in a song (FM amplitudes, harmonizer), and a CC99 or CC98 whose data
 // entries all leave. One flag per event.
 std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout);
