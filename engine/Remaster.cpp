@@ -1,6 +1,7 @@
 #include "engine/Remaster.h"
 
 #include <algorithm>
+#include <array>
 #include <span>
 #include <utility>
 
@@ -22,6 +23,67 @@ void CopyNote(const SmfEvent& e, TMIDI_Container& container) {
   container.append_event(
       std::make_unique<TNote_On>(e.tick, static_cast<TMIDI_Range>(part), 0x90, *shifted, velocity));
 }
+
+bool IsController(const TMIDI_Event& e, Byte controller) {
+  return dynamic_cast<const TNote_On*>(&e) != nullptr && e.get_type() == 0xB0 && e.get_value() == controller;
+}
+
+// The ticks at which the block selects an NRPN on each channel.
+class BlockSelections {
+ public:
+  explicit BlockSelections(const TSetupBlock& block) {
+    for (const TMIDI_Event* e : block.events())
+      if (IsController(*e, cc::NrpnMsb)) ticks_[e->get_channel() - 1U].push_back(e->get_time());
+  }
+  // Whether the block selects an NRPN on `channel` after a song's selection
+  // at tick `selected` and no later than a song's data entry at `entry` (at
+  // one tick the block's messages come first).
+  bool Between(std::size_t channel, Tick selected, Tick entry) const {
+    const auto& ticks = ticks_[channel];
+    const auto it = std::upper_bound(ticks.begin(), ticks.end(), selected);
+    return it != ticks.end() && *it <= entry;
+  }
+
+ private:
+  std::array<std::vector<Tick>, 16> ticks_;
+};
+
+// The NRPN or RPN that the song's own controllers select on each channel, and
+// the tick of the selection (-1: nothing selected yet, the null NRPN).
+struct SongSelections {
+  struct Selection {
+    Byte msbController = cc::NrpnMsb, msb = 0x7F;
+    Byte lsbController = cc::NrpnLsb, lsb = 0x7F;
+  };
+  std::array<Selection, 16> selection{};
+  std::array<Tick, 16> tick = [] {
+    std::array<Tick, 16> t{};
+    t.fill(-1);
+    return t;
+  }();
+
+  void Follow(const TMIDI_Event& e) {
+    if (dynamic_cast<const TNote_On*>(&e) == nullptr || e.get_type() != 0xB0) return;
+    const std::size_t channel = e.get_channel() - 1U;
+    Selection& s = selection[channel];
+    const Byte value = e.get_speed();
+    switch (e.get_value()) {
+      case cc::NrpnMsb:
+      case cc::NrpnLsb:
+        if (s.msbController != cc::NrpnMsb) s = Selection{};
+        (e.get_value() == cc::NrpnMsb ? s.msb : s.lsb) = value;
+        break;
+      case cc::RpnMsb:
+      case cc::RpnLsb:
+        if (s.msbController != cc::RpnMsb) s = Selection{cc::RpnMsb, 0x7F, cc::RpnLsb, 0x7F};
+        (e.get_value() == cc::RpnMsb ? s.msb : s.lsb) = value;
+        break;
+      default:
+        return;
+    }
+    tick[channel] = e.get_time();
+  }
+};
 
 }  // namespace
 
@@ -58,6 +120,7 @@ void save_midifile_con_header_statico() {
   TSetupBlock block;
   BuildSetupBlock(block);
   const SetupLayout layout = CurrentSetupLayout();
+  const BlockSelections selections(block);
   block.MoveInto(container);
 
   // The song's events, with its own set-up messages that the block supersedes
@@ -73,8 +136,25 @@ void save_midifile_con_header_statico() {
   for (const auto& e : song) events.push_back(e.get());
   const std::vector<bool> superseded = SupersededEvents(events, layout);
   std::vector<TMIDI_Container::EventPtr> owned = song.release_events();
-  for (std::size_t i = 0; i < owned.size(); ++i)
+  SongSelections latch;
+  for (std::size_t i = 0; i < owned.size(); ++i) {
+    const TMIDI_Event& e = *owned[i];
+    if (!superseded[i] && IsController(e, cc::DataEntry)) {
+      // A data entry of the song whose selection the block's NRPNs would
+      // override gets its selection again, right before it.
+      const std::size_t channel = e.get_channel() - 1U;
+      if (selections.Between(channel, latch.tick[channel], e.get_time())) {
+        const SongSelections::Selection& sel = latch.selection[channel];
+        for (const ChannelMessage& m : {BuildCC(int(channel), sel.msbController, sel.msb),
+                                        BuildCC(int(channel), sel.lsbController, sel.lsb)})
+          container.append_event(
+              std::make_unique<TNote_On>(e.get_time(), e.get_channel(), 0xB0, m.data1, m.data2));
+        latch.tick[channel] = e.get_time();
+      }
+    }
+    latch.Follow(e);
     if (!superseded[i]) container.append_event(std::move(owned[i]));
+  }
 }
 
 }  // namespace engine

@@ -14,31 +14,38 @@ namespace engine {
 
 void TSetupBlock::Insert(std::unique_ptr<TMIDI_Event> event) {
   const Tick t = event->get_time();
-  const auto at = std::lower_bound(events_.begin(), events_.end(), t,
-                                   [](const auto& e, Tick time) { return e->get_time() < time; });
-  last_index_ = static_cast<std::size_t>(at - events_.begin());
-  events_.insert(at, std::move(event));
+  Tick_list& list = ticks_[t];
+  list.push_front(std::move(event));
+  last_tick_ = t;
+  last_ = list.begin();
+  ++size_;
 }
 
 void TSetupBlock::Append(std::unique_ptr<TMIDI_Event> event) {
   const Tick t = event->get_time();
-  std::size_t at;
-  if (last_index_ < events_.size() && events_[last_index_]->get_time() == t) {
-    at = last_index_ + 1;  // right after the message placed last
-  } else {
-    at = static_cast<std::size_t>(
-        std::upper_bound(events_.begin(), events_.end(), t,
-                         [](Tick time, const auto& e) { return time < e->get_time(); }) -
-        events_.begin());
-  }
-  last_index_ = at;
-  events_.insert(events_.begin() + static_cast<std::ptrdiff_t>(at), std::move(event));
+  Tick_list& list = ticks_[t];
+  // Right after the message placed last when it stands at this tick, else
+  // after every message of the tick.
+  const auto at = last_tick_ == t ? std::next(last_) : list.end();
+  last_ = list.insert(at, std::move(event));
+  last_tick_ = t;
+  ++size_;
 }
 
 void TSetupBlock::MoveInto(TMIDI_Container& container) {
-  for (auto& event : events_) container.append_event(std::move(event));
-  events_.clear();
-  last_index_ = 0;
+  for (auto& [tick, list] : ticks_)
+    for (auto& event : list) container.append_event(std::move(event));
+  ticks_.clear();
+  last_tick_ = -1;
+  size_ = 0;
+}
+
+std::vector<const TMIDI_Event*> TSetupBlock::events() const {
+  std::vector<const TMIDI_Event*> out;
+  out.reserve(size_);
+  for (const auto& [tick, list] : ticks_)
+    for (const auto& event : list) out.push_back(event.get());
+  return out;
 }
 
 namespace {
@@ -243,7 +250,7 @@ void Salva_parametri_DrumSet(TSetupBlock& block, int Part) {
       WriteEntries(block, DrumGroupNrpns(), channel, group);
   }
   for (int note = 1; note <= kDrumNotes; ++note)
-    if ((DrumNotePar[note].Modificata || everyParameter) && DrumNoteHasItsOwnNumbers(note))
+    if (DrumNotePar[note].Modificata && DrumNoteHasItsOwnNumbers(note))
       WriteEntries(block, DrumNoteNrpns(), channel, note);
 }
 
@@ -334,9 +341,7 @@ std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_E
 }
 
 SetupLayout LayoutOf(const TSetupBlock& block) {
-  std::vector<const TMIDI_Event*> events;
-  events.reserve(block.size());
-  for (const auto& e : block.events()) events.push_back(e.get());
+  const std::vector<const TMIDI_Event*> events = block.events();
   const auto keys = SetupKeysOf(events);
   SetupLayout layout;
   for (std::size_t i = 0; i < events.size(); ++i) {
@@ -357,7 +362,17 @@ SetupLayout CurrentSetupLayout() {
   STEP_COUNTER = counter;
   SetupLayout layout = LayoutOf(block);
   for (auto& [key, tick] : LayoutOf(every).written) layout.carried.insert(key);
+  for (int part = 1; part <= kParts; ++part)
+    layout.drumNotesCarried[static_cast<std::size_t>(part - 1)] =
+        Present_Channel[part] != 0 && Parte[part].DrumPart;
   return layout;
+}
+
+bool SetupLayout::Carries(const SetupKey& key) const {
+  if (carried.contains(key)) return true;
+  if (key.kind != SetupKey::Kind::Nrpn || !drumNotesCarried[key.channel & 0x0F]) return false;
+  const auto target = FindNrpn(key.number, key.sub);
+  return target && ScopeOf(target->field) == FieldScope::DrumNote && DrumNoteHasItsOwnNumbers(target->index);
 }
 
 std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout) {
@@ -397,7 +412,7 @@ std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events
     bool leaves = false;
     if (const auto it = layout.written.find(key); it != layout.written.end())
       leaves = e.get_time() <= it->second;
-    else if (layout.carried.contains(key))
+    else if (layout.Carries(key))
       leaves = e.get_time() <= layout.end;
     if (key.kind == SetupKey::Kind::Nrpn) {
       if (const auto target = FindNrpn(key.number, key.sub);

@@ -11,8 +11,10 @@
 // carries the value the model holds, so that message is left out. A later one
 // is the song's own change and stays where it is.
 
+#include <array>
 #include <compare>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,12 +36,16 @@ class TSetupBlock {
   // Moves the block into `container` (its events come before the song's).
   void MoveInto(TMIDI_Container& container);
 
-  std::size_t size() const { return events_.size(); }
-  const std::vector<std::unique_ptr<TMIDI_Event>>& events() const { return events_; }
+  std::size_t size() const { return size_; }
+  // The block's messages in order.
+  std::vector<const TMIDI_Event*> events() const;
 
  private:
-  std::vector<std::unique_ptr<TMIDI_Event>> events_;
-  std::size_t last_index_ = 0;
+  using Tick_list = std::list<std::unique_ptr<TMIDI_Event>>;
+  std::map<Tick, Tick_list> ticks_;  // the messages of each tick, in order
+  Tick last_tick_ = -1;              // where the message placed last went
+  Tick_list::iterator last_;
+  std::size_t size_ = 0;
 };
 
 // The blocks. Each places its messages from STEP_COUNTER on, from the edited
@@ -52,7 +58,8 @@ void Salva_parametri_DrumSet(TSetupBlock& block, int Part);
 // The whole block of the edited set-up for the parts in Present_Channel:
 // STEP_COUNTER from 0, the global block, then each present part's block.
 // With `everyParameter`, every message the block may carry for these parts
-// is placed, whether its value differs from its default or not.
+// is placed, whether its value differs from its default or not (but for the
+// drum notes, of which only the edited ones are placed).
 void BuildSetupBlock(TSetupBlock& block, bool everyParameter = false);
 
 // The parameter one set-up message sets: a controller or the program of a
@@ -75,7 +82,10 @@ struct SetupKey {
 struct SetupLayout {
   std::map<SetupKey, Tick> written;
   std::set<SetupKey> carried;
+  std::array<bool, 16> drumNotesCarried{};  // the channels of drum parts carry every drum note
   Tick end = -1;
+
+  bool Carries(const SetupKey& key) const;
 };
 // The written parameters and the end of `block`; `carried` as written.
 SetupLayout LayoutOf(const TSetupBlock& block);

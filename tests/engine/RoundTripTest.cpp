@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -323,8 +324,7 @@ Strings BlockMessages(const std::set<SetupKey>& leaveOut) {
   TSetupBlock block;
   BuildSetupBlock(block);
   STEP_COUNTER = counter;
-  std::vector<const TMIDI_Event*> events;
-  for (const auto& e : block.events()) events.push_back(e.get());
+  const std::vector<const TMIDI_Event*> events = block.events();
   const auto keys = SetupKeysOf(events);
   // A left-out NRPN goes with its CC99 and CC98, placed right before it.
   std::vector<bool> skip(events.size(), false);
@@ -408,8 +408,7 @@ Strings HeldWinsViolations(const Bytes& saved, const TSetupBlock& block) {
   const auto layout = LayoutOf(block).written;
   std::map<SetupKey, std::string> blockLast;
   {
-    std::vector<const TMIDI_Event*> events;
-    for (const auto& e : block.events()) events.push_back(e.get());
+    const std::vector<const TMIDI_Event*> events = block.events();
     const auto keys = SetupKeysOf(events);
     for (std::size_t i = 0; i < events.size(); ++i)
       if (keys[i]) blockLast[*keys[i]] = Line(*events[i]);
@@ -564,6 +563,103 @@ TEST_F(RoundTripTest, GeneralMidiSongsKeepTheHeldSetUpAndTheirMusicOverRounds) {
     if (HasFailure()) break;
   }
   if (!tools) GTEST_SKIP() << "mido or midicsv is not installed: the saved songs were not read by them";
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+using namespace engine::testing;
+
+// The examples of the rounds that once lost edits, each over three rounds of
+// open, edit, hold and save.
+class HeldEditsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetGlobalVar(); }
+  void TearDown() override { CloseMidifile(); }
+
+  void Round(const std::filesystem::path& from, const std::function<void()>& edit) {
+    ASSERT_TRUE(OpenToWorkingCopy(from, dir / "temp.mid"));
+    edit();
+    Salva_header();
+    ASSERT_TRUE(Remaster(dir / "temp.mid", dir / "saved.mid"));
+    ASSERT_TRUE(OpenSongFile(dir / "saved.mid"));
+  }
+  Strings Matching(const std::string& needle) {
+    Strings out;
+    for (const std::string& e : Dump(*MIDI_Container))
+      if (e.find(needle) != std::string::npos) out.push_back(e);
+    return out;
+  }
+
+  platform::ScriptedMessageBoxes boxes;
+  testsupport::TempDir dir;
+};
+
+TEST_F(HeldEditsTest, EachRoundsEditIsTheValueThatOpens) {
+  testsupport::WriteBytes(
+      dir / "song.mid",
+      Smf({FromHex("00 90 3C 64 00 91 3E 64 00 99 24 64 60 80 3C 00 00 81 3E 00 00 89 24 00 "
+                   "00 FF 2F 00")}));
+  std::filesystem::copy_file(dir / "song.mid", dir / "saved.mid");
+  const struct {
+    Byte modulation;
+    bool lead;
+    Byte slope;
+    Byte rev1, rev2;
+    bool part2Drum;
+  } rounds[] = {{10, true, 70, 20, 30, true}, {20, false, 50, 40, 50, false}, {30, true, 64, 10, 8, true}};
+  for (const auto& r : rounds) {
+    SCOPED_TRACE(int(r.modulation));
+    Round(dir / "saved.mid", [&] {
+      Parte[1].Modulation = r.modulation;
+      Voc.PartAss = 5;
+      Parte[5].VocalizerPart = true;
+      Voc.Lead = r.lead;
+      Parte[1].VSlope = r.slope;
+      Rev1.Level = r.rev1;
+      Rev2.Level = r.rev2;
+      Parte[2].DrumPart = r.part2Drum;
+    });
+    EXPECT_EQ(Parte[1].Modulation, r.modulation);
+    EXPECT_EQ(Voc.Lead, r.lead);
+    EXPECT_EQ(Parte[1].VSlope, r.slope);
+    EXPECT_EQ(Rev1.Level, r.rev1);
+    EXPECT_EQ(Rev2.Level, r.rev2);
+    EXPECT_EQ(Parte[2].DrumPart, r.part2Drum);
+    // Nothing of the block stays in the song read back.
+    EXPECT_EQ(Matching(":B0 01"), Strings{});
+    EXPECT_EQ(Matching("26 7B"), Strings{});
+  }
+}
+
+TEST_F(HeldEditsTest, ASecondControllerOnTheFirstTickDoesNotWinOverTheHeldValue) {
+  testsupport::WriteBytes(
+      dir / "song.mid",
+      Smf({FromHex("00 B0 07 64 00 B0 07 28 00 90 3C 64 83 60 B0 07 50 00 80 3C 00 00 FF 2F 00")}));
+  Round(dir / "song.mid", [] {});
+  EXPECT_EQ(Parte[1].Volume, 100);
+  // The song's own change after the block stays where it is.
+  EXPECT_EQ(Matching(":B0 07"), Strings{"480:B0 07 50"});
+}
+
+// A System Exclusive message sent in packets is joined, one without its F7
+// closed, one holding a status byte left out and counted; the working copy
+// written from the song is one the playback store accepts.
+TEST_F(HeldEditsTest, SplitAndUnterminatedSystemExclusiveMessagesReachTheStoreWhole) {
+  testsupport::WriteBytes(dir / "song.mid", Smf({FromHex("00 F0 03 43 10 4C 05 F7 03 00 7E F7 00 90 3C 64 "
+                                                         "00 F0 02 43 11 00 F0 03 43 90 F7 "
+                                                         "60 80 3C 00 00 FF 2F 00")}));
+  ASSERT_TRUE(OpenToWorkingCopy(dir / "song.mid", dir / "temp.mid"));
+  EXPECT_EQ(boxes.texts(), Strings{"1 damaged System Exclusive message left out."});
+  ASSERT_TRUE(OpenSongFile(dir / "temp.mid"));
+  // The continuation's delta still counts: the events after it keep their ticks.
+  EXPECT_EQ(Matching(":F0"), (Strings{"0:F0 06 43 10 4C 00 7E F7", "5:F0 03 43 11 F7"}));
+  EXPECT_EQ(Matching(":90"), (Strings{"5:90 3C 64", "101:90 3C 00"}));
+  midi::TMidiData store;
+  EXPECT_NO_THROW(store.OpenFromMemory(testsupport::ReadBytes(dir / "temp.mid")));
 }
 
 }  // namespace
