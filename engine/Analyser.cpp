@@ -216,9 +216,12 @@ bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value) {
       p.Legato = false;
       return false;
     case cc::Poly:
+      // Poly mode is the other side of the part's mono and legato mode,
+      // which the set-up block carries: like the mono messages it leaves
+      // the song (kept, it would undo the mode the block sets).
       if (value == 0) p.Mono = false;
       p.Legato = false;
-      return true;
+      return false;
     case cc::ResetAll:
       return value != 0;
     default:

@@ -463,7 +463,7 @@ bool TFilter::*ControllerKind(std::uint8_t controller) {
 // analyser's rule, which data entry keeps.
 bool ControllerStaysWhenCutting(int part, std::uint8_t controller, std::uint8_t value, bool openVerdict) {
   if (controller == cc::DataEntry) return openVerdict;
-  if (controller == cc::Portamento || controller == cc::Mono) return false;
+  if (controller == cc::Portamento || controller == cc::Mono || controller == cc::Poly) return false;
   if (controller == cc::ResetAll && value == 0) return false;
   bool TFilter::*kind = ControllerKind(controller);
   return !(kind && CutByPart(part, kind));

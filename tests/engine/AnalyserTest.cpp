@@ -134,10 +134,10 @@ TEST_F(AnalyserTest, FirstOccurrencesGoToTheModelAndLaterOnesStay) {
          EXPECT_EQ(Alterazioni.ValoreAlterazione[0], 50);
          EXPECT_FALSE(Alterazioni.NotaAlterata[1]);
        }},
-      {"mono then legato; reset-all 0 leaves, other values stay; poly stays",
+      {"mono then legato; reset-all 0 leaves, other values stay; poly leaves like mono",
        Cc(0, 0, 126, 0) + Cc(0, 0, 65, 127) + Cc(0, 0, 121, 0) + Cc(0, 0, 121, 5) + Cc(0, 1, 126, 0) +
            Cc(0, 1, 127, 0),
-       {"0:B0 79 05", "0:B1 7F 00"},
+       {"0:B0 79 05"},
        [] {
          EXPECT_TRUE(Parte[1].Legato);
          EXPECT_FALSE(Parte[1].Mono);
