@@ -48,40 +48,52 @@ class BlockSelections {
   std::array<std::vector<Tick>, 16> ticks_;
 };
 
-// The NRPN or RPN that the song's own controllers select on each channel, and
-// the tick of the selection (-1: nothing selected yet, the null NRPN).
+// What the song's own controllers select on each channel, as a reader
+// follows it: the NRPN latch (MSB and LSB, each with the tick it was last
+// set; an RPN selection puts both to the null NRPN), or an RPN.
 struct SongSelections {
   struct Selection {
-    Byte msbController = cc::NrpnMsb, msb = 0x7F;
-    Byte lsbController = cc::NrpnLsb, lsb = 0x7F;
+    Byte msb = 0x7F, lsb = 0x7F;  // the NRPN latch
+    Tick msbTick = -1, lsbTick = -1;
+    bool rpn = false;  // an RPN is selected: rpnMsb, rpnLsb
+    Byte rpnMsb = 0x7F, rpnLsb = 0x7F;
+
+    // The earlier of the ticks at which the two halves were set.
+    Tick Since() const { return std::min(msbTick, lsbTick); }
+    // The controllers that select it again.
+    std::array<ChannelMessage, 2> Again(int channel) const {
+      if (rpn) return {BuildCC(channel, cc::RpnMsb, rpnMsb), BuildCC(channel, cc::RpnLsb, rpnLsb)};
+      return {BuildCC(channel, cc::NrpnMsb, msb), BuildCC(channel, cc::NrpnLsb, lsb)};
+    }
   };
   std::array<Selection, 16> selection{};
-  std::array<Tick, 16> tick = [] {
-    std::array<Tick, 16> t{};
-    t.fill(-1);
-    return t;
-  }();
 
   void Follow(const TMIDI_Event& e) {
     if (dynamic_cast<const TNote_On*>(&e) == nullptr || e.get_type() != 0xB0) return;
-    const std::size_t channel = e.get_channel() - 1U;
-    Selection& s = selection[channel];
+    Selection& s = selection[e.get_channel() - 1U];
     const Byte value = e.get_speed();
+    const Tick t = e.get_time();
     switch (e.get_value()) {
       case cc::NrpnMsb:
+        s.msb = value;
+        s.msbTick = t;
+        s.rpn = false;
+        break;
       case cc::NrpnLsb:
-        if (s.msbController != cc::NrpnMsb) s = Selection{};
-        (e.get_value() == cc::NrpnMsb ? s.msb : s.lsb) = value;
+        s.lsb = value;
+        s.lsbTick = t;
+        s.rpn = false;
         break;
       case cc::RpnMsb:
       case cc::RpnLsb:
-        if (s.msbController != cc::RpnMsb) s = Selection{cc::RpnMsb, 0x7F, cc::RpnLsb, 0x7F};
-        (e.get_value() == cc::RpnMsb ? s.msb : s.lsb) = value;
+        (e.get_value() == cc::RpnMsb ? s.rpnMsb : s.rpnLsb) = value;
+        s.rpn = true;
+        s.msb = s.lsb = 0x7F;
+        s.msbTick = s.lsbTick = t;
         break;
       default:
-        return;
+        break;
     }
-    tick[channel] = e.get_time();
   }
 };
 
@@ -143,13 +155,12 @@ void save_midifile_con_header_statico() {
       // A data entry of the song whose selection the block's NRPNs would
       // override gets its selection again, right before it.
       const std::size_t channel = e.get_channel() - 1U;
-      if (selections.Between(channel, latch.tick[channel], e.get_time())) {
-        const SongSelections::Selection& sel = latch.selection[channel];
-        for (const ChannelMessage& m : {BuildCC(int(channel), sel.msbController, sel.msb),
-                                        BuildCC(int(channel), sel.lsbController, sel.lsb)})
+      SongSelections::Selection& sel = latch.selection[channel];
+      if (selections.Between(channel, sel.Since(), e.get_time())) {
+        for (const ChannelMessage& m : sel.Again(int(channel)))
           container.append_event(
               std::make_unique<TNote_On>(e.get_time(), e.get_channel(), 0xB0, m.data1, m.data2));
-        latch.tick[channel] = e.get_time();
+        sel.msbTick = sel.lsbTick = e.get_time();
       }
     }
     latch.Follow(e);
