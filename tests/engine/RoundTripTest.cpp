@@ -645,6 +645,25 @@ TEST_F(HeldEditsTest, ASecondControllerOnTheFirstTickDoesNotWinOverTheHeldValue)
   EXPECT_EQ(Matching(":B0 07"), Strings{"480:B0 07 50"});
 }
 
+// A data entry of the song made for an RPN selected before the block (the
+// pitch-bend range, say) gets its selection again, so that the block's NRPNs
+// do not take it.
+TEST_F(HeldEditsTest, ADataEntryKeepsTheParameterTheSongSelected) {
+  testsupport::WriteBytes(dir / "song.mid", Smf({FromHex("00 B0 65 00 00 B0 64 00 00 90 3C 64 "
+                                                         "64 B0 06 0C 00 80 3C 00 00 FF 2F 00")}));
+  for (int round = 0; round < 2; ++round) {
+    Round(round == 0 ? dir / "song.mid" : dir / "saved.mid", [] { Parte[1].TVAAttack = 20; });
+    EXPECT_EQ(Parte[1].TVAAttack, 20);
+    Strings selections;
+    for (const std::string& e : Dump(*MIDI_Container))
+      if (e.find(":B0 65") != std::string::npos || e.find(":B0 64") != std::string::npos ||
+          e.find(":B0 06") != std::string::npos)
+        selections.push_back(e);
+    EXPECT_EQ(selections,
+              (Strings{"0:B0 65 00", "0:B0 64 00", "100:B0 65 00", "100:B0 64 00", "100:B0 06 0C"}));
+  }
+}
+
 // A System Exclusive message sent in packets is joined, one without its F7
 // closed, one holding a status byte left out and counted; the working copy
 // written from the song is one the playback store accepts.
