@@ -119,6 +119,9 @@ bool StoreParam(const ParsedSysEx& m) {
       break;
     }
     case Form::HarmonizerPart:
+      // A part is the harmonizer's part only while the harmonizer is on it.
+      if (const auto previous = HarmonizerPart(); previous && *previous != m.part)
+        Parte[*previous].VocalizerPart = false;
       Voc.PartAss = static_cast<Byte>(m.part);
       // Part 10 as the harmonizer's part means "none": no part changes.
       if (m.part != kNoHarmonizerPart) {

@@ -145,13 +145,17 @@ void WriteScale(TSetupBlock& block) {
   if (const auto message = ScaleTuningMessage()) WriteParam(block, *message);
 }
 
-// Whether a part reads back as a drum part without its own part-mode message:
-// a reader takes part 10 as the drum part unless it is the harmonizer's part,
-// and a bank of 4 (a live drum kit) makes any part a drum part.
-bool DrumPartWithoutPartMode(int part) {
+// Whether a part needs its part-mode message to read back as it is: a reader
+// takes part 10 as the drum part and the harmonizer's part as a voice part of
+// the harmonizer; the part-mode message makes a part a drum part or a plain
+// voice part. A bank of 4 (a live drum kit) makes any part a drum part, which
+// no part-mode message ahead of the bank can change.
+bool NeedsPartMode(int part) {
   const TParte& p = Parte[part];
-  if (p.Bank == kLiveDrumBank) return true;
-  return part == kDrumPart && HarmonizerPart() != part;
+  if (p.Bank == kLiveDrumBank) return false;
+  const bool harmonizer = HarmonizerPart() == part;
+  const bool drum = part == kDrumPart && !harmonizer;
+  return p.DrumPart != drum || (harmonizer && !p.VocalizerPart);
 }
 
 // A note whose edits can be told apart from the drum groups' NRPNs, which use
@@ -181,8 +185,7 @@ void Salva_parametri_comuni(TSetupBlock& block, int Part) {
   const int channel = Part - 1;
   // A part whose drum mode its bank and number do not give carries its part
   // mode, on the block's first tick, ahead of its bank.
-  if ((p.DrumPart != DrumPartWithoutPartMode(Part) && p.Bank != kLiveDrumBank) || everyParameter)
-    PlaceParam(block, BuildPartMode(Part, p.DrumPart));
+  if (NeedsPartMode(Part) || everyParameter) PlaceParam(block, BuildPartMode(Part, p.DrumPart));
 
   const ChannelMessage basics[] = {
       BuildCC(channel, cc::Bank, p.Bank),
