@@ -1,5 +1,8 @@
 #include "engine/Analyser.h"
 
+#include <array>
+#include <utility>
+
 #include "engine/ParamMap.h"
 
 namespace engine {
@@ -14,12 +17,47 @@ bool Absent(Field f, int index = 0) {
   return GetField(f, index) == kAbsent;
 }
 
+// What the reader has taken of a part's switches and routed levels in the
+// song being read: the first wah and portamento switch of a part set its
+// switches, the first routing message queues the levels of the effects it
+// routes, which the part's next chorus-send controllers carry.
+struct PartReadState {
+  bool wahSeen = false;
+  bool portamentoSeen = false;
+  bool routingSeen = false;
+  std::array<Field, 3> levels{};  // routed levels still to come, in order
+  std::size_t levelCount = 0;
+  std::size_t nextLevel = 0;
+};
+OneBased<PartReadState, kParts> readState;
+
+// A switch controller is on from 64 up.
+bool SwitchOn(std::uint8_t value) {
+  return value >= 64;
+}
+
+void StoreRouting(const ParsedSysEx& m) {
+  TParte& p = Parte[m.part];
+  const RoutedEffects routed = RoutedBy(m.d[1]);
+  p.RotorBtn_status = routed.rotor;
+  p.DistorsorBtn_status = routed.distorsor;
+  p.DelayBtn_status = routed.delay;
+  PartReadState& state = readState[m.part];
+  if (state.routingSeen) return;
+  state.routingSeen = true;
+  state.levelCount = state.nextLevel = 0;
+  if (routed.rotor) state.levels[state.levelCount++] = Field::Rotor;
+  if (routed.distorsor) state.levels[state.levelCount++] = Field::Distorsor;
+  if (routed.delay) state.levels[state.levelCount++] = Field::Delay;
+}
+
 // The index a field of an NRPN target takes on part `part`.
 int TargetIndex(const NrpnTarget& t, int part) {
   switch (ScopeOf(t.field)) {
     case FieldScope::Part:
       return part;
     case FieldScope::DrumGroup:
+    case FieldScope::DrumNote:
       return t.index;
     default:
       return 0;
@@ -33,8 +71,11 @@ bool StoreFirst(const ParsedSysEx& m) {
   const ParamRow& row = *m.row;
   bool absorbed = Absent(row.fields[0]);
   if (row.form == Form::Value2) absorbed = absorbed || Absent(row.fields[1]);
-  for (std::size_t i = 0; i < row.fields.size(); ++i)
-    if (row.fields[i] != Field::None) SetField(row.fields[i], 0, m.d[i]);
+  for (std::size_t i = 0; i < row.fields.size(); ++i) {
+    if (row.fields[i] == Field::None) continue;
+    // The reverb-2 type is written remapped; it reads back as its index.
+    SetField(row.fields[i], 0, row.fields[i] == Field::Rev2_Rev2Type ? Rev2TypeIndex(m.d[i]) : m.d[i]);
+  }
   if (row.mirror != Field::None) SetField(row.mirror, 0, m.d[0]);
   return absorbed;
 }
@@ -42,6 +83,10 @@ bool StoreFirst(const ParsedSysEx& m) {
 // Applies a recognised parameter message to the model; returns true when
 // the message is absorbed (leaves the song).
 bool StoreParam(const ParsedSysEx& m) {
+  if (m.row->form == Form::Routing) {
+    StoreRouting(m);
+    return false;
+  }
   switch (m.row->read) {
     case ReadRule::First:
       return StoreFirst(m);
@@ -74,6 +119,9 @@ bool StoreParam(const ParsedSysEx& m) {
       break;
     }
     case Form::HarmonizerPart:
+      // A part is the harmonizer's part only while the harmonizer is on it.
+      if (const auto previous = HarmonizerPart(); previous && *previous != m.part)
+        Parte[*previous].VocalizerPart = false;
       Voc.PartAss = static_cast<Byte>(m.part);
       // Part 10 as the harmonizer's part means "none": no part changes.
       if (m.part != kNoHarmonizerPart) {
@@ -100,6 +148,10 @@ bool Analisi_SysEx(std::string_view sMIDI, int Track) {
       break;
     case SysExKind::Param:
       absorbed = StoreParam(m);
+      // Opening a song, a parameter's first message enters the song like the
+      // later ones: the reader leaves out afterwards what the set-up block
+      // supersedes (SetupBlock.h).
+      if (!CutEventOn && m.row->read == ReadRule::First) return true;
       break;
     case SysExKind::NotRecognised:
       break;
@@ -146,16 +198,33 @@ bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value) {
         p.Mono = false;
       } else {
         p.Legato = false;
+        if (!std::exchange(readState[Part].portamentoSeen, true)) p.PortOnoff = SwitchOn(value);
       }
       return false;
+    case cc::Wah:
+      if (!std::exchange(readState[Part].wahSeen, true)) p.WhaBtn_status = SwitchOn(value);
+      return true;
+    case cc::Chorus: {
+      // After a routing message, the part's chorus sends carry the levels
+      // of the routed effects, one each.
+      PartReadState& state = readState[Part];
+      if (state.nextLevel < state.levelCount) {
+        SetField(state.levels[state.nextLevel++], Part, value);
+        return true;
+      }
+      break;
+    }
     case cc::Mono:
       if (value == 0) p.Mono = true;
       p.Legato = false;
       return false;
     case cc::Poly:
+      // Poly mode is the other side of the part's mono and legato mode,
+      // which the set-up block carries: like the mono messages it leaves
+      // the song (kept, it would undo the mode the block sets).
       if (value == 0) p.Mono = false;
       p.Legato = false;
-      return true;
+      return false;
     case cc::ResetAll:
       return value != 0;
     default:
@@ -180,7 +249,11 @@ bool Analisi_ProgramChange(int Part, std::uint8_t program) {
 void Setta_parametro_NRPN(int Part) {
   const TNRPN& latch = NRPNParte[Part];
   const auto target = FindNrpn(latch.NRPNH, latch.NRPNL);
-  if (target) SetField(target->field, TargetIndex(*target, Part), latch.DATA);
+  if (!target) return;
+  const int index = TargetIndex(*target, Part);
+  SetField(target->field, index, latch.DATA);
+  // A drum note the song sets is an edited one: it goes into a saved song.
+  if (ScopeOf(target->field) == FieldScope::DrumNote) DrumNotePar[index].Modificata = true;
 }
 
 void SeFMPch(int Part) {
@@ -195,7 +268,10 @@ void SeFMPch(int Part) {
   }
   const bool fm = (bank == 0 && (program == 84 || program == 87)) ||
                   (bank == 1 && (program == 6 || program == 7 || program == 13 || program == 112));
-  if (fm) {
+  // A part that comes to an FM voice starts from the voice's own operator
+  // amplitudes; one already on an FM voice keeps those it has (a song's later
+  // program change must not undo the amplitudes its set-up block gave).
+  if (fm && !p.FMSounds) {
     p.FMSounds = true;
     p.FMAmplitude1 = p.FMAmplitude2 = p.FMAmplitude3 = p.FMAmplitude4 = 64;
   }
@@ -209,6 +285,11 @@ void Controllo_Parametri_mancanti() {
 
 void ClearNrpnLatch() {
   NRPNParte.fill(kNoNrpn);
+}
+
+void StartSongRead() {
+  ClearNrpnLatch();
+  readState.fill(PartReadState{});
 }
 
 }  // namespace engine

@@ -39,7 +39,11 @@ void SeFMPch(int Part);
 // Gives every set-up value still absent its default.
 void Controllo_Parametri_mancanti();
 
-// Puts every channel's NRPN latch to "nothing selected" (at every open).
+// Puts every channel's NRPN latch to "nothing selected".
 void ClearNrpnLatch();
+
+// Starts reading a song (at every open): the NRPN latches cleared, no switch,
+// routing or routed level of any part taken yet.
+void StartSongRead();
 
 }  // namespace engine

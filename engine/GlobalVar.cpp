@@ -53,11 +53,18 @@ void Inizializza_Valori_Parti(Byte Default) {
       case InitRule::Default:
         SetField(f, index, DefaultOf(f));
         break;
+      case InitRule::MarkedWhenRead:
+        if (markAbsent) SetField(f, index, kAbsent);
+        break;
       case InitRule::Kept:
         break;
     }
   });
-  for (int n = 1; n <= kParts; ++n) ResetPartSwitches(Parte[n], n);
+  for (int n = 1; n <= kParts; ++n) {
+    ResetPartSwitches(Parte[n], n);
+    // A song read sets the portamento switch, or leaves it off.
+    if (markAbsent) Parte[n].PortOnoff = false;
+  }
 
   Alterazioni.NotaAlterata.fill(false);
   Alterazioni.ValoreAlterazione.fill(14);

@@ -185,6 +185,24 @@ void TMIDI_Container::insert_events(Tick time, std::vector<EventPtr> events) {
   Event_List.insert(at, std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
 }
 
+void TMIDI_Container::remove_events(const std::vector<bool>& drop) {
+  std::size_t kept = 0;
+  std::fill(std::begin(track_), std::end(track_), false);
+  for (std::size_t i = 0; i < Event_List.size(); ++i) {
+    if (i < drop.size() && drop[i]) continue;
+    track_[Event_List[i]->get_channel() - 1] = true;
+    Event_List[kept++] = std::move(Event_List[i]);
+  }
+  Event_List.resize(kept);
+  reset();
+}
+
+std::vector<TMIDI_Container::EventPtr> TMIDI_Container::release_events() {
+  std::vector<EventPtr> events = std::move(Event_List);
+  clear();
+  return events;
+}
+
 void TMIDI_Container::set_measure(std::uint8_t beats, std::uint8_t denom) {
   beats_ = beats;
   denom_ = denom;

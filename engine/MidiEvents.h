@@ -172,6 +172,12 @@ class TMIDI_Container {
   // order would, in one pass).
   void insert_events(Tick time, std::vector<EventPtr> events);
 
+  // Removes the events whose flag is set (one flag per event, in order); a
+  // channel left without events no longer counts as carrying any.
+  void remove_events(const std::vector<bool>& drop);
+  // Hands over every event, in order, and leaves the container empty.
+  std::vector<EventPtr> release_events();
+
   // Time signature as in the file's event: numerator and denominator
   // exponent. 4/4 until set.
   void set_measure(std::uint8_t beats, std::uint8_t denom);

@@ -11,6 +11,7 @@
 #include "engine/Analyser.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
+#include "engine/SetupBlock.h"
 #include "platform/MessageBox.h"
 
 namespace engine {
@@ -39,6 +40,9 @@ bool IsSysExBody(std::string_view bytes) {
     if (static_cast<std::uint8_t>(c) & 0x80) return false;
   return true;
 }
+
+// The last tick a song position can hold: the player counts ticks in 32 bits.
+constexpr Tick kLastTick = 0x7FFFFFFF;
 
 // Where each track's events lie in the file image.
 struct TrackSpan {
@@ -77,14 +81,20 @@ class TrackReader {
   bool ended() const { return ended_; }
   Tick abs_timer() const { return abs_timer_; }
 
-  // Reads a delta and adds it to abs_timer.
+  // Reads a delta and adds it to abs_timer (with the deltas of continuation
+  // packets joined into the last message). A track whose time runs past what
+  // a song position can hold ends there.
   void delta_time() {
     std::uint32_t delta = 0;
     if (ReadVarLen(delta))
-      abs_timer_ += delta;
+      abs_timer_ += delta + std::exchange(pending_delta_, 0);
     else
       ended_ = true;
+    if (abs_timer_ > kLastTick) ended_ = true;
   }
+
+  // System Exclusive messages read over because they were damaged.
+  int damagedSysEx() const { return damagedSysEx_; }
 
   // Reads the next event into `e` (all but its tick and track). Events that
   // carry nothing for the song (F1..FE system messages, F7 escape packets)
@@ -109,15 +119,27 @@ class TrackReader {
 
     std::string_view bytes;
     switch (status) {
-      case kSysEx:
+      case kSysEx: {
         if (!ReadCountedBytes(bytes)) return Fail();
+        // A message sent in packets: the F0 packet, then F7 continuation
+        // packets up to the one that ends with F7. They are joined into one
+        // message at the tick of its first packet; a message that never gets
+        // its F7 is closed with one.
+        sysex_.assign(bytes);
+        while (!EndsWithF7(sysex_) && JoinContinuation(sysex_)) {
+        }
         // A message whose body holds a status byte is damaged: it is read
-        // over by its length, never kept (no file could carry it again).
-        if (!IsSysExBody(bytes)) return Read::Skipped;
+        // over, never kept (no file could carry it again), and counted.
+        if (!IsSysExBody(sysex_)) {
+          ++damagedSysEx_;
+          return Read::Skipped;
+        }
+        if (!EndsWithF7(sysex_)) sysex_.push_back(static_cast<char>(kSysExEnd));
         e.status = kSysEx;
         e.data1 = e.data2 = 0;
-        e.bytes = bytes;
+        e.bytes = sysex_;
         return Read::Event;
+      }
       case kEscape:  // an escape packet: read over by its length
         return ReadCountedBytes(bytes) ? Read::Skipped : Fail();
       case kMeta: {
@@ -161,6 +183,27 @@ class TrackReader {
     return false;  // more than four bytes: not a quantity of this format
   }
 
+  static bool EndsWithF7(std::string_view bytes) {
+    return !bytes.empty() && static_cast<std::uint8_t>(bytes.back()) == kSysExEnd;
+  }
+
+  // When the track's next event is an F7 continuation packet, appends its
+  // bytes to `message` and moves past it (its delta counts into the track's
+  // time); otherwise leaves the track as it was and returns false.
+  bool JoinContinuation(std::string& message) {
+    TrackReader ahead = *this;
+    std::uint32_t delta = 0;
+    std::uint8_t status = 0;
+    std::string_view bytes;
+    if (!ahead.ReadVarLen(delta) || !ahead.Next(status) || status != kEscape ||
+        !ahead.ReadCountedBytes(bytes))
+      return false;
+    pnt_ = ahead.pnt_;
+    pending_delta_ += delta;
+    message.append(bytes);
+    return true;
+  }
+
   bool ReadCountedBytes(std::string_view& bytes) {
     std::uint32_t n = 0;
     if (!ReadVarLen(n) || n > end_ - pnt_) return false;
@@ -185,13 +228,17 @@ class TrackReader {
   std::size_t pnt_;
   std::size_t end_;
   Tick abs_timer_ = 0;
+  Tick pending_delta_ = 0;
+  int damagedSysEx_ = 0;
+  std::string sysex_;  // the System Exclusive message read last, joined and closed
   std::uint8_t last_com_ = 0;
   bool ended_ = false;
 };
 
-// Walks the open song in merge order.
-void Walk(const SmfEventHandler& onEvent, const SmfTickHandler& onTickEnd) {
-  if (!song.open) return;
+// Walks the open song in merge order; returns how many damaged System
+// Exclusive messages were read over.
+int Walk(const SmfEventHandler& onEvent, const SmfTickHandler& onTickEnd) {
+  if (!song.open) return 0;
   std::vector<TrackReader> tracks;
   tracks.reserve(song.tracks.size());
   for (const TrackSpan& span : song.tracks) {
@@ -227,6 +274,9 @@ void Walk(const SmfEventHandler& onEvent, const SmfTickHandler& onTickEnd) {
     }
     if (onTickEnd) onTickEnd(tick);
   }
+  int damaged = 0;
+  for (const TrackReader& tr : tracks) damaged += tr.damagedSysEx();
+  return damaged;
 }
 
 // The song's first tempo and time signature are taken afresh: none read yet,
@@ -298,7 +348,7 @@ bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
   song.open = true;
 
   if (Reset_Ch) Present_Channel.fill(0);
-  ClearNrpnLatch();
+  StartSongRead();
   fsMidifileOpen = true;
   return true;
 }
@@ -382,6 +432,20 @@ bool TakeTimeSignature(const SmfEvent& e, TMIDI_Container& container) {
 
 namespace {
 
+// NRPN and RPN selections and data entries.
+bool IsParameterController(std::uint8_t controller) {
+  switch (controller) {
+    case cc::DataEntry:
+    case cc::NrpnLsb:
+    case cc::NrpnMsb:
+    case cc::RpnLsb:
+    case cc::RpnMsb:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // In cut mode: the part is chosen for cutting and its filter has the kind set.
 bool CutByPart(int part, bool TFilter::*kind) {
   return CutEventOn && Cut_event_flag[part] && Cut_filter[part].*kind;
@@ -414,7 +478,7 @@ bool TFilter::*ControllerKind(std::uint8_t controller) {
 // analyser's rule, which data entry keeps.
 bool ControllerStaysWhenCutting(int part, std::uint8_t controller, std::uint8_t value, bool openVerdict) {
   if (controller == cc::DataEntry) return openVerdict;
-  if (controller == cc::Portamento || controller == cc::Mono) return false;
+  if (controller == cc::Portamento || controller == cc::Mono || controller == cc::Poly) return false;
   if (controller == cc::ResetAll && value == 0) return false;
   bool TFilter::*kind = ControllerKind(controller);
   return !(kind && CutByPart(part, kind));
@@ -453,7 +517,10 @@ void ClearMidifile() {
     }
     const std::uint8_t kind = e.status & 0xF0;
     const int part = (e.status & 0x0F) + 1;
-    if (kind != 0xE0) Present_Channel[part] = 1;  // pitch bend alone does not make a part present
+    // Pitch bend alone does not make a part present, nor do NRPN and RPN
+    // selections and data entries alone (a harmonizer's NRPNs go on its
+    // part's channel whether the song uses that part or not).
+    if (kind != 0xE0 && !(kind == 0xB0 && IsParameterController(e.data1))) Present_Channel[part] = 1;
     bool stays = true;
     switch (kind) {
       case 0xA0:
@@ -461,12 +528,20 @@ void ClearMidifile() {
         break;
       case 0xB0: {
         const bool openVerdict = Analisi_Controller(part, e.data1, e.data2);
-        stays = CutEventOn ? ControllerStaysWhenCutting(part, e.data1, e.data2, openVerdict) : openVerdict;
+        // Opening a song, the first bank, modulation, volume, pan,
+        // expression, reverb and chorus controller and every NRPN data
+        // entry enter the song: what the set-up block supersedes is left
+        // out once the whole song is read.
+        const bool decidedLater = FirstControllerField(e.data1).has_value() || e.data1 == cc::DataEntry;
+        stays = CutEventOn ? ControllerStaysWhenCutting(part, e.data1, e.data2, openVerdict)
+                           : openVerdict || decidedLater;
         break;
       }
       case 0xC0: {
-        const bool openVerdict = Analisi_ProgramChange(part, e.data1);
-        stays = CutEventOn ? !CutByPart(part, &TFilter::program_Ch) : openVerdict;
+        // Opening a song, every program change enters it, like the first
+        // controllers above.
+        Analisi_ProgramChange(part, e.data1);
+        stays = !CutByPart(part, &TFilter::program_Ch);
         break;
       }
       case 0xD0:
@@ -485,7 +560,27 @@ void ClearMidifile() {
     if (!tickSysEx.empty()) container.insert_events(tick, std::exchange(tickSysEx, {}));
   };
 
-  Walk(onEvent, onTickEnd);
+  const int damaged = Walk(onEvent, onTickEnd);
+  if (CutEventOn) return;
+
+  // The song's own set-up messages that the set-up block of what was just
+  // read supersedes leave the song, so that what plays is what the windows
+  // show and what a save writes.
+  SetupLayout layout;
+  {
+    const TGlobalVar read = GV;
+    Controllo_Parametri_mancanti();
+    layout = CurrentSetupLayout();
+    GV = read;
+  }
+  std::vector<const TMIDI_Event*> events;
+  events.reserve(container.get_size());
+  for (const auto& e : container) events.push_back(e.get());
+  container.remove_events(SupersededEvents(events, layout));
+
+  if (damaged > 0)
+    platform::MessageBox(std::to_string(damaged) + " damaged System Exclusive message" +
+                         (damaged > 1 ? "s" : "") + " left out.");
 }
 
 void SetSongTickSource(SongTickSource source) {

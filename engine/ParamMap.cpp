@@ -379,8 +379,18 @@ constexpr std::array kEffectBlock{
     P(0x6A, F::Rev1_Decay, Differs(32), kNever),
     P(0x00, F::Rev1_Rev1Type, Differs(10), kNever),
     // Reverb 2 goes on the same numbers: its type remapped on 00, its level on 02.
-    D(0x00, F::Rev2_Rev2Type, 5),
-    P(0x02, F::Rev2_Level, Differs(8), Differs(10)),
+    BlockEntry{EntryKind::Param,
+               0x00,
+               0,
+               {F::Rev2_Rev2Type, F::None, F::None},
+               F::Rev2_Rev2Type,
+               Differs(5),
+               Differs(5),
+               false,
+               F::Rev1_Rev1Type,
+               Differs(10)},
+    P(0x20, F::Rev2_Level, kAlways, kNever),
+    P(0x02, F::Rev2_Level, kNever, Differs(10)),
     D(0x67, F::Rev2_Filter, 64),
     D(0x66, F::Rev2_Delay, 108),
     D(0x3B, F::Cho1_Level, 90),
@@ -612,7 +622,7 @@ Byte DefaultOf(Field f) noexcept {
 InitRule InitRuleOf(Field f) noexcept {
   switch (f) {
     case Field::Modulation:
-      return InitRule::Kept;
+      return InitRule::MarkedWhenRead;
     case Field::FMAmplitude1:
     case Field::FMAmplitude2:
     case Field::FMAmplitude3:
@@ -914,11 +924,12 @@ NrpnTriple BuildNrpn(int channel, Byte msb, Byte lsb, Byte value) noexcept {
 }
 
 std::optional<NrpnTarget> FindNrpn(Byte msb, Byte lsb) noexcept {
+  const int groups = PROGRAM_CONFIG == 2 ? kDrumGroups1 + kDrumGroups2 : kDrumGroups1;
   for (const auto& [groupMsb, field] : kDrumGroupMsb) {
-    if (msb == groupMsb) {
-      if (lsb >= 1 && lsb <= kDrumGroups1) return NrpnTarget{field, lsb, ReadRule::First};
-      return std::nullopt;
-    }
+    if (msb == groupMsb && lsb >= 1 && lsb <= groups) return NrpnTarget{field, lsb, ReadRule::First};
+  }
+  for (const auto& [noteMsb, field] : kDrumNoteMsb) {
+    if (msb == noteMsb && lsb >= 1 && lsb <= kDrumNotes) return NrpnTarget{field, lsb, ReadRule::StaysStores};
   }
   for (const NrpnRow& row : kNrpnRows) {
     if (row.msb == msb && row.lsb == lsb) return NrpnTarget{row.field, 0, row.read};
@@ -952,6 +963,8 @@ std::optional<Field> FirstControllerField(Byte controller) noexcept {
   switch (controller) {
     case cc::Bank:
       return Field::Bank;
+    case cc::Modulation:
+      return Field::Modulation;
     case cc::Volume:
       return Field::Volume;
     case cc::Pan:
@@ -1016,7 +1029,10 @@ std::optional<EntryMessage> DueEntryMessage(const BlockEntry& e, BlockUser user,
   // Song-wide fields have no index.
   const int i = ScopeOf(e.test) == FieldScope::Song ? 0 : index;
   const Condition& condition = user == BlockUser::Writer ? e.write : e.send;
-  if (!condition.Holds(GetField(e.test, i, source))) return std::nullopt;
+  const bool also =
+      user == BlockUser::Writer && e.alsoTest != Field::None &&
+      e.alsoWrite.Holds(GetField(e.alsoTest, ScopeOf(e.alsoTest) == FieldScope::Song ? 0 : index, source));
+  if (!condition.Holds(GetField(e.test, i, source)) && !also) return std::nullopt;
   if (e.kind == EntryKind::Param) return EntryMessage{EntryKind::Param, BuildEntryParam(e, i, source)};
   return EntryMessage{EntryKind::Nrpn, {}, BuildEntryNrpn(e, channel, i, source)};
 }

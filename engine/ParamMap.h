@@ -144,9 +144,10 @@ Byte DefaultOf(Field f) noexcept;
 // What putting the model to its defaults, or marking it for a song to be read,
 // does with a field (Inizializza_Valori_Parti).
 enum class InitRule : Byte {
-  Marked,   // absent while a song is read, its default otherwise
-  Default,  // its default in both modes: no song leaves it unset
-  Kept      // untouched: modulation
+  Marked,          // absent while a song is read, its default otherwise
+  Default,         // its default in both modes: no song leaves it unset
+  MarkedWhenRead,  // absent while a song is read, untouched otherwise: modulation
+  Kept             // untouched
 };
 InitRule InitRuleOf(Field f) noexcept;
 
@@ -307,6 +308,14 @@ constexpr Byte Rev2TypeByte(Byte rev2Type) noexcept {
   return rev2Type < REV1REMAP.size() ? REV1REMAP[rev2Type] : static_cast<Byte>(rev2Type & 0x7F);
 }
 
+// The reverb-2 type index whose byte is `b`; a byte of no index (a song may
+// carry any) is taken as it is.
+constexpr Byte Rev2TypeIndex(Byte b) noexcept {
+  for (std::size_t i = 0; i < REV1REMAP.size(); ++i)
+    if (REV1REMAP[i] == b) return static_cast<Byte>(i);
+  return b;
+}
+
 // Scale tuning. The scale part index is that of the scale editor's list:
 // 0 all parts, 1..9 and 11..16 the part, 10 none. Its byte: 7F for all parts,
 // else part - 1; part 10 has none.
@@ -327,7 +336,21 @@ constexpr Byte RoutingValue(bool rotor, bool distorsor, bool delay) noexcept {
   if (delay) return 0x04;
   return 0;
 }
+// What a routing value routes a part to: 01 the rotor alone; otherwise 02
+// the distortion, 04 the delay (07 both).
+struct RoutedEffects {
+  bool rotor = false;
+  bool distorsor = false;
+  bool delay = false;
+};
+constexpr RoutedEffects RoutedBy(Byte routingValue) noexcept {
+  if (routingValue == 0x01) return {true, false, false};
+  return {false, (routingValue & 0x02) != 0, (routingValue & 0x04) != 0};
+}
 SysExMessage BuildRouting(int part, Byte routingValue) noexcept;
+
+// The bank of a live drum kit: a part on it is a drum part.
+inline constexpr Byte kLiveDrumBank = 4;
 
 // 3E..41 for a part: d1 = part + 16.
 SysExMessage BuildVelocity(Byte p, int part, Byte value) noexcept;
@@ -408,10 +431,11 @@ using NrpnTriple = std::array<ChannelMessage, 3>;
 // CC99 msb, CC98 lsb, CC6 value on channel 0..15.
 NrpnTriple BuildNrpn(int channel, Byte msb, Byte lsb, Byte value) noexcept;
 
-// The field an NRPN that the reader stores selects, with its index (the drum
-// group for 1A/1C/1D/1E with LSB 1..10; 0 for part fields, which take the part
-// of the channel; 0 for song-wide fields). Nothing for other numbers: drum
-// groups 11..15, drum notes and unknown numbers are not read.
+// The field an NRPN that the reader stores selects, with its index: the drum
+// group for 1A/1C/1D/1E with LSB 1..10 (and 11..15 in program configuration
+// 2, where those groups exist), the drum note for the other LSBs of those
+// numbers and for 18/19; 0 for part fields, which take the part of the
+// channel; 0 for song-wide fields. Nothing for unknown numbers.
 struct NrpnTarget {
   Field field;
   int index;
@@ -442,7 +466,8 @@ ChannelMessage BuildCC(int channel, Byte controller, Byte value) noexcept;
 ChannelMessage BuildProgram(int channel, Byte program) noexcept;
 
 // The controllers whose first occurrence the reader takes into a part's field
-// (bank, volume, pan, expression, reverb, chorus); nothing for the others.
+// (bank, modulation, volume, pan, expression, reverb, chorus); nothing for the
+// others.
 std::optional<Field> FirstControllerField(Byte controller) noexcept;
 
 // ---------------------------------------------------------------------------
@@ -474,12 +499,19 @@ struct BlockEntry {
   Condition write;              // remaster writer
   Condition send;               // set-up sender
   bool pairedWithNext = false;  // placed on one tick with the next entry
+  // The remaster writer also writes the entry when this second field's
+  // condition holds.
+  Field alsoTest = Field::None;
+  Condition alsoWrite = {};
 };
 
 // The effect and master block (after the scale tuning): balance, reverb 1,
-// reverb 2, chorus, delay, distortion, equaliser, bass boost. Both reverbs go
-// on 02 (level) and 00 (type, the reverb-2 type remapped); the reverb-2 level
-// message 20 is only read.
+// reverb 2, chorus, delay, distortion, equaliser, bass boost. Both reverb
+// types go on 00 (the reverb-2 type remapped, written last and whenever the
+// reverb-1 type is, so that it is the type a reader ends with). A saved song
+// tells the two reverb levels apart: reverb 1 on 02, reverb 2 on 20, the
+// number a reader takes as the reverb-2 level; before playback the reverb-2
+// level is sent on 02.
 std::span<const BlockEntry> EffectBlock() noexcept;
 // The harmonizer block after 33: mode, preset, its NRPNs (on the harmonizer
 // part's channel), reverb and delay pairs, limiter (NRPN 64/03 with 0 when off)

@@ -53,8 +53,8 @@ TEST_F(AnalyserTest, FirstOccurrencesGoToTheModelAndLaterOnesStay) {
        {"960:B0 07 50"},
        [] { EXPECT_EQ(Parte[1].Volume, 100); }},
       {"a later bank stays; bank and program set the flags",
-       Cc(0, 1, 0, 4) + "0, Program_c, 1, 9\n" + Cc(0, 2, 0, 1) + "0, Program_c, 2, 13\n" + Cc(5, 1, 0, 0),
-       {"5:B1 00 00"},
+       Cc(0, 1, 0, 4) + "0, Program_c, 1, 9\n" + Cc(0, 2, 0, 1) + "0, Program_c, 2, 13\n" + Cc(500, 1, 0, 0),
+       {"500:B1 00 00"},
        [] {
          EXPECT_EQ(Parte[2].Bank, 4);
          EXPECT_TRUE(Parte[2].DrumPart && Parte[2].LiveDrum);
@@ -78,17 +78,18 @@ TEST_F(AnalyserTest, FirstOccurrencesGoToTheModelAndLaterOnesStay) {
          EXPECT_EQ(Frequency, 6);
          EXPECT_EQ(Del1.DelayR, 3);
        }},
-      {"a drum-group NRPN: the second data entry stays and its value wins",
-       Nrpn(0, 9, 0x1A, 3, 100) + Nrpn(96, 9, 0x1A, 3, 90),
-       {"0:B9 63 1A", "0:B9 62 03", "96:B9 63 1A", "96:B9 62 03", "96:B9 06 5A"},
+      {"a drum-group NRPN: the second data entry stays and its value wins; the first leaves with its "
+       "selection",
+       "0, Note_on_c, 9, 36, 100\n" + Nrpn(0, 9, 0x1A, 3, 100) + Nrpn(96, 9, 0x1A, 3, 90),
+       {"0:99 24 64", "96:B9 63 1A", "96:B9 62 03", "96:B9 06 5A"},
        [] { EXPECT_EQ(ParteDrum[3].Volume, 90); }},
-      {"an FM amplitude never stays; the last value is kept",
+      {"an FM amplitude never stays, nor does its selection; the last value is kept",
        Nrpn(0, 0, 1, 0x30, 10) + Nrpn(9, 0, 1, 0x30, 20),
-       {"0:B0 63 01", "0:B0 62 30", "9:B0 63 01", "9:B0 62 30"},
+       {},
        [] { EXPECT_EQ(Parte[1].FMAmplitude1, 20); }},
       {"harmonizer limiter and voice volume",
        Nrpn(0, 2, 0x64, 3, 0) + Nrpn(0, 2, 0x60, 3, 99),
-       {"0:B2 63 64", "0:B2 62 03", "0:B2 63 60", "0:B2 62 03"},
+       {},
        [] {
          EXPECT_FALSE(Voc.Limiter);
          EXPECT_EQ(Voc.VocVol, 99);
@@ -133,10 +134,10 @@ TEST_F(AnalyserTest, FirstOccurrencesGoToTheModelAndLaterOnesStay) {
          EXPECT_EQ(Alterazioni.ValoreAlterazione[0], 50);
          EXPECT_FALSE(Alterazioni.NotaAlterata[1]);
        }},
-      {"mono then legato; reset-all 0 leaves, other values stay; poly stays",
+      {"mono then legato; reset-all 0 leaves, other values stay; poly leaves like mono",
        Cc(0, 0, 126, 0) + Cc(0, 0, 65, 127) + Cc(0, 0, 121, 0) + Cc(0, 0, 121, 5) + Cc(0, 1, 126, 0) +
            Cc(0, 1, 127, 0),
-       {"0:B0 79 05", "0:B1 7F 00"},
+       {"0:B0 79 05"},
        [] {
          EXPECT_TRUE(Parte[1].Legato);
          EXPECT_FALSE(Parte[1].Mono);
@@ -152,7 +153,9 @@ TEST_F(AnalyserTest, FirstOccurrencesGoToTheModelAndLaterOnesStay) {
 }
 
 // Data entries that the model does not store stay in the song: RPN data
-// (after CC101/CC100 deselect the NRPN), unknown NRPNs, drum-note NRPNs.
+// (after CC101/CC100 deselect the NRPN) and unknown NRPNs. Drum-note NRPNs
+// are stored and mark their notes edited; with no drum part in the song no
+// set-up block supersedes them, so they stay too.
 TEST_F(AnalyserTest, DataEntriesTheModelDoesNotStoreStay) {
   const Strings stays =
       Read(Cc(0, 0, 99, 1) + Cc(0, 0, 98, 0x63) + Cc(0, 0, 101, 0) + Cc(0, 0, 100, 0) + Cc(0, 0, 6, 12) +
@@ -161,8 +164,13 @@ TEST_F(AnalyserTest, DataEntriesTheModelDoesNotStoreStay) {
                             "1:B0 63 30", "1:B0 62 10", "1:B0 06 05", "2:B9 63 1A", "2:B9 62 20",
                             "2:B9 06 07", "3:B9 63 1C", "3:B9 62 0B", "3:B9 06 08"}));
   EXPECT_EQ(Parte[1].TVAAttack, 64);
-  EXPECT_EQ(DrumNotePar[32].Volume, 126);
+  EXPECT_EQ(DrumNotePar[32].Volume, 7);
+  EXPECT_TRUE(DrumNotePar[32].Modificata);
+  EXPECT_EQ(DrumNotePar[11].Pan, 8);
   EXPECT_EQ(ParteDrum2[1].Pan, 64);
+  // Parameter controllers alone do not make a part present.
+  EXPECT_EQ(Present_Channel[1], 0);
+  EXPECT_EQ(Present_Channel[10], 0);
 
   // The latch is cleared at every open: a selection left by one song does
   // not catch the next song's data entry.

@@ -88,7 +88,7 @@ TEST_F(GlobalVarTest, MarkAbsentModeMarksEveryValueASongCanSet) {
   });
   Inizializza_Valori_Parti(kMarkAbsent);
   ForEachFieldValue([&](Field f, int index) {
-    const Byte expected = f == Field::Modulation ? 7 : NeverAbsent(f) ? defaults[{f, index}] : kAbsent;
+    const Byte expected = NeverAbsent(f) ? defaults[{f, index}] : kAbsent;
     ASSERT_EQ(GetField(f, index), expected) << "field " << int(f) << " index " << index;
   });
 }
@@ -126,10 +126,11 @@ TEST_F(GlobalVarTest, PartSwitchesAndKeptValues) {
       EXPECT_FALSE(p.Mono || p.Legato || p.FMSounds || p.VocalizerPart);
       // The kind of part an earlier song made it does not carry over.
       EXPECT_FALSE(p.LiveDrum || p.Preset);
-      // Kept by both modes.
-      EXPECT_EQ(p.Modulation, 33);
+      // Kept by both modes; modulation and the portamento switch are what a
+      // song read sets, so reading marks them unset.
+      EXPECT_EQ(p.Modulation, mode == kMarkAbsent ? kAbsent : 33);
+      EXPECT_EQ(p.PortOnoff, mode != kMarkAbsent);
       EXPECT_EQ(p.PortTime, 44);
-      EXPECT_TRUE(p.PortOnoff);
     }
     // Drum-note edits keep their mark; the scale is cleared to 14s.
     EXPECT_TRUE(DrumNotePar[36].Modificata);

@@ -219,9 +219,10 @@ TEST_F(ReaderTest, MalformedFilesAreReadAsFarAsTheyAreSound) {
     fortyExpected.push_back(std::to_string(k) + ":" + Hex({static_cast<std::uint8_t>(0x90 | ch), 40, 1}));
   }
 
-  // Seventeen deltas of the largest size sum past 32 bits.
+  // Seventeen deltas of the largest size sum past 32 bits: the track ends
+  // where its time runs past what a song position holds (2^31 - 1).
   Strings farExpected;
-  for (Tick k = 1; k <= 17; ++k) farExpected.push_back(std::to_string(k * 0x0FFFFFFF) + ":90 3C 40");
+  for (Tick k = 1; k <= 8; ++k) farExpected.push_back(std::to_string(k * 0x0FFFFFFF) + ":90 3C 40");
 
   const struct {
     const char* name;
@@ -251,7 +252,9 @@ TEST_F(ReaderTest, MalformedFilesAreReadAsFarAsTheyAreSound) {
       {"running status goes on across a meta event",
        Smf({Cat({note, FromHex("00 FF 01 01 41 00 3E 40"), eot})}),
        {"0:90 3C 40", "0:FF 01 01 41", "0:90 3E 40"}},
-      {"running status of program changes", Smf({FromHex("00 C0 05 00 06 00 07")}), {"0:C0 06", "0:C0 07"}},
+      {"running status of program changes",
+       Smf({FromHex("83 60 C0 05 00 06 00 07")}),
+       {"480:C0 05", "480:C0 06", "480:C0 07"}},
       {"a status byte where data belongs", Smf({Cat({FromHex("00 90 3C 90 3C 40"), note})}), {}},
       {"meta event shorter than its declared length",
        Smf({FromHex("00 90 3C 40 00 FF 01 7F 41 42")}),
@@ -268,7 +271,10 @@ TEST_F(ReaderTest, MalformedFilesAreReadAsFarAsTheyAreSound) {
     boxes.clear();
     ResetGlobalVar();
     ASSERT_TRUE(OpenSongBytes(c.file)) << c.name;
-    EXPECT_TRUE(boxes.texts().empty()) << c.name;
+    // A damaged System Exclusive message left out is counted once.
+    const bool damaged = std::string(c.name) == "System Exclusive holding a status byte is read over";
+    EXPECT_EQ(boxes.texts(), damaged ? Strings{"1 damaged System Exclusive message left out."} : Strings{})
+        << c.name;
     EXPECT_EQ(Dump(*MIDI_Container), c.events) << c.name;
   }
 }

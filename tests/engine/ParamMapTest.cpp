@@ -133,18 +133,18 @@ TEST_F(ParamMapTest, EveryReadRowRoundTrips) {
 }
 
 // The set-up blocks read back into the fields they were built from, except the
-// two reverbs sharing 02 and 00: both levels read back as the reverb-1 level,
-// both types as the reverb-2 type.
+// two reverb types sharing 00: both read back as the reverb-2 type (the block
+// writes the reverb-2 type last). The two levels are told apart: 02 and 20.
 TEST_F(ParamMapTest, BlockEntriesReadBackIntoTheirFields) {
   for (const auto block : {EffectBlock(), HarmonizerBlock(), VelocityParams()}) {
     for (const BlockEntry& e : block) {
-      if (e.kind != EntryKind::Param) continue;
+      // The reverb-2 level sent before playback on 02 is not written into songs.
+      if (e.kind != EntryKind::Param || e.write.when == When::Never) continue;
       const bool partField = ScopeOf(e.values[0]) == FieldScope::Part;
       const ParsedSysEx r = Parse(BuildEntryParam(e, partField ? 4 : 0));
       ASSERT_EQ(r.kind, SysExKind::Param) << int(e.number);
       EXPECT_EQ(r.part, partField ? 4 : 0);
       std::array<Field, 3> expected = e.values;
-      if (e.values[0] == Field::Rev2_Level) expected[0] = Field::Rev1_Level;
       if (e.values[0] == Field::Rev1_Rev1Type) expected[0] = Field::Rev2_Rev2Type;
       EXPECT_EQ(r.row->fields, expected) << int(e.number);
     }
@@ -162,9 +162,15 @@ TEST_F(ParamMapTest, BlockEntriesReadBackIntoTheirFields) {
       EXPECT_EQ(NrpnOf(e.values[0], group)->lsb, t[1].data2);
     }
   }
-  // Drum groups 11..15 and drum notes are written but not read.
-  EXPECT_FALSE(FindNrpn(nrpn::DrumVolume, 11).has_value());
-  EXPECT_FALSE(FindNrpn(nrpn::NoteCoarse, 36).has_value());
+  // Drum groups 11..15 read as groups where they exist; every other LSB of
+  // the drum numbers is a drum note.
+  EXPECT_EQ(FindNrpn(nrpn::DrumVolume, 11)->field, Field::NoteVolume);
+  PROGRAM_CONFIG = 2;
+  EXPECT_EQ(FindNrpn(nrpn::DrumVolume, 11)->field, Field::DrumVolume);
+  EXPECT_EQ(FindNrpn(nrpn::DrumVolume, 16)->field, Field::NoteVolume);
+  EXPECT_EQ(FindNrpn(nrpn::NoteCoarse, 36)->field, Field::NoteCoarse);
+  EXPECT_EQ(FindNrpn(nrpn::NoteCoarse, 36)->index, 36);
+  EXPECT_FALSE(FindNrpn(nrpn::DrumVolume, 0).has_value());
   EXPECT_FALSE(FindNrpn(0x00, 0x00).has_value());
 }
 
@@ -233,7 +239,7 @@ TEST_F(ParamMapTest, ReverbTwoTypeNeverIndexedOutsideTheTable) {
 }
 
 // Which entries a block holds at the model's defaults: the writer always puts
-// the reverb-2 level (its threshold is 8, its default 10) and the harmonizer
+// the reverb-2 level (on 20, whatever its value) and the harmonizer
 // mode and preset; the sender puts nothing.
 TEST_F(ParamMapTest, DefaultModelConditions) {
   std::vector<Bytes> written, sent;
@@ -243,7 +249,7 @@ TEST_F(ParamMapTest, DefaultModelConditions) {
       if (e.send.Holds(GetField(e.test))) sent.push_back(ToBytes(BuildEntryParam(e)));
     }
   }
-  EXPECT_EQ(written, (std::vector<Bytes>{{0xF0, 0x26, 0x7B, 0x02, 0x00, 0x0A, 0xF7},
+  EXPECT_EQ(written, (std::vector<Bytes>{{0xF0, 0x26, 0x7B, 0x20, 0x00, 0x0A, 0xF7},
                                          {0xF0, 0x26, 0x7B, 0x34, 0x00, 0x02, 0xF7},
                                          {0xF0, 0x26, 0x7B, 0x35, 0x00, 0x08, 0xF7}}));
   EXPECT_TRUE(sent.empty());
@@ -266,7 +272,7 @@ TEST_F(ParamMapTest, DelayAndBassBoostCarryAllTheirValues) {
   Gain = 5;
   std::vector<Bytes> written;
   for (const BlockEntry& e : EffectBlock()) {
-    if (e.write.Holds(GetField(e.test)) && e.number != param::ReverbLevel) {
+    if (e.write.Holds(GetField(e.test)) && e.number != param::Reverb2Level) {
       written.push_back(ToBytes(BuildEntryParam(e)));
     }
   }

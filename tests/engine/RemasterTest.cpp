@@ -417,7 +417,7 @@ TEST_F(RemasterTest, ReadingASavedSongBackGivesTheSameSetUp) {
   const struct {
     const char* name;
     std::function<void()> edit;
-    Strings staying;  // messages that stay in the song read back (as "bytes" found in it)
+    Strings superseded;  // block messages that once stayed in the song read back; now none does
   } cases[] = {
       {"voice parts: envelope, vibrato, filter, FM, velocity; mono and legato",
        [] {
@@ -542,7 +542,7 @@ TEST_F(RemasterTest, ReadingASavedSongBackGivesTheSameSetUp) {
 
     ASSERT_TRUE(OpenSongFile(dir / "saved.mid"));
     EXPECT_EQ(CarriedDifferences(written, GV), Strings{});
-    for (const std::string& bytes : c.staying) EXPECT_FALSE(Matching(bytes).empty()) << bytes;
+    for (const std::string& bytes : c.superseded) EXPECT_EQ(Matching(bytes), Strings{}) << bytes;
     // The song's notes come back as they were.
     EXPECT_EQ(Matching(":9").size(), 10u);
   }

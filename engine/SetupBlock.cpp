@@ -1,0 +1,437 @@
+#include "engine/SetupBlock.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <utility>
+
+#include "engine/GlobalVar.h"
+#include "engine/ParamMap.h"
+
+namespace engine {
+
+// ---- TSetupBlock ------------------------------------------------------------
+
+void TSetupBlock::Insert(std::unique_ptr<TMIDI_Event> event) {
+  const Tick t = event->get_time();
+  Tick_list& list = ticks_[t];
+  list.push_front(std::move(event));
+  last_tick_ = t;
+  last_ = list.begin();
+  ++size_;
+}
+
+void TSetupBlock::Append(std::unique_ptr<TMIDI_Event> event) {
+  const Tick t = event->get_time();
+  Tick_list& list = ticks_[t];
+  // Right after the message placed last when it stands at this tick, else
+  // after every message of the tick.
+  const auto at = last_tick_ == t ? std::next(last_) : list.end();
+  last_ = list.insert(at, std::move(event));
+  last_tick_ = t;
+  ++size_;
+}
+
+void TSetupBlock::MoveInto(TMIDI_Container& container) {
+  for (auto& [tick, list] : ticks_)
+    for (auto& event : list) container.append_event(std::move(event));
+  ticks_.clear();
+  last_tick_ = -1;
+  size_ = 0;
+}
+
+std::vector<const TMIDI_Event*> TSetupBlock::events() const {
+  std::vector<const TMIDI_Event*> out;
+  out.reserve(size_);
+  for (const auto& [tick, list] : ticks_)
+    for (const auto& event : list) out.push_back(event.get());
+  return out;
+}
+
+namespace {
+
+// STEP_COUNTER moves on by this much after a parameter message, and by 1 after
+// a controller or an NRPN.
+constexpr int kParamStep = 8;
+
+// Set while a block with every parameter it may carry is built.
+bool everyParameter = false;
+
+std::unique_ptr<TMIDI_Event> ChannelEvent(Tick time, const ChannelMessage& m) {
+  const auto channel = static_cast<TMIDI_Range>((m.status & 0x0F) + 1);
+  const std::uint8_t kind = m.status & 0xF0;
+  if (kind == 0xC0 || kind == 0xD0) return std::make_unique<TPatch>(time, channel, kind, m.data1);
+  return std::make_unique<TNote_On>(time, channel, kind, m.data1, m.data2);
+}
+
+// A parameter message at STEP_COUNTER (the counter is moved by the caller).
+void PlaceParam(TSetupBlock& block, const SysExMessage& m) {
+  if (m.Empty()) return;
+  block.Insert(std::make_unique<TSys_Event>(STEP_COUNTER, m.ContainerText()));
+}
+
+void WriteParam(TSetupBlock& block, const SysExMessage& m) {
+  PlaceParam(block, m);
+  STEP_COUNTER += kParamStep;
+}
+
+// An NRPN at STEP_COUNTER: inserted CC6, CC98, CC99, so that the song holds
+// them as CC99, CC98, CC6.
+void PlaceNrpn(TSetupBlock& block, const NrpnTriple& nrpn) {
+  for (auto it = nrpn.rbegin(); it != nrpn.rend(); ++it) block.Insert(ChannelEvent(STEP_COUNTER, *it));
+}
+
+void WriteController(TSetupBlock& block, int channel, Byte controller, Byte value) {
+  block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, controller, value)));
+  ++STEP_COUNTER;
+}
+
+// The entries of a block whose writing condition holds, in order. NRPNs go on
+// `channel`; an entry paired with the next shares its tick.
+void WriteEntries(TSetupBlock& block, std::span<const BlockEntry> entries, int channel, int index) {
+  bool pairPending = false;
+  for (const BlockEntry& e : entries) {
+    auto message = DueEntryMessage(e, BlockUser::Writer, channel, index);
+    if (!message && everyParameter && e.write.when != When::Never) {
+      message = e.kind == EntryKind::Param
+                    ? EntryMessage{EntryKind::Param, BuildEntryParam(e, index), {}}
+                    : EntryMessage{EntryKind::Nrpn, {}, BuildEntryNrpn(e, channel, index)};
+    }
+    const bool holds = message.has_value();
+    if (holds) {
+      if (message->kind == EntryKind::Param)
+        PlaceParam(block, message->param);
+      else
+        PlaceNrpn(block, message->nrpn);
+    }
+    if (e.pairedWithNext) {
+      pairPending = pairPending || holds;
+      continue;
+    }
+    if (holds || pairPending) STEP_COUNTER += e.kind == EntryKind::Param ? kParamStep : 1;
+    pairPending = false;
+  }
+}
+
+// The drum remix: the chosen style with the variation, then the drum mutes,
+// all on one tick and in that order.
+void WriteRemix(TSetupBlock& block) {
+  Byte variation = 0;  // the last arranger variation set, A..D = 0..3
+  for (int i = 1; i <= 4; ++i)
+    if (Arranger[i]) variation = static_cast<Byte>(i - 1);
+  bool first = true;
+  const auto place = [&](const SysExMessage& m) {
+    if (m.Empty()) return;
+    auto event = std::make_unique<TSys_Event>(STEP_COUNTER, m.ContainerText());
+    if (first)
+      block.Insert(std::move(event));
+    else
+      block.Append(std::move(event));  // right after the message before it
+    first = false;
+  };
+  // No style is written while none of the family is chosen.
+  if (StyleIndex >= 0 && static_cast<std::size_t>(StyleIndex) < Style_nella_Famiglia.size()) {
+    const TStyle& style = Style_nella_Famiglia[static_cast<std::size_t>(StyleIndex)];
+    place(BuildRemixStyle(style.Bank, style.PC, variation));
+  }
+  for (int i = 1; i <= 3; ++i)
+    if (MuteDrum[i]) place(BuildRemixMute(i));
+  STEP_COUNTER += kParamStep;
+}
+
+// The scale tuning, in the configurations that have it, when a note is tuned
+// and the scale part has a byte (the "none" entry has none).
+void WriteScale(TSetupBlock& block) {
+  if (const auto message = ScaleTuningMessage()) WriteParam(block, *message);
+}
+
+// Whether a part needs its part-mode message to read back as it is: a reader
+// takes part 10 as the drum part and the harmonizer's part as a voice part of
+// the harmonizer; the part-mode message makes a part a drum part or a plain
+// voice part. A bank of 4 (a live drum kit) makes any part a drum part, which
+// no part-mode message ahead of the bank can change.
+bool NeedsPartMode(int part) {
+  const TParte& p = Parte[part];
+  if (p.Bank == kLiveDrumBank) return false;
+  const bool harmonizer = HarmonizerPart() == part;
+  const bool drum = part == kDrumPart && !harmonizer;
+  return p.DrumPart != drum || (harmonizer && !p.VocalizerPart);
+}
+
+// A note whose edits can be told apart from the drum groups' NRPNs, which use
+// the same numbers with the group as LSB: groups 1..10, and 11..15 in the
+// configuration that has them.
+bool DrumNoteHasItsOwnNumbers(int note) {
+  return note > (PROGRAM_CONFIG == 2 ? kDrumGroups1 + kDrumGroups2 : kDrumGroups1);
+}
+
+}  // namespace
+
+// ---- the blocks -------------------------------------------------------------
+
+void SalvaParametriGlobali(TSetupBlock& block) {
+  WriteParam(block, BuildInit(kInitInSong));
+  if (RemixActive) WriteRemix(block);
+  WriteScale(block);
+  WriteEntries(block, EffectBlock(), 0, 0);
+  if (const auto harmonizerPart = HarmonizerPart()) {
+    WriteParam(block, BuildHarmonizerPart(*harmonizerPart));
+    WriteEntries(block, HarmonizerBlock(), *harmonizerPart - 1, 0);
+  }
+}
+
+void Salva_parametri_comuni(TSetupBlock& block, int Part) {
+  const TParte& p = Parte[Part];
+  const int channel = Part - 1;
+  // A part whose drum mode its bank and number do not give carries its part
+  // mode, on the block's first tick, ahead of its bank.
+  if (NeedsPartMode(Part) || everyParameter) PlaceParam(block, BuildPartMode(Part, p.DrumPart));
+
+  const ChannelMessage basics[] = {
+      BuildCC(channel, cc::Bank, p.Bank),
+      BuildProgram(channel, p.ProgCh),
+      BuildCC(channel, cc::Volume, p.Volume),
+      BuildCC(channel, cc::Pan, p.Pan),
+      BuildCC(channel, cc::Reverb, p.Reverb),
+      BuildCC(channel, cc::Chorus, p.Chorus),
+      BuildCC(channel, cc::Expression, p.Expression),
+      BuildCC(channel, cc::Modulation, p.Modulation),
+  };
+  for (const ChannelMessage& m : basics) {
+    ++STEP_COUNTER;
+    block.Insert(ChannelEvent(STEP_COUNTER, m));
+  }
+
+  // The routing message, then the level of each routed effect on the chorus
+  // send. A part routed to the rotor goes to the rotor alone: the message
+  // cannot route it anywhere else, so no other level follows.
+  const Byte routing = RoutingValue(p.RotorBtn_status, p.DistorsorBtn_status, p.DelayBtn_status);
+  if (routing != 0 || everyParameter) {
+    const SysExMessage m = BuildRouting(Part, routing);
+    block.Append(std::make_unique<TSys_Event>(STEP_COUNTER, m.ContainerText()));
+    STEP_COUNTER += kParamStep;
+  }
+  const RoutedEffects routed = RoutedBy(routing);
+  if (routed.rotor) WriteController(block, channel, cc::Chorus, p.Rotor);
+  if (routed.distorsor) WriteController(block, channel, cc::Chorus, p.Distorsor);
+  if (routed.delay) WriteController(block, channel, cc::Chorus, p.Delay);
+
+  // Mono: CC65 0 then CC126 0. Legato is mono with portamento on: CC126 0
+  // then CC65 127, in that order, or the instrument (and the reader) takes
+  // the part as plain mono.
+  if (p.Legato) {
+    block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, cc::Portamento, 127)));
+    block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, cc::Mono, 0)));
+    ++STEP_COUNTER;
+  } else if (p.Mono) {
+    block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, cc::Mono, 0)));
+    block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, cc::Portamento, 0)));
+    ++STEP_COUNTER;
+  }
+}
+
+void Salva_parametri_voce(TSetupBlock& block, int Part) {
+  const TParte& p = Parte[Part];
+  const int channel = Part - 1;
+  Salva_parametri_comuni(block, Part);
+  WriteEntries(block, VoiceNrpns(), channel, Part);
+  WriteController(block, channel, cc::Wah, p.WhaBtn_status ? 127 : 0);
+  // The portamento switch of a mono or legato part is the one its mono pair
+  // sets: a later CC65 127 would turn a mono part legato.
+  if ((!p.Legato && !p.Mono) || everyParameter)
+    WriteController(block, channel, cc::Portamento, p.PortOnoff ? 127 : 0);
+  if (p.FMSounds || everyParameter) WriteEntries(block, FmNrpns(), channel, Part);
+  WriteEntries(block, VelocityParams(), channel, Part);
+}
+
+void Salva_parametri_DrumSet(TSetupBlock& block, int Part) {
+  const int channel = Part - 1;
+  Salva_parametri_comuni(block, Part);
+  for (int group = 1; group <= kDrumGroups1; ++group) WriteEntries(block, DrumGroupNrpns(), channel, group);
+  if (PROGRAM_CONFIG == 2) {
+    for (int group = kDrumGroups1 + 1; group <= kDrumGroups1 + kDrumGroups2; ++group)
+      WriteEntries(block, DrumGroupNrpns(), channel, group);
+  }
+  for (int note = 1; note <= kDrumNotes; ++note)
+    if (DrumNotePar[note].Modificata && DrumNoteHasItsOwnNumbers(note))
+      WriteEntries(block, DrumNoteNrpns(), channel, note);
+}
+
+void BuildSetupBlock(TSetupBlock& block, bool every) {
+  everyParameter = every;
+  STEP_COUNTER = 0;
+  SalvaParametriGlobali(block);
+  const int start = STEP_COUNTER;  // every part's block starts here
+  for (int part = 1; part <= kParts; ++part) {
+    if (Present_Channel[part] == 0) continue;
+    STEP_COUNTER = start;
+    if (Parte[part].DrumPart)
+      Salva_parametri_DrumSet(block, part);
+    else if (Parte[part].VocalizerPart)
+      Salva_parametri_comuni(block, part);
+    else
+      Salva_parametri_voce(block, part);
+  }
+  everyParameter = false;
+}
+
+// ---- what the block supersedes --------------------------------------------------
+
+namespace {
+
+// The key of a parameter message (the bytes after F0), or nothing.
+std::optional<SetupKey> ParamKey(const std::string& afterF0) {
+  const auto* b = reinterpret_cast<const Byte*>(afterF0.data());
+  const std::size_t n = afterF0.size();
+  if (n < 4 || b[0] != kMakerId || b[1] != kModelId) return std::nullopt;
+  const ParsedSysEx m = ParseSysEx(afterF0);
+  if (m.kind == SysExKind::Param) {
+    const bool perPart =
+        m.row->form == Form::Routing || m.row->form == Form::Velocity || m.row->form == Form::PartMode;
+    return SetupKey{SetupKey::Kind::Param, 0, m.p, static_cast<std::uint8_t>(perPart ? m.part : 0)};
+  }
+  // The drum remix: one parameter per sub-code.
+  if (b[2] == param::DrumRemix && n >= 6 && b[4] <= 0x7F)
+    return SetupKey{SetupKey::Kind::Param, 0, param::DrumRemix, b[4]};
+  return std::nullopt;
+}
+
+constexpr Byte kNoSelection = 0x7F;
+
+}  // namespace
+
+std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_Event*>& events) {
+  std::vector<std::optional<SetupKey>> keys(events.size());
+  std::array<std::pair<Byte, Byte>, 16> latch;
+  latch.fill({kNoSelection, kNoSelection});
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const TMIDI_Event& e = *events[i];
+    const std::uint8_t type = e.get_type();
+    if (dynamic_cast<const TSys_Event*>(&e) != nullptr) {
+      keys[i] = ParamKey(e.get_text());
+      continue;
+    }
+    if (dynamic_cast<const TMeta_Event*>(&e) != nullptr) continue;
+    const auto channel = static_cast<std::uint8_t>(e.get_channel() - 1);
+    if (type == 0xC0) {
+      keys[i] = SetupKey{SetupKey::Kind::Program, channel, 0, 0};
+      continue;
+    }
+    if (type != 0xB0) continue;
+    const Byte controller = e.get_value();
+    auto& [msb, lsb] = latch[channel];
+    switch (controller) {
+      case cc::NrpnMsb:
+        msb = e.get_speed();
+        break;
+      case cc::NrpnLsb:
+        lsb = e.get_speed();
+        break;
+      case cc::RpnMsb:
+      case cc::RpnLsb:
+        msb = lsb = kNoSelection;
+        break;
+      case cc::DataEntry:
+        if (msb != kNoSelection || lsb != kNoSelection)
+          keys[i] = SetupKey{SetupKey::Kind::Nrpn, channel, msb, lsb};
+        break;
+      default:
+        keys[i] = SetupKey{SetupKey::Kind::Controller, channel, controller, 0};
+        break;
+    }
+  }
+  return keys;
+}
+
+SetupLayout LayoutOf(const TSetupBlock& block) {
+  const std::vector<const TMIDI_Event*> events = block.events();
+  const auto keys = SetupKeysOf(events);
+  SetupLayout layout;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    layout.end = std::max(layout.end, events[i]->get_time());
+    if (!keys[i]) continue;
+    Tick& last = layout.written[*keys[i]];
+    last = std::max(last, events[i]->get_time());
+    layout.carried.insert(*keys[i]);
+  }
+  return layout;
+}
+
+SetupLayout CurrentSetupLayout() {
+  const int counter = STEP_COUNTER;
+  TSetupBlock block, every;
+  BuildSetupBlock(block);
+  BuildSetupBlock(every, true);
+  STEP_COUNTER = counter;
+  SetupLayout layout = LayoutOf(block);
+  for (auto& [key, tick] : LayoutOf(every).written) layout.carried.insert(key);
+  for (int part = 1; part <= kParts; ++part)
+    layout.drumNotesCarried[static_cast<std::size_t>(part - 1)] =
+        Present_Channel[part] != 0 && Parte[part].DrumPart;
+  return layout;
+}
+
+bool SetupLayout::Carries(const SetupKey& key) const {
+  if (carried.contains(key)) return true;
+  if (key.kind != SetupKey::Kind::Nrpn || !drumNotesCarried[key.channel & 0x0F]) return false;
+  const auto target = FindNrpn(key.number, key.sub);
+  return target && ScopeOf(target->field) == FieldScope::DrumNote && DrumNoteHasItsOwnNumbers(target->index);
+}
+
+std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout) {
+  const auto keys = SetupKeysOf(events);
+  std::vector<bool> drop(events.size(), false);
+  // The CC99 and CC98 in force on each channel, with how many data entries
+  // they selected and how many of those leave.
+  struct Selection {
+    std::ptrdiff_t msb = -1, lsb = -1;
+  };
+  std::array<Selection, 16> selection;
+  std::vector<int> users(events.size(), 0), leaving(events.size(), 0);
+
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const TMIDI_Event& e = *events[i];
+    const bool controller = dynamic_cast<const TSys_Event*>(&e) == nullptr &&
+                            dynamic_cast<const TMeta_Event*>(&e) == nullptr && e.get_type() == 0xB0;
+    const auto channel = static_cast<std::size_t>(e.get_channel() - 1);
+    if (controller) {
+      switch (e.get_value()) {
+        case cc::NrpnMsb:
+          selection[channel].msb = static_cast<std::ptrdiff_t>(i);
+          continue;
+        case cc::NrpnLsb:
+          selection[channel].lsb = static_cast<std::ptrdiff_t>(i);
+          continue;
+        case cc::RpnMsb:
+        case cc::RpnLsb:
+          selection[channel] = {};
+          continue;
+        default:
+          break;
+      }
+    }
+    if (!keys[i]) continue;
+    const SetupKey& key = *keys[i];
+    bool leaves = false;
+    if (const auto it = layout.written.find(key); it != layout.written.end())
+      leaves = e.get_time() <= it->second;
+    else if (layout.Carries(key))
+      leaves = e.get_time() <= layout.end;
+    if (key.kind == SetupKey::Kind::Nrpn) {
+      if (const auto target = FindNrpn(key.number, key.sub);
+          target && target->read == ReadRule::StoresNeverStays)
+        leaves = true;
+      for (const std::ptrdiff_t s : {selection[channel].msb, selection[channel].lsb}) {
+        if (s < 0) continue;
+        ++users[static_cast<std::size_t>(s)];
+        if (leaves) ++leaving[static_cast<std::size_t>(s)];
+      }
+    }
+    drop[i] = leaves;
+  }
+  for (std::size_t i = 0; i < events.size(); ++i)
+    if (users[i] > 0 && users[i] == leaving[i]) drop[i] = true;
+  return drop;
+}
+
+}  // namespace engine

@@ -1,0 +1,111 @@
+#pragma once
+// The set-up block: the messages that carry the set-up on a saved song's first
+// ticks, from tick 0 on (the global block, then one block per part the song
+// uses, every part's block starting from the same tick). The remaster writer
+// builds it from the held set-up; the reader builds it from the set-up it has
+// just read, to know which of the song's own set-up messages it supersedes.
+// Both go by the same builder, so they always agree on what the block is.
+//
+// A set-up message of the song for a parameter the block writes, at or before
+// the tick of the block's (last) message for it, is superseded: the block
+// carries the value the model holds, so that message is left out. A later one
+// is the song's own change and stays where it is.
+
+#include <array>
+#include <compare>
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "engine/MidiEvents.h"
+
+namespace engine {
+
+// The set-up block under construction, in ticks from 0. Messages are placed at
+// STEP_COUNTER; at one tick, a message placed with Insert goes before those
+// already there, one placed with Append right after the message placed last
+// (or after every message of its tick when the last one stands elsewhere).
+class TSetupBlock {
+ public:
+  void Insert(std::unique_ptr<TMIDI_Event> event);
+  void Append(std::unique_ptr<TMIDI_Event> event);
+  // Moves the block into `container` (its events come before the song's).
+  void MoveInto(TMIDI_Container& container);
+
+  std::size_t size() const { return size_; }
+  // The block's messages in order.
+  std::vector<const TMIDI_Event*> events() const;
+
+ private:
+  using Tick_list = std::list<std::unique_ptr<TMIDI_Event>>;
+  std::map<Tick, Tick_list> ticks_;  // the messages of each tick, in order
+  Tick last_tick_ = -1;              // where the message placed last went
+  Tick_list::iterator last_;
+  std::size_t size_ = 0;
+};
+
+// The blocks. Each places its messages from STEP_COUNTER on, from the edited
+// set-up (Parte, ParteDrum and the song-wide values).
+void SalvaParametriGlobali(TSetupBlock& block);
+void Salva_parametri_comuni(TSetupBlock& block, int Part);
+void Salva_parametri_voce(TSetupBlock& block, int Part);
+void Salva_parametri_DrumSet(TSetupBlock& block, int Part);
+
+// The whole block of the edited set-up for the parts in Present_Channel:
+// STEP_COUNTER from 0, the global block, then each present part's block.
+// With `everyParameter`, every message the block may carry for these parts
+// is placed, whether its value differs from its default or not (but for the
+// drum notes, of which only the edited ones are placed).
+void BuildSetupBlock(TSetupBlock& block, bool everyParameter = false);
+
+// The parameter one set-up message sets: a controller or the program of a
+// channel, a parameter message (with the part it is for, or the drum remix
+// message's sub-code), or an NRPN of a channel.
+struct SetupKey {
+  enum class Kind : std::uint8_t { Controller, Program, Param, Nrpn };
+  Kind kind = Kind::Controller;
+  std::uint8_t channel = 0;  // 0..15; 0 for parameter messages
+  std::uint8_t number = 0;   // controller, parameter number or NRPN MSB
+  std::uint8_t sub = 0;      // part (0B, 0F, 3E..41), remix sub-code (10) or NRPN LSB
+  friend auto operator<=>(const SetupKey&, const SetupKey&) = default;
+};
+
+// Where a block puts the set-up: the tick of its last message for each
+// parameter it writes, the tick of its last message, and every parameter it
+// carries, written or left at its default (a parameter at its default is not
+// written, and the song's own messages for it on the block's ticks are
+// superseded all the same).
+struct SetupLayout {
+  std::map<SetupKey, Tick> written;
+  std::set<SetupKey> carried;
+  std::array<bool, 16> drumNotesCarried{};  // the channels of drum parts carry every drum note
+  Tick end = -1;
+
+  bool Carries(const SetupKey& key) const;
+};
+// The written parameters and the end of `block`; `carried` as written.
+SetupLayout LayoutOf(const TSetupBlock& block);
+// The layout of the block that the edited set-up gives, for the parts in
+// Present_Channel, with every parameter the block carries. Changes nothing
+// (STEP_COUNTER is kept).
+SetupLayout CurrentSetupLayout();
+
+// The set-up key of each of a song's events (in order), or nothing for an
+// event that sets nothing up (notes, texts, CC98 and CC99, unknown System
+// Exclusive messages). A data entry's NRPN is the one the CC99 and CC98 before
+// it on its channel select; after an RPN selection it sets nothing up.
+std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_Event*>& events);
+
+// Which of a song's events (in order) leave it: every set-up message that the
+// block of `layout` supersedes (one for a written parameter at or before the
+// tick of its last message, one for a parameter left at its default at or
+// before the block's end), every data entry of an NRPN whose value never
+// stays in a song (FM amplitudes, harmonizer), and a CC99 or CC98 whose data
+// entries all leave. One flag per event.
+std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout);
+
+}  // namespace engine

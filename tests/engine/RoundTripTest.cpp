@@ -1,0 +1,685 @@
+// Rounds of open, edit, hold and save, as the song workflow runs them, over
+// generated songs and the General MIDI songs of the system's collection. At
+// every round:
+//  - read back what was written: the block built from the set-up read from the
+//    saved song equals the block of the held set-up, message for message;
+//  - saving is a fixed point: opening the saved song and saving it with no
+//    edit gives the same bytes (from the next round on where a later System
+//    Exclusive or NRPN value of the song replaced a held value on reading);
+//  - the held set-up wins on the first ticks: for every parameter the block
+//    writes, the last message for it at or before the block's tick is the
+//    block's own;
+//  - the song's own music is never touched: notes, bends, pressures, other
+//    controllers, texts, other makers' System Exclusive messages and the
+//    set-up changes after the block keep their ticks and order.
+// Every working copy is accepted by the playback store; a sample of the saved
+// songs is read by mido and midicsv.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <stdexcept>
+
+#include "engine/ParamMap.h"
+#include "engine/SetupBlock.h"
+#include "midi/MidiData.h"
+#include "platform/MessageBox.h"
+#include "tests/engine/SongWriting.h"
+
+namespace engine {
+namespace {
+
+using namespace engine::testing;
+using Strings = std::vector<std::string>;
+namespace fs = std::filesystem;
+
+// Set-up changes of a generated song come after this tick, well after the
+// block; its set-up messages before the block's first part tick.
+constexpr Tick kLaterTick = 1200;
+
+// ---- generated songs ------------------------------------------------------------
+
+void PutVarLen(Bytes& out, std::uint32_t v) {
+  write_var_len(out, v);
+}
+
+// One track of a song: events at ticks, encoded with deltas in the order
+// they were added at each tick.
+class Track {
+ public:
+  void Add(Tick tick, Bytes bytes) { events_.push_back({tick, order_++, std::move(bytes)}); }
+  void Cc(Tick tick, int ch, int cc, int v) { Add(tick, {Byte(0xB0 | ch), Byte(cc), Byte(v)}); }
+  void Nrpn(Tick tick, int ch, int msb, int lsb, int v) {
+    Cc(tick, ch, 99, msb);
+    Cc(tick, ch, 98, lsb);
+    Cc(tick, ch, 6, v);
+  }
+  void SysEx(Tick tick, const SysExMessage& m) {
+    Bytes b{0xF0};
+    PutVarLen(b, static_cast<std::uint32_t>(m.Size() - 1));
+    const auto after = m.AfterF0();
+    b.insert(b.end(), after.begin(), after.end());
+    Add(tick, b);
+  }
+  Bytes Encode() {
+    std::stable_sort(events_.begin(), events_.end(), [](const E& a, const E& b) { return a.tick < b.tick; });
+    Bytes out;
+    Tick last = 0;
+    for (const E& e : events_) {
+      PutVarLen(out, static_cast<std::uint32_t>(e.tick - last));
+      out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+      last = e.tick;
+    }
+    out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
+    return out;
+  }
+
+ private:
+  struct E {
+    Tick tick;
+    int order;
+    Bytes bytes;
+  };
+  std::vector<E> events_;
+  int order_ = 0;
+};
+
+struct Song {
+  Bytes bytes;
+  std::set<SetupKey> laterExceptions;  // System Exclusive and NRPN parameters the song changes later
+};
+
+Song GenerateSong(std::mt19937& rng) {
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const auto chance = [&](int percent) { return pick(1, 100) <= percent; };
+  Track tempo, setup, music, drums;
+  tempo.Add(0, {0xFF, 0x58, 0x04, 4, 2, 24, 8});
+  tempo.Add(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
+  tempo.Add(960, {0xFF, 0x51, 0x03, 0x06, 0x1A, 0x80});
+
+  // Voice channels, and channel 9 (part 10) for the drums.
+  std::vector<int> voices;
+  for (int ch = 0; ch < 16; ++ch)
+    if (ch != 9 && chance(25)) voices.push_back(ch);
+  if (voices.empty()) voices.push_back(pick(0, 8));
+  const bool withDrums = chance(80);
+  const int harmonizerPart =
+      chance(40) ? voices[static_cast<std::size_t>(pick(0, int(voices.size()) - 1))] + 1 : 0;
+
+  // The song's own set-up on its first ticks, with repeats on tick 0.
+  for (int ch : voices) {
+    setup.Cc(0, ch, 0, pick(0, 2));
+    setup.Add(0, {Byte(0xC0 | ch), Byte(pick(0, 127))});
+    for (int cc : {7, 10, 91, 93, 11, 1}) setup.Cc(pick(0, 3), ch, cc, pick(0, 127));
+    if (chance(60)) setup.Cc(0, ch, 7, pick(0, 127));  // a second volume on tick 0
+    if (chance(40)) {                                  // a pile of modulations on one tick
+      for (int i = 0; i < 3; ++i) setup.Cc(5, ch, 1, pick(0, 127));
+    }
+    setup.Cc(2, ch, 84, chance(50) ? 127 : 0);
+    if (chance(30)) setup.Cc(2, ch, 126, 0);
+    setup.Cc(2, ch, 65, chance(50) ? 127 : 0);
+    for (const BlockEntry& e : VoiceNrpns())
+      if (chance(40)) setup.Nrpn(pick(0, 4), ch, e.number, e.lsb, pick(0, 127));
+    for (const Byte p : {param::VelocitySlope, param::VelocityOffset, param::VelocityFilterSlope,
+                         param::VelocityFilterOffset})
+      if (chance(30)) setup.SysEx(pick(0, 4), BuildVelocity(p, ch + 1, Byte(pick(0, 127))));
+    if (chance(25)) {
+      const Byte routing = std::array<Byte, 4>{1, 2, 4, 7}[static_cast<std::size_t>(pick(0, 3))];
+      setup.SysEx(6, BuildRouting(ch + 1, routing));
+      const RoutedEffects r = RoutedBy(routing);
+      for (int i = 0; i < int(r.rotor) + int(r.distorsor) + int(r.delay); ++i)
+        setup.Cc(7, ch, 93, pick(0, 127));
+    }
+    if (chance(10) && ch + 1 != harmonizerPart) setup.SysEx(0, BuildPartMode(ch + 1, true));
+  }
+  if (withDrums) {
+    drums.Cc(0, 9, 0, chance(30) ? 4 : 0);
+    drums.Add(0, {0xC9, Byte(pick(0, 40))});
+    drums.Cc(0, 9, 7, pick(0, 127));
+    drums.Cc(0, 9, 7, pick(0, 127));
+    for (int g = 1; g <= 10; ++g)
+      if (chance(30)) drums.Nrpn(pick(0, 3), 9, std::array{0x1A, 0x1C, 0x1D, 0x1E}[g % 4], g, pick(0, 127));
+    for (int i = 0; i < 3; ++i)
+      drums.Nrpn(pick(0, 3), 9,
+                 std::array{0x1A, 0x1C, 0x1D, 0x1E, 0x18, 0x19}[static_cast<std::size_t>(pick(0, 5))],
+                 pick(35, 81), pick(0, 127));
+  }
+  // Song-wide set-up: effects, repeated bass boost and delay, the harmonizer.
+  for (const BlockEntry& e : EffectBlock()) {
+    if (e.write.when == When::Never || !chance(30)) continue;
+    std::array<Byte, 3> data{Byte(pick(0, 127)), Byte(pick(0, 127)), Byte(pick(0, 127))};
+    const std::size_t n = e.values[1] == Field::None ? 1 : e.values[2] == Field::None ? 2 : 3;
+    Byte value = data[0];
+    if (e.number == param::ReverbType) value = REV1REMAP[static_cast<std::size_t>(pick(0, 6))];
+    data[0] = value;
+    setup.SysEx(pick(0, 4), BuildParam(e.number, std::span<const Byte>(data.data(), n)));
+  }
+  if (harmonizerPart != 0) {
+    const int part = harmonizerPart;
+    setup.SysEx(0, BuildHarmonizerPart(part));
+    for (const BlockEntry& e : HarmonizerBlock()) {
+      if (!chance(40)) continue;
+      if (e.kind == EntryKind::Nrpn)
+        setup.Nrpn(1, part - 1, e.number, e.lsb, e.values[0] == Field::Voc_Limiter ? 0 : pick(0, 127));
+      else
+        setup.SysEx(1,
+                    BuildParam(e.number, {e.values[0] == Field::Voc_Lead ? Byte(0x7F) : Byte(pick(0, 127))}));
+    }
+  }
+  if (chance(30)) setup.SysEx(0, *BuildScale(0, {64, 50, 64, 64, 70, 64, 64, 64, 64, 64, 64, 64}));
+
+  // The music: notes, bends, pressures, sustain, texts, other makers' System
+  // Exclusive messages (one sent in packets, one without its F7).
+  std::vector<int> channels = voices;
+  if (withDrums) channels.push_back(9);
+  for (int ch : channels) {
+    for (int i = 0; i < 8; ++i) {
+      const Tick on = i == 0 ? 0 : pick(0, 2400);
+      const Byte key = Byte(pick(30, 90));
+      music.Add(on, {Byte(0x90 | ch), key, Byte(pick(1, 127))});
+      music.Add(on + pick(1, 200), {Byte((chance(50) ? 0x80 : 0x90) | ch), key, 0});
+    }
+    music.Add(pick(0, 2400), {Byte(0xE0 | ch), Byte(pick(0, 127)), Byte(pick(0, 127))});
+    music.Add(pick(0, 2400), {Byte(0xD0 | ch), Byte(pick(0, 127))});
+    music.Add(pick(0, 2400), {Byte(0xA0 | ch), Byte(pick(30, 90)), Byte(pick(0, 127))});
+    music.Cc(pick(0, 2400), ch, 64, chance(50) ? 127 : 0);
+  }
+  music.Add(0, {0xFF, 0x03, 0x04, 'S', 'o', 'n', 'g'});
+  music.Add(480, {0xFF, 0x06, 0x05, 'V', 'e', 'r', 's', 'e'});
+  music.Add(10, {0xF0, 0x03, 0x43, 0x10, 0x4C});  // a message in two packets
+  music.Add(10, {0xF7, 0x03, 0x00, 0x7E, 0xF7});
+  music.Add(700, {0xF0, 0x02, 0x43, 0x11});  // a message without its F7
+
+  // Later set-up changes of the song's own.
+  Song song;
+  for (int i = 0; i < 4; ++i) {
+    const int ch = channels[static_cast<std::size_t>(pick(0, int(channels.size()) - 1))];
+    music.Cc(kLaterTick + pick(0, 1000), ch, std::array{7, 10, 91, 11}[static_cast<std::size_t>(i)],
+             pick(0, 127));
+  }
+  if (chance(50)) {
+    music.SysEx(kLaterTick + 100, BuildParam(param::SongBalance, {Byte(pick(0, 127))}));
+    song.laterExceptions.insert(SetupKey{SetupKey::Kind::Param, 0, param::SongBalance, 0});
+  }
+  if (chance(50)) {
+    const int ch = voices.front();
+    music.Nrpn(kLaterTick + 200, ch, 0x01, 0x20, pick(0, 127));
+    song.laterExceptions.insert(SetupKey{SetupKey::Kind::Nrpn, Byte(ch), 0x01, 0x20});
+  }
+  song.bytes = Smf({tempo.Encode(), setup.Encode(), music.Encode(), drums.Encode()}, chance(50) ? 96 : 480);
+  return song;
+}
+
+// ---- held edits -----------------------------------------------------------------
+
+// Edits as a user makes them in the mixers and editors, within what the block's
+// messages can say: a part on a live drum bank is a drum part, the FM flag
+// follows the voice, the harmonizer's part is a voice part, a part routed to
+// the rotor goes to the rotor alone, the reverb-1 type keeps its default (the
+// two types share one number), the master gauges show the effect levels.
+void EditHeld(std::mt19937& rng) {
+  const auto pick = [&](int lo, int hi) { return Byte(std::uniform_int_distribution<int>(lo, hi)(rng)); };
+  const auto chance = [&](int percent) { return pick(1, 100) <= percent; };
+  const auto maybe = [&](Byte& b, int lo = 0, int hi = 127) {
+    if (chance(30)) b = pick(lo, hi);
+  };
+  for (int n = 1; n <= kParts; ++n) {
+    TParte& p = Parte[n];
+    if (Present_Channel[n] == 0) continue;
+    for (Byte* b : {&p.Volume,
+                    &p.Pan,
+                    &p.Reverb,
+                    &p.Chorus,
+                    &p.Expression,
+                    &p.Modulation,
+                    &p.TVAAttack,
+                    &p.TVADecay,
+                    &p.TVASustain,
+                    &p.TVARelease,
+                    &p.LFODelay,
+                    &p.LFOVibRate,
+                    &p.LFOVibDepth,
+                    &p.TVFCufOff,
+                    &p.TVFResonance,
+                    &p.FMAmplitude1,
+                    &p.FMAmplitude4,
+                    &p.VSlope,
+                    &p.VOffset_value,
+                    &p.VFilterSlope_value,
+                    &p.VFilterOffset_value,
+                    &p.Rotor,
+                    &p.Distorsor,
+                    &p.Delay})
+      maybe(*b);
+    if (chance(20) && !p.VocalizerPart) {
+      p.Bank = pick(0, 1);
+      p.ProgCh = chance(50) ? pick(0, 127) : std::array<Byte, 3>{84, 87, 13}[pick(0, 2)];
+      p.LiveDrum = false;
+      p.DrumPart = n == kDrumPart;
+    }
+    if (chance(10) && !p.VocalizerPart && p.Bank != kLiveDrumBank) p.DrumPart = !p.DrumPart;
+    if (p.DrumPart) p.VocalizerPart = false;
+    // The voice browser sets the FM flag from the voice.
+    p.FMSounds = (p.Bank == 0 && (p.ProgCh == 84 || p.ProgCh == 87)) ||
+                 (p.Bank == 1 && (p.ProgCh == 6 || p.ProgCh == 7 || p.ProgCh == 13 || p.ProgCh == 112));
+    if (chance(30)) p.WhaBtn_status = !p.WhaBtn_status;
+    if (chance(30)) p.PortOnoff = !p.PortOnoff;
+    if (chance(20)) {
+      const int r = pick(0, 4);
+      p.RotorBtn_status = r == 1;
+      p.DistorsorBtn_status = r == 2 || r == 4;
+      p.DelayBtn_status = r == 3 || r == 4;
+    }
+    if (chance(15)) {  // mono and legato live in the edited set-up, not the held one
+      p.Mono = chance(50);
+      p.Legato = !p.Mono && chance(50);
+    }
+  }
+  for (int g = 1; g <= kDrumGroups1; ++g) maybe(ParteDrum[g].Volume), maybe(ParteDrum[g].Pan);
+  for (int g = 1; g <= kDrumGroups2; ++g) maybe(ParteDrum2[g].Chorus);
+  if (chance(40)) {
+    TDrumNotePar& note = DrumNotePar[pick(20, 90)];
+    note.Modificata = true;
+    maybe(note.Volume), maybe(note.Pan), maybe(note.Coarse), maybe(note.Fine);
+  }
+  for (Byte* b :
+       {&SongBalance, &Rev1.Level, &Rev1.Filter, &Rev1.Decay,    &Rev2.Level,  &Rev2.Delay, &Cho1.Level,
+        &Cho1.Rate,   &Del1.VolL,  &Del1.DelayR, &Del1.Feedback, &Dist1.Tone,  &EquMid,     &Gain,
+        &Frequency,   &Voc.Mode,   &Voc.Preset,  &Voc.VocVol,    &Voc.VibRate, &Voc.Reverb, &Voc.Delay})
+    maybe(*b);
+  maybe(Rev2.Rev2Type, 0, 6);
+  Rev1.Rev1Type = 10;
+  Rev1Level = Rev1.Level;
+  Rev2Level = Rev2.Level;
+  ChoLevel = Cho1.Level;
+  if (chance(20)) Voc.Limiter = !Voc.Limiter;
+  if (chance(30)) Voc.Lead = !Voc.Lead;
+  if (chance(20)) {
+    const int n = pick(1, 16);
+    if (Present_Channel[n] != 0 && !Parte[n].DrumPart) {
+      if (const auto old = HarmonizerPart()) Parte[*old].VocalizerPart = false;
+      Voc.PartAss = Byte(n);
+      Parte[n].VocalizerPart = true;
+    }
+  }
+  if (PROGRAM_CONFIG != 0 && chance(40)) {
+    ArabScalePart = std::array<Byte, 4>{0, 3, 12, 10}[pick(0, 3)];
+    const std::size_t i = pick(0, 11);
+    Alterazioni.NotaAlterata[i] = !Alterazioni.NotaAlterata[i];
+    Alterazioni.ValoreAlterazione[i] = pick(0, 127);
+  }
+}
+
+// ---- what a song holds ------------------------------------------------------------
+
+// The block the edited set-up gives, its messages' bytes without their ticks
+// (a block with one message more or less keeps the others), the parameters
+// `leaveOut` left out.
+Strings BlockMessages(const std::set<SetupKey>& leaveOut) {
+  const int counter = STEP_COUNTER;
+  TSetupBlock block;
+  BuildSetupBlock(block);
+  STEP_COUNTER = counter;
+  const std::vector<const TMIDI_Event*> events = block.events();
+  const auto keys = SetupKeysOf(events);
+  // A left-out NRPN goes with its CC99 and CC98, placed right before it.
+  std::vector<bool> skip(events.size(), false);
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (!keys[i] || !leaveOut.contains(*keys[i])) continue;
+    skip[i] = true;
+    if (keys[i]->kind == SetupKey::Kind::Nrpn && i >= 2) skip[i - 1] = skip[i - 2] = true;
+  }
+  // Each channel's messages (System Exclusive ones on channel 1) in block
+  // order: a part's block with one message more or less keeps the other
+  // parts' order but not its place among them.
+  std::map<int, Strings> byChannel;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    if (skip[i]) continue;
+    Bytes b;
+    events[i]->write_event(b);
+    byChannel[events[i]->get_channel()].push_back(Hex(b));
+  }
+  Strings out;
+  for (const auto& [channel, lines] : byChannel) out.insert(out.end(), lines.begin(), lines.end());
+  return out;
+}
+
+struct Walked {
+  std::vector<std::unique_ptr<TMIDI_Event>> events;  // merge order
+  std::vector<const TMIDI_Event*> view;
+};
+
+// Every event of a song file, in merge order, as the reader's event objects
+// (meta events on channel 1).
+Walked Walk(const Bytes& file) {
+  Walked w;
+  if (!OpenMidifileFromBytes(file, false)) throw std::runtime_error("song does not open");
+  ForEachMidiEvent([&](const SmfEvent& e) {
+    if (e.status == 0xFF && (e.data1 == 0x51 || e.data1 == 0x58)) return;
+    w.events.push_back(MakeEvent(e));
+  });
+  CloseMidifile();
+  for (const auto& e : w.events) w.view.push_back(e.get());
+  return w;
+}
+
+std::string Line(const TMIDI_Event& e) {
+  Bytes b;
+  e.write_event(b);
+  return std::to_string(e.get_time()) + ":" + Hex(b);
+}
+
+// The song's own music and its later set-up changes: per channel, every
+// channel message that is no set-up message, and the set-up messages after
+// the block; then the meta events; then other makers' System Exclusive
+// messages and later parameter messages.
+std::map<std::string, Strings> Music(const Bytes& file) {
+  const Walked w = Walk(file);
+  const auto keys = SetupKeysOf(w.view);
+  std::map<std::string, Strings> out;
+  std::array<bool, 16> nrpnSelection{};
+  for (std::size_t i = 0; i < w.view.size(); ++i) {
+    const TMIDI_Event& e = *w.view[i];
+    const bool meta = dynamic_cast<const TMeta_Event*>(&e) != nullptr;
+    const bool sysex = dynamic_cast<const TSys_Event*>(&e) != nullptr;
+    const bool later = e.get_time() >= kLaterTick;
+    if (meta) {
+      out["meta"].push_back(Line(e));
+    } else if (sysex) {
+      if (!keys[i] || later) out["sysex"].push_back(Line(e));
+    } else {
+      const std::size_t ch = e.get_channel() - 1U;
+      const bool selection = e.get_type() == 0xB0 && (e.get_value() == 98 || e.get_value() == 99);
+      if (selection) nrpnSelection[ch] = later;
+      if ((selection && later) || (!selection && (!keys[i] || later)))
+        out["ch" + std::to_string(ch)].push_back(Line(e));
+    }
+  }
+  return out;
+}
+
+// For every parameter the block writes: the last message for it in the song
+// at or before the block's tick, which must be the block's own.
+Strings HeldWinsViolations(const Bytes& saved, const TSetupBlock& block) {
+  const auto layout = LayoutOf(block).written;
+  std::map<SetupKey, std::string> blockLast;
+  {
+    const std::vector<const TMIDI_Event*> events = block.events();
+    const auto keys = SetupKeysOf(events);
+    for (std::size_t i = 0; i < events.size(); ++i)
+      if (keys[i]) blockLast[*keys[i]] = Line(*events[i]);
+  }
+  const Walked w = Walk(saved);
+  const auto keys = SetupKeysOf(w.view);
+  std::map<SetupKey, std::string> songLast;
+  for (std::size_t i = 0; i < w.view.size(); ++i) {
+    if (!keys[i]) continue;
+    const auto it = layout.find(*keys[i]);
+    if (it != layout.end() && w.view[i]->get_time() <= it->second) songLast[*keys[i]] = Line(*w.view[i]);
+  }
+  Strings out;
+  for (const auto& [key, line] : blockLast)
+    if (songLast[key] != line) out.push_back(line + " superseded by " + songLast[key]);
+  return out;
+}
+
+// The System Exclusive and NRPN parameters a song carries anywhere.
+std::set<SetupKey> ParameterKeys(const Bytes& file) {
+  const Walked w = Walk(file);
+  std::set<SetupKey> out;
+  for (const auto& key : SetupKeysOf(w.view))
+    if (key && (key->kind == SetupKey::Kind::Param || key->kind == SetupKey::Kind::Nrpn)) out.insert(*key);
+  return out;
+}
+
+// The messages of `read` and `held` that differ, position by position.
+Strings Differences(const Strings& read, const Strings& held) {
+  Strings out;
+  for (std::size_t i = 0; i < std::max(read.size(), held.size()); ++i) {
+    const std::string r = i < read.size() ? read[i] : "(none)";
+    const std::string h = i < held.size() ? held[i] : "(none)";
+    if (r != h) out.push_back(std::to_string(i) + ": read " + r + ", held " + h);
+    if (out.size() == 4) break;
+  }
+  return out;
+}
+
+// ---- the rounds ---------------------------------------------------------------------
+
+class RoundTripTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetGlobalVar(); }
+  void TearDown() override { CloseMidifile(); }
+
+  // Opens a song as the song workflow does: the model marked unset, the song
+  // read, defaults given, the header held, the working copy written; the
+  // playback store must accept the working copy.
+  void Open(const fs::path& file) {
+    ASSERT_TRUE(OpenSongFile(file)) << file;
+    Salva_header();
+    WriteCurrentContainer(workingCopy());
+    CloseMidifile();
+    midi::TMidiData store;
+    EXPECT_NO_THROW(store.OpenFromMemory(testsupport::ReadBytes(workingCopy()))) << file;
+  }
+  // Saves the working copy with the held header; returns the saved bytes and
+  // the block the save wrote.
+  Bytes Save(const fs::path& target, TSetupBlock* written = nullptr) {
+    EXPECT_TRUE(Remaster(workingCopy(), target));
+    if (written) BuildSetupBlock(*written);  // the save left the held set-up loaded
+    return testsupport::ReadBytes(target);
+  }
+  // A fresh start of the program: the model back to its start-up state, the
+  // program configuration kept.
+  void FreshStart() {
+    const Byte config = PROGRAM_CONFIG;
+    ResetGlobalVar();
+    Inizializza_Valori_Parti(0);
+    PROGRAM_CONFIG = config;
+  }
+  fs::path workingCopy() const { return dir / "temp.mid"; }
+
+  // Three rounds over the song in `source`; `exceptions` are the parameters
+  // the song changes later with System Exclusive or NRPN messages.
+  void Rounds(const fs::path& source, std::mt19937& rng, const std::set<SetupKey>& exceptions, bool tools) {
+    const auto music = Music(testsupport::ReadBytes(source));
+    fs::path current = source;
+    for (int round = 1; round <= 3; ++round) {
+      SCOPED_TRACE("round " + std::to_string(round));
+      if (round % 2 == 0) FreshStart();
+      Open(current);
+      EditHeld(rng);
+      Salva_header();
+      const fs::path saved = dir / ("round" + std::to_string(round) + ".mid");
+      TSetupBlock block;
+      const Bytes bytes = Save(saved, &block);
+      const Strings held = BlockMessages(exceptions);
+
+      EXPECT_EQ(HeldWinsViolations(bytes, block), Strings{});
+      EXPECT_EQ(Music(bytes), music);
+
+      // Read back: the set-up read from the saved song gives the same block.
+      if (round == 2) FreshStart();
+      Open(saved);
+      EXPECT_EQ(Differences(BlockMessages(exceptions), held), Strings{});
+
+      // Fixed point: saved again with no edit, the same bytes; where a later
+      // value of the song replaced a held one, from the next save on.
+      const Bytes again = Save(dir / "again.mid");
+      if (again != bytes) {
+        EXPECT_FALSE(exceptions.empty()) << "a save with no edit changed the song";
+        Open(dir / "again.mid");
+        EXPECT_EQ(Save(dir / "again2.mid"), again) << "nothing accumulates";
+      }
+      if (tools) CheckWithTools(saved);
+      current = saved;
+    }
+  }
+
+  void CheckWithTools(const fs::path& saved) {
+    std::string out;
+    EXPECT_EQ(testsupport::RunPythonTool("mido_load.py", {saved.string()}, &out), 0) << out;
+    EXPECT_NO_THROW(testsupport::MidiToCsv(saved));
+  }
+
+  static bool ToolsPresent() {
+    std::string out;
+    return testsupport::Run(std::string(LB_PYTHON) + " -c 'import mido' 2>/dev/null") == 0 &&
+           testsupport::Run("command -v " + std::string(LB_MIDICSV) + " >/dev/null 2>&1", &out) == 0;
+  }
+
+  platform::ScriptedMessageBoxes boxes;
+  testsupport::TempDir dir;
+};
+
+TEST_F(RoundTripTest, GeneratedSongsKeepTheHeldSetUpAndTheirMusicOverRounds) {
+  const bool tools = ToolsPresent();
+  for (unsigned seed = 1; seed <= 60; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ResetGlobalVar();
+    std::mt19937 rng(seed);
+    PROGRAM_CONFIG = static_cast<Byte>(seed % 3);  // 1 has the scale tuning, 2 drum groups 11..15
+    const Song song = GenerateSong(rng);
+    testsupport::WriteBytes(dir / "source.mid", song.bytes);
+    Rounds(dir / "source.mid", rng, song.laterExceptions, tools && seed % 6 == 0);
+    if (HasFailure()) break;
+  }
+  if (!tools) GTEST_SKIP() << "mido or midicsv is not installed: the saved songs were not read by them";
+}
+
+TEST_F(RoundTripTest, GeneralMidiSongsKeepTheHeldSetUpAndTheirMusicOverRounds) {
+  const auto songs = RealSongs();
+  if (songs.empty()) GTEST_SKIP() << "openttd-openmsx is not installed";
+  const bool tools = ToolsPresent();
+  std::mt19937 rng(2024);
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    SCOPED_TRACE(songs[i].string());
+    ResetGlobalVar();
+    Rounds(songs[i], rng, ParameterKeys(testsupport::ReadBytes(songs[i])), tools && i % 5 == 0);
+    if (HasFailure()) break;
+  }
+  if (!tools) GTEST_SKIP() << "mido or midicsv is not installed: the saved songs were not read by them";
+}
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+using namespace engine::testing;
+
+// The examples of the rounds that once lost edits, each over three rounds of
+// open, edit, hold and save.
+class HeldEditsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetGlobalVar(); }
+  void TearDown() override { CloseMidifile(); }
+
+  void Round(const std::filesystem::path& from, const std::function<void()>& edit) {
+    ASSERT_TRUE(OpenToWorkingCopy(from, dir / "temp.mid"));
+    edit();
+    Salva_header();
+    ASSERT_TRUE(Remaster(dir / "temp.mid", dir / "saved.mid"));
+    ASSERT_TRUE(OpenSongFile(dir / "saved.mid"));
+  }
+  Strings Matching(const std::string& needle) {
+    Strings out;
+    for (const std::string& e : Dump(*MIDI_Container))
+      if (e.find(needle) != std::string::npos) out.push_back(e);
+    return out;
+  }
+
+  platform::ScriptedMessageBoxes boxes;
+  testsupport::TempDir dir;
+};
+
+TEST_F(HeldEditsTest, EachRoundsEditIsTheValueThatOpens) {
+  testsupport::WriteBytes(
+      dir / "song.mid",
+      Smf({FromHex("00 90 3C 64 00 91 3E 64 00 99 24 64 60 80 3C 00 00 81 3E 00 00 89 24 00 "
+                   "00 FF 2F 00")}));
+  std::filesystem::copy_file(dir / "song.mid", dir / "saved.mid");
+  const struct {
+    Byte modulation;
+    bool lead;
+    Byte slope;
+    Byte rev1, rev2;
+    bool part2Drum;
+  } rounds[] = {{10, true, 70, 20, 30, true}, {20, false, 50, 40, 50, false}, {30, true, 64, 10, 8, true}};
+  for (const auto& r : rounds) {
+    SCOPED_TRACE(int(r.modulation));
+    Round(dir / "saved.mid", [&] {
+      Parte[1].Modulation = r.modulation;
+      Voc.PartAss = 5;
+      Parte[5].VocalizerPart = true;
+      Voc.Lead = r.lead;
+      Parte[1].VSlope = r.slope;
+      Rev1.Level = r.rev1;
+      Rev2.Level = r.rev2;
+      Parte[2].DrumPart = r.part2Drum;
+    });
+    EXPECT_EQ(Parte[1].Modulation, r.modulation);
+    EXPECT_EQ(Voc.Lead, r.lead);
+    EXPECT_EQ(Parte[1].VSlope, r.slope);
+    EXPECT_EQ(Rev1.Level, r.rev1);
+    EXPECT_EQ(Rev2.Level, r.rev2);
+    EXPECT_EQ(Parte[2].DrumPart, r.part2Drum);
+    // Nothing of the block stays in the song read back.
+    EXPECT_EQ(Matching(":B0 01"), Strings{});
+    EXPECT_EQ(Matching("26 7B"), Strings{});
+  }
+}
+
+TEST_F(HeldEditsTest, ASecondControllerOnTheFirstTickDoesNotWinOverTheHeldValue) {
+  testsupport::WriteBytes(
+      dir / "song.mid",
+      Smf({FromHex("00 B0 07 64 00 B0 07 28 00 90 3C 64 83 60 B0 07 50 00 80 3C 00 00 FF 2F 00")}));
+  Round(dir / "song.mid", [] {});
+  EXPECT_EQ(Parte[1].Volume, 100);
+  // The song's own change after the block stays where it is.
+  EXPECT_EQ(Matching(":B0 07"), Strings{"480:B0 07 50"});
+}
+
+// A data entry of the song made for an RPN selected before the block (the
+// pitch-bend range, say) gets its selection again, so that the block's NRPNs
+// do not take it.
+TEST_F(HeldEditsTest, ADataEntryKeepsTheParameterTheSongSelected) {
+  testsupport::WriteBytes(dir / "song.mid", Smf({FromHex("00 B0 65 00 00 B0 64 00 00 90 3C 64 "
+                                                         "64 B0 06 0C 00 80 3C 00 00 FF 2F 00")}));
+  for (int round = 0; round < 2; ++round) {
+    Round(round == 0 ? dir / "song.mid" : dir / "saved.mid", [] { Parte[1].TVAAttack = 20; });
+    EXPECT_EQ(Parte[1].TVAAttack, 20);
+    Strings selections;
+    for (const std::string& e : Dump(*MIDI_Container))
+      if (e.find(":B0 65") != std::string::npos || e.find(":B0 64") != std::string::npos ||
+          e.find(":B0 06") != std::string::npos)
+        selections.push_back(e);
+    EXPECT_EQ(selections,
+              (Strings{"0:B0 65 00", "0:B0 64 00", "100:B0 65 00", "100:B0 64 00", "100:B0 06 0C"}));
+  }
+}
+
+// A System Exclusive message sent in packets is joined, one without its F7
+// closed, one holding a status byte left out and counted; the working copy
+// written from the song is one the playback store accepts.
+TEST_F(HeldEditsTest, SplitAndUnterminatedSystemExclusiveMessagesReachTheStoreWhole) {
+  testsupport::WriteBytes(dir / "song.mid", Smf({FromHex("00 F0 03 43 10 4C 05 F7 03 00 7E F7 00 90 3C 64 "
+                                                         "00 F0 02 43 11 00 F0 03 43 90 F7 "
+                                                         "60 80 3C 00 00 FF 2F 00")}));
+  ASSERT_TRUE(OpenToWorkingCopy(dir / "song.mid", dir / "temp.mid"));
+  EXPECT_EQ(boxes.texts(), Strings{"1 damaged System Exclusive message left out."});
+  ASSERT_TRUE(OpenSongFile(dir / "temp.mid"));
+  // The continuation's delta still counts: the events after it keep their ticks.
+  EXPECT_EQ(Matching(":F0"), (Strings{"0:F0 06 43 10 4C 00 7E F7", "5:F0 03 43 11 F7"}));
+  EXPECT_EQ(Matching(":90"), (Strings{"5:90 3C 64", "101:90 3C 00"}));
+  midi::TMidiData store;
+  EXPECT_NO_THROW(store.OpenFromMemory(testsupport::ReadBytes(dir / "temp.mid")));
+}
+
+}  // namespace
+}  // namespace engine
