@@ -142,9 +142,10 @@ void OpenSong(const fs::path& file) {
 }
 
 void WriteCurrent(const fs::path& file, bool workingCopy) {
-  (void)workingCopy;
-  engine::TMIDI_Out_File(file).save(*engine::MIDI_Container, engine::Midi_Res,
-                                    engine::MIDI_MT_HEADER_LE.tim_num, engine::MIDI_MT_HEADER_LE.tim_den);
+  using Durability = engine::TMIDI_Out_File::Durability;
+  engine::TMIDI_Out_File(file, workingCopy ? Durability::Scratch : Durability::Kept)
+      .save(*engine::MIDI_Container, engine::Midi_Res, engine::MIDI_MT_HEADER_LE.tim_num,
+            engine::MIDI_MT_HEADER_LE.tim_den);
 }
 
 // The whole road as the program runs it: open, working copy, save.

@@ -132,11 +132,11 @@ void write_track(Bytes& out, const std::vector<const TMIDI_Event*>& events) {
   track.write_eot();
 }
 
-// Writes `bytes` as `file` and waits until they are on the disk; the reason
-// of a failure, or nothing. A file that was created and then failed is
+// Writes `bytes` as `file` and, when `sync`, waits until they are on the
+// disk; the reason of a failure, or nothing. A file that was created and then failed is
 // removed; a file that could not be created (whatever stands under that name)
 // is left alone.
-std::optional<std::string> WriteFileBytes(const std::filesystem::path& file, const Bytes& bytes) {
+std::optional<std::string> WriteFileBytes(const std::filesystem::path& file, const Bytes& bytes, bool sync) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return "the file cannot be created (" + std::string(std::strerror(errno)) + ")";
   std::optional<std::string> failure;
@@ -148,7 +148,7 @@ std::optional<std::string> WriteFileBytes(const std::filesystem::path& file, con
     else if (n < 0 && errno != EINTR)
       failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
   }
-  if (!failure && ::fsync(fd) != 0)
+  if (!failure && sync && ::fsync(fd) != 0)
     failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
   if (::close(fd) != 0 && !failure)
     failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
@@ -171,7 +171,8 @@ void SyncFolder(const std::filesystem::path& file) {
 
 }  // namespace
 
-TMIDI_Out_File::TMIDI_Out_File(std::filesystem::path filename) : filename_(std::move(filename)) {}
+TMIDI_Out_File::TMIDI_Out_File(std::filesystem::path filename, Durability durability)
+    : filename_(std::move(filename)), durability_(durability) {}
 
 std::vector<std::uint8_t> TMIDI_Out_File::Encode(const TMIDI_Container& container, std::uint16_t RES,
                                                  std::uint8_t num, std::uint8_t den,
@@ -205,7 +206,7 @@ void TMIDI_Out_File::save(const TMIDI_Container& container, std::uint16_t RES, s
   // Written beside the target, then renamed over it.
   std::filesystem::path temporary = filename_;
   temporary += ".writing~";
-  if (std::optional<std::string> failure = WriteFileBytes(temporary, bytes))
+  if (std::optional<std::string> failure = WriteFileBytes(temporary, bytes, durability_ == Durability::Kept))
     throw MidiFileWriteError(filename_, *failure);
   std::error_code ec;
   std::filesystem::rename(temporary, filename_, ec);
@@ -214,7 +215,7 @@ void TMIDI_Out_File::save(const TMIDI_Container& container, std::uint16_t RES, s
     std::filesystem::remove(temporary, ignored);
     throw MidiFileWriteError(filename_, ec.message());
   }
-  SyncFolder(filename_);
+  if (durability_ == Durability::Kept) SyncFolder(filename_);
 }
 
 }  // namespace engine
