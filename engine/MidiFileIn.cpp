@@ -1,9 +1,12 @@
 #include "engine/MidiFileIn.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <queue>
 #include <string>
 #include <utility>
@@ -355,12 +358,36 @@ bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
 
 namespace {
 
-// The file's bytes; a file that cannot be opened gives none and is refused
-// as not a song.
+// The file's bytes, read at once into a buffer of the file's size (a file
+// that grows meanwhile is read to its end); a file that cannot be opened or
+// read gives none and is refused as not a song.
 std::vector<std::uint8_t> ReadSongFile(const std::filesystem::path& FileName) {
-  std::ifstream in(FileName, std::ios::binary);
   std::vector<std::uint8_t> bytes;
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+  // The file's size in one read; what a growing file or a pipe holds beyond
+  // it comes in chunks.
+  std::size_t done = 0;
+  std::uint8_t chunk[1 << 14];
+  for (;;) {
+    const bool inPlace = done < bytes.size();
+    const ssize_t n =
+        inPlace ? ::read(fd, bytes.data() + done, bytes.size() - done) : ::read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      if (!inPlace) bytes.insert(bytes.end(), chunk, chunk + n);
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      done = 0;
+      break;
+    }
+  }
+  ::close(fd);
+  bytes.resize(done);
   return bytes;
 }
 
