@@ -238,9 +238,16 @@ class TrackReader {
   bool ended_ = false;
 };
 
-// Walks the open song in merge order; returns how many damaged System
-// Exclusive messages were read over.
-int Walk(const SmfEventHandler& onEvent, const SmfTickHandler& onTickEnd) {
+// Up to this many tracks, the merge finds the next tick by looking at every
+// track; a song with more goes through a heap, so that no file makes the
+// merge quadratic.
+constexpr std::size_t kLinearMergeTracks = 32;
+
+// Walks the open song in merge order, calling onEvent(const SmfEvent&) for
+// every event and onTickEnd(Tick) after the last event of each tick; returns
+// how many damaged System Exclusive messages were read over.
+template <typename OnEvent, typename OnTickEnd>
+int Walk(OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
   if (!song.open) return 0;
   std::vector<TrackReader> tracks;
   tracks.reserve(song.tracks.size());
@@ -249,33 +256,56 @@ int Walk(const SmfEventHandler& onEvent, const SmfTickHandler& onTickEnd) {
     tracks.back().delta_time();
   }
 
-  // Pending tracks by (tick, track index): at one tick the tracks come out in
-  // file order, as the merge requires.
-  using Pending = std::pair<Tick, std::size_t>;
-  std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending;
-  for (std::size_t k = 0; k < tracks.size(); ++k)
-    if (!tracks[k].ended()) pending.emplace(tracks[k].abs_timer(), k);
-
   SmfEvent e;
-  while (!pending.empty()) {
-    const Tick tick = pending.top().first;
-    while (!pending.empty() && pending.top().first == tick) {
-      const std::size_t k = pending.top().second;
-      pending.pop();
-      TrackReader& tr = tracks[k];
-      while (!tr.ended() && tr.abs_timer() == tick) {
-        const TrackReader::Read r = tr.ReadEvent(e);
-        if (r == TrackReader::Read::Ended) break;
-        if (r == TrackReader::Read::Event) {
-          e.tick = tick;
-          e.track = static_cast<int>(k + 1);
-          onEvent(e);
-        }
-        tr.delta_time();
+  // Every event of track k at `tick`, in file order.
+  const auto drain = [&](std::size_t k, Tick tick) {
+    TrackReader& tr = tracks[k];
+    while (!tr.ended() && tr.abs_timer() == tick) {
+      const TrackReader::Read r = tr.ReadEvent(e);
+      if (r == TrackReader::Read::Ended) break;
+      if (r == TrackReader::Read::Event) {
+        e.tick = tick;
+        e.track = static_cast<int>(k + 1);
+        onEvent(e);
       }
-      if (!tr.ended()) pending.emplace(tr.abs_timer(), k);
+      tr.delta_time();
     }
-    if (onTickEnd) onTickEnd(tick);
+  };
+
+  if (tracks.size() <= kLinearMergeTracks) {
+    // The pending tracks, in file order: at one tick they come out in that
+    // order, as the merge requires.
+    std::vector<std::size_t> pending;
+    for (std::size_t k = 0; k < tracks.size(); ++k)
+      if (!tracks[k].ended()) pending.push_back(k);
+    while (!pending.empty()) {
+      Tick tick = tracks[pending.front()].abs_timer();
+      for (const std::size_t k : pending) tick = std::min(tick, tracks[k].abs_timer());
+      bool someEnded = false;
+      for (const std::size_t k : pending) {
+        if (tracks[k].abs_timer() != tick) continue;
+        drain(k, tick);
+        someEnded = someEnded || tracks[k].ended();
+      }
+      if (someEnded) std::erase_if(pending, [&](std::size_t k) { return tracks[k].ended(); });
+      onTickEnd(tick);
+    }
+  } else {
+    // Pending tracks by (tick, track index).
+    using Pending = std::pair<Tick, std::size_t>;
+    std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending;
+    for (std::size_t k = 0; k < tracks.size(); ++k)
+      if (!tracks[k].ended()) pending.emplace(tracks[k].abs_timer(), k);
+    while (!pending.empty()) {
+      const Tick tick = pending.top().first;
+      while (!pending.empty() && pending.top().first == tick) {
+        const std::size_t k = pending.top().second;
+        pending.pop();
+        drain(k, tick);
+        if (!tracks[k].ended()) pending.emplace(tracks[k].abs_timer(), k);
+      }
+      onTickEnd(tick);
+    }
   }
   int damaged = 0;
   for (const TrackReader& tr : tracks) damaged += tr.damagedSysEx();
@@ -409,7 +439,10 @@ void CloseMidifile() {
 }
 
 void ForEachMidiEvent(const SmfEventHandler& onEvent, const SmfTickHandler& onTickEnd) {
-  Walk(onEvent, onTickEnd);
+  if (onTickEnd)
+    Walk(onEvent, onTickEnd);
+  else
+    Walk(onEvent, [](Tick) {});
 }
 
 std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChannel) {
