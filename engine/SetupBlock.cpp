@@ -307,11 +307,11 @@ std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_E
   for (std::size_t i = 0; i < events.size(); ++i) {
     const TMIDI_Event& e = *events[i];
     const std::uint8_t type = e.get_type();
-    if (dynamic_cast<const TSys_Event*>(&e) != nullptr) {
+    if (e.get_kind() == TMIDI_Event::Kind::Sys) {
       keys[i] = ParamKey(e.get_text());
       continue;
     }
-    if (dynamic_cast<const TMeta_Event*>(&e) != nullptr) continue;
+    if (e.get_kind() == TMIDI_Event::Kind::Meta) continue;
     const auto channel = static_cast<std::uint8_t>(e.get_channel() - 1);
     if (type == 0xC0) {
       keys[i] = SetupKey{SetupKey::Kind::Program, channel, 0, 0};
@@ -391,8 +391,8 @@ std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events
 
   for (std::size_t i = 0; i < events.size(); ++i) {
     const TMIDI_Event& e = *events[i];
-    const bool controller = dynamic_cast<const TSys_Event*>(&e) == nullptr &&
-                            dynamic_cast<const TMeta_Event*>(&e) == nullptr && e.get_type() == 0xB0;
+    const bool controller = e.get_kind() != TMIDI_Event::Kind::Sys &&
+                            e.get_kind() != TMIDI_Event::Kind::Meta && e.get_type() == 0xB0;
     const auto channel = static_cast<std::size_t>(e.get_channel() - 1);
     if (controller) {
       switch (e.get_value()) {
