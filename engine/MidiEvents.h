@@ -168,6 +168,9 @@ class TMIDI_Container {
   const_iterator begin() const { return Event_List.begin(); }
   const_iterator end() const { return Event_List.end(); }
 
+  // Makes room for `events` events in all.
+  void reserve(std::size_t events) { Event_List.reserve(events); }
+
   // Inserts after every event of equal time.
   void append_event(EventPtr event);
   // Inserts before every event of equal time.

@@ -148,6 +148,7 @@ void save_midifile_con_header_statico() {
   for (const auto& e : song) events.push_back(e.get());
   const std::vector<bool> superseded = SupersededEvents(events, layout);
   std::vector<TMIDI_Container::EventPtr> owned = song.release_events();
+  container.reserve(container.get_size() + owned.size());
   SongSelections latch;
   for (std::size_t i = 0; i < owned.size(); ++i) {
     const TMIDI_Event& e = *owned[i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/GlobalVar.h"
@@ -387,7 +388,12 @@ std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events
     std::ptrdiff_t msb = -1, lsb = -1;
   };
   std::array<Selection, 16> selection;
-  std::vector<int> users(events.size(), 0), leaving(events.size(), 0);
+  // By the index of a CC99 or CC98: the data entries it selected, and how
+  // many of those leave.
+  struct Users {
+    int users = 0, leaving = 0;
+  };
+  std::unordered_map<std::size_t, Users> users;
 
   for (std::size_t i = 0; i < events.size(); ++i) {
     const TMIDI_Event& e = *events[i];
@@ -423,14 +429,15 @@ std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events
         leaves = true;
       for (const std::ptrdiff_t s : {selection[channel].msb, selection[channel].lsb}) {
         if (s < 0) continue;
-        ++users[static_cast<std::size_t>(s)];
-        if (leaves) ++leaving[static_cast<std::size_t>(s)];
+        Users& u = users[static_cast<std::size_t>(s)];
+        ++u.users;
+        if (leaves) ++u.leaving;
       }
     }
     drop[i] = leaves;
   }
-  for (std::size_t i = 0; i < events.size(); ++i)
-    if (users[i] > 0 && users[i] == leaving[i]) drop[i] = true;
+  for (const auto& [i, u] : users)
+    if (u.users > 0 && u.users == u.leaving) drop[i] = true;
   return drop;
 }
 
