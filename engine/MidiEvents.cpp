@@ -35,14 +35,15 @@ TMIDI_Range clamp_channel(TMIDI_Range channel) {
 
 // ---- TMIDI_Event ----------------------------------------------------------
 
-TMIDI_Event::TMIDI_Event(Tick time, int duration, TMIDI_Range channel, std::uint8_t event_type,
+TMIDI_Event::TMIDI_Event(Kind kind, Tick time, int duration, TMIDI_Range channel, std::uint8_t event_type,
                          std::uint8_t value, std::uint8_t speed)
     : time_(time),
-      duration_(duration),
+      duration_(static_cast<std::int8_t>(duration)),
       channel_(clamp_channel(channel)),
       event_type_(event_type),
       value_(value),
-      speed_(speed) {}
+      speed_(speed),
+      kind_(kind) {}
 
 std::uint8_t TMIDI_Event::get_event_type() const {
   return static_cast<std::uint8_t>(event_type_ + channel_ - 1);
@@ -73,7 +74,7 @@ const std::string& TMIDI_Event::get_text() const {
 
 TNote_On::TNote_On(Tick time, TMIDI_Range channel, std::uint8_t event_type, std::uint8_t value,
                    std::uint8_t speed)
-    : TMIDI_Event(time, 0, channel, event_type, value, speed) {}
+    : TMIDI_Event(Kind::Note_On, time, 0, channel, event_type, value, speed) {}
 
 std::size_t TNote_On::write_event(std::vector<std::uint8_t>& out) const {
   out.push_back(get_event_type());
@@ -83,7 +84,7 @@ std::size_t TNote_On::write_event(std::vector<std::uint8_t>& out) const {
 }
 
 TPatch::TPatch(Tick time, TMIDI_Range channel, std::uint8_t event_type, std::uint8_t value)
-    : TMIDI_Event(time, -1, channel, event_type, value, 0) {}
+    : TMIDI_Event(Kind::Patch, time, -1, channel, event_type, value, 0) {}
 
 std::size_t TPatch::write_event(std::vector<std::uint8_t>& out) const {
   out.push_back(get_event_type());
@@ -94,7 +95,7 @@ std::size_t TPatch::write_event(std::vector<std::uint8_t>& out) const {
 // ---- meta and System Exclusive events -------------------------------------
 
 TMeta_Event::TMeta_Event(Tick time, std::uint8_t type, TMIDI_Range channel)
-    : TMIDI_Event(time, 0, channel, type, 0, 0) {}
+    : TMIDI_Event(Kind::Meta, time, 0, channel, type, 0, 0) {}
 
 TMeta_Text_Event::TMeta_Text_Event(Tick time, TMIDI_Range channel, std::uint8_t type, std::string text)
     : TTextEvent(std::move(text), time, type, channel) {}
@@ -107,7 +108,8 @@ std::size_t TMeta_Text_Event::write_event(std::vector<std::uint8_t>& out) const 
 }
 
 TSys_Event::TSys_Event(Tick time, std::string text, TMIDI_Range channel)
-    : TTextEvent(std::move(text), time, 0, channel, std::uint8_t{0xF0}, std::uint8_t{0}, std::uint8_t{0}) {}
+    : TTextEvent(std::move(text), Kind::Sys, time, 0, channel, std::uint8_t{0xF0}, std::uint8_t{0},
+                 std::uint8_t{0}) {}
 
 std::size_t TSys_Event::write_event(std::vector<std::uint8_t>& out) const {
   out.push_back(0xF0);

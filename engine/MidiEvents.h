@@ -32,6 +32,10 @@ class TMIDI_Event {
   TMIDI_Event(const TMIDI_Event&) = delete;
   TMIDI_Event& operator=(const TMIDI_Event&) = delete;
 
+  // Which kind the event is, without a cast.
+  enum class Kind : std::uint8_t { Note_On, Patch, Meta, Sys };
+  Kind get_kind() const { return kind_; }
+
   // The status byte as written: event_type + channel - 1 (modulo 256).
   virtual std::uint8_t get_event_type() const;
   virtual std::uint8_t get_data_byte1() const { return value_; }
@@ -64,16 +68,17 @@ class TMIDI_Event {
   virtual const std::string& get_text() const;
 
  protected:
-  TMIDI_Event(Tick time, int duration, TMIDI_Range channel, std::uint8_t event_type, std::uint8_t value,
-              std::uint8_t speed);
+  TMIDI_Event(Kind kind, Tick time, int duration, TMIDI_Range channel, std::uint8_t event_type,
+              std::uint8_t value, std::uint8_t speed);
 
  private:
   Tick time_;
-  int duration_;
+  std::int8_t duration_;  // 0, or -1 for the two-byte messages
   TMIDI_Range channel_;
   std::uint8_t event_type_;
   std::uint8_t value_;
   std::uint8_t speed_;
+  Kind kind_;
 };
 
 // Three-byte channel messages: note on and off (a note-off is held as a
@@ -162,6 +167,9 @@ class TMIDI_Container {
   const TMIDI_Event* get_event(std::size_t i) const;
   const_iterator begin() const { return Event_List.begin(); }
   const_iterator end() const { return Event_List.end(); }
+
+  // Makes room for `events` events in all.
+  void reserve(std::size_t events) { Event_List.reserve(events); }
 
   // Inserts after every event of equal time.
   void append_event(EventPtr event);

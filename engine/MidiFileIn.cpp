@@ -1,9 +1,12 @@
 #include "engine/MidiFileIn.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <queue>
 #include <string>
 #include <utility>
@@ -235,9 +238,16 @@ class TrackReader {
   bool ended_ = false;
 };
 
-// Walks the open song in merge order; returns how many damaged System
-// Exclusive messages were read over.
-int Walk(const SmfEventHandler& onEvent, const SmfTickHandler& onTickEnd) {
+// Up to this many tracks, the merge finds the next tick by looking at every
+// track; a song with more goes through a heap, so that no file makes the
+// merge quadratic.
+constexpr std::size_t kLinearMergeTracks = 32;
+
+// Walks the open song in merge order, calling onEvent(const SmfEvent&) for
+// every event and onTickEnd(Tick) after the last event of each tick; returns
+// how many damaged System Exclusive messages were read over.
+template <typename OnEvent, typename OnTickEnd>
+int Walk(OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
   if (!song.open) return 0;
   std::vector<TrackReader> tracks;
   tracks.reserve(song.tracks.size());
@@ -246,33 +256,56 @@ int Walk(const SmfEventHandler& onEvent, const SmfTickHandler& onTickEnd) {
     tracks.back().delta_time();
   }
 
-  // Pending tracks by (tick, track index): at one tick the tracks come out in
-  // file order, as the merge requires.
-  using Pending = std::pair<Tick, std::size_t>;
-  std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending;
-  for (std::size_t k = 0; k < tracks.size(); ++k)
-    if (!tracks[k].ended()) pending.emplace(tracks[k].abs_timer(), k);
-
   SmfEvent e;
-  while (!pending.empty()) {
-    const Tick tick = pending.top().first;
-    while (!pending.empty() && pending.top().first == tick) {
-      const std::size_t k = pending.top().second;
-      pending.pop();
-      TrackReader& tr = tracks[k];
-      while (!tr.ended() && tr.abs_timer() == tick) {
-        const TrackReader::Read r = tr.ReadEvent(e);
-        if (r == TrackReader::Read::Ended) break;
-        if (r == TrackReader::Read::Event) {
-          e.tick = tick;
-          e.track = static_cast<int>(k + 1);
-          onEvent(e);
-        }
-        tr.delta_time();
+  // Every event of track k at `tick`, in file order.
+  const auto drain = [&](std::size_t k, Tick tick) {
+    TrackReader& tr = tracks[k];
+    while (!tr.ended() && tr.abs_timer() == tick) {
+      const TrackReader::Read r = tr.ReadEvent(e);
+      if (r == TrackReader::Read::Ended) break;
+      if (r == TrackReader::Read::Event) {
+        e.tick = tick;
+        e.track = static_cast<int>(k + 1);
+        onEvent(e);
       }
-      if (!tr.ended()) pending.emplace(tr.abs_timer(), k);
+      tr.delta_time();
     }
-    if (onTickEnd) onTickEnd(tick);
+  };
+
+  if (tracks.size() <= kLinearMergeTracks) {
+    // The pending tracks, in file order: at one tick they come out in that
+    // order, as the merge requires.
+    std::vector<std::size_t> pending;
+    for (std::size_t k = 0; k < tracks.size(); ++k)
+      if (!tracks[k].ended()) pending.push_back(k);
+    while (!pending.empty()) {
+      Tick tick = tracks[pending.front()].abs_timer();
+      for (const std::size_t k : pending) tick = std::min(tick, tracks[k].abs_timer());
+      bool someEnded = false;
+      for (const std::size_t k : pending) {
+        if (tracks[k].abs_timer() != tick) continue;
+        drain(k, tick);
+        someEnded = someEnded || tracks[k].ended();
+      }
+      if (someEnded) std::erase_if(pending, [&](std::size_t k) { return tracks[k].ended(); });
+      onTickEnd(tick);
+    }
+  } else {
+    // Pending tracks by (tick, track index).
+    using Pending = std::pair<Tick, std::size_t>;
+    std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending;
+    for (std::size_t k = 0; k < tracks.size(); ++k)
+      if (!tracks[k].ended()) pending.emplace(tracks[k].abs_timer(), k);
+    while (!pending.empty()) {
+      const Tick tick = pending.top().first;
+      while (!pending.empty() && pending.top().first == tick) {
+        const std::size_t k = pending.top().second;
+        pending.pop();
+        drain(k, tick);
+        if (!tracks[k].ended()) pending.emplace(tracks[k].abs_timer(), k);
+      }
+      onTickEnd(tick);
+    }
   }
   int damaged = 0;
   for (const TrackReader& tr : tracks) damaged += tr.damagedSysEx();
@@ -355,12 +388,36 @@ bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
 
 namespace {
 
-// The file's bytes; a file that cannot be opened gives none and is refused
-// as not a song.
+// The file's bytes, read at once into a buffer of the file's size (a file
+// that grows meanwhile is read to its end); a file that cannot be opened or
+// read gives none and is refused as not a song.
 std::vector<std::uint8_t> ReadSongFile(const std::filesystem::path& FileName) {
-  std::ifstream in(FileName, std::ios::binary);
   std::vector<std::uint8_t> bytes;
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+  // The file's size in one read; what a growing file or a pipe holds beyond
+  // it comes in chunks.
+  std::size_t done = 0;
+  std::uint8_t chunk[1 << 14];
+  for (;;) {
+    const bool inPlace = done < bytes.size();
+    const ssize_t n =
+        inPlace ? ::read(fd, bytes.data() + done, bytes.size() - done) : ::read(fd, chunk, sizeof chunk);
+    if (n > 0) {
+      if (!inPlace) bytes.insert(bytes.end(), chunk, chunk + n);
+      done += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      done = 0;
+      break;
+    }
+  }
+  ::close(fd);
+  bytes.resize(done);
   return bytes;
 }
 
@@ -382,7 +439,10 @@ void CloseMidifile() {
 }
 
 void ForEachMidiEvent(const SmfEventHandler& onEvent, const SmfTickHandler& onTickEnd) {
-  Walk(onEvent, onTickEnd);
+  if (onTickEnd)
+    Walk(onEvent, onTickEnd);
+  else
+    Walk(onEvent, [](Tick) {});
 }
 
 std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChannel) {

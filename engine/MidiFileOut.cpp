@@ -42,16 +42,10 @@ void put_string(Bytes& out, const char* s) {
   for (; *s != '\0'; ++s) out.push_back(static_cast<std::uint8_t>(*s));
 }
 
-// One track being written: its header with a length placeholder, events with
-// their deltas, and the end of track that fills the length in.
+// One track being written: its events with their deltas, and the end of
+// track; then appended to the file with its header and length.
 class TrackWriter {
  public:
-  explicit TrackWriter(Bytes& out) : out_(out) {
-    put_string(out_, "MTrk");
-    file_pos_ = out_.size();
-    put_cardinal(out_, 0);
-  }
-
   // The delta from the previous event to `time`. A gap longer than a delta
   // can hold is bridged with empty text events, so that the file stays
   // readable and every event keeps its tick.
@@ -62,7 +56,10 @@ class TrackWriter {
       out_.insert(out_.end(), {0xFF, 0x01, 0x00});
       delta -= kMaxDelta;
     }
-    write_var_len(out_, static_cast<std::uint32_t>(delta));
+    if (delta < 0x80)
+      out_.push_back(static_cast<std::uint8_t>(delta));
+    else
+      write_var_len(out_, static_cast<std::uint32_t>(delta));
     last_time_ = std::max(last_time_, time);
   }
 
@@ -81,33 +78,28 @@ class TrackWriter {
     event.write_event(out_);
   }
 
-  // Delta 0, FF 2F 00; then the track's length into its header.
-  void write_eot() {
-    out_.insert(out_.end(), {0x00, 0xFF, 0x2F, 0x00});
-    const std::size_t bytes_written = out_.size() - file_pos_ - 4;
-    if (bytes_written > 0xFFFFFFFFu) throw std::length_error("track longer than a track length holds");
-    for (int i = 0; i < 4; ++i)
-      out_[file_pos_ + static_cast<std::size_t>(i)] =
-          static_cast<std::uint8_t>(bytes_written >> (24 - 8 * i));
+  // Bytes of the whole track: header, events, end of track.
+  std::size_t size() const { return out_.size() + 12; }
+
+  // "MTrk", the length, the events, then delta 0, FF 2F 00.
+  void write_to(Bytes& file) const {
+    const std::size_t length = out_.size() + 4;
+    if (length > 0xFFFFFFFFu) throw std::length_error("track longer than a track length holds");
+    put_string(file, "MTrk");
+    put_cardinal(file, static_cast<std::uint32_t>(length));
+    file.insert(file.end(), out_.begin(), out_.end());
+    file.insert(file.end(), {0x00, 0xFF, 0x2F, 0x00});
   }
 
  private:
-  Bytes& out_;
-  std::size_t file_pos_ = 0;
+  Bytes out_;
   Tick last_time_ = 0;
 };
 
-// "MThd", 6, format 1, the number of tracks, the division; then the tempo
-// track.
-void write_header(Bytes& out, const TMIDI_Container& container, int channelTracks, std::uint16_t RES,
-                  std::uint8_t num, std::uint8_t den, std::span<const TMTRK_ELEMENT> tempoChanges) {
-  put_string(out, "MThd");
-  put_cardinal(out, 6);
-  put_word(out, 1);
-  put_word(out, static_cast<std::uint16_t>(channelTracks + 1));
-  put_word(out, RES);
-
-  TrackWriter track(out);
+// The tempo track: the time signature, the first tempo, the later changes.
+TrackWriter tempo_track(const TMIDI_Container& container, std::uint8_t num, std::uint8_t den,
+                        std::span<const TMTRK_ELEMENT> tempoChanges) {
+  TrackWriter track;
   if (num == 0) {  // the song has no time signature: 4/4
     num = 4;
     den = 2;
@@ -122,21 +114,14 @@ void write_header(Bytes& out, const TMIDI_Container& container, int channelTrack
     track.write_delta_time(change.abs_timer);
     track.write_tempo(change.bpm);
   }
-  track.write_eot();
+  return track;
 }
 
-// The track of one channel: its events in container order.
-void write_track(Bytes& out, const std::vector<const TMIDI_Event*>& events) {
-  TrackWriter track(out);
-  for (const TMIDI_Event* event : events) track.write_event(*event);
-  track.write_eot();
-}
-
-// Writes `bytes` as `file` and waits until they are on the disk; the reason
-// of a failure, or nothing. A file that was created and then failed is
+// Writes `bytes` as `file` and, when `sync`, waits until they are on the
+// disk; the reason of a failure, or nothing. A file that was created and then failed is
 // removed; a file that could not be created (whatever stands under that name)
 // is left alone.
-std::optional<std::string> WriteFileBytes(const std::filesystem::path& file, const Bytes& bytes) {
+std::optional<std::string> WriteFileBytes(const std::filesystem::path& file, const Bytes& bytes, bool sync) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return "the file cannot be created (" + std::string(std::strerror(errno)) + ")";
   std::optional<std::string> failure;
@@ -148,7 +133,7 @@ std::optional<std::string> WriteFileBytes(const std::filesystem::path& file, con
     else if (n < 0 && errno != EINTR)
       failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
   }
-  if (!failure && ::fsync(fd) != 0)
+  if (!failure && sync && ::fsync(fd) != 0)
     failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
   if (::close(fd) != 0 && !failure)
     failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
@@ -171,24 +156,36 @@ void SyncFolder(const std::filesystem::path& file) {
 
 }  // namespace
 
-TMIDI_Out_File::TMIDI_Out_File(std::filesystem::path filename) : filename_(std::move(filename)) {}
+TMIDI_Out_File::TMIDI_Out_File(std::filesystem::path filename, Durability durability)
+    : filename_(std::move(filename)), durability_(durability) {}
 
 std::vector<std::uint8_t> TMIDI_Out_File::Encode(const TMIDI_Container& container, std::uint16_t RES,
                                                  std::uint8_t num, std::uint8_t den,
                                                  std::span<const TMTRK_ELEMENT> tempoChanges) {
-  // The events of each channel, in container order. Meta events without data
-  // occupy nothing in a file and are left out with their delta.
-  std::array<std::vector<const TMIDI_Event*>, 16> byChannel;
+  // One pass in container order, each event into the track of its channel.
+  // Meta events without data occupy nothing in a file and are left out with
+  // their delta.
+  std::array<TrackWriter, 16> byChannel;
   for (const auto& event : container) {
     if (event->size() == 0) continue;
-    byChannel[static_cast<std::size_t>(event->get_channel() - 1)].push_back(event.get());
+    byChannel[static_cast<std::size_t>(event->get_channel() - 1)].write_event(*event);
   }
+  const TrackWriter tempo = tempo_track(container, num, den, tempoChanges);
 
-  Bytes out;
-  out.reserve(64 + container.get_size() * 4);
-  write_header(out, container, container.n_tracks(), RES, num, den, tempoChanges);
+  std::size_t total = 14 + tempo.size();
   for (int id = 1; id <= 16; ++id)
-    if (container.event_ful(id)) write_track(out, byChannel[static_cast<std::size_t>(id - 1)]);
+    if (container.event_ful(id)) total += byChannel[static_cast<std::size_t>(id - 1)].size();
+  Bytes out;
+  out.reserve(total);
+  // "MThd", 6, format 1, the number of tracks, the division.
+  put_string(out, "MThd");
+  put_cardinal(out, 6);
+  put_word(out, 1);
+  put_word(out, static_cast<std::uint16_t>(container.n_tracks() + 1));
+  put_word(out, RES);
+  tempo.write_to(out);
+  for (int id = 1; id <= 16; ++id)
+    if (container.event_ful(id)) byChannel[static_cast<std::size_t>(id - 1)].write_to(out);
   return out;
 }
 
@@ -205,7 +202,7 @@ void TMIDI_Out_File::save(const TMIDI_Container& container, std::uint16_t RES, s
   // Written beside the target, then renamed over it.
   std::filesystem::path temporary = filename_;
   temporary += ".writing~";
-  if (std::optional<std::string> failure = WriteFileBytes(temporary, bytes))
+  if (std::optional<std::string> failure = WriteFileBytes(temporary, bytes, durability_ == Durability::Kept))
     throw MidiFileWriteError(filename_, *failure);
   std::error_code ec;
   std::filesystem::rename(temporary, filename_, ec);
@@ -214,7 +211,7 @@ void TMIDI_Out_File::save(const TMIDI_Container& container, std::uint16_t RES, s
     std::filesystem::remove(temporary, ignored);
     throw MidiFileWriteError(filename_, ec.message());
   }
-  SyncFolder(filename_);
+  if (durability_ == Durability::Kept) SyncFolder(filename_);
 }
 
 }  // namespace engine

@@ -9,6 +9,9 @@
 // is written beside the target under a temporary name and renamed over the
 // target only when every byte was written. Any failure throws
 // MidiFileWriteError; the target and the container are then unchanged.
+// A song the user keeps is also on the disk before the write returns; a
+// scratch file (the working copy, which the program writes again at will)
+// is left to the system to write back.
 
 #include <cstdint>
 #include <filesystem>
@@ -35,7 +38,8 @@ class MidiFileWriteError : public std::runtime_error {
 // container. Constructing it touches no file.
 class TMIDI_Out_File {
  public:
-  explicit TMIDI_Out_File(std::filesystem::path filename);
+  enum class Durability { Kept, Scratch };
+  explicit TMIDI_Out_File(std::filesystem::path filename, Durability durability = Durability::Kept);
 
   // Writes the whole file for `container` with division `RES` and the time
   // signature num/den (numerator and denominator exponent, as in the file's
@@ -53,6 +57,7 @@ class TMIDI_Out_File {
 
  private:
   std::filesystem::path filename_;
+  Durability durability_;
 };
 
 }  // namespace engine

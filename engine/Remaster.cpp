@@ -25,7 +25,7 @@ void CopyNote(const SmfEvent& e, TMIDI_Container& container) {
 }
 
 bool IsController(const TMIDI_Event& e, Byte controller) {
-  return dynamic_cast<const TNote_On*>(&e) != nullptr && e.get_type() == 0xB0 && e.get_value() == controller;
+  return e.get_kind() == TMIDI_Event::Kind::Note_On && e.get_type() == 0xB0 && e.get_value() == controller;
 }
 
 // The ticks at which the block selects an NRPN on each channel.
@@ -69,7 +69,7 @@ struct SongSelections {
   std::array<Selection, 16> selection{};
 
   void Follow(const TMIDI_Event& e) {
-    if (dynamic_cast<const TNote_On*>(&e) == nullptr || e.get_type() != 0xB0) return;
+    if (e.get_kind() != TMIDI_Event::Kind::Note_On || e.get_type() != 0xB0) return;
     Selection& s = selection[e.get_channel() - 1U];
     const Byte value = e.get_speed();
     const Tick t = e.get_time();
@@ -148,6 +148,7 @@ void save_midifile_con_header_statico() {
   for (const auto& e : song) events.push_back(e.get());
   const std::vector<bool> superseded = SupersededEvents(events, layout);
   std::vector<TMIDI_Container::EventPtr> owned = song.release_events();
+  container.reserve(container.get_size() + owned.size());
   SongSelections latch;
   for (std::size_t i = 0; i < owned.size(); ++i) {
     const TMIDI_Event& e = *owned[i];

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <unordered_map>
 #include <utility>
 
 #include "engine/GlobalVar.h"
@@ -307,11 +308,11 @@ std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_E
   for (std::size_t i = 0; i < events.size(); ++i) {
     const TMIDI_Event& e = *events[i];
     const std::uint8_t type = e.get_type();
-    if (dynamic_cast<const TSys_Event*>(&e) != nullptr) {
+    if (e.get_kind() == TMIDI_Event::Kind::Sys) {
       keys[i] = ParamKey(e.get_text());
       continue;
     }
-    if (dynamic_cast<const TMeta_Event*>(&e) != nullptr) continue;
+    if (e.get_kind() == TMIDI_Event::Kind::Meta) continue;
     const auto channel = static_cast<std::uint8_t>(e.get_channel() - 1);
     if (type == 0xC0) {
       keys[i] = SetupKey{SetupKey::Kind::Program, channel, 0, 0};
@@ -387,12 +388,17 @@ std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events
     std::ptrdiff_t msb = -1, lsb = -1;
   };
   std::array<Selection, 16> selection;
-  std::vector<int> users(events.size(), 0), leaving(events.size(), 0);
+  // By the index of a CC99 or CC98: the data entries it selected, and how
+  // many of those leave.
+  struct Users {
+    int users = 0, leaving = 0;
+  };
+  std::unordered_map<std::size_t, Users> users;
 
   for (std::size_t i = 0; i < events.size(); ++i) {
     const TMIDI_Event& e = *events[i];
-    const bool controller = dynamic_cast<const TSys_Event*>(&e) == nullptr &&
-                            dynamic_cast<const TMeta_Event*>(&e) == nullptr && e.get_type() == 0xB0;
+    const bool controller = e.get_kind() != TMIDI_Event::Kind::Sys &&
+                            e.get_kind() != TMIDI_Event::Kind::Meta && e.get_type() == 0xB0;
     const auto channel = static_cast<std::size_t>(e.get_channel() - 1);
     if (controller) {
       switch (e.get_value()) {
@@ -423,14 +429,15 @@ std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events
         leaves = true;
       for (const std::ptrdiff_t s : {selection[channel].msb, selection[channel].lsb}) {
         if (s < 0) continue;
-        ++users[static_cast<std::size_t>(s)];
-        if (leaves) ++leaving[static_cast<std::size_t>(s)];
+        Users& u = users[static_cast<std::size_t>(s)];
+        ++u.users;
+        if (leaves) ++u.leaving;
       }
     }
     drop[i] = leaves;
   }
-  for (std::size_t i = 0; i < events.size(); ++i)
-    if (users[i] > 0 && users[i] == leaving[i]) drop[i] = true;
+  for (const auto& [i, u] : users)
+    if (u.users > 0 && u.users == u.leaving) drop[i] = true;
   return drop;
 }
 

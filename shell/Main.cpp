@@ -79,11 +79,13 @@ std::string NameOnly(const fs::path& file) {
 }
 
 // Writes the current container as `file` with the song's division and time
-// signature; reports a failure with the writer's message.
-bool WriteCurrentContainer(const fs::path& file) {
+// signature; reports a failure with the writer's message. The working copy is
+// a scratch file: it is not waited for on the disk.
+bool WriteCurrentContainer(const fs::path& file,
+                           TMIDI_Out_File::Durability durability = TMIDI_Out_File::Durability::Kept) {
   try {
-    TMIDI_Out_File(file).save(*MIDI_Container, Midi_Res, MIDI_MT_HEADER_LE.tim_num,
-                              MIDI_MT_HEADER_LE.tim_den);
+    TMIDI_Out_File(file, durability)
+        .save(*MIDI_Container, Midi_Res, MIDI_MT_HEADER_LE.tim_num, MIDI_MT_HEADER_LE.tim_den);
     return true;
   } catch (const MidiFileWriteError& e) {
     platform::MessageBox(e.what());
@@ -683,7 +685,7 @@ bool TMain::Apri_Midifile(const fs::path& FileName) {
 
   // A song without a time signature needs none added here: the writer puts
   // 4/4 into the working copy's tempo track.
-  const bool written = WriteCurrentContainer(WorkingCopy());
+  const bool written = WriteCurrentContainer(WorkingCopy(), TMIDI_Out_File::Durability::Scratch);
   ReleaseReaderSong();
   if (!written) {
     SongNotOpened();
@@ -749,7 +751,7 @@ bool TMain::Merge_DataToFile(const fs::path& FileName, const std::function<void(
   }
   NewMidiContainer();
   MergeMidifile();
-  const bool written = WriteCurrentContainer(FileName);
+  const bool written = WriteCurrentContainer(FileName, TMIDI_Out_File::Durability::Scratch);
   ReleaseReaderSong();
   fsMidifileOpen = wasOpen;
   if (!written) return false;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include "engine/MidiFileIn.h"
 #include "platform/MessageBox.h"
@@ -176,6 +178,54 @@ TEST_F(ReaderTest, OrderWithinOneTick) {
     });
     EXPECT_EQ(walked, (Strings{"0/1/90", "0/2/91", "96/1/80", "96/1/F0", "96/1/90", "96/1/F0", "96/2/F0",
                                "96/2/91"}));
+  }
+}
+
+// Songs of few and of many tracks (the merge looks at every track up to 32 and
+// uses a heap beyond): the walk gives every event once, by tick, at one tick
+// by track, within a track in file order.
+TEST_F(ReaderTest, MergeOrderHoldsForAnyNumberOfTracks) {
+  for (const int n : {1, 2, 17, 32, 33, 70}) {
+    SCOPED_TRACE(std::to_string(n) + " tracks");
+    std::mt19937 rng(static_cast<unsigned>(n));
+    std::vector<Bytes> tracks;
+    Strings expected;  // "tick/track/key" of every event, in merge order
+    struct Key {
+      Tick tick;
+      int track, order;
+    };
+    std::vector<std::pair<Key, std::string>> all;
+    for (int t = 1; t <= n; ++t) {
+      Bytes body;
+      Tick tick = 0;
+      const int events = std::uniform_int_distribution<int>(0, 40)(rng);
+      for (int i = 0; i < events; ++i) {
+        const int delta = std::uniform_int_distribution<int>(0, 3)(rng) == 0
+                              ? 0
+                              : std::uniform_int_distribution<int>(1, 200)(rng);
+        tick += delta;
+        write_var_len(body, static_cast<std::uint32_t>(delta));
+        const auto key = static_cast<std::uint8_t>(i % 128);
+        body.insert(body.end(), {static_cast<std::uint8_t>(0x90 | (t % 16)), key, 64});
+        all.push_back(
+            {{tick, t, i}, std::to_string(tick) + "/" + std::to_string(t) + "/" + std::to_string(key)});
+      }
+      body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+      tracks.push_back(body);
+    }
+    std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
+      return std::tie(a.first.tick, a.first.track, a.first.order) <
+             std::tie(b.first.tick, b.first.track, b.first.order);
+    });
+    for (const auto& [key, text] : all) expected.push_back(text);
+
+    ASSERT_TRUE(OpenMidifileFromBytes(Smf(tracks), true));
+    Strings walked;
+    ForEachMidiEvent([&](const SmfEvent& e) {
+      walked.push_back(std::to_string(e.tick) + "/" + std::to_string(e.track) + "/" +
+                       std::to_string(e.data1));
+    });
+    EXPECT_EQ(walked, expected);
   }
 }
 

@@ -120,56 +120,63 @@ TEST_F(WriterTest, GapLongerThanOneDeltaKeepsTheTicks) {
 
 // ---- failures ---------------------------------------------------------------------
 
-TEST_F(WriterTest, FailedWriteLeavesTheTargetAsItWasAndIsReported) {
-  TMIDI_Container c;
-  for (int i = 0; i < 2000; ++i) c.append_event(Note(i, 1 + i % 16, 60, 100));
-  const Bytes good = FromHex("4D 54 68 64 00 00 00 06 00 01 00 00 00 60");
+TEST_F(WriterTest, FailedWriteLeavesTheTargetAsItWasAndIsReportedForKeptAndScratchFiles) {
+  // A scratch file (the working copy) is not waited for on the disk, but is
+  // written as safely otherwise.
+  for (const auto durability : {TMIDI_Out_File::Durability::Kept, TMIDI_Out_File::Durability::Scratch}) {
+    SCOPED_TRACE(durability == TMIDI_Out_File::Durability::Kept ? "kept" : "scratch");
+    TMIDI_Container c;
+    for (int i = 0; i < 2000; ++i) c.append_event(Note(i, 1 + i % 16, 60, 100));
+    const Bytes good = FromHex("4D 54 68 64 00 00 00 06 00 01 00 00 00 60");
 
-  // A folder that does not exist.
-  EXPECT_THROW(TMIDI_Out_File(dir / "missing" / "song.mid").save(c, 96, 4, 2), MidiFileWriteError);
-  EXPECT_FALSE(fs::exists(dir / "missing"));
+    // A folder that does not exist.
+    EXPECT_THROW(TMIDI_Out_File(dir / "missing" / "song.mid", durability).save(c, 96, 4, 2),
+                 MidiFileWriteError);
+    EXPECT_FALSE(fs::exists(dir / "missing"));
 
-  // A folder in the target's place.
-  fs::create_directory(dir / "folder.mid");
-  EXPECT_THROW(TMIDI_Out_File(dir / "folder.mid").save(c, 96, 4, 2), MidiFileWriteError);
-  EXPECT_TRUE(fs::is_directory(dir / "folder.mid"));
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"folder.mid"});
-  fs::remove(dir / "folder.mid");
+    // A folder in the target's place.
+    fs::create_directory(dir / "folder.mid");
+    EXPECT_THROW(TMIDI_Out_File(dir / "folder.mid", durability).save(c, 96, 4, 2), MidiFileWriteError);
+    EXPECT_TRUE(fs::is_directory(dir / "folder.mid"));
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"folder.mid"});
+    fs::remove(dir / "folder.mid");
 
-  // Something of ours cannot be created beside the target: the good file
-  // stays, and what stands in the way is not touched.
-  testsupport::WriteBytes(dir / "song.mid", good);
-  fs::create_directory(dir / "song.mid.writing~");
-  EXPECT_THROW(TMIDI_Out_File(dir / "song.mid").save(c, 96, 4, 2), MidiFileWriteError);
-  EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), good);
-  EXPECT_TRUE(fs::is_directory(dir / "song.mid.writing~"));
-  fs::remove(dir / "song.mid.writing~");
-  fs::remove(dir / "song.mid");
+    // Something of ours cannot be created beside the target: the good file
+    // stays, and what stands in the way is not touched.
+    testsupport::WriteBytes(dir / "song.mid", good);
+    fs::create_directory(dir / "song.mid.writing~");
+    EXPECT_THROW(TMIDI_Out_File(dir / "song.mid", durability).save(c, 96, 4, 2), MidiFileWriteError);
+    EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), good);
+    EXPECT_TRUE(fs::is_directory(dir / "song.mid.writing~"));
+    fs::remove(dir / "song.mid.writing~");
+    fs::remove(dir / "song.mid");
 
-  // The disk fills up halfway (a file size limit): the good file stays.
-  testsupport::WriteBytes(dir / "song.mid", good);
-  rlimit old{};
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-  rlimit small = old;
-  small.rlim_cur = 1000;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  fs::path reported;
-  try {
-    TMIDI_Out_File(dir / "song.mid").save(c, 96, 4, 2);
-  } catch (const MidiFileWriteError& e) {
-    reported = e.file();
+    // The disk fills up halfway (a file size limit): the good file stays.
+    testsupport::WriteBytes(dir / "song.mid", good);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 1000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    fs::path reported;
+    try {
+      TMIDI_Out_File(dir / "song.mid", durability).save(c, 96, 4, 2);
+    } catch (const MidiFileWriteError& e) {
+      reported = e.file();
+    }
+    setrlimit(RLIMIT_FSIZE, &old);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(reported, dir / "song.mid");
+    EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), good);
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"song.mid"});
+
+    // And a write that succeeds replaces it.
+    TMIDI_Out_File(dir / "song.mid", durability).save(c, 96, 4, 2);
+    EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), TMIDI_Out_File::Encode(c, 96, 4, 2));
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"song.mid"});
+    fs::remove(dir / "song.mid");
   }
-  setrlimit(RLIMIT_FSIZE, &old);
-  signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(reported, dir / "song.mid");
-  EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), good);
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"song.mid"});
-
-  // And a write that succeeds replaces it.
-  TMIDI_Out_File(dir / "song.mid").save(c, 96, 4, 2);
-  EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), TMIDI_Out_File::Encode(c, 96, 4, 2));
-  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"song.mid"});
 }
 
 // ---- the working copy of real songs ------------------------------------------------

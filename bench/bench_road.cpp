@@ -1,0 +1,341 @@
+// The whole song road on a large song, side by side with midicsv reading the
+// same file: File > Open (read, merge, analyse the set-up), the working copy,
+// Save (the working copy read again, the remastered song built and written).
+// Each iteration times the road and then one midicsv run on the same file;
+// the counters give both medians, their ratio (midicsv time over ours: above 1
+// means we are faster) and the peak memory of each, measured in a fresh child
+// process (ru_maxrss). BM_OpenAndAnalyse does the same for the open alone,
+// BM_CollectionRoad for the songs of the system's MIDI collection.
+//
+// The song: 17 tracks (a tempo track with 200 tempo changes, then one track
+// per channel with its set-up, notes with running status, controllers,
+// bends, program changes, pressure, texts and System Exclusive messages),
+// about 1,000,000 events in about 3.5 MB.
+
+#include <benchmark/benchmark.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSong.h"
+#include "engine/MidiFileOut.h"
+#include "engine/Remaster.h"
+
+namespace {
+
+using bench::Bytes;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+void PutVarLen(Bytes& out, std::uint32_t v) {
+  engine::write_var_len(out, v);
+}
+
+void AddTrack(Bytes& song, const Bytes& body) {
+  song.insert(song.end(), {'M', 'T', 'r', 'k'});
+  bench::Put32(song, static_cast<std::uint32_t>(body.size()));
+  song.insert(song.end(), body.begin(), body.end());
+}
+
+// The large song of the road benchmark.
+Bytes BuildRoadSong() {
+  constexpr int kChannels = 16;
+  constexpr int kPerChannel = 62'500;
+  constexpr int kTempoChanges = 200;
+  constexpr std::uint16_t kDivision = 480;
+  Bytes song{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, kChannels + 1, kDivision >> 8, kDivision & 0xFF};
+
+  // Each channel track advances about 8 ticks an event: the song is about
+  // 500,000 ticks long, the tempo changes spread over it.
+  Bytes tempo{0x00, 0xFF, 0x58, 0x04, 3, 2, 24, 8, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20};
+  const std::uint32_t step = 500'000 / kTempoChanges;
+  for (int i = 1; i <= kTempoChanges; ++i) {
+    const std::uint32_t t = 400'000 + static_cast<std::uint32_t>(i % 7) * 25'000;
+    PutVarLen(tempo, step);
+    tempo.insert(tempo.end(), {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(t >> 16),
+                               static_cast<std::uint8_t>(t >> 8), static_cast<std::uint8_t>(t)});
+  }
+  tempo.insert(tempo.end(), {0x00, 0xFF, 0x2F, 0x00});
+  AddTrack(song, tempo);
+
+  for (int c = 0; c < kChannels; ++c) {
+    const auto ch = static_cast<std::uint8_t>(c);
+    Bytes body;
+    // The channel's set-up on tick 0: bank, program, volume, pan, reverb,
+    // chorus, expression.
+    body.insert(body.end(), {0x00, static_cast<std::uint8_t>(0xB0 | ch), 0, 0, 0x00, 32, 0});
+    body.insert(body.end(), {0x00, static_cast<std::uint8_t>(0xC0 | ch), static_cast<std::uint8_t>(c * 5)});
+    body.insert(body.end(), {0x00, static_cast<std::uint8_t>(0xB0 | ch), 7, 100, 0x00, 10, 64, 0x00, 91, 40,
+                             0x00, 93, 0, 0x00, 11, 127});
+    int written = 9;
+    std::uint8_t running = static_cast<std::uint8_t>(0xB0 | ch);
+    const auto status = [&](std::uint8_t s) {
+      if (s != running) body.push_back(s);
+      running = s;
+    };
+    for (int i = 0; written < kPerChannel; ++i) {
+      const auto key = static_cast<std::uint8_t>(36 + (i * 7 + c * 3) % 60);
+      switch (i % 16) {
+        case 14:  // a controller
+          body.push_back(0x04);
+          status(static_cast<std::uint8_t>(0xB0 | ch));
+          body.insert(body.end(),
+                      {static_cast<std::uint8_t>(i % 3 == 0 ? 1 : 11), static_cast<std::uint8_t>(i % 128)});
+          break;
+        case 15:  // a pitch bend, now and then a pressure, program, text or System Exclusive
+          body.push_back(0x00);
+          if (i % 1024 == 15) {
+            body.insert(body.end(), {0xF0, 0x05, 0x43, 0x10, 0x4C, static_cast<std::uint8_t>(i % 100), 0xF7});
+            running = 0;
+          } else if (i % 512 == 31) {
+            body.insert(body.end(), {0xFF, 0x01, 0x04, 'f', 'i', 'l', 'l'});
+            running = 0;
+          } else if (i % 256 == 47) {
+            status(static_cast<std::uint8_t>(0xC0 | ch));
+            body.push_back(static_cast<std::uint8_t>(i % 128));
+          } else if (i % 64 == 63) {
+            status(static_cast<std::uint8_t>(0xD0 | ch));
+            body.push_back(static_cast<std::uint8_t>(i % 128));
+          } else {
+            status(static_cast<std::uint8_t>(0xE0 | ch));
+            body.insert(body.end(), {0, static_cast<std::uint8_t>(i % 128)});
+          }
+          break;
+        default:  // notes: on, then off as a note-on of velocity 0
+          body.push_back(i % 2 == 0 ? 0x10 : 0x00);
+          status(static_cast<std::uint8_t>(0x90 | ch));
+          body.insert(body.end(), {key, static_cast<std::uint8_t>(i % 2 == 0 ? 100 : 0)});
+          break;
+      }
+      ++written;
+    }
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    AddTrack(song, body);
+  }
+  return song;
+}
+
+void WriteFile(const fs::path& file, const Bytes& bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void OpenSong(const fs::path& file) {
+  engine::Inizializza_Valori_Parti(engine::kMarkAbsent);
+  engine::OpenMidifile(file, true);
+  engine::NewMidiContainer();
+  engine::Keep_event = true;
+  engine::CutEventOn = false;
+  engine::ClearMidifile();
+  engine::Controllo_Parametri_mancanti();
+}
+
+void WriteCurrent(const fs::path& file, bool workingCopy) {
+  using Durability = engine::TMIDI_Out_File::Durability;
+  engine::TMIDI_Out_File(file, workingCopy ? Durability::Scratch : Durability::Kept)
+      .save(*engine::MIDI_Container, engine::Midi_Res, engine::MIDI_MT_HEADER_LE.tim_num,
+            engine::MIDI_MT_HEADER_LE.tim_den);
+}
+
+// The whole road as the program runs it: open, working copy, save.
+void Road(const fs::path& song, const fs::path& workingCopy, const fs::path& saved) {
+  OpenSong(song);
+  engine::Salva_header();
+  WriteCurrent(workingCopy, true);
+  engine::CloseMidifile();
+
+  engine::OpenMidifile(workingCopy, false);
+  engine::NewMidiContainer();
+  engine::save_midifile_con_header_statico();
+  WriteCurrent(saved, false);
+  engine::CloseMidifile();
+}
+
+fs::path Self() {
+  return fs::read_symlink("/proc/self/exe");
+}
+
+// Runs `args` as a child: its wall time in milliseconds, or a negative time
+// when it could not run.
+double TimeChild(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(127);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// The peak resident memory (VmHWM) of `args` run as a child, in MiB; 0 when
+// it cannot be measured. A child's ru_maxrss would count the pages of this
+// large process that the fork handed it, so the child is stopped as it exits
+// and its own high-water mark read from /proc.
+double PeakOfChild(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) return 0;
+  if (pid == 0) {
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(127);
+    ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  double peak = 0;
+  int status = 0;
+  // Stopped after the exec: ask to stop again at its exit.
+  if (::waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+    ::ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
+    ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    while (::waitpid(pid, &status, 0) == pid && WIFSTOPPED(status)) {
+      if ((status >> 8) == (SIGTRAP | (PTRACE_EVENT_EXIT << 8))) {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        std::string word;
+        while (in >> word)
+          if (word == "VmHWM:" && in >> peak) peak /= 1024.0;
+        ::ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+        continue;
+      }
+      const int signal = WSTOPSIG(status) == SIGTRAP ? 0 : WSTOPSIG(status);
+      ::ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(signal)));
+    }
+  }
+  while (!WIFEXITED(status) && !WIFSIGNALED(status) && ::waitpid(pid, &status, 0) == pid) {
+  }
+  return peak;
+}
+
+bool MidicsvPresent() {
+  return std::system("command -v midicsv >/dev/null 2>&1") == 0;
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+struct Files {
+  fs::path folder = fs::temp_directory_path() / ("bench_road_" + std::to_string(::getpid()));
+  fs::path song = folder / "song.mid";
+  fs::path workingCopy = folder / "temp.mid";
+  fs::path saved = folder / "saved.mid";
+  Files() { fs::create_directories(folder); }
+  ~Files() { fs::remove_all(folder); }
+};
+
+// Times `ours` and midicsv on `songs` once per iteration; counters for both.
+template <typename Ours>
+void SideBySide(benchmark::State& state, const std::vector<fs::path>& songs, const std::string& childMode,
+                Ours ours) {
+  const bool midicsv = MidicsvPresent();
+  std::vector<double> oursMs, theirsMs;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    for (const fs::path& song : songs) ours(song);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    state.SetIterationTime(ms / 1000.0);
+    oursMs.push_back(ms);
+    if (midicsv) {
+      double total = 0;
+      for (const fs::path& song : songs) total += TimeChild({"midicsv", song.string(), "/dev/null"});
+      theirsMs.push_back(total);
+    }
+  }
+  state.counters["ours_ms"] = Median(oursMs);
+  // Peak memory of ours alone, in a fresh process, on the largest song.
+  const auto largest = std::max_element(songs.begin(), songs.end(), [](const fs::path& a, const fs::path& b) {
+    return fs::file_size(a) < fs::file_size(b);
+  });
+  state.counters["ours_peak_MiB"] = PeakOfChild({Self().string(), childMode, largest->string()});
+  if (midicsv) {
+    state.counters["midicsv_ms"] = Median(theirsMs);
+    state.counters["x_midicsv"] = Median(theirsMs) / Median(oursMs);
+    state.counters["midicsv_peak_MiB"] = PeakOfChild({"midicsv", largest->string(), "/dev/null"});
+  } else {
+    state.SetLabel("midicsv not installed: ours only");
+  }
+}
+
+void BM_SongRoad(benchmark::State& state) {
+  const Files files;
+  const Bytes song = BuildRoadSong();
+  WriteFile(files.song, song);
+  SideBySide(state, {files.song}, "--road",
+             [&](const fs::path& s) { Road(s, files.workingCopy, files.saved); });
+  state.counters["MB"] = static_cast<double>(song.size()) / 1e6;
+}
+BENCHMARK(BM_SongRoad)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAndAnalyse(benchmark::State& state) {
+  const Files files;
+  WriteFile(files.song, BuildRoadSong());
+  SideBySide(state, {files.song}, "--open", [](const fs::path& s) {
+    OpenSong(s);
+    engine::CloseMidifile();
+  });
+}
+BENCHMARK(BM_OpenAndAnalyse)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+// The songs of Debian's openttd-openmsx package.
+std::vector<fs::path> CollectionSongs() {
+  std::vector<fs::path> songs;
+  const fs::path folder = "/usr/share/games/openttd/baseset/openmsx";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.path().extension() == ".mid") songs.push_back(entry.path());
+  std::sort(songs.begin(), songs.end());
+  return songs;
+}
+
+void BM_CollectionRoad(benchmark::State& state) {
+  const std::vector<fs::path> songs = CollectionSongs();
+  if (songs.empty()) {
+    state.SkipWithError("openttd-openmsx is not installed");
+    return;
+  }
+  const Files files;
+  SideBySide(state, songs, "--road", [&](const fs::path& s) { Road(s, files.workingCopy, files.saved); });
+  state.counters["songs"] = static_cast<double>(songs.size());
+}
+BENCHMARK(BM_CollectionRoad)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// `bench_road --road <song>` and `--open <song>` run one road or one open and
+// exit: the benchmarks measure their peak memory in a process of their own.
+int main(int argc, char** argv) {
+  if (argc == 3 && (std::strcmp(argv[1], "--road") == 0 || std::strcmp(argv[1], "--open") == 0)) {
+    const Files files;
+    if (std::strcmp(argv[1], "--road") == 0)
+      Road(argv[2], files.workingCopy, files.saved);
+    else
+      OpenSong(argv[2]);
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
