@@ -378,13 +378,16 @@ Tplay_bar::Tplay_bar(TransportLinks& links, QWidget* parent)
   SongPosition->setGeometry(4, 35, 364, 18);
   SongPosition->installEventFilter(this);
 
-  // The captions: kit labels in the bar's text colour, sized to their text.
+  // The captions: kit labels in the bar's text colour, sized to their text,
+  // at the top of the inside of the bar's frame (their boxes may reach under
+  // the controls below them; the text ends above those).
   const platform::Colour text = platform::FromQColor(palette.color(QPalette::WindowText));
-  auto caption = [this](const char* name, const char* words, platform::Font font, int x) {
+  const int captionTop = Panel1->AlignRect().top;
+  auto caption = [this, captionTop](const char* name, const char* words, platform::Font font, int x) {
     auto* label = new kit::TKitSimpleLabel(Panel1);
     label->setObjectName(name);
     label->textFont() = font;
-    label->SetBounds(x, 1, 1, 1);
+    label->SetBounds(x, captionTop, 1, 1);
     label->setText(words);
     return label;
   };
