@@ -142,10 +142,15 @@ TEST_F(WindowBehaviour, EveryToolWindowClosesFromItsTitleBarAndRunsItsClosing) {
     if (c.id == ToolWindow::PartEditor) {
       EXPECT_EQ(engine::SelectPart, 1);
     }
-    // Made again on demand.
+    // Made again on demand, with its content shown in the frame.
     Item(c.opener)->trigger();
     EXPECT_TRUE(*c.flag);
     ASSERT_NE(main->ToolSubWindow(c.id), nullptr);
+    QWidget* content = main->ToolSubWindow(c.id)->widget();
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_TRUE(main->ToolSubWindow(c.id)->isVisible());
+    EXPECT_FALSE(content->findChildren<QWidget*>().isEmpty());
     main->ToolSubWindow(c.id)->close();
     FlushDeletes();
   }
