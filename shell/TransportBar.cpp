@@ -423,12 +423,14 @@ void Tplay_bar::BuildButtons() {
       {"Riloop", &Tplay_bar::Riloop, controls::mSwitch, -1, "Loop"},
       {"Panic", &Tplay_bar::Panic, controls::mButton, -1, "Panic"},
   };
-  int x = 4;
+  // The row of buttons inside the bar's frame, below the song position.
+  const platform::Rect inside = Panel1->AlignRect();
+  int x = inside.left;
   for (const Spec& spec : kButtons) {
     auto* button = new TIcColBitBtn(Panel1);
     button->setName(spec.name);
     button->SetMode(spec.mode);
-    button->setBounds(x, 54, 44, 26);
+    button->setBounds(x, 54, 44, inside.bottom - 54);
     button->ButtonBevel.setWidth(2);
     button->SetColorOn(0x606060);
     button->SetTextColOn(platform::colors::Lime);
@@ -441,7 +443,7 @@ void Tplay_bar::BuildButtons() {
       button->textFont().setSize(7);
     }
     this->*spec.member = button;
-    x += 46;
+    x += 45;
   }
 
   auto onClick = [](TIcColBitBtn* b, void (Tplay_bar::*handler)(), Tplay_bar* self) {

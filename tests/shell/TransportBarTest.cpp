@@ -445,6 +445,15 @@ TEST_F(TransportBarTest, PlacementAndPictures) {
                                static_cast<QWidget*>(bar->BPM)})
     EXPECT_EQ(child->parentWidget(), bar->Panel1);
 
+  // Every control of the bar lies inside its frame.
+  const platform::Rect frameInside = bar->Panel1->AlignRect();
+  const QRect insideFrame(frameInside.left, frameInside.top, frameInside.width(), frameInside.height());
+  for (const QWidget* child : bar->Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isVisibleTo(bar.get())) {
+      EXPECT_TRUE(insideFrame.contains(child->geometry())) << child->objectName().toStdString();
+    }
+  }
+
   // Moving the bar by its panel.
   const QPoint from = bar->pos();
   inputsim::Press(bar->Panel1, {2, 40});
