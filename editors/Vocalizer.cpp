@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
 #include <optional>
@@ -245,10 +246,14 @@ void TFormVocalizer::Build() {
     pages[i] = new QWidget;
     notebook_->addTab(pages[i], kPages[i]);
   }
-  // Page titles are long: the tab bar scrolls instead of squeezing them, and
-  // a title is never cut short.
-  notebook_->setUsesScrollButtons(true);
+  // Page titles are long: the notebook grows to show all four tabs whole
+  // side by side, and the window with it.
+  notebook_->setUsesScrollButtons(false);
   notebook_->setElideMode(Qt::ElideNone);
+  const int notebookWidth = std::max(238, notebook_->tabBar()->sizeHint().width() + 4);
+  notebook_->resize(notebookWidth, notebook_->height());
+  const int buttonsX = 4 + notebookWidth + 6;
+  setFixedSize(std::max(kWidth, buttonsX + 76 + 6), kHeight);
 
   BuildGeneralSettings(pages[0]);
   BuildGeneralParameters(pages[1]);
@@ -280,11 +285,11 @@ void TFormVocalizer::Build() {
 
   close_ = new QPushButton("Close", this);
   close_->setObjectName("Button1");
-  close_->setGeometry(248, 30, 76, 28);
+  close_->setGeometry(buttonsX, 30, 76, 28);
   connect(close_, &QPushButton::clicked, this, [this] { Button1Click(); });
   help_ = new QPushButton("Help", this);
   help_->setObjectName("Button3");
-  help_->setGeometry(248, 66, 76, 28);
+  help_->setGeometry(buttonsX, 66, 76, 28);
   connect(help_, &QPushButton::clicked, this, [this] { Button3Click(); });
 }
 

@@ -433,6 +433,14 @@ TKitFolderDialog::TKitFolderDialog(TKitBrowseDlg& Owner, QWidget* Parent)
   const bool edit = Owner.Options().Has(TKitBrowseDlgOption::doAllowEdit);
   if (QLineEdit* name = NameEdit()) name->setVisible(edit);
   if (auto* label = findChild<QLabel*>("fileNameLabel")) label->setVisible(edit);
+  // Without the edit, the name left in it (the preselected folder's) belongs
+  // to the folder it was put there for: once the user enters another one,
+  // Qt would still read it, find no such folder there and disable OK. The
+  // folder now shown is the choice, so the stale name goes.
+  if (!edit)
+    connect(this, &QFileDialog::directoryEntered, this, [this] {
+      if (QLineEdit* name = NameEdit()) name->clear();
+    });
   connect(this, &QFileDialog::currentChanged, this,
           [this](const QString& Path) { FOwner.DoSelectionChange(QDir::cleanPath(Path).toStdString()); });
 }

@@ -378,13 +378,16 @@ Tplay_bar::Tplay_bar(TransportLinks& links, QWidget* parent)
   SongPosition->setGeometry(4, 35, 364, 18);
   SongPosition->installEventFilter(this);
 
-  // The captions: kit labels in the bar's text colour, sized to their text.
+  // The captions: kit labels in the bar's text colour, sized to their text,
+  // at the top of the inside of the bar's frame (their boxes may reach under
+  // the controls below them; the text ends above those).
   const platform::Colour text = platform::FromQColor(palette.color(QPalette::WindowText));
-  auto caption = [this](const char* name, const char* words, platform::Font font, int x) {
+  const int captionTop = Panel1->AlignRect().top;
+  auto caption = [this, captionTop](const char* name, const char* words, platform::Font font, int x) {
     auto* label = new kit::TKitSimpleLabel(Panel1);
     label->setObjectName(name);
     label->textFont() = font;
-    label->SetBounds(x, 1, 1, 1);
+    label->SetBounds(x, captionTop, 1, 1);
     label->setText(words);
     return label;
   };
@@ -420,12 +423,14 @@ void Tplay_bar::BuildButtons() {
       {"Riloop", &Tplay_bar::Riloop, controls::mSwitch, -1, "Loop"},
       {"Panic", &Tplay_bar::Panic, controls::mButton, -1, "Panic"},
   };
-  int x = 4;
+  // The row of buttons inside the bar's frame, below the song position.
+  const platform::Rect inside = Panel1->AlignRect();
+  int x = inside.left;
   for (const Spec& spec : kButtons) {
     auto* button = new TIcColBitBtn(Panel1);
     button->setName(spec.name);
     button->SetMode(spec.mode);
-    button->setBounds(x, 54, 44, 26);
+    button->setBounds(x, 54, 44, inside.bottom - 54);
     button->ButtonBevel.setWidth(2);
     button->SetColorOn(0x606060);
     button->SetTextColOn(platform::colors::Lime);
@@ -438,7 +443,7 @@ void Tplay_bar::BuildButtons() {
       button->textFont().setSize(7);
     }
     this->*spec.member = button;
-    x += 46;
+    x += 45;
   }
 
   auto onClick = [](TIcColBitBtn* b, void (Tplay_bar::*handler)(), Tplay_bar* self) {

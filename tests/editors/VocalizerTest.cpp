@@ -76,7 +76,9 @@ TEST_F(VocalizerTest, WindowPagesAndFlag) {
   EXPECT_TRUE(engine::VocalizerOn);
   EXPECT_EQ(FormVocalizer(), window.get());
   EXPECT_EQ(window->windowTitle(), "Vocalizer");
-  EXPECT_EQ(window->size(), QSize(330, 325));
+  // At least its designed size; wider when the page titles need it.
+  EXPECT_GE(window->width(), 330);
+  EXPECT_EQ(window->height(), 325);
   EXPECT_EQ(window->minimumSize(), window->maximumSize());
   QTabWidget& pages = window->Notebook();
   ASSERT_EQ(pages.count(), 4);

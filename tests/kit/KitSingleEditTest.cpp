@@ -9,12 +9,15 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 #include <QWidget>
 
 #include "kit/KitSingleEdit.h"
@@ -352,6 +355,22 @@ struct OwnFolderDialogs {
   ~OwnFolderDialogs() { platform::SetFileDialogHandler(previous); }
 };
 
+// Clicks the dialog's OK button as the user does. A dialog that OK does not
+// close is a failure, and is then closed so that its modal run ends.
+void PressOk(QFileDialog& w, QPushButton* ok) {
+  if (!ok) {
+    ADD_FAILURE() << "no OK button";
+    w.reject();
+    return;
+  }
+  EXPECT_TRUE(ok->isEnabled()) << "OK is disabled";
+  QTest::mouseClick(ok, Qt::LeftButton);
+  if (w.isVisible()) {
+    ADD_FAILURE() << "OK did not close the dialog";
+    w.reject();
+  }
+}
+
 }  // namespace
 
 TEST(KitBrowseDlg, TheWindowShowsInstructionStatusAndSelectionAndValidatesTypedNames) {
@@ -419,10 +438,13 @@ TEST(KitBrowseDlg, TheWindowShowsInstructionStatusAndSelectionAndValidatesTypedN
     w->NameEdit()->setText("nowhere");
     w->accept();
     stayedOpen = w->isVisible() && w->result() == 0;
-    // Then the user chooses "beta".
-    w->NameEdit()->clear();
-    w->selectFile(QString::fromStdString(beta));
-    static_cast<QDialog*>(w)->done(QDialog::Accepted);
+    // Then the user clicks into the name, types "beta" over it and presses
+    // OK (the window manager makes the dialog the active window).
+    QApplication::setActiveWindow(w);
+    QTest::mouseClick(w->NameEdit(), Qt::LeftButton);
+    w->NameEdit()->selectAll();
+    QTest::keyClicks(w->NameEdit(), "beta");
+    PressOk(*w, w->OkButton());
   };
   EXPECT_TRUE(dlg.Execute());
   EXPECT_EQ(inits, 1);
@@ -441,6 +463,25 @@ TEST(KitBrowseDlg, TheWindowShowsInstructionStatusAndSelectionAndValidatesTypedN
   };
   EXPECT_FALSE(dlg.Execute());
   EXPECT_EQ(dlg.SelectedFolder(), beta);
+
+  // Without a name to type, the user goes up to the folder that holds the
+  // preselected one and presses OK: the folder shown is the one chosen.
+  dlg.SetOptions({O::doReturnFileSysDirs, O::doEnableOK});
+  dlg.SetSelectedFolder(alpha);
+  dlg.OnInit = [&](TKitBrowseDlg& d) {
+    TKitFolderDialog* w = d.Handle();
+    QApplication::setActiveWindow(w);
+    auto* up = w->findChild<QToolButton*>("toParentButton");
+    if (!up) {
+      ADD_FAILURE() << "no parent button";
+      w->reject();
+      return;
+    }
+    QTest::mouseClick(up, Qt::LeftButton);
+    PressOk(*w, w->OkButton());
+  };
+  EXPECT_TRUE(dlg.Execute());
+  EXPECT_EQ(dlg.SelectedFolder(), QDir::cleanPath(QFileInfo(dir.path()).absolutePath()).toStdString());
 
   // Without doAllowEdit there is no name to type, and with doEnableOK the OK
   // button is enabled at once; without doShowPath or doStatusText no status.

@@ -446,6 +446,15 @@ TEST_F(TransportBarTest, PlacementAndPictures) {
                                static_cast<QWidget*>(bar->BPM)})
     EXPECT_EQ(child->parentWidget(), bar->Panel1);
 
+  // Every control of the bar lies inside its frame.
+  const platform::Rect frameInside = bar->Panel1->AlignRect();
+  const QRect insideFrame(frameInside.left, frameInside.top, frameInside.width(), frameInside.height());
+  for (const QWidget* child : bar->Panel1->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isVisibleTo(bar.get())) {
+      EXPECT_TRUE(insideFrame.contains(child->geometry())) << child->objectName().toStdString();
+    }
+  }
+
   // Moving the bar by its panel.
   const QPoint from = bar->pos();
   inputsim::Press(bar->Panel1, {2, 40});
@@ -472,10 +481,21 @@ TEST_F(TransportBarTest, PlacementAndPictures) {
     EXPECT_EQ(c.label->parentWidget(), bar->Panel1);
     EXPECT_TRUE(c.label->Options().Empty());
     EXPECT_TRUE(c.label->isVisibleTo(bar.get()));
-    // Sized to its text, above its control, inside the bar.
+    // Sized to its text, inside the bar's frame: the frame's rows above the
+    // caption are the frame's, and no text lies under the control below.
     EXPECT_GT(c.label->width(), 0);
-    EXPECT_LE(c.label->geometry().bottom(), c.below->geometry().top());
-    EXPECT_TRUE(bar->Panel1->rect().contains(c.label->geometry()));
+    const platform::Rect inside = bar->Panel1->AlignRect();
+    EXPECT_GE(c.label->y(), inside.top);
+    bar->Panel1->ensurePainted();
+    const platform::Bitmap& face = bar->Panel1->surface();
+    const QRect box = c.label->geometry();
+    int framed = 0, hidden = 0;
+    for (int x = box.left(); x <= box.right(); ++x) {
+      for (int y = 0; y < inside.top; ++y) framed += face.pixel(x, y) == face.pixel(120, y);
+      for (int y = c.below->y(); y <= box.bottom(); ++y) hidden += face.pixel(x, y) != bar->Panel1->color();
+    }
+    EXPECT_EQ(framed, box.width() * inside.top);
+    EXPECT_EQ(hidden, 0);
     const QPoint start = bar->pos();
     inputsim::Press(c.label, {1, 1});
     inputsim::Move(c.label, {11, 6}, Qt::LeftButton);

@@ -142,10 +142,15 @@ TEST_F(WindowBehaviour, EveryToolWindowClosesFromItsTitleBarAndRunsItsClosing) {
     if (c.id == ToolWindow::PartEditor) {
       EXPECT_EQ(engine::SelectPart, 1);
     }
-    // Made again on demand.
+    // Made again on demand, with its content shown in the frame.
     Item(c.opener)->trigger();
     EXPECT_TRUE(*c.flag);
     ASSERT_NE(main->ToolSubWindow(c.id), nullptr);
+    QWidget* content = main->ToolSubWindow(c.id)->widget();
+    ASSERT_NE(content, nullptr);
+    EXPECT_TRUE(content->isVisible());
+    EXPECT_TRUE(main->ToolSubWindow(c.id)->isVisible());
+    EXPECT_FALSE(content->findChildren<QWidget*>().isEmpty());
     main->ToolSubWindow(c.id)->close();
     FlushDeletes();
   }
@@ -287,14 +292,23 @@ TEST_F(WindowBehaviour, ScaleEditorLedsLeaveRoomForWhatTheyShow) {
 }
 
 TEST_F(WindowBehaviour, VocalizerTabsShowTheirWholeTitles) {
+  main->show();
   Item("GlobalMixer1")->trigger();
   auto* tabs = editors::FormVocalizer()->findChild<QTabWidget*>("Notebook");
   ASSERT_NE(tabs, nullptr);
   EXPECT_EQ(tabs->tabBar()->elideMode(), Qt::ElideNone);
-  for (int i = 0; i < tabs->count(); ++i)
-    EXPECT_GE(tabs->tabBar()->tabRect(i).width(),
-              tabs->tabBar()->fontMetrics().horizontalAdvance(tabs->tabText(i)))
+  // Every tab wide enough for its title, and all of them on the bar at once
+  // (no tab scrolled out of sight), the buttons beside the notebook.
+  const QTabBar& bar = *tabs->tabBar();
+  for (int i = 0; i < tabs->count(); ++i) {
+    EXPECT_GE(bar.tabRect(i).width(), bar.fontMetrics().horizontalAdvance(tabs->tabText(i)))
         << tabs->tabText(i).toStdString();
+    EXPECT_TRUE(bar.rect().contains(bar.tabRect(i))) << tabs->tabText(i).toStdString();
+  }
+  const QWidget* close = editors::FormVocalizer()->findChild<QWidget*>("Button1");
+  ASSERT_NE(close, nullptr);
+  EXPECT_GE(close->x(), tabs->geometry().right());
+  EXPECT_LE(close->geometry().right(), editors::FormVocalizer()->width());
 }
 
 TEST_F(WindowBehaviour, MessageBoxIsWideEnoughForItsTitle) {

@@ -7,12 +7,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
@@ -331,3 +333,23 @@ TEST_F(Wiring, AnOpenedSongsPartsAreNamedByTheVoiceBrowser) {
   EXPECT_EQ(engine::Parte[1].Nome_Voice, "Electric Piano 2");  // bank 0, program 5
   EXPECT_EQ(engine::Parte[10].Nome_Voice, "STANDARD");         // the drum set of program 0
 }
+
+namespace {
+
+TEST_F(Wiring, ADrumPartListsTheInstrumentsOfItsDrumSetFromTheDataLists) {
+  main->show();
+  ASSERT_TRUE(OpenThroughMenu(MakeSong("song.mid", TwoPartSong())));
+  editors::TFormPart* part = editors::FormPart();
+  ASSERT_NE(part, nullptr);
+  auto* parts = part->findChild<QTabBar*>();
+  ASSERT_NE(parts, nullptr);
+  parts->setCurrentIndex(9);  // part 10, the song's drum part
+  ASSERT_EQ(engine::SelectPart, 10);
+  // The list counts from note 17; the drum set's first named instrument is
+  // note 35.
+  const QComboBox& list = part->DrumSetInst();
+  ASSERT_GT(list.count(), 35 - 17);
+  EXPECT_EQ(list.itemText(35 - 17), "Acoustic Bass Drum");
+}
+
+}  // namespace

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QLineEdit>
@@ -40,9 +41,11 @@
 #include "editors/GlobalMixer.h"
 #include "editors/PartEditor.h"
 #include "editors/ScaleEditor.h"
+#include "engine/GlobalVar.h"
 #include "midi/OutputPort.h"
 #include "platform/gui/QtFileDialog.h"
 #include "platform/gui/QtMessageBox.h"
+#include "shell/CutEvents.h"
 #include "shell/FileHistory.h"
 #include "shell/Main.h"
 #include "shell/Preferences.h"
@@ -266,7 +269,16 @@ void Tour(Screens& s, shell::TMain& main, const fs::path& song) {
   s.Step("configuration_jamlet", s.Trigger("Jamlet"));
   s.Step("channel_mixer_jamlet", s.Trigger("GlobalMixer2"), s.ActiveChild());
   s.Step("configuration_oriental", s.Trigger("Orva1"));
-  s.Step("drum_mixer_oriental", s.Trigger("ViewTrackSheet"), [] { return FrameOf(editors::DrumMixer()); });
+  // The drum mixer lays out its groups when it is made: closed and opened
+  // again, it shows the oriental configuration's fifteen groups.
+  s.Step(
+      "drum_mixer_oriental",
+      [&] {
+        if (QWidget* frame = FrameOf(editors::DrumMixer())) frame->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        s.Trigger("ViewTrackSheet")();
+      },
+      [] { return FrameOf(editors::DrumMixer()); });
   // The oriental scale editor belongs to the oriental configurations.
   s.Step("configuration_turkish", s.Trigger("QK9Turckish1"));
   s.Step("arabic_scale", s.Trigger("ArabicScale1"), s.ActiveChild());
@@ -293,6 +305,14 @@ void Tour(Screens& s, shell::TMain& main, const fs::path& song) {
            {"about", "HelpAbout"},
        })
     s.Step(name, s.Trigger(item));
+  // The event filter of part 1, as the cut-events dialog's filter button of
+  // a checked channel shows it.
+  s.Step("event_filter", [&] {
+    engine::Part_index_Filter = 1;
+    shell::TEvent_filter filter(&main);
+    filter.FormShow();
+    filter.exec();
+  });
   s.Step("playback_tempo", s.Trigger("PlaybackTempo1"),
          [&]() -> QWidget* { return main.play_bar() ? main.play_bar()->fmPlaybackTempo.data() : nullptr; });
   s.Step("playback_tempo_closed", s.Trigger("PlaybackTempo1"));

@@ -1,0 +1,175 @@
+// The scroll box: bars appear only when the children overflow, scrolling
+// moves the children, transparent children inside a transparent box keep
+// showing the background behind their place after scrolling, and when the
+// children are told that their background moved.
+
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+#include <QWidget>
+#include <vector>
+
+#include "kit/KitScrollBox.h"
+#include "platform/gui/Bitmap.h"
+
+using namespace kit;
+using platform::Bitmap;
+using platform::Point;
+using platform::Rect;
+namespace colors = platform::colors;
+
+namespace {
+
+Bitmap Picture(int w, int h) {
+  Bitmap b(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      b.setPixel(x, y, platform::MakeColour(x * 5 % 256, y * 7 % 256, (x + y) % 256));
+  return b;
+}
+
+bool SameArea(const Bitmap& a, const Rect& area, const Bitmap& b, Point at) {
+  for (int y = 0; y < area.height(); ++y)
+    for (int x = 0; x < area.width(); ++x)
+      if (a.pixel(area.left + x, area.top + y) != b.pixel(at.x + x, at.y + y)) return false;
+  return true;
+}
+
+// A form with a picture-filled panel and a transparent scroll box on it.
+struct ScrollBoxOnFill : ::testing::Test {
+  QWidget form;
+  TKitPanelFill panel{&form};
+  TKitScrollBox box{&panel};
+
+  void SetUp() override {
+    form.resize(300, 260);
+    panel.setBounds(0, 0, 300, 260);
+    panel.FillObject().SetFillStyle(TKitFillStyle::sfBitmap);
+    panel.FillObject().SetTileMode(TKitTileMode::tmNone);
+    panel.FillObject().SetBitmap(Picture(300, 260));
+    box.setBounds(20, 30, 150, 120);
+    box.SetTransparent(true);
+    form.show();
+  }
+};
+
+TEST_F(ScrollBoxOnFill, BarsFollowTheChildren) {
+  TKitPanelFill small(&box);
+  small.setBounds(10, 10, 40, 40);
+  small.show();
+  box.Realign();
+  EXPECT_TRUE(box.HorzScrollBar().isHidden());
+  EXPECT_TRUE(box.VertScrollBar().isHidden());
+  EXPECT_TRUE(box.CornerRect().isEmpty());
+  EXPECT_EQ(box.ScrollArea(), (Rect{0, 0, 150, 120}));
+
+  // A child that reaches below the box brings only the vertical bar; the
+  // range is what lies below the scrolling area.
+  small.setBounds(10, 10, 40, 300);
+  EXPECT_TRUE(box.HorzScrollBar().isHidden());
+  ASSERT_FALSE(box.VertScrollBar().isHidden());
+  EXPECT_EQ(box.VertScrollBar().maximum(), 310 - 120);
+  const Rect area = box.ScrollArea();
+  EXPECT_EQ(area.right, 150 - box.VertScrollBar().width());
+
+  // Wider than the area beside the vertical bar: both bars and a corner.
+  small.setBounds(10, 10, 145, 300);
+  ASSERT_FALSE(box.HorzScrollBar().isHidden());
+  EXPECT_EQ(box.HorzScrollBar().maximum(), 155 - box.ScrollArea().right);
+  EXPECT_EQ(box.VertScrollBar().maximum(), 310 - box.ScrollArea().bottom);
+  EXPECT_FALSE(box.CornerRect().isEmpty());
+
+  // Scrolling moves the child; scrolling back puts it where it was.
+  box.VertScrollBar().setValue(50);
+  EXPECT_EQ(small.y(), 10 - 50);
+  EXPECT_EQ(box.VertPosition(), 50);
+  box.VertScrollBar().setValue(0);
+  EXPECT_EQ(small.y(), 10);
+
+  // Shrinking the child clamps the position and brings the child back.
+  box.VertScrollBar().setValue(100);
+  small.setBounds(10, 10 - 100, 40, 40);
+  EXPECT_TRUE(box.VertScrollBar().isHidden());
+  EXPECT_EQ(box.VertPosition(), 0);
+  EXPECT_EQ(small.y(), 10);
+}
+
+TEST_F(ScrollBoxOnFill, TransparentChildrenShowTheBackgroundAfterScrolling) {
+  TKitBackPanel holder(&box);
+  holder.setBounds(0, 0, 120, 400);
+  holder.SetTransparent(true);
+  holder.show();
+  TKitPanelFill leaf(&holder);
+  leaf.setBounds(8, 60, 30, 20);
+  leaf.SetTransparent(true);
+  leaf.show();
+  box.Realign();
+  ASSERT_FALSE(box.VertScrollBar().isHidden());
+
+  box.ensurePainted();
+  EXPECT_TRUE(SameArea(box.surface(), box.ScrollArea(), *panel.OwnBack(), {20, 30}));
+  leaf.ensurePainted();
+  EXPECT_TRUE(SameArea(leaf.surface(), leaf.clientRect(), *panel.OwnBack(), {20 + 8, 30 + 60}));
+
+  // The grandchild did not move within its parent, yet its background did:
+  // the end of the scroll tells it so.
+  box.VertScrollBar().setValue(40);
+  EXPECT_EQ(holder.y(), -40);
+  EXPECT_GE(box.ScrollRefreshes(), 1);
+  leaf.ensurePainted();
+  EXPECT_TRUE(SameArea(leaf.surface(), leaf.clientRect(), *panel.OwnBack(), {20 + 8, 30 + 60 - 40}));
+}
+
+TEST_F(ScrollBoxOnFill, WhenTheChildrenAreRefreshed) {
+  struct Case {
+    bool instant;
+    int delta;
+    std::vector<std::pair<Qt::Orientation, bool>> messages;
+    int refreshes;
+  };
+  const Case cases[] = {
+      // Without InstantUpdate only the end of a scroll refreshes.
+      {false, 1, {{Qt::Vertical, false}, {Qt::Vertical, false}, {Qt::Vertical, true}}, 1},
+      // With it, every third message, and the end of the scroll.
+      {true,
+       3,
+       {{Qt::Vertical, false}, {Qt::Vertical, false}, {Qt::Vertical, false}, {Qt::Vertical, true}},
+       2},
+      // A horizontal scroll that ends between two refreshes still ends with
+      // one.
+      {true, 3, {{Qt::Horizontal, false}, {Qt::Horizontal, true}}, 1},
+  };
+  for (const Case& c : cases) {
+    TKitScrollBox b(&panel);
+    b.SetTransparent(true);
+    b.SetInstantUpdate(c.instant);
+    b.SetUpdateDelta(c.delta);
+    for (auto [o, end] : c.messages) b.ScrollMessage(o, end);
+    EXPECT_EQ(b.ScrollRefreshes(), c.refreshes) << c.instant << " " << c.delta;
+  }
+  // A box that paints no background of its parent has nothing to refresh.
+  TKitScrollBox opaque(&panel);
+  opaque.ScrollMessage(Qt::Vertical, true);
+  EXPECT_EQ(opaque.ScrollRefreshes(), 0);
+}
+
+TEST(KitScrollBox, OpaqueBoxPaintsItsColourBevelAndOnPaint) {
+  QWidget form;
+  TKitScrollBox box(&form);
+  box.setBounds(0, 0, 80, 60);
+  box.setColor(colors::Maroon);
+  box.Bevel().SetBorderWidth(3);
+  box.Bevel().SetBorderColor(colors::Navy);
+  int painted = 0;
+  box.OnPaint = [&](TKitCustomScrollBox&, platform::Canvas&) { ++painted; };
+  form.show();
+  box.ensurePainted();
+  EXPECT_EQ(painted, 1);
+  EXPECT_EQ(box.surface().pixel(40, 30), colors::Maroon);
+  EXPECT_EQ(box.surface().pixel(1, 30), colors::Navy);
+  // The scrolling area lies inside the frame.
+  EXPECT_EQ(box.ScrollArea().left, box.Bevel().BevelExtend());
+  EXPECT_GT(box.Bevel().BevelExtend(), 0);
+}
+
+}  // namespace
