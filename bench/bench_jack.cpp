@@ -54,6 +54,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "midi/OutputPort.h"
@@ -325,25 +326,5 @@ BENCHMARK(BM_JackLateness)
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool secondsGiven = false;
-  double minTime = -1;
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a.rfind("--song_seconds=", 0) == 0) {
-      g_seconds = std::max(0.5, std::atof(a.c_str() + std::strlen("--song_seconds=")));
-      secondsGiven = true;
-      continue;
-    }
-    if (a.rfind("--benchmark_min_time=", 0) == 0)
-      minTime = std::atof(a.c_str() + std::strlen("--benchmark_min_time="));
-    args.push_back(argv[i]);
-  }
-  if (!secondsGiven && minTime >= 0 && minTime < 0.5) g_seconds = 1.5;
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  if (benchmark::ReportUnrecognizedArguments(n, args.data())) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::RunPlayingBenchmarks(argc, argv, "song_seconds", 0.5, 1.5, g_seconds);
 }

@@ -28,6 +28,7 @@
 #include "engine/SetupBlock.h"
 #include "midi/MidiData.h"
 #include "platform/MessageBox.h"
+#include "tests/engine/HeldBlock.h"
 #include "tests/engine/SongGenerator.h"
 #include "tests/engine/SongWriting.h"
 
@@ -40,35 +41,12 @@ namespace fs = std::filesystem;
 
 // ---- what a song holds ------------------------------------------------------------
 
-// The block the edited set-up gives, its messages' bytes without their ticks
-// (a block with one message more or less keeps the others), the parameters
-// `leaveOut` left out.
+// The block the edited set-up gives, its messages' bytes without their ticks,
+// channel by channel, the parameters `leaveOut` left out.
 Strings BlockMessages(const std::set<SetupKey>& leaveOut) {
-  const int counter = STEP_COUNTER;
-  TSetupBlock block;
-  BuildSetupBlock(block);
-  STEP_COUNTER = counter;
-  const std::vector<const TMIDI_Event*> events = block.events();
-  const auto keys = SetupKeysOf(events);
-  // A left-out NRPN goes with its CC99 and CC98, placed right before it.
-  std::vector<bool> skip(events.size(), false);
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (!keys[i] || !leaveOut.contains(*keys[i])) continue;
-    skip[i] = true;
-    if (keys[i]->kind == SetupKey::Kind::Nrpn && i >= 2) skip[i - 1] = skip[i - 2] = true;
-  }
-  // Each channel's messages (System Exclusive ones on channel 1) in block
-  // order: a part's block with one message more or less keeps the other
-  // parts' order but not its place among them.
-  std::map<int, Strings> byChannel;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (skip[i]) continue;
-    Bytes b;
-    events[i]->write_event(b);
-    byChannel[events[i]->get_channel()].push_back(Hex(b));
-  }
   Strings out;
-  for (const auto& [channel, lines] : byChannel) out.insert(out.end(), lines.begin(), lines.end());
+  for (const auto& [channel, messages] : HeldBlockByChannel(leaveOut))
+    for (const auto& m : messages) out.push_back(Hex(m));
   return out;
 }
 

@@ -23,6 +23,7 @@
 #include "engine/Remaster.h"
 #include "engine/SetupBlock.h"
 #include "midi/MidiData.h"
+#include "tests/engine/HeldBlock.h"
 
 using namespace engine;
 
@@ -79,29 +80,6 @@ std::set<SetupKey> SongParameters(const Bytes& file) {
   return out;
 }
 
-// The block of the edited set-up, per channel in block order, without ticks,
-// the parameters in `leaveOut` (and an NRPN's selection with it) left out.
-std::map<int, std::vector<Bytes>> Block(const std::set<SetupKey>& leaveOut) {
-  TSetupBlock block;
-  BuildSetupBlock(block);
-  const std::vector<const TMIDI_Event*> events = block.events();
-  const auto keys = SetupKeysOf(events);
-  std::vector<bool> skip(events.size(), false);
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (!keys[i] || !leaveOut.contains(*keys[i])) continue;
-    skip[i] = true;
-    if (keys[i]->kind == SetupKey::Kind::Nrpn && i >= 2) skip[i - 1] = skip[i - 2] = true;
-  }
-  std::map<int, std::vector<Bytes>> out;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    if (skip[i]) continue;
-    Bytes b;
-    events[i]->write_event(b);
-    out[events[i]->get_channel()].push_back(b);
-  }
-  return out;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -116,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Bytes saved = Save(workingCopy);
   StoreAccepts(saved);
   const std::set<SetupKey> later = SongParameters(workingCopy);
-  const auto held = Block(later);
+  const auto held = engine::testing::HeldBlockByChannel(later);
 
   Bytes again;
   if (!OpenSong(saved, again)) __builtin_trap();
   StoreAccepts(again);
-  if (Block(later) != held) __builtin_trap();
+  if (engine::testing::HeldBlockByChannel(later) != held) __builtin_trap();
   return 0;
 }
