@@ -60,8 +60,6 @@ class HelpPages : public MainFixture {
     MainFixture::TearDown();
   }
 
-  QAction* Item(const char* name) const { return main->findChild<QAction*>(name); }
-
   // Triggers `item`, which shows a dialog modally, and clicks the dialog's
   // Help button before closing it.
   void HelpOfModal(const char* item) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -80,6 +81,16 @@ class MainFixture : public ::testing::Test {
   bool OpenThroughMenu(const fs::path& file) {
     dialogs.Choose(file);
     main->FileOpenSongClick();
+    return engine::fsMidifileOpen && engine::MIDIFILE_PATH_E_NAME == file;
+  }
+
+  // A menu item, by its object name.
+  QAction* Item(const char* name) const { return main->findChild<QAction*>(name); }
+
+  // Opens a song through the File menu's Open item.
+  bool OpenFromMenu(const fs::path& file) {
+    dialogs.Choose(file);
+    Item("FileOpenSong")->trigger();
     return engine::fsMidifileOpen && engine::MIDIFILE_PATH_E_NAME == file;
   }
 

@@ -70,14 +70,7 @@ class NoDevice : public MainFixture {
     rec.RefuseOpen(0, platform::MMSYSERR_NOERROR);
   }
 
-  QAction* Item(const char* name) const { return main->findChild<QAction*>(name); }
   shell::Tplay_bar& Bar() const { return *main->play_bar(); }
-
-  bool OpenFromMenu(const fs::path& file) {
-    dialogs.Choose(file);
-    Item("FileOpenSong")->trigger();
-    return engine::fsMidifileOpen && engine::MIDIFILE_PATH_E_NAME == file;
-  }
 
   std::size_t Sent() const { return none ? none->count() : rec.count(); }
 

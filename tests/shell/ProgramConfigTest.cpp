@@ -67,7 +67,6 @@ class ProgramConfig : public MainFixture {
     }
   }
 
-  QAction* Item(const char* name) const { return main->findChild<QAction*>(name); }
   bool Shown(const QWidget* w) const { return !w->isHidden(); }
 
   std::vector<int> layouts;

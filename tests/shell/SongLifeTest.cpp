@@ -105,14 +105,7 @@ class SongLife : public MainFixture {
     engine::ClearTake();
   }
 
-  QAction* Item(const char* name) const { return main->findChild<QAction*>(name); }
   shell::Tplay_bar& Bar() const { return *main->play_bar(); }
-
-  bool OpenFromMenu(const fs::path& file) {
-    dialogs.Choose(file);
-    Item("FileOpenSong")->trigger();
-    return engine::fsMidifileOpen && engine::MIDIFILE_PATH_E_NAME == file;
-  }
 
   // The user turns the effects editor's chorus depth knob (while Rec is down,
   // the message is recorded).

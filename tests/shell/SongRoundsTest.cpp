@@ -31,14 +31,6 @@ class SongRounds : public MainFixture {
     main->CreateWindows();
   }
 
-  QAction* Item(const char* name) const { return main->findChild<QAction*>(name); }
-
-  bool Open(const fs::path& file) {
-    dialogs.Choose(file);
-    Item("FileOpenSong")->trigger();
-    return engine::fsMidifileOpen && engine::MIDIFILE_PATH_E_NAME == file;
-  }
-
   void Save(const fs::path& file) {
     dialogs.Choose(file);
     inputsim::Click(main->Btn(2), QPoint(main->Btn(2)->width() / 2, main->Btn(2)->height() / 2));
@@ -60,7 +52,7 @@ TEST_F(SongRounds, HeldMixerValuesSurviveRoundsOfRealSongs) {
     for (int round = 0; round < 3; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
       if (engine::fsMidifileModify) boxes.Answer(platform::IDNO);
-      ASSERT_TRUE(Open(current));
+      ASSERT_TRUE(OpenFromMenu(current));
       editors::TGlobal_mixer* mixer = editors::Global_mixer();
       ASSERT_NE(mixer, nullptr);
       int part = 1;

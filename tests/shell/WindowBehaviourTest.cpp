@@ -84,8 +84,6 @@ class WindowBehaviour : public MainFixture {
     main->CreateWindows();
   }
 
-  QAction* Item(const char* name) const { return main->findChild<QAction*>(name); }
-
   // The pixels of a control as the screen shows them.
   static QImage Grab(QWidget& w) { return w.grab().toImage(); }
 

@@ -86,8 +86,6 @@ class Wiring : public MainFixture {
     engine::ClearTake();
   }
 
-  QAction* Item(const char* name) const { return main->findChild<QAction*>(name); }
-
   // The MDI child windows whose content `is` accepts.
   int Windows(const std::function<bool(QWidget*)>& is) const {
     int n = 0;
