@@ -222,6 +222,27 @@ void TMIDI_Container::insert_events(Tick time, const std::vector<EventPtr>& even
   Event_List.insert(at, records.begin(), records.end());
 }
 
+void TMIDI_Container::merge_from(TMIDI_Container&& later) {
+  if (&later == this) return;
+  std::vector<EventRecord> mine = std::move(Event_List);
+  Event_List = std::move(later.Event_List);
+  // This container's bytes go behind the later one's.
+  const std::size_t shift = later.Store.size();
+  if (shift + Store.size() > 0xFFFFFFFFu) throw std::length_error("the song's data is too large");
+  for (EventRecord& r : mine)
+    if ((r.tag & kCarriesBytes) != 0) r.text += static_cast<std::uint32_t>(shift);
+  later.Store.insert(later.Store.end(), Store.begin(), Store.end());
+  Store = std::move(later.Store);
+  for (std::size_t c = 0; c < 16; ++c) track_[c] = track_[c] || later.track_[c];
+  later.clear();
+
+  const auto middle = static_cast<std::ptrdiff_t>(mine.size());
+  Event_List.insert(Event_List.begin(), mine.begin(), mine.end());
+  std::inplace_merge(Event_List.begin(), Event_List.begin() + middle, Event_List.end(),
+                     [](const EventRecord& a, const EventRecord& b) { return a.time < b.time; });
+  last_index_ = Event_List.empty() ? 0 : Event_List.size() - 1;
+}
+
 void TMIDI_Container::remove_events(const std::vector<bool>& drop) {
   std::size_t kept = 0;
   std::fill(std::begin(track_), std::end(track_), false);

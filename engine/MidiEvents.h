@@ -220,6 +220,11 @@ class TMIDI_Container {
   // order would, in one pass).
   void insert_events(Tick time, const std::vector<EventPtr>& events);
 
+  // Takes every event of `later` into this container, as append_event in
+  // `later`'s order would place them (at one time this container's events
+  // come first), without copying `later`'s records; `later` is left empty.
+  void merge_from(TMIDI_Container&& later);
+
   // Removes the events whose flag is set (one flag per event, in order); a
   // channel left without events no longer counts as carrying any.
   void remove_events(const std::vector<bool>& drop);

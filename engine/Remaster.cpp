@@ -144,25 +144,41 @@ void save_midifile_con_header_statico() {
   container.set_measure(beats, denom);
   if (fmidi_tempo_inserito) container.set_tempo(song.get_tempo());
   const std::vector<bool> superseded = SupersededEvents(song, layout);
-  container.reserve(container.get_size() + song.get_size());
-  SongSelections latch;
-  for (std::size_t i = 0; i < song.get_size(); ++i) {
-    const auto ref = song.get_event(i);
-    const TMIDI_Event& e = *ref;
-    if (!superseded[i] && IsController(e, cc::DataEntry)) {
-      // A data entry of the song whose selection the block's NRPNs would
-      // override gets its selection again, right before it.
-      const std::size_t channel = e.get_channel() - 1U;
-      SongSelections::Selection& sel = latch.selection[channel];
-      if (selections.Between(channel, sel.Since(), e.get_time())) {
-        for (const ChannelMessage& m : sel.Again(int(channel)))
-          container.append_event(TNote_On(e.get_time(), e.get_channel(), 0xB0, m.data1, m.data2));
-        sel.msbTick = sel.lsbTick = e.get_time();
+  // Walks the song's events that stay; with `emit` it appends them to the
+  // container. Returns whether a data entry needed its selection again.
+  const auto walk = [&](bool emit) {
+    SongSelections latch;
+    bool again = false;
+    for (std::size_t i = 0; i < song.get_size(); ++i) {
+      const auto ref = song.get_event(i);
+      const TMIDI_Event& e = *ref;
+      if (!superseded[i] && IsController(e, cc::DataEntry)) {
+        // A data entry of the song whose selection the block's NRPNs would
+        // override gets its selection again, right before it.
+        const std::size_t channel = e.get_channel() - 1U;
+        SongSelections::Selection& sel = latch.selection[channel];
+        if (selections.Between(channel, sel.Since(), e.get_time())) {
+          again = true;
+          if (emit)
+            for (const ChannelMessage& m : sel.Again(int(channel)))
+              container.append_event(TNote_On(e.get_time(), e.get_channel(), 0xB0, m.data1, m.data2));
+          sel.msbTick = sel.lsbTick = e.get_time();
+        }
       }
+      latch.Follow(e);
+      if (emit && !superseded[i]) container.append_event(e);
     }
-    latch.Follow(e);
-    if (!superseded[i]) container.append_event(e);
+    return again;
+  };
+  if (walk(false)) {
+    container.reserve(container.get_size() + song.get_size());
+    walk(true);
+    return;
   }
+  // Nothing to add: the song's own records, less those that leave, join the
+  // block's where they stand, without a second copy of the song.
+  song.remove_events(superseded);
+  container.merge_from(std::move(song));
 }
 
 }  // namespace engine
