@@ -29,7 +29,15 @@ void write_var_len(std::vector<std::uint8_t>& out, std::uint32_t value);
 // One event as the container holds it: a flat value, 16 bytes. The bytes of
 // a meta event with data or of a System Exclusive message stand in the
 // container's byte store at `text` (a 32-bit length, then the bytes).
+enum class EventKind : std::uint8_t { Note_On, Patch, Meta, Sys };
+
 struct EventRecord {
+  EventKind kind() const { return static_cast<EventKind>((tag >> 5) & 3); }
+  TMIDI_Range channel() const { return static_cast<TMIDI_Range>(tag & 0x1F); }
+  bool carries_bytes() const { return (tag & 0x80) != 0; }
+  // The status byte of a channel message.
+  std::uint8_t status() const { return static_cast<std::uint8_t>(type + channel() - 1); }
+
   Tick time = 0;
   std::uint32_t text = 0;
   std::uint8_t tag = 0;  // channel 1..16 in bits 0-4, kind in bits 5-6, bit 7: carries bytes
@@ -51,8 +59,8 @@ class TMIDI_Event {
   TMIDI_Event& operator=(const TMIDI_Event&) = delete;
 
   // Which kind the event is, without a cast.
-  enum class Kind : std::uint8_t { Note_On, Patch, Meta, Sys };
-  Kind get_kind() const { return static_cast<Kind>((rec_.tag >> 5) & 3); }
+  using Kind = EventKind;
+  Kind get_kind() const { return rec_.kind(); }
 
   // The status byte as written: event_type + channel - 1 (modulo 256); FF
   // for events that carry bytes.
@@ -76,7 +84,7 @@ class TMIDI_Event {
   std::size_t write_event(std::vector<std::uint8_t>& out) const;
 
   Tick get_time() const { return rec_.time; }
-  TMIDI_Range get_channel() const { return static_cast<TMIDI_Range>(rec_.tag & 0x1F); }
+  TMIDI_Range get_channel() const { return rec_.channel(); }
   std::string get_text_time() const;
   std::string get_text_channel() const;
 
@@ -101,7 +109,7 @@ class TMIDI_Event {
   // A view of a container's record; `text` points into its byte store.
   TMIDI_Event(const EventRecord& record, std::string_view text) : rec_(record), text_(text) {}
 
-  bool has_text() const { return (rec_.tag & 0x80) != 0; }
+  bool has_text() const { return rec_.carries_bytes(); }
 
   EventRecord rec_;
   std::string owned_;      // the bytes of a standalone event

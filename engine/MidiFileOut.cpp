@@ -11,6 +11,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -75,9 +76,25 @@ class TrackWriter {
                              static_cast<std::uint8_t>(tempo >> 8), static_cast<std::uint8_t>(tempo)});
   }
 
-  void write_event(const TMIDI_Event& event) {
-    write_delta_time(event.get_time());
-    event.write_event(out_);
+  // The event of `record` (whose bytes are `text`), as TMIDI_Event writes it.
+  void write_record(const EventRecord& record, std::string_view text) {
+    write_delta_time(record.time);
+    switch (record.kind()) {
+      case EventKind::Note_On:
+        out_.insert(out_.end(), {record.status(), record.value, record.speed});
+        return;
+      case EventKind::Patch:
+        out_.insert(out_.end(), {record.status(), record.value});
+        return;
+      case EventKind::Meta:
+        out_.insert(out_.end(), {std::uint8_t{0xFF}, record.type});
+        break;
+      case EventKind::Sys:
+        out_.push_back(0xF0);
+        break;
+    }
+    write_var_len(out_, static_cast<std::uint32_t>(text.size()));
+    out_.insert(out_.end(), text.begin(), text.end());
   }
 
   // "MTrk", the length, the events, then delta 0, FF 2F 00: the header into
@@ -175,9 +192,9 @@ struct EncodedSong {
     // One pass in container order, each event into the track of its channel.
     // Meta events without data occupy nothing in a file and are left out with
     // their delta.
-    for (const auto& event : container) {
-      if (event->size() == 0) continue;
-      byChannel[static_cast<std::size_t>(event->get_channel() - 1)].write_event(*event);
+    for (const EventRecord& r : container.records()) {
+      if (r.kind() == EventKind::Meta && !r.carries_bytes()) continue;
+      byChannel[static_cast<std::size_t>(r.channel() - 1)].write_record(r, container.text_of(r));
     }
     // "MThd", 6, format 1, the number of tracks, the division.
     put_string(header, "MThd");

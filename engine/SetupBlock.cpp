@@ -307,12 +307,27 @@ namespace {
 struct EventPointers {
   const std::vector<const TMIDI_Event*>& events;
   std::size_t size() const { return events.size(); }
-  const TMIDI_Event* operator[](std::size_t i) const { return events[i]; }
+  const TMIDI_Event& at(std::size_t i) const { return *events[i]; }
+};
+// What the passes below ask of a container's record, read from it directly.
+struct RecordView {
+  const EventRecord& r;
+  std::string_view text;
+  EventKind get_kind() const { return r.kind(); }
+  std::uint8_t get_type() const { return r.type; }
+  std::uint8_t get_value() const { return r.value; }
+  std::uint8_t get_speed() const { return r.speed; }
+  TMIDI_Range get_channel() const { return r.channel(); }
+  Tick get_time() const { return r.time; }
+  std::string_view get_text() const { return text; }
 };
 struct ContainerEvents {
   const TMIDI_Container& container;
   std::size_t size() const { return container.get_size(); }
-  TMIDI_Container::EventRef operator[](std::size_t i) const { return container.get_event(i); }
+  RecordView at(std::size_t i) const {
+    const EventRecord& r = container.records()[i];
+    return {r, container.text_of(r)};
+  }
 };
 
 template <typename Events>
@@ -321,8 +336,7 @@ std::vector<std::optional<SetupKey>> KeysOf(const Events& events) {
   std::array<std::pair<Byte, Byte>, 16> latch;
   latch.fill({kNoSelection, kNoSelection});
   for (std::size_t i = 0; i < events.size(); ++i) {
-    const auto ref = events[i];
-    const TMIDI_Event& e = *ref;
+    const auto& e = events.at(i);
     const std::uint8_t type = e.get_type();
     if (e.get_kind() == TMIDI_Event::Kind::Sys) {
       keys[i] = ParamKey(e.get_text());
@@ -421,8 +435,7 @@ std::vector<bool> Superseded(const Events& events, const SetupLayout& layout) {
   std::unordered_map<std::size_t, Users> users;
 
   for (std::size_t i = 0; i < events.size(); ++i) {
-    const auto ref = events[i];
-    const TMIDI_Event& e = *ref;
+    const auto& e = events.at(i);
     const bool controller = e.get_kind() != TMIDI_Event::Kind::Sys &&
                             e.get_kind() != TMIDI_Event::Kind::Meta && e.get_type() == 0xB0;
     const auto channel = static_cast<std::size_t>(e.get_channel() - 1);
