@@ -433,6 +433,10 @@ bool CheckMidifile(const std::filesystem::path& FileName) {
   return CheckFile(ReadSongFile(FileName), header, tracks);
 }
 
+void ReleaseMidifileBytes() {
+  song = OpenSong{};
+}
+
 void CloseMidifile() {
   fsMidifileOpen = false;
   song = OpenSong{};

@@ -75,6 +75,9 @@ bool CheckMidifile(const std::filesystem::path& FileName);
 // and time signature not yet taken). Does nothing without an open song.
 void ClearMidifile();
 
+// Lets go of the open song's bytes once they have been read: the reader then
+// walks nothing, while fsMidifileOpen stays as it is.
+void ReleaseMidifileBytes();
 // Releases the song; fsMidifileOpen := false.
 void CloseMidifile();
 

@@ -139,6 +139,7 @@ void save_midifile_con_header_statico() {
   TMIDI_Container song;
   song.reserve(SongEventBound());
   ForEachMidiEvent([&song](const SmfEvent& e) { Save_midi_data(e, song); });
+  ReleaseMidifileBytes();  // the working copy's bytes are not needed again
   std::uint8_t beats = 0, denom = 0;
   song.get_measure(beats, denom);
   container.set_measure(beats, denom);
