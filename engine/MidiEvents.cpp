@@ -1,7 +1,9 @@
 #include "engine/MidiEvents.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
+#include <stdexcept>
 
 namespace engine {
 
@@ -35,19 +37,23 @@ TMIDI_Range clamp_channel(TMIDI_Range channel) {
 
 // ---- TMIDI_Event ----------------------------------------------------------
 
-TMIDI_Event::TMIDI_Event(Kind kind, Tick time, int duration, TMIDI_Range channel, std::uint8_t event_type,
-                         std::uint8_t value, std::uint8_t speed)
-    : time_(time),
-      duration_(static_cast<std::int8_t>(duration)),
-      channel_(clamp_channel(channel)),
-      event_type_(event_type),
-      value_(value),
-      speed_(speed),
-      kind_(kind) {}
+namespace {
 
-std::uint8_t TMIDI_Event::get_event_type() const {
-  return static_cast<std::uint8_t>(event_type_ + channel_ - 1);
+constexpr std::uint8_t kCarriesBytes = 0x80;
+
+std::uint8_t tag_of(TMIDI_Event::Kind kind, TMIDI_Range channel, bool carriesBytes) {
+  return static_cast<std::uint8_t>(clamp_channel(channel) | (static_cast<std::uint8_t>(kind) << 5) |
+                                   (carriesBytes ? kCarriesBytes : 0));
 }
+
+}  // namespace
+
+TMIDI_Event::TMIDI_Event(Kind kind, Tick time, TMIDI_Range channel, std::uint8_t event_type,
+                         std::uint8_t value, std::uint8_t speed)
+    : rec_{time, 0, tag_of(kind, channel, false), event_type, value, speed} {}
+
+TMIDI_Event::TMIDI_Event(Kind kind, Tick time, TMIDI_Range channel, std::uint8_t event_type, std::string text)
+    : rec_{time, 0, tag_of(kind, channel, true), event_type, 0, 0}, owned_(std::move(text)), text_(owned_) {}
 
 std::string TMIDI_Event::get_text_event() const {
   return std::to_string(get_event_type());
@@ -59,132 +65,182 @@ std::string TMIDI_Event::get_text_data_byte2() const {
   return std::to_string(get_data_byte2());
 }
 std::string TMIDI_Event::get_text_time() const {
-  return std::to_string(time_);
+  return std::to_string(get_time());
 }
 std::string TMIDI_Event::get_text_channel() const {
-  return std::to_string(channel_);
+  return std::to_string(get_channel());
 }
 
-const std::string& TMIDI_Event::get_text() const {
-  static const std::string empty;
-  return empty;
+std::size_t TMIDI_Event::size() const {
+  switch (get_kind()) {
+    case Kind::Note_On:
+      return 3;
+    case Kind::Patch:
+      return 2;
+    case Kind::Meta:
+      return has_text() ? 2 + var_len_size(get_data_byte2()) + text_.size() : 0;
+    case Kind::Sys:
+      return 1 + var_len_size(get_data_byte2()) + text_.size();
+  }
+  return 0;
 }
 
-// ---- channel messages -----------------------------------------------------
+std::size_t TMIDI_Event::write_event(std::vector<std::uint8_t>& out) const {
+  switch (get_kind()) {
+    case Kind::Note_On:
+      out.insert(out.end(), {get_event_type(), rec_.value, rec_.speed});
+      return 3;
+    case Kind::Patch:
+      out.insert(out.end(), {get_event_type(), rec_.value});
+      return 2;
+    case Kind::Meta:
+      if (!has_text()) return 0;
+      out.insert(out.end(), {std::uint8_t{0xFF}, rec_.type});
+      break;
+    case Kind::Sys:
+      out.push_back(0xF0);
+      break;
+  }
+  write_var_len(out, get_data_byte2());
+  out.insert(out.end(), text_.begin(), text_.end());
+  return size();
+}
+
+// ---- the kinds ----------------------------------------------------------------
 
 TNote_On::TNote_On(Tick time, TMIDI_Range channel, std::uint8_t event_type, std::uint8_t value,
                    std::uint8_t speed)
-    : TMIDI_Event(Kind::Note_On, time, 0, channel, event_type, value, speed) {}
-
-std::size_t TNote_On::write_event(std::vector<std::uint8_t>& out) const {
-  out.push_back(get_event_type());
-  out.push_back(get_value());
-  out.push_back(get_speed());
-  return size();
-}
+    : TMIDI_Event(Kind::Note_On, time, channel, event_type, value, speed) {}
 
 TPatch::TPatch(Tick time, TMIDI_Range channel, std::uint8_t event_type, std::uint8_t value)
-    : TMIDI_Event(Kind::Patch, time, -1, channel, event_type, value, 0) {}
-
-std::size_t TPatch::write_event(std::vector<std::uint8_t>& out) const {
-  out.push_back(get_event_type());
-  out.push_back(get_value());
-  return size();
-}
-
-// ---- meta and System Exclusive events -------------------------------------
+    : TMIDI_Event(Kind::Patch, time, channel, event_type, value, 0) {}
 
 TMeta_Event::TMeta_Event(Tick time, std::uint8_t type, TMIDI_Range channel)
-    : TMIDI_Event(Kind::Meta, time, 0, channel, type, 0, 0) {}
+    : TMIDI_Event(Kind::Meta, time, channel, type, 0, 0) {}
 
 TMeta_Text_Event::TMeta_Text_Event(Tick time, TMIDI_Range channel, std::uint8_t type, std::string text)
-    : TTextEvent(std::move(text), time, type, channel) {}
-
-std::size_t TMeta_Text_Event::write_event(std::vector<std::uint8_t>& out) const {
-  out.push_back(0xFF);
-  out.push_back(get_type());
-  write_text(out);
-  return size();
-}
+    : TMeta_Event(Kind::Meta, time, channel, type, std::move(text)) {}
 
 TSys_Event::TSys_Event(Tick time, std::string text, TMIDI_Range channel)
-    : TTextEvent(std::move(text), Kind::Sys, time, 0, channel, std::uint8_t{0xF0}, std::uint8_t{0},
-                 std::uint8_t{0}) {}
-
-std::size_t TSys_Event::write_event(std::vector<std::uint8_t>& out) const {
-  out.push_back(0xF0);
-  write_text(out);
-  return size();
-}
+    : TMIDI_Event(Kind::Sys, time, channel, 0xF0, std::move(text)) {}
 
 // ---- TMIDI_Container ------------------------------------------------------
 
-const TMIDI_Event* TMIDI_Container::get_event(std::size_t i) const {
-  return i < Event_List.size() ? Event_List[i].get() : nullptr;
+TMIDI_Container::EventRef TMIDI_Container::get_event(std::size_t i) const {
+  if (i >= Event_List.size()) return EventRef();
+  return view(Event_List[i]);
 }
 
-void TMIDI_Container::place(EventPtr event, std::size_t index) {
-  const TMIDI_Range channel = event->get_channel();
-  track_[channel - 1] = true;
+std::string_view TMIDI_Container::text_of(const EventRecord& record) const {
+  if ((record.tag & kCarriesBytes) == 0) return {};
+  std::uint32_t length = 0;
+  std::memcpy(&length, Store.data() + record.text, sizeof length);
+  return {Store.data() + record.text + sizeof length, length};
+}
+
+EventRecord TMIDI_Container::record_of(const TMIDI_Event& event) {
+  EventRecord record = event.rec_;
+  if (!event.has_text()) return record;
+  const std::string_view text = event.text_;
+  if (Store.size() + sizeof(std::uint32_t) + text.size() > 0xFFFFFFFFu || text.size() > 0xFFFFFFFFu)
+    throw std::length_error("the song's data is too large");
+  record.text = static_cast<std::uint32_t>(Store.size());
+  const auto length = static_cast<std::uint32_t>(text.size());
+  char bytes[sizeof length];
+  std::memcpy(bytes, &length, sizeof length);
+  Store.insert(Store.end(), bytes, bytes + sizeof length);
+  Store.insert(Store.end(), text.begin(), text.end());
+  return record;
+}
+
+void TMIDI_Container::place(const EventRecord& record, std::size_t index) {
+  track_[(record.tag & 0x1F) - 1] = true;
   last_index_ = index;
-  Event_List.insert(Event_List.begin() + static_cast<std::ptrdiff_t>(index), std::move(event));
+  if (index == Event_List.size())
+    Event_List.push_back(record);
+  else
+    Event_List.insert(Event_List.begin() + static_cast<std::ptrdiff_t>(index), record);
 }
 
 // Both insertions search from the previous insertion point: a reader that
 // adds events in tick order finds its place at once, and the search range
 // halves on either side otherwise. Ties are exact bounds: an appended event
 // goes after every event of its time, an inserted one before them.
-void TMIDI_Container::append_event(EventPtr event) {
-  if (!event) return;
-  const Tick t = event->get_time();
-  if (Event_List.empty() || Event_List.back()->get_time() <= t) {
-    place(std::move(event), Event_List.size());
+void TMIDI_Container::append_event(const TMIDI_Event& event) {
+  const EventRecord record = record_of(event);
+  const Tick t = record.time;
+  if (Event_List.empty() || Event_List.back().time <= t) {
+    place(record, Event_List.size());
     return;
   }
-  const auto byTime = [](Tick time, const EventPtr& e) { return time < e->get_time(); };
+  const auto byTime = [](Tick time, const EventRecord& e) { return time < e.time; };
   auto first = Event_List.begin();
   auto last = Event_List.end();
   if (last_index_ < Event_List.size()) {
     const auto hint = Event_List.begin() + static_cast<std::ptrdiff_t>(last_index_);
-    if ((*hint)->get_time() <= t)
+    if (hint->time <= t)
       first = hint;
     else
       last = hint;
   }
   const auto at = std::upper_bound(first, last, t, byTime);
-  place(std::move(event), static_cast<std::size_t>(at - Event_List.begin()));
+  place(record, static_cast<std::size_t>(at - Event_List.begin()));
 }
 
-void TMIDI_Container::insert_event(EventPtr event) {
-  if (!event) return;
-  const Tick t = event->get_time();
-  if (Event_List.empty() || Event_List.back()->get_time() < t) {
-    place(std::move(event), Event_List.size());
+void TMIDI_Container::insert_event(const TMIDI_Event& event) {
+  const EventRecord record = record_of(event);
+  const Tick t = record.time;
+  if (Event_List.empty() || Event_List.back().time < t) {
+    place(record, Event_List.size());
     return;
   }
-  const auto byTime = [](const EventPtr& e, Tick time) { return e->get_time() < time; };
+  const auto byTime = [](const EventRecord& e, Tick time) { return e.time < time; };
   auto first = Event_List.begin();
   auto last = Event_List.end();
   if (last_index_ < Event_List.size()) {
     const auto hint = Event_List.begin() + static_cast<std::ptrdiff_t>(last_index_);
-    if ((*hint)->get_time() < t)
+    if (hint->time < t)
       first = hint;
     else
       last = hint + 1;
   }
   const auto at = std::lower_bound(first, last, t, byTime);
-  place(std::move(event), static_cast<std::size_t>(at - Event_List.begin()));
+  place(record, static_cast<std::size_t>(at - Event_List.begin()));
 }
 
-void TMIDI_Container::insert_events(Tick time, std::vector<EventPtr> events) {
-  std::erase(events, nullptr);
-  if (events.empty()) return;
+void TMIDI_Container::insert_events(Tick time, const std::vector<EventPtr>& events) {
+  std::vector<EventRecord> records;
+  records.reserve(events.size());
+  for (const EventPtr& e : events)
+    if (e) records.push_back(record_of(*e));
+  if (records.empty()) return;
   const auto at = std::lower_bound(Event_List.begin(), Event_List.end(), time,
-                                   [](const EventPtr& e, Tick t) { return e->get_time() < t; });
+                                   [](const EventRecord& e, Tick t) { return e.time < t; });
   const std::size_t index = static_cast<std::size_t>(at - Event_List.begin());
-  for (const EventPtr& e : events) track_[e->get_channel() - 1] = true;
-  last_index_ = index + events.size() - 1;
-  Event_List.insert(at, std::make_move_iterator(events.begin()), std::make_move_iterator(events.end()));
+  for (const EventRecord& r : records) track_[(r.tag & 0x1F) - 1] = true;
+  last_index_ = index + records.size() - 1;
+  Event_List.insert(at, records.begin(), records.end());
+}
+
+void TMIDI_Container::merge_from(TMIDI_Container&& later) {
+  if (&later == this) return;
+  std::vector<EventRecord> mine = std::move(Event_List);
+  Event_List = std::move(later.Event_List);
+  // This container's bytes go behind the later one's.
+  const std::size_t shift = later.Store.size();
+  if (shift + Store.size() > 0xFFFFFFFFu) throw std::length_error("the song's data is too large");
+  for (EventRecord& r : mine)
+    if ((r.tag & kCarriesBytes) != 0) r.text += static_cast<std::uint32_t>(shift);
+  later.Store.insert(later.Store.end(), Store.begin(), Store.end());
+  Store = std::move(later.Store);
+  for (std::size_t c = 0; c < 16; ++c) track_[c] = track_[c] || later.track_[c];
+  later.clear();
+
+  const auto middle = static_cast<std::ptrdiff_t>(mine.size());
+  Event_List.insert(Event_List.begin(), mine.begin(), mine.end());
+  std::inplace_merge(Event_List.begin(), Event_List.begin() + middle, Event_List.end(),
+                     [](const EventRecord& a, const EventRecord& b) { return a.time < b.time; });
+  last_index_ = Event_List.empty() ? 0 : Event_List.size() - 1;
 }
 
 void TMIDI_Container::remove_events(const std::vector<bool>& drop) {
@@ -192,17 +248,11 @@ void TMIDI_Container::remove_events(const std::vector<bool>& drop) {
   std::fill(std::begin(track_), std::end(track_), false);
   for (std::size_t i = 0; i < Event_List.size(); ++i) {
     if (i < drop.size() && drop[i]) continue;
-    track_[Event_List[i]->get_channel() - 1] = true;
-    Event_List[kept++] = std::move(Event_List[i]);
+    track_[(Event_List[i].tag & 0x1F) - 1] = true;
+    Event_List[kept++] = Event_List[i];
   }
   Event_List.resize(kept);
   reset();
-}
-
-std::vector<TMIDI_Container::EventPtr> TMIDI_Container::release_events() {
-  std::vector<EventPtr> events = std::move(Event_List);
-  clear();
-  return events;
 }
 
 void TMIDI_Container::set_measure(std::uint8_t beats, std::uint8_t denom) {
@@ -239,7 +289,8 @@ void TMIDI_Container::reset() {
 }
 
 void TMIDI_Container::clear() {
-  Event_List.clear();
+  std::vector<EventRecord>().swap(Event_List);
+  std::vector<char>().swap(Store);
   reset();
   std::fill(std::begin(track_), std::end(track_), false);
 }

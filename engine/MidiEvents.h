@@ -1,12 +1,14 @@
 #pragma once
-// The song in memory: one event object per MIDI event, held in a container
-// sorted by absolute tick. Each event knows how many bytes it occupies in a
-// Standard MIDI File track and how to write itself (without its delta time).
+// The song in memory: one flat record per MIDI event, held in a container
+// sorted by absolute tick, and the event kinds as views of a record. Each
+// event knows how many bytes it occupies in a Standard MIDI File track and how
+// to write itself (without its delta time).
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,8 +26,32 @@ using TMIDI_Range = std::uint8_t;
 std::size_t var_len_size(std::uint32_t value);
 void write_var_len(std::vector<std::uint8_t>& out, std::uint32_t value);
 
-// Base of every event. Abstract: only the concrete kinds can be sized and
-// written.
+// One event as the container holds it: a flat value, 16 bytes. The bytes of
+// a meta event with data or of a System Exclusive message stand in the
+// container's byte store at `text` (a 32-bit length, then the bytes).
+enum class EventKind : std::uint8_t { Note_On, Patch, Meta, Sys };
+
+struct EventRecord {
+  EventKind kind() const { return static_cast<EventKind>((tag >> 5) & 3); }
+  TMIDI_Range channel() const { return static_cast<TMIDI_Range>(tag & 0x1F); }
+  bool carries_bytes() const { return (tag & 0x80) != 0; }
+  // The status byte of a channel message.
+  std::uint8_t status() const { return static_cast<std::uint8_t>(type + channel() - 1); }
+
+  Tick time = 0;
+  std::uint32_t text = 0;
+  std::uint8_t tag = 0;  // channel 1..16 in bits 0-4, kind in bits 5-6, bit 7: carries bytes
+  std::uint8_t type = 0;
+  std::uint8_t value = 0;
+  std::uint8_t speed = 0;
+};
+static_assert(sizeof(EventRecord) == 16);
+
+class TMIDI_Container;
+
+// An event: a standalone object made by one of the kinds below, or a view of
+// one event of a container (see TMIDI_Container::EventRef). Each knows how
+// many bytes it occupies in a track and how to write itself.
 class TMIDI_Event {
  public:
   virtual ~TMIDI_Event() = default;
@@ -33,52 +59,61 @@ class TMIDI_Event {
   TMIDI_Event& operator=(const TMIDI_Event&) = delete;
 
   // Which kind the event is, without a cast.
-  enum class Kind : std::uint8_t { Note_On, Patch, Meta, Sys };
-  Kind get_kind() const { return kind_; }
+  using Kind = EventKind;
+  Kind get_kind() const { return rec_.kind(); }
 
-  // The status byte as written: event_type + channel - 1 (modulo 256).
-  virtual std::uint8_t get_event_type() const;
-  virtual std::uint8_t get_data_byte1() const { return value_; }
-  virtual std::uint32_t get_data_byte2() const { return speed_; }
+  // The status byte as written: event_type + channel - 1 (modulo 256); FF
+  // for events that carry bytes.
+  std::uint8_t get_event_type() const {
+    return has_text() ? std::uint8_t{0xFF} : static_cast<std::uint8_t>(rec_.type + get_channel() - 1);
+  }
+  std::uint8_t get_data_byte1() const { return has_text() ? rec_.type : rec_.value; }
+  std::uint32_t get_data_byte2() const {
+    return has_text() ? static_cast<std::uint32_t>(text_.size()) : rec_.speed;
+  }
 
-  // The columns of the event list.
-  virtual std::string get_text_event() const;
+  // The columns of the event list, made when asked for.
+  std::string get_text_event() const;
   std::string get_text_data_byte1() const;
   std::string get_text_data_byte2() const;
-  virtual std::string get_text_text() const { return {}; }
+  std::string get_text_text() const { return std::string(text_); }
 
   // Bytes the event occupies in a track, its delta time excluded.
-  virtual std::size_t size() const = 0;
+  std::size_t size() const;
   // Appends the event's bytes to `out`; returns how many were written.
-  virtual std::size_t write_event(std::vector<std::uint8_t>& out) const = 0;
+  std::size_t write_event(std::vector<std::uint8_t>& out) const;
 
-  Tick get_time() const { return time_; }
-  TMIDI_Range get_channel() const { return channel_; }
+  Tick get_time() const { return rec_.time; }
+  TMIDI_Range get_channel() const { return rec_.channel(); }
   std::string get_text_time() const;
   std::string get_text_channel() const;
 
   // Raw fields: `event_type` is the status with channel 0 for channel
   // messages, the meta type for meta events, F0 for System Exclusive.
-  int get_duration() const { return duration_; }
-  std::uint8_t get_type() const { return event_type_; }
-  std::uint8_t get_value() const { return value_; }
-  std::uint8_t get_speed() const { return speed_; }
+  int get_duration() const { return get_kind() == Kind::Patch ? -1 : 0; }
+  std::uint8_t get_type() const { return rec_.type; }
+  std::uint8_t get_value() const { return rec_.value; }
+  std::uint8_t get_speed() const { return rec_.speed; }
   // The meta event's data or the System Exclusive bytes after F0 (F7
   // included); empty for other events.
-  virtual const std::string& get_text() const;
+  std::string_view get_text() const { return text_; }
 
  protected:
-  TMIDI_Event(Kind kind, Tick time, int duration, TMIDI_Range channel, std::uint8_t event_type,
-              std::uint8_t value, std::uint8_t speed);
+  TMIDI_Event(Kind kind, Tick time, TMIDI_Range channel, std::uint8_t event_type, std::uint8_t value,
+              std::uint8_t speed);
+  // An event that carries bytes of its own.
+  TMIDI_Event(Kind kind, Tick time, TMIDI_Range channel, std::uint8_t event_type, std::string text);
 
  private:
-  Tick time_;
-  std::int8_t duration_;  // 0, or -1 for the two-byte messages
-  TMIDI_Range channel_;
-  std::uint8_t event_type_;
-  std::uint8_t value_;
-  std::uint8_t speed_;
-  Kind kind_;
+  friend class TMIDI_Container;
+  // A view of a container's record; `text` points into its byte store.
+  TMIDI_Event(const EventRecord& record, std::string_view text) : rec_(record), text_(text) {}
+
+  bool has_text() const { return rec_.carries_bytes(); }
+
+  EventRecord rec_;
+  std::string owned_;      // the bytes of a standalone event
+  std::string_view text_;  // its bytes, wherever they stand
 };
 
 // Three-byte channel messages: note on and off (a note-off is held as a
@@ -87,104 +122,120 @@ class TNote_On : public TMIDI_Event {
  public:
   // `event_type` is the status with channel 0 (80, 90, A0, B0 or E0).
   TNote_On(Tick time, TMIDI_Range channel, std::uint8_t event_type, std::uint8_t value, std::uint8_t speed);
-  std::size_t size() const override { return 3; }
-  std::size_t write_event(std::vector<std::uint8_t>& out) const override;
 };
 
 // Two-byte channel messages: program change, channel pressure.
 class TPatch : public TMIDI_Event {
  public:
   TPatch(Tick time, TMIDI_Range channel, std::uint8_t event_type, std::uint8_t value);
-  std::size_t size() const override { return 2; }
-  std::size_t write_event(std::vector<std::uint8_t>& out) const override;
 };
 
 // A meta event without data bytes: occupies nothing and writes nothing.
 class TMeta_Event : public TMIDI_Event {
  public:
   TMeta_Event(Tick time, std::uint8_t type, TMIDI_Range channel);
-  std::size_t size() const override { return 0; }
-  std::size_t write_event(std::vector<std::uint8_t>&) const override { return 0; }
-};
-
-// An event that carries bytes of its own (a meta event with data, a System
-// Exclusive message): listed as FF with its type and the length of its bytes,
-// and written with that length as a variable-length quantity.
-template <typename Base>
-class TTextEvent : public Base {
- public:
-  std::uint8_t get_event_type() const override { return 0xFF; }
-  std::uint8_t get_data_byte1() const override { return this->get_type(); }
-  std::uint32_t get_data_byte2() const override { return static_cast<std::uint32_t>(text_.size()); }
-  std::string get_text_text() const override { return text_; }
-  const std::string& get_text() const override { return text_; }
 
  protected:
-  template <typename... BaseArgs>
-  explicit TTextEvent(std::string text, BaseArgs... args) : Base(args...), text_(std::move(text)) {}
-
-  // Bytes of the length and the text.
-  std::size_t text_size() const { return var_len_size(get_data_byte2()) + text_.size(); }
-  void write_text(std::vector<std::uint8_t>& out) const {
-    write_var_len(out, get_data_byte2());
-    out.insert(out.end(), text_.begin(), text_.end());
-  }
-
- private:
-  std::string text_;
+  using TMIDI_Event::TMIDI_Event;
 };
 
-// A meta event with data: FF, type, length, data.
-class TMeta_Text_Event : public TTextEvent<TMeta_Event> {
+// A meta event with data: FF, type, length, data. Listed as FF with its type
+// and the length of its data.
+class TMeta_Text_Event : public TMeta_Event {
  public:
   TMeta_Text_Event(Tick time, TMIDI_Range channel, std::uint8_t type, std::string text);
-  std::size_t size() const override { return 2 + text_size(); }
-  std::size_t write_event(std::vector<std::uint8_t>& out) const override;
 };
 
 // A System Exclusive message: F0, length, the bytes after F0 (F7 included).
 // Held on channel 1 unless its creator says otherwise.
-class TSys_Event : public TTextEvent<TMIDI_Event> {
+class TSys_Event : public TMIDI_Event {
  public:
   TSys_Event(Tick time, std::string text, TMIDI_Range channel = 1);
-  std::size_t size() const override { return 1 + text_size(); }
-  std::size_t write_event(std::vector<std::uint8_t>& out) const override;
 };
 
 // The song's events sorted by time, with the song's first time signature and
-// tempo and the channels that carry events. Owns its events.
+// tempo and the channels that carry events. Holds its events as flat records
+// in one vector and their bytes in one store; reading an event yields a view.
 class TMIDI_Container {
  public:
   using EventPtr = std::unique_ptr<TMIDI_Event>;
-  using const_iterator = std::vector<EventPtr>::const_iterator;
+
+  // A view of one event (or of none, as get_event outside the list gives).
+  class EventRef {
+   public:
+    const TMIDI_Event* operator->() const { return &event_; }
+    const TMIDI_Event& operator*() const { return event_; }
+    const TMIDI_Event* get() const { return valid_ ? &event_ : nullptr; }
+    explicit operator bool() const { return valid_; }
+    friend bool operator==(const EventRef& r, std::nullptr_t) { return !r.valid_; }
+
+   private:
+    friend class TMIDI_Container;
+    EventRef() : event_(EventRecord{}, {}), valid_(false) {}
+    EventRef(const EventRecord& record, std::string_view text) : event_(record, text), valid_(true) {}
+    TMIDI_Event event_;
+    bool valid_;
+  };
+
+  class const_iterator {
+   public:
+    EventRef operator*() const { return owner_->view(*at_); }
+    const_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const const_iterator& other) const { return at_ == other.at_; }
+
+   private:
+    friend class TMIDI_Container;
+    const_iterator(const TMIDI_Container* owner, std::vector<EventRecord>::const_iterator at)
+        : owner_(owner), at_(at) {}
+    const TMIDI_Container* owner_;
+    std::vector<EventRecord>::const_iterator at_;
+  };
 
   TMIDI_Container() = default;
   TMIDI_Container(const TMIDI_Container&) = delete;
   TMIDI_Container& operator=(const TMIDI_Container&) = delete;
 
   std::size_t get_size() const { return Event_List.size(); }
-  // The event at index i (0-based), or nullptr outside the list.
-  const TMIDI_Event* get_event(std::size_t i) const;
-  const_iterator begin() const { return Event_List.begin(); }
-  const_iterator end() const { return Event_List.end(); }
+  // The event at index i (0-based), or none outside the list.
+  EventRef get_event(std::size_t i) const;
+  const_iterator begin() const { return {this, Event_List.begin()}; }
+  const_iterator end() const { return {this, Event_List.end()}; }
+  // The records themselves, in order, and the bytes of the record's event.
+  const std::vector<EventRecord>& records() const { return Event_List; }
+  std::string_view text_of(const EventRecord& record) const;
 
-  // Makes room for `events` events in all.
-  void reserve(std::size_t events) { Event_List.reserve(events); }
+  // Makes room for `events` events in all, and `bytes` bytes of their data.
+  void reserve(std::size_t events, std::size_t bytes = 0) {
+    Event_List.reserve(events);
+    Store.reserve(bytes);
+  }
 
-  // Inserts after every event of equal time.
-  void append_event(EventPtr event);
+  // Inserts after every event of equal time. The container keeps a copy.
+  void append_event(const TMIDI_Event& event);
+  void append_event(const EventPtr& event) {
+    if (event) append_event(*event);
+  }
   // Inserts before every event of equal time.
-  void insert_event(EventPtr event);
+  void insert_event(const TMIDI_Event& event);
+  void insert_event(const EventPtr& event) {
+    if (event) insert_event(*event);
+  }
   // Inserts events that all have time `time`, keeping their order, before
   // every event already at that time (as many insert_event calls in reverse
   // order would, in one pass).
-  void insert_events(Tick time, std::vector<EventPtr> events);
+  void insert_events(Tick time, const std::vector<EventPtr>& events);
+
+  // Takes every event of `later` into this container, as append_event in
+  // `later`'s order would place them (at one time this container's events
+  // come first), without copying `later`'s records; `later` is left empty.
+  void merge_from(TMIDI_Container&& later);
 
   // Removes the events whose flag is set (one flag per event, in order); a
   // channel left without events no longer counts as carrying any.
   void remove_events(const std::vector<bool>& drop);
-  // Hands over every event, in order, and leaves the container empty.
-  std::vector<EventPtr> release_events();
 
   // Time signature as in the file's event: numerator and denominator
   // exponent. 4/4 until set.
@@ -205,12 +256,17 @@ class TMIDI_Container {
   bool event_ful(int channel) const;
 
   void reset();
+  // Empties the container and gives its memory back.
   void clear();
 
  private:
-  void place(EventPtr event, std::size_t index);
+  EventRef view(const EventRecord& record) const { return {record, text_of(record)}; }
+  // The event as a record, its bytes copied into the store.
+  EventRecord record_of(const TMIDI_Event& event);
+  void place(const EventRecord& record, std::size_t index);
 
-  std::vector<EventPtr> Event_List;
+  std::vector<EventRecord> Event_List;
+  std::vector<char> Store;  // the bytes of the events that carry some
   std::uint8_t beats_ = 4;
   std::uint8_t denom_ = 2;
   int bpm_ = 0;

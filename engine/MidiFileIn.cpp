@@ -433,9 +433,18 @@ bool CheckMidifile(const std::filesystem::path& FileName) {
   return CheckFile(ReadSongFile(FileName), header, tracks);
 }
 
+void ReleaseMidifileBytes() {
+  song = OpenSong{};
+}
+
 void CloseMidifile() {
   fsMidifileOpen = false;
   song = OpenSong{};
+}
+
+std::size_t SongEventBound() {
+  // Every event takes at least two bytes: its delta time and a data byte.
+  return song.open ? song.image.size() / 2 + 1 : 0;
 }
 
 void ForEachMidiEvent(const SmfEventHandler& onEvent, const SmfTickHandler& onTickEnd) {
@@ -459,6 +468,31 @@ std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChanne
       return std::make_unique<TPatch>(e.tick, channel, kind, e.data1);
     default:
       return std::make_unique<TNote_On>(e.tick, channel, kind, e.data1, e.data2);
+  }
+}
+
+void AppendEvent(const SmfEvent& e, TMIDI_Container& container, TMIDI_Range metaChannel) {
+  if (e.status == kSysEx) {
+    container.append_event(TSys_Event(e.tick, std::string(e.bytes)));
+    return;
+  }
+  if (e.status == kMeta) {
+    container.append_event(TMeta_Text_Event(e.tick, metaChannel, e.data1, std::string(e.bytes)));
+    return;
+  }
+  const std::uint8_t kind = e.status & 0xF0;
+  const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
+  switch (kind) {
+    case 0x80:
+      container.append_event(TNote_On(e.tick, channel, 0x90, e.data1, 0));
+      return;
+    case 0xC0:
+    case 0xD0:
+      container.append_event(TPatch(e.tick, channel, kind, e.data1));
+      return;
+    default:
+      container.append_event(TNote_On(e.tick, channel, kind, e.data1, e.data2));
+      return;
   }
 }
 
@@ -561,6 +595,7 @@ void ClearMidifile() {
   if (!song.open) return;
   ResetTempoState();
   TMIDI_Container& container = *MIDI_Container;
+  container.reserve(SongEventBound());
   // The System Exclusive messages of one tick that stay in the song go first
   // at their tick, in the order they were read.
   std::vector<TMIDI_Container::EventPtr> tickSysEx;
@@ -572,7 +607,7 @@ void ClearMidifile() {
     }
     if (e.status == kMeta) {
       if (TakeTempo(e, container) || TakeTimeSignature(e, container)) return;
-      if (MetaStays(e.data1, e.track)) container.append_event(MakeEvent(e));
+      if (MetaStays(e.data1, e.track)) AppendEvent(e, container);
       return;
     }
     const std::uint8_t kind = e.status & 0xF0;
@@ -613,7 +648,7 @@ void ClearMidifile() {
       default:
         break;
     }
-    if (stays) container.append_event(MakeEvent(e));
+    if (stays) AppendEvent(e, container);
   };
 
   const auto onTickEnd = [&](Tick tick) {
@@ -633,10 +668,7 @@ void ClearMidifile() {
     layout = CurrentSetupLayout();
     GV = read;
   }
-  std::vector<const TMIDI_Event*> events;
-  events.reserve(container.get_size());
-  for (const auto& e : container) events.push_back(e.get());
-  container.remove_events(SupersededEvents(events, layout));
+  container.remove_events(SupersededEvents(container, layout));
 
   if (damaged > 0)
     platform::MessageBox(std::to_string(damaged) + " damaged System Exclusive message" +

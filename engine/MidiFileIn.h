@@ -75,6 +75,9 @@ bool CheckMidifile(const std::filesystem::path& FileName);
 // and time signature not yet taken). Does nothing without an open song.
 void ClearMidifile();
 
+// Lets go of the open song's bytes once they have been read: the reader then
+// walks nothing, while fsMidifileOpen stays as it is.
+void ReleaseMidifileBytes();
 // Releases the song; fsMidifileOpen := false.
 void CloseMidifile();
 
@@ -85,12 +88,17 @@ void CloseMidifile();
 using SmfEventHandler = std::function<void(const SmfEvent&)>;
 using SmfTickHandler = std::function<void(Tick)>;
 void ForEachMidiEvent(const SmfEventHandler& onEvent, const SmfTickHandler& onTickEnd = {});
+// The most events the open song can hold (0 when none is open): a container
+// reserved for as many never grows while the song is read.
+std::size_t SongEventBound();
 
 // The event object a read message becomes: a note-off becomes a note-on with
 // velocity 0; note-on, key pressure, controller, pitch bend a TNote_On;
 // program change and channel pressure a TPatch; System Exclusive a TSys_Event
 // on channel 1; a meta event a TMeta_Text_Event on `metaChannel`.
 std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChannel = 1);
+// Adds the event that `e` becomes (as MakeEvent makes it) to `container`.
+void AppendEvent(const SmfEvent& e, TMIDI_Container& container, TMIDI_Range metaChannel = 1);
 
 // Tempo and time-signature bookkeeping shared by every reader of a song.
 // TakeTempo: for a tempo event, the first of the file (fmidi_tempo_inserito

@@ -8,7 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -73,22 +76,44 @@ class TrackWriter {
                              static_cast<std::uint8_t>(tempo >> 8), static_cast<std::uint8_t>(tempo)});
   }
 
-  void write_event(const TMIDI_Event& event) {
-    write_delta_time(event.get_time());
-    event.write_event(out_);
+  // The event of `record` (whose bytes are `text`), as TMIDI_Event writes it.
+  void write_record(const EventRecord& record, std::string_view text) {
+    write_delta_time(record.time);
+    switch (record.kind()) {
+      case EventKind::Note_On:
+        out_.insert(out_.end(), {record.status(), record.value, record.speed});
+        return;
+      case EventKind::Patch:
+        out_.insert(out_.end(), {record.status(), record.value});
+        return;
+      case EventKind::Meta:
+        out_.insert(out_.end(), {std::uint8_t{0xFF}, record.type});
+        break;
+      case EventKind::Sys:
+        out_.push_back(0xF0);
+        break;
+    }
+    write_var_len(out_, static_cast<std::uint32_t>(text.size()));
+    out_.insert(out_.end(), text.begin(), text.end());
   }
 
-  // Bytes of the whole track: header, events, end of track.
-  std::size_t size() const { return out_.size() + 12; }
-
-  // "MTrk", the length, the events, then delta 0, FF 2F 00.
-  void write_to(Bytes& file) const {
-    const std::size_t length = out_.size() + 4;
+  // "MTrk", the length, the events, then delta 0, FF 2F 00: the header into
+  // `head`, and the pieces of the whole track onto `pieces`.
+  void pieces(std::array<std::uint8_t, 8>& head, std::vector<std::span<const std::uint8_t>>& pieces) const {
+    static constexpr std::array<std::uint8_t, 4> kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
+    const std::size_t length = out_.size() + kEndOfTrack.size();
     if (length > 0xFFFFFFFFu) throw std::length_error("track longer than a track length holds");
-    put_string(file, "MTrk");
-    put_cardinal(file, static_cast<std::uint32_t>(length));
-    file.insert(file.end(), out_.begin(), out_.end());
-    file.insert(file.end(), {0x00, 0xFF, 0x2F, 0x00});
+    head = {'M',
+            'T',
+            'r',
+            'k',
+            static_cast<std::uint8_t>(length >> 24),
+            static_cast<std::uint8_t>(length >> 16),
+            static_cast<std::uint8_t>(length >> 8),
+            static_cast<std::uint8_t>(length)};
+    pieces.emplace_back(head);
+    pieces.emplace_back(out_);
+    pieces.emplace_back(kEndOfTrack);
   }
 
  private:
@@ -121,17 +146,21 @@ TrackWriter tempo_track(const TMIDI_Container& container, std::uint8_t num, std:
 // disk; the reason of a failure, or nothing. A file that was created and then failed is
 // removed; a file that could not be created (whatever stands under that name)
 // is left alone.
-std::optional<std::string> WriteFileBytes(const std::filesystem::path& file, const Bytes& bytes, bool sync) {
+std::optional<std::string> WriteFileBytes(const std::filesystem::path& file,
+                                          std::span<const std::span<const std::uint8_t>> pieces, bool sync) {
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return "the file cannot be created (" + std::string(std::strerror(errno)) + ")";
   std::optional<std::string> failure;
-  std::size_t done = 0;
-  while (done < bytes.size() && !failure) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR)
-      failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
+  for (const std::span<const std::uint8_t> bytes : pieces) {
+    std::size_t done = 0;
+    while (done < bytes.size() && !failure) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n > 0)
+        done += static_cast<std::size_t>(n);
+      else if (n < 0 && errno != EINTR)
+        failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
+    }
+    if (failure) break;
   }
   if (!failure && sync && ::fsync(fd) != 0)
     failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
@@ -154,6 +183,41 @@ void SyncFolder(const std::filesystem::path& file) {
   ::close(fd);
 }
 
+// A song encoded as pieces in file order: the file is their concatenation.
+// Points into itself, so it stays where it was made.
+struct EncodedSong {
+  EncodedSong(const TMIDI_Container& container, std::uint16_t RES, std::uint8_t num, std::uint8_t den,
+              std::span<const TMTRK_ELEMENT> tempoChanges)
+      : tempo(tempo_track(container, num, den, tempoChanges)) {
+    // One pass in container order, each event into the track of its channel.
+    // Meta events without data occupy nothing in a file and are left out with
+    // their delta.
+    for (const EventRecord& r : container.records()) {
+      if (r.kind() == EventKind::Meta && !r.carries_bytes()) continue;
+      byChannel[static_cast<std::size_t>(r.channel() - 1)].write_record(r, container.text_of(r));
+    }
+    // "MThd", 6, format 1, the number of tracks, the division.
+    put_string(header, "MThd");
+    put_cardinal(header, 6);
+    put_word(header, 1);
+    put_word(header, static_cast<std::uint16_t>(container.n_tracks() + 1));
+    put_word(header, RES);
+    pieces.emplace_back(header);
+    tempo.pieces(heads[0], pieces);
+    for (int id = 1; id <= 16; ++id)
+      if (container.event_ful(id))
+        byChannel[static_cast<std::size_t>(id - 1)].pieces(heads[static_cast<std::size_t>(id)], pieces);
+  }
+  EncodedSong(const EncodedSong&) = delete;
+  EncodedSong& operator=(const EncodedSong&) = delete;
+
+  std::array<TrackWriter, 16> byChannel;
+  TrackWriter tempo;
+  Bytes header;
+  std::array<std::array<std::uint8_t, 8>, 17> heads{};
+  std::vector<std::span<const std::uint8_t>> pieces;
+};
+
 }  // namespace
 
 TMIDI_Out_File::TMIDI_Out_File(std::filesystem::path filename, Durability durability)
@@ -162,39 +226,21 @@ TMIDI_Out_File::TMIDI_Out_File(std::filesystem::path filename, Durability durabi
 std::vector<std::uint8_t> TMIDI_Out_File::Encode(const TMIDI_Container& container, std::uint16_t RES,
                                                  std::uint8_t num, std::uint8_t den,
                                                  std::span<const TMTRK_ELEMENT> tempoChanges) {
-  // One pass in container order, each event into the track of its channel.
-  // Meta events without data occupy nothing in a file and are left out with
-  // their delta.
-  std::array<TrackWriter, 16> byChannel;
-  for (const auto& event : container) {
-    if (event->size() == 0) continue;
-    byChannel[static_cast<std::size_t>(event->get_channel() - 1)].write_event(*event);
-  }
-  const TrackWriter tempo = tempo_track(container, num, den, tempoChanges);
-
-  std::size_t total = 14 + tempo.size();
-  for (int id = 1; id <= 16; ++id)
-    if (container.event_ful(id)) total += byChannel[static_cast<std::size_t>(id - 1)].size();
+  const EncodedSong song(container, RES, num, den, tempoChanges);
+  std::size_t total = 0;
+  for (const auto& piece : song.pieces) total += piece.size();
   Bytes out;
   out.reserve(total);
-  // "MThd", 6, format 1, the number of tracks, the division.
-  put_string(out, "MThd");
-  put_cardinal(out, 6);
-  put_word(out, 1);
-  put_word(out, static_cast<std::uint16_t>(container.n_tracks() + 1));
-  put_word(out, RES);
-  tempo.write_to(out);
-  for (int id = 1; id <= 16; ++id)
-    if (container.event_ful(id)) byChannel[static_cast<std::size_t>(id - 1)].write_to(out);
+  for (const auto& piece : song.pieces) out.insert(out.end(), piece.begin(), piece.end());
   return out;
 }
 
 void TMIDI_Out_File::save(const TMIDI_Container& container, std::uint16_t RES, std::uint8_t num,
                           std::uint8_t den, std::span<const TMTRK_ELEMENT> tempoChanges) {
   if (filename_.empty() || !filename_.has_filename()) throw MidiFileWriteError(filename_, "no file name");
-  Bytes bytes;
+  std::optional<EncodedSong> song;
   try {
-    bytes = Encode(container, RES, num, den, tempoChanges);
+    song.emplace(container, RES, num, den, tempoChanges);
   } catch (const std::exception& e) {
     throw MidiFileWriteError(filename_, e.what());
   }
@@ -202,7 +248,8 @@ void TMIDI_Out_File::save(const TMIDI_Container& container, std::uint16_t RES, s
   // Written beside the target, then renamed over it.
   std::filesystem::path temporary = filename_;
   temporary += ".writing~";
-  if (std::optional<std::string> failure = WriteFileBytes(temporary, bytes, durability_ == Durability::Kept))
+  if (std::optional<std::string> failure =
+          WriteFileBytes(temporary, song->pieces, durability_ == Durability::Kept))
     throw MidiFileWriteError(filename_, *failure);
   std::error_code ec;
   std::filesystem::rename(temporary, filename_, ec);

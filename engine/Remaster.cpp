@@ -20,8 +20,7 @@ void CopyNote(const SmfEvent& e, TMIDI_Container& container) {
   if (!shifted) return;  // moved off the keyboard: the note and its note-off are dropped
   const bool noteOn = (e.status & 0xF0) == 0x90 && e.data2 > 0;
   const std::uint8_t velocity = noteOn ? ComprimiNota(e.data2, e.status) : 0;
-  container.append_event(
-      std::make_unique<TNote_On>(e.tick, static_cast<TMIDI_Range>(part), 0x90, *shifted, velocity));
+  container.append_event(TNote_On(e.tick, static_cast<TMIDI_Range>(part), 0x90, *shifted, velocity));
 }
 
 bool IsController(const TMIDI_Event& e, Byte controller) {
@@ -104,13 +103,13 @@ struct SongSelections {
 void Save_midi_data(const SmfEvent& e, TMIDI_Container& container) {
   switch (e.status) {
     case 0xF0:
-      container.append_event(MakeEvent(e));
+      AppendEvent(e, container);
       return;
     case 0xFF:
       // The tempo goes to the tempo track, the time signature is written there
       // too; other meta events stay in channel 1's track.
       if (TakeTempo(e, container) || TakeTimeSignature(e, container)) return;
-      container.append_event(MakeEvent(e, 1));
+      AppendEvent(e, container, 1);
       return;
     default:
       break;
@@ -119,7 +118,7 @@ void Save_midi_data(const SmfEvent& e, TMIDI_Container& container) {
   if (kind == 0x80 || kind == 0x90)
     CopyNote(e, container);
   else
-    container.append_event(MakeEvent(e));
+    AppendEvent(e, container);
 }
 
 void save_midifile_con_header_statico() {
@@ -138,35 +137,49 @@ void save_midifile_con_header_statico() {
   // The song's events, with its own set-up messages that the block supersedes
   // left out; they follow the block at the ticks they share with it.
   TMIDI_Container song;
+  song.reserve(SongEventBound());
   ForEachMidiEvent([&song](const SmfEvent& e) { Save_midi_data(e, song); });
+  ReleaseMidifileBytes();  // the working copy's bytes are not needed again
   std::uint8_t beats = 0, denom = 0;
   song.get_measure(beats, denom);
   container.set_measure(beats, denom);
   if (fmidi_tempo_inserito) container.set_tempo(song.get_tempo());
-  std::vector<const TMIDI_Event*> events;
-  events.reserve(song.get_size());
-  for (const auto& e : song) events.push_back(e.get());
-  const std::vector<bool> superseded = SupersededEvents(events, layout);
-  std::vector<TMIDI_Container::EventPtr> owned = song.release_events();
-  container.reserve(container.get_size() + owned.size());
-  SongSelections latch;
-  for (std::size_t i = 0; i < owned.size(); ++i) {
-    const TMIDI_Event& e = *owned[i];
-    if (!superseded[i] && IsController(e, cc::DataEntry)) {
-      // A data entry of the song whose selection the block's NRPNs would
-      // override gets its selection again, right before it.
-      const std::size_t channel = e.get_channel() - 1U;
-      SongSelections::Selection& sel = latch.selection[channel];
-      if (selections.Between(channel, sel.Since(), e.get_time())) {
-        for (const ChannelMessage& m : sel.Again(int(channel)))
-          container.append_event(
-              std::make_unique<TNote_On>(e.get_time(), e.get_channel(), 0xB0, m.data1, m.data2));
-        sel.msbTick = sel.lsbTick = e.get_time();
+  const std::vector<bool> superseded = SupersededEvents(song, layout);
+  // Walks the song's events that stay; with `emit` it appends them to the
+  // container. Returns whether a data entry needed its selection again.
+  const auto walk = [&](bool emit) {
+    SongSelections latch;
+    bool again = false;
+    for (std::size_t i = 0; i < song.get_size(); ++i) {
+      const auto ref = song.get_event(i);
+      const TMIDI_Event& e = *ref;
+      if (!superseded[i] && IsController(e, cc::DataEntry)) {
+        // A data entry of the song whose selection the block's NRPNs would
+        // override gets its selection again, right before it.
+        const std::size_t channel = e.get_channel() - 1U;
+        SongSelections::Selection& sel = latch.selection[channel];
+        if (selections.Between(channel, sel.Since(), e.get_time())) {
+          again = true;
+          if (emit)
+            for (const ChannelMessage& m : sel.Again(int(channel)))
+              container.append_event(TNote_On(e.get_time(), e.get_channel(), 0xB0, m.data1, m.data2));
+          sel.msbTick = sel.lsbTick = e.get_time();
+        }
       }
+      latch.Follow(e);
+      if (emit && !superseded[i]) container.append_event(e);
     }
-    latch.Follow(e);
-    if (!superseded[i]) container.append_event(std::move(owned[i]));
+    return again;
+  };
+  if (walk(false)) {
+    container.reserve(container.get_size() + song.get_size());
+    walk(true);
+    return;
   }
+  // Nothing to add: the song's own records, less those that leave, join the
+  // block's where they stand, without a second copy of the song.
+  song.remove_events(superseded);
+  container.merge_from(std::move(song));
 }
 
 }  // namespace engine

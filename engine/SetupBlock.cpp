@@ -281,7 +281,7 @@ void BuildSetupBlock(TSetupBlock& block, bool every) {
 namespace {
 
 // The key of a parameter message (the bytes after F0), or nothing.
-std::optional<SetupKey> ParamKey(const std::string& afterF0) {
+std::optional<SetupKey> ParamKey(std::string_view afterF0) {
   const auto* b = reinterpret_cast<const Byte*>(afterF0.data());
   const std::size_t n = afterF0.size();
   if (n < 4 || b[0] != kMakerId || b[1] != kModelId) return std::nullopt;
@@ -301,12 +301,42 @@ constexpr Byte kNoSelection = 0x7F;
 
 }  // namespace
 
-std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_Event*>& events) {
+namespace {
+
+// The events of a list of pointers or of a container, one at a time.
+struct EventPointers {
+  const std::vector<const TMIDI_Event*>& events;
+  std::size_t size() const { return events.size(); }
+  const TMIDI_Event& at(std::size_t i) const { return *events[i]; }
+};
+// What the passes below ask of a container's record, read from it directly.
+struct RecordView {
+  const EventRecord& r;
+  std::string_view text;
+  EventKind get_kind() const { return r.kind(); }
+  std::uint8_t get_type() const { return r.type; }
+  std::uint8_t get_value() const { return r.value; }
+  std::uint8_t get_speed() const { return r.speed; }
+  TMIDI_Range get_channel() const { return r.channel(); }
+  Tick get_time() const { return r.time; }
+  std::string_view get_text() const { return text; }
+};
+struct ContainerEvents {
+  const TMIDI_Container& container;
+  std::size_t size() const { return container.get_size(); }
+  RecordView at(std::size_t i) const {
+    const EventRecord& r = container.records()[i];
+    return {r, container.text_of(r)};
+  }
+};
+
+template <typename Events>
+std::vector<std::optional<SetupKey>> KeysOf(const Events& events) {
   std::vector<std::optional<SetupKey>> keys(events.size());
   std::array<std::pair<Byte, Byte>, 16> latch;
   latch.fill({kNoSelection, kNoSelection});
   for (std::size_t i = 0; i < events.size(); ++i) {
-    const TMIDI_Event& e = *events[i];
+    const auto& e = events.at(i);
     const std::uint8_t type = e.get_type();
     if (e.get_kind() == TMIDI_Event::Kind::Sys) {
       keys[i] = ParamKey(e.get_text());
@@ -344,6 +374,12 @@ std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_E
   return keys;
 }
 
+}  // namespace
+
+std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_Event*>& events) {
+  return KeysOf(EventPointers{events});
+}
+
 SetupLayout LayoutOf(const TSetupBlock& block) {
   const std::vector<const TMIDI_Event*> events = block.events();
   const auto keys = SetupKeysOf(events);
@@ -379,8 +415,11 @@ bool SetupLayout::Carries(const SetupKey& key) const {
   return target && ScopeOf(target->field) == FieldScope::DrumNote && DrumNoteHasItsOwnNumbers(target->index);
 }
 
-std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout) {
-  const auto keys = SetupKeysOf(events);
+namespace {
+
+template <typename Events>
+std::vector<bool> Superseded(const Events& events, const SetupLayout& layout) {
+  const auto keys = KeysOf(events);
   std::vector<bool> drop(events.size(), false);
   // The CC99 and CC98 in force on each channel, with how many data entries
   // they selected and how many of those leave.
@@ -396,7 +435,7 @@ std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events
   std::unordered_map<std::size_t, Users> users;
 
   for (std::size_t i = 0; i < events.size(); ++i) {
-    const TMIDI_Event& e = *events[i];
+    const auto& e = events.at(i);
     const bool controller = e.get_kind() != TMIDI_Event::Kind::Sys &&
                             e.get_kind() != TMIDI_Event::Kind::Meta && e.get_type() == 0xB0;
     const auto channel = static_cast<std::size_t>(e.get_channel() - 1);
@@ -439,6 +478,16 @@ std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events
   for (const auto& [i, u] : users)
     if (u.users > 0 && u.users == u.leaving) drop[i] = true;
   return drop;
+}
+
+}  // namespace
+
+std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout) {
+  return Superseded(EventPointers{events}, layout);
+}
+
+std::vector<bool> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout) {
+  return Superseded(ContainerEvents{events}, layout);
 }
 
 }  // namespace engine

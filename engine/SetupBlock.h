@@ -107,5 +107,6 @@ std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_E
 // stays in a song (FM amplitudes, harmonizer), and a CC99 or CC98 whose data
 // entries all leave. One flag per event.
 std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout);
+std::vector<bool> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout);
 
 }  // namespace engine

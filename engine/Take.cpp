@@ -82,10 +82,10 @@ void Merge_midi_data(const SmfEvent& e, TMIDI_Container& container) {
     if (TakeTempo(e, container) || TakeTimeSignature(e, container)) return;
     // Channel 1, where the reader put them: the working copy's tracks are
     // numbered one past their channels (the tempo track comes first).
-    container.append_event(MakeEvent(e, 1));
+    AppendEvent(e, container, 1);
     return;
   }
-  container.append_event(MakeEvent(e));
+  AppendEvent(e, container);
 }
 
 void MergeMidifile() {

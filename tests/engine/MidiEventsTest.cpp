@@ -48,6 +48,37 @@ TEST(ContainerOrder, InsertReversesAndAppendKeepsOrderAtOneTick) {
   EXPECT_EQ(Order(app), (std::vector<std::pair<Tick, int>>{{7, 1}, {7, 2}, {7, 3}}));
 }
 
+// Merging a container into another places its events as appending them one
+// by one would, and every event keeps its own bytes: both containers carry
+// System Exclusive data, so the merged byte store must be rebased.
+TEST(ContainerOrder, MergeMatchesAppendingOneByOne) {
+  const auto fill = [](TMIDI_Container& block, TMIDI_Container& song) {
+    block.append_event(Ev(0, 1));
+    block.append_event(TSys_Event(4, std::string("\x26\x01\xF7", 3)));
+    block.append_event(Ev(9, 2));
+    song.append_event(TSys_Event(0, std::string("\x7E\x7F\x09\x01\xF7", 5), 3));
+    song.append_event(Ev(4, 3));
+    song.append_event(TMeta_Text_Event(9, 2, 0x01, "text"));
+    song.append_event(Ev(12, 4));
+  };
+  TMIDI_Container mergedBlock, mergedSong, appended, appendedSong;
+  fill(mergedBlock, mergedSong);
+  fill(appended, appendedSong);
+  for (const auto& e : appendedSong) appended.append_event(*e);
+  mergedBlock.merge_from(std::move(mergedSong));
+
+  const auto dump = [](const TMIDI_Container& c) {
+    std::vector<std::pair<Tick, Bytes>> out;
+    for (const auto& e : c) out.emplace_back(e->get_time(), Written(*e));
+    return out;
+  };
+  EXPECT_EQ(dump(mergedBlock), dump(appended));
+  EXPECT_EQ(mergedBlock.get_size(), 7u);
+  EXPECT_EQ(mergedSong.get_size(), 0u);
+  EXPECT_TRUE(mergedBlock.event_ful(3));
+  EXPECT_EQ(mergedBlock.n_tracks(), appended.n_tracks());
+}
+
 TEST(ContainerOrder, AppendBehindTheLastInsertionPoint) {
   TMIDI_Container c;
   c.append_event(Ev(1, 1));
