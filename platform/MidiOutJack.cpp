@@ -1,5 +1,10 @@
 // JACK's MIDI input ports as output devices, through libjack.
 //
+// libjack itself rather than RtMidi's JACK mode: that mode writes to the
+// terminal whenever no server runs (every device listing would), and it gives
+// no sign when the server goes away, so a vanished device could not stop
+// playback with a message.
+//
 // Each opened device is a JACK client of its own with one MIDI output port
 // connected to the chosen input port. Messages go from the sender to the
 // client's process callback through a lock-free ring (one writer: the layer
