@@ -17,6 +17,7 @@
 #include "kit/KitControls.h"
 #include "kit/KitGraphicControls.h"
 #include "platform/gui/Bitmap.h"
+#include "tests/kit/KitPictures.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kit;
@@ -26,33 +27,11 @@ using platform::Point;
 using platform::Rect;
 namespace colors = platform::colors;
 
+using kittest::Picture;
+using kittest::Quadrants;
+using kittest::SameArea;
+
 namespace {
-
-// Every pixel tells its position apart.
-Bitmap Picture(int w, int h) {
-  Bitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.setPixel(x, y, platform::MakeColour(x * 5 % 256, y * 7 % 256, (x + y) % 256));
-  return b;
-}
-
-// Four quadrants of plain colours: a stretched copy is checked at the
-// quarter points, whatever the scaling rounds.
-Bitmap Quadrants() {
-  Bitmap b(20, 20);
-  const Colour q[4] = {colors::Red, colors::Lime, colors::Blue, colors::Yellow};
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 20; ++x) b.setPixel(x, y, q[(y / 10) * 2 + x / 10]);
-  return b;
-}
-
-bool SameArea(const Bitmap& a, const Rect& area, const Bitmap& b, Point at) {
-  for (int y = 0; y < area.height(); ++y)
-    for (int x = 0; x < area.width(); ++x)
-      if (a.pixel(area.left + x, area.top + y) != b.pixel(at.x + x, at.y + y)) return false;
-  return true;
-}
 
 bool AllOf(const Bitmap& a, const Rect& area, Colour c) {
   for (int y = area.top; y < area.bottom; ++y)

@@ -15,6 +15,7 @@
 #include "kit/KitRegion.h"
 #include "kit/KitText.h"
 #include "platform/gui/Bitmap.h"
+#include "tests/kit/KitPictures.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kit;
@@ -22,24 +23,10 @@ using platform::Bitmap;
 using platform::Point;
 namespace colors = platform::colors;
 
+using kittest::Picture;
+using kittest::SameArea;
+
 namespace {
-
-// A 4 x 4 checker of four colours: every position is told apart.
-Bitmap Picture(int w, int h) {
-  Bitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.setPixel(x, y, platform::MakeColour(x * 5 % 256, y * 7 % 256, (x + y) % 256));
-  return b;
-}
-
-// The pixels of `area` of a and of b at `at` are the same.
-bool SameArea(const Bitmap& a, const Rect& area, const Bitmap& b, Point at) {
-  for (int y = 0; y < area.height(); ++y)
-    for (int x = 0; x < area.width(); ++x)
-      if (a.pixel(area.left + x, area.top + y) != b.pixel(at.x + x, at.y + y)) return false;
-  return true;
-}
 
 void SetBitmapFill(TKitCustomPanelFill& p, const Bitmap& picture) {
   p.FillObject().SetFillStyle(TKitFillStyle::sfBitmap);

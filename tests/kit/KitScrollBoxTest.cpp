@@ -11,6 +11,7 @@
 
 #include "kit/KitScrollBox.h"
 #include "platform/gui/Bitmap.h"
+#include "tests/kit/KitPictures.h"
 
 using namespace kit;
 using platform::Bitmap;
@@ -18,22 +19,10 @@ using platform::Point;
 using platform::Rect;
 namespace colors = platform::colors;
 
+using kittest::Picture;
+using kittest::SameArea;
+
 namespace {
-
-Bitmap Picture(int w, int h) {
-  Bitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.setPixel(x, y, platform::MakeColour(x * 5 % 256, y * 7 % 256, (x + y) % 256));
-  return b;
-}
-
-bool SameArea(const Bitmap& a, const Rect& area, const Bitmap& b, Point at) {
-  for (int y = 0; y < area.height(); ++y)
-    for (int x = 0; x < area.width(); ++x)
-      if (a.pixel(area.left + x, area.top + y) != b.pixel(at.x + x, at.y + y)) return false;
-  return true;
-}
 
 // A form with a picture-filled panel and a transparent scroll box on it.
 struct ScrollBoxOnFill : ::testing::Test {

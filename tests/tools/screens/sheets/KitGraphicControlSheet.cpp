@@ -13,6 +13,7 @@
 #include "kit/KitControls.h"
 #include "kit/KitGraphicControls.h"
 #include "platform/gui/Bitmap.h"
+#include "tests/kit/KitPictures.h"
 #include "tests/tools/screens/sheets/Sheets.h"
 
 using namespace kit;
@@ -22,26 +23,10 @@ using platform::Point;
 using platform::Rect;
 namespace colors = platform::colors;
 
+using kittest::Picture;
+using kittest::Quadrants;
+
 namespace {
-
-// Every pixel tells its position apart.
-Bitmap Picture(int w, int h) {
-  Bitmap b(w, h);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      b.setPixel(x, y, platform::MakeColour(x * 5 % 256, y * 7 % 256, (x + y) % 256));
-  return b;
-}
-
-// Four quadrants of plain colours: a stretched copy is checked at the
-// quarter points, whatever the scaling rounds.
-Bitmap Quadrants() {
-  Bitmap b(20, 20);
-  const Colour q[4] = {colors::Red, colors::Lime, colors::Blue, colors::Yellow};
-  for (int y = 0; y < 20; ++y)
-    for (int x = 0; x < 20; ++x) b.setPixel(x, y, q[(y / 10) * 2 + x / 10]);
-  return b;
-}
 
 void SetBitmapFill(TKitCustomPanelFill& p, const Bitmap& picture) {
   p.FillObject().SetFillStyle(TKitFillStyle::sfBitmap);
