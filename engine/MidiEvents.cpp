@@ -27,33 +27,22 @@ void write_var_len(std::vector<std::uint8_t>& out, std::uint32_t value) {
   out.push_back(groups[0]);
 }
 
-namespace {
-
-TMIDI_Range clamp_channel(TMIDI_Range channel) {
-  return std::clamp<TMIDI_Range>(channel, 1, 16);
-}
-
-}  // namespace
-
 // ---- TMIDI_Event ----------------------------------------------------------
 
 namespace {
 
 constexpr std::uint8_t kCarriesBytes = 0x80;
 
-std::uint8_t tag_of(TMIDI_Event::Kind kind, TMIDI_Range channel, bool carriesBytes) {
-  return static_cast<std::uint8_t>(clamp_channel(channel) | (static_cast<std::uint8_t>(kind) << 5) |
-                                   (carriesBytes ? kCarriesBytes : 0));
-}
-
 }  // namespace
 
 TMIDI_Event::TMIDI_Event(Kind kind, Tick time, TMIDI_Range channel, std::uint8_t event_type,
                          std::uint8_t value, std::uint8_t speed)
-    : rec_{time, 0, tag_of(kind, channel, false), event_type, value, speed} {}
+    : rec_(EventRecord::Make(kind, time, channel, event_type, value, speed)) {}
 
 TMIDI_Event::TMIDI_Event(Kind kind, Tick time, TMIDI_Range channel, std::uint8_t event_type, std::string text)
-    : rec_{time, 0, tag_of(kind, channel, true), event_type, 0, 0}, owned_(std::move(text)), text_(owned_) {}
+    : rec_(EventRecord::Make(kind, time, channel, event_type, 0, 0, true)),
+      owned_(std::move(text)),
+      text_(owned_) {}
 
 std::string TMIDI_Event::get_text_event() const {
   return std::to_string(get_event_type());
@@ -131,30 +120,26 @@ TMIDI_Container::EventRef TMIDI_Container::get_event(std::size_t i) const {
   return view(Event_List[i]);
 }
 
-std::string_view TMIDI_Container::text_of(const EventRecord& record) const {
-  if ((record.tag & kCarriesBytes) == 0) return {};
-  std::uint32_t length = 0;
-  std::memcpy(&length, Store.data() + record.text, sizeof length);
-  return {Store.data() + record.text + sizeof length, length};
-}
-
-EventRecord TMIDI_Container::record_of(const TMIDI_Event& event) {
-  EventRecord record = event.rec_;
-  if (!event.has_text()) return record;
-  const std::string_view text = event.text_;
+std::uint32_t TMIDI_Container::store(std::string_view text) {
   if (Store.size() + sizeof(std::uint32_t) + text.size() > 0xFFFFFFFFu || text.size() > 0xFFFFFFFFu)
     throw std::length_error("the song's data is too large");
-  record.text = static_cast<std::uint32_t>(Store.size());
+  const auto at = static_cast<std::uint32_t>(Store.size());
   const auto length = static_cast<std::uint32_t>(text.size());
   char bytes[sizeof length];
   std::memcpy(bytes, &length, sizeof length);
   Store.insert(Store.end(), bytes, bytes + sizeof length);
   Store.insert(Store.end(), text.begin(), text.end());
+  return at;
+}
+
+EventRecord TMIDI_Container::record_of(const TMIDI_Event& event) {
+  EventRecord record = event.rec_;
+  if (event.has_text()) record.text = store(event.text_);
   return record;
 }
 
 void TMIDI_Container::place(const EventRecord& record, std::size_t index) {
-  track_[(record.tag & 0x1F) - 1] = true;
+  ++count_[(record.tag & 0x1F) - 1U];
   last_index_ = index;
   if (index == Event_List.size())
     Event_List.push_back(record);
@@ -167,12 +152,13 @@ void TMIDI_Container::place(const EventRecord& record, std::size_t index) {
 // halves on either side otherwise. Ties are exact bounds: an appended event
 // goes after every event of its time, an inserted one before them.
 void TMIDI_Container::append_event(const TMIDI_Event& event) {
-  const EventRecord record = record_of(event);
+  append_record(event.rec_, event.text_);
+}
+
+void TMIDI_Container::place_appended(const EventRecord& appended, std::string_view bytes) {
+  EventRecord record = appended;
+  if (record.carries_bytes()) record.text = store(bytes);
   const Tick t = record.time;
-  if (Event_List.empty() || Event_List.back().time <= t) {
-    place(record, Event_List.size());
-    return;
-  }
   const auto byTime = [](Tick time, const EventRecord& e) { return time < e.time; };
   auto first = Event_List.begin();
   auto last = Event_List.end();
@@ -217,7 +203,7 @@ void TMIDI_Container::insert_events(Tick time, const std::vector<EventPtr>& even
   const auto at = std::lower_bound(Event_List.begin(), Event_List.end(), time,
                                    [](const EventRecord& e, Tick t) { return e.time < t; });
   const std::size_t index = static_cast<std::size_t>(at - Event_List.begin());
-  for (const EventRecord& r : records) track_[(r.tag & 0x1F) - 1] = true;
+  for (const EventRecord& r : records) ++count_[(r.tag & 0x1F) - 1U];
   last_index_ = index + records.size() - 1;
   Event_List.insert(at, records.begin(), records.end());
 }
@@ -233,22 +219,39 @@ void TMIDI_Container::merge_from(TMIDI_Container&& later) {
     if ((r.tag & kCarriesBytes) != 0) r.text += static_cast<std::uint32_t>(shift);
   later.Store.insert(later.Store.end(), Store.begin(), Store.end());
   Store = std::move(later.Store);
-  for (std::size_t c = 0; c < 16; ++c) track_[c] = track_[c] || later.track_[c];
+  for (std::size_t c = 0; c < 16; ++c) count_[c] += later.count_[c];
   later.clear();
 
-  const auto middle = static_cast<std::ptrdiff_t>(mine.size());
-  Event_List.insert(Event_List.begin(), mine.begin(), mine.end());
-  std::inplace_merge(Event_List.begin(), Event_List.begin() + middle, Event_List.end(),
-                     [](const EventRecord& a, const EventRecord& b) { return a.time < b.time; });
+  // Only the later events up to this container's last time interleave with
+  // this container's: those after it move back by as many places, the others
+  // are merged from the back (at one time this container's events first).
+  if (!mine.empty()) {
+    const std::size_t m = mine.size();
+    const std::size_t n = Event_List.size();
+    const auto byTime = [](Tick time, const EventRecord& e) { return time < e.time; };
+    const auto p = static_cast<std::size_t>(
+        std::upper_bound(Event_List.begin(), Event_List.end(), mine.back().time, byTime) -
+        Event_List.begin());
+    Event_List.resize(n + m);
+    std::move_backward(Event_List.begin() + static_cast<std::ptrdiff_t>(p),
+                       Event_List.begin() + static_cast<std::ptrdiff_t>(n), Event_List.end());
+    std::size_t i = p, j = m, w = p + m;
+    while (j > 0) {
+      if (i > 0 && Event_List[i - 1].time >= mine[j - 1].time)
+        Event_List[--w] = Event_List[--i];
+      else
+        Event_List[--w] = mine[--j];
+    }
+  }
   last_index_ = Event_List.empty() ? 0 : Event_List.size() - 1;
 }
 
 void TMIDI_Container::remove_events(const std::vector<bool>& drop) {
   std::size_t kept = 0;
-  std::fill(std::begin(track_), std::end(track_), false);
+  count_.fill(0);
   for (std::size_t i = 0; i < Event_List.size(); ++i) {
     if (i < drop.size() && drop[i]) continue;
-    track_[(Event_List[i].tag & 0x1F) - 1] = true;
+    ++count_[(Event_List[i].tag & 0x1F) - 1U];
     Event_List[kept++] = Event_List[i];
   }
   Event_List.resize(kept);
@@ -277,11 +280,11 @@ void TMIDI_Container::set_tempo(std::uint32_t microseconds) {
 }
 
 int TMIDI_Container::n_tracks() const {
-  return static_cast<int>(std::count(std::begin(track_), std::end(track_), true));
+  return static_cast<int>(std::count_if(count_.begin(), count_.end(), [](std::size_t n) { return n > 0; }));
 }
 
 bool TMIDI_Container::event_ful(int channel) const {
-  return channel >= 1 && channel <= 16 && track_[channel - 1];
+  return events_on(channel) > 0;
 }
 
 void TMIDI_Container::reset() {
@@ -292,7 +295,7 @@ void TMIDI_Container::clear() {
   std::vector<EventRecord>().swap(Event_List);
   std::vector<char>().swap(Store);
   reset();
-  std::fill(std::begin(track_), std::end(track_), false);
+  count_.fill(0);
 }
 
 std::unique_ptr<TMIDI_Container> MIDI_Container = std::make_unique<TMIDI_Container>();

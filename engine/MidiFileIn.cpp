@@ -471,31 +471,6 @@ std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChanne
   }
 }
 
-void AppendEvent(const SmfEvent& e, TMIDI_Container& container, TMIDI_Range metaChannel) {
-  if (e.status == kSysEx) {
-    container.append_event(TSys_Event(e.tick, std::string(e.bytes)));
-    return;
-  }
-  if (e.status == kMeta) {
-    container.append_event(TMeta_Text_Event(e.tick, metaChannel, e.data1, std::string(e.bytes)));
-    return;
-  }
-  const std::uint8_t kind = e.status & 0xF0;
-  const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
-  switch (kind) {
-    case 0x80:
-      container.append_event(TNote_On(e.tick, channel, 0x90, e.data1, 0));
-      return;
-    case 0xC0:
-    case 0xD0:
-      container.append_event(TPatch(e.tick, channel, kind, e.data1));
-      return;
-    default:
-      container.append_event(TNote_On(e.tick, channel, kind, e.data1, e.data2));
-      return;
-  }
-}
-
 bool TakeTempo(const SmfEvent& e, TMIDI_Container& container) {
   if (e.status != kMeta || e.data1 != kMetaTempo) return false;
   if (e.bytes.size() < 3) return true;

@@ -20,11 +20,15 @@ void CopyNote(const SmfEvent& e, TMIDI_Container& container) {
   if (!shifted) return;  // moved off the keyboard: the note and its note-off are dropped
   const bool noteOn = (e.status & 0xF0) == 0x90 && e.data2 > 0;
   const std::uint8_t velocity = noteOn ? ComprimiNota(e.data2, e.status) : 0;
-  container.append_event(TNote_On(e.tick, static_cast<TMIDI_Range>(part), 0x90, *shifted, velocity));
+  container.append_record(EventRecord::Make(EventKind::Note_On, e.tick, static_cast<TMIDI_Range>(part), 0x90,
+                                            *shifted, velocity));
 }
 
 bool IsController(const TMIDI_Event& e, Byte controller) {
   return e.get_kind() == TMIDI_Event::Kind::Note_On && e.get_type() == 0xB0 && e.get_value() == controller;
+}
+bool IsController(const EventRecord& r, Byte controller) {
+  return r.kind() == EventKind::Note_On && r.type == 0xB0 && r.value == controller;
 }
 
 // The ticks at which the block selects an NRPN on each channel.
@@ -67,12 +71,12 @@ struct SongSelections {
   };
   std::array<Selection, 16> selection{};
 
-  void Follow(const TMIDI_Event& e) {
-    if (e.get_kind() != TMIDI_Event::Kind::Note_On || e.get_type() != 0xB0) return;
-    Selection& s = selection[e.get_channel() - 1U];
-    const Byte value = e.get_speed();
-    const Tick t = e.get_time();
-    switch (e.get_value()) {
+  void Follow(const EventRecord& e) {
+    if (e.kind() != EventKind::Note_On || e.type != 0xB0) return;
+    Selection& s = selection[e.channel() - 1U];
+    const Byte value = e.speed;
+    const Tick t = e.time;
+    switch (e.value) {
       case cc::NrpnMsb:
         s.msb = value;
         s.msbTick = t;
@@ -85,7 +89,7 @@ struct SongSelections {
         break;
       case cc::RpnMsb:
       case cc::RpnLsb:
-        (e.get_value() == cc::RpnMsb ? s.rpnMsb : s.rpnLsb) = value;
+        (e.value == cc::RpnMsb ? s.rpnMsb : s.rpnLsb) = value;
         s.rpn = true;
         s.msb = s.lsb = 0x7F;
         s.msbTick = s.lsbTick = t;
@@ -150,24 +154,25 @@ void save_midifile_con_header_statico() {
   const auto walk = [&](bool emit) {
     SongSelections latch;
     bool again = false;
-    for (std::size_t i = 0; i < song.get_size(); ++i) {
-      const auto ref = song.get_event(i);
-      const TMIDI_Event& e = *ref;
+    const std::vector<EventRecord>& records = song.records();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const EventRecord& e = records[i];
       if (!superseded[i] && IsController(e, cc::DataEntry)) {
         // A data entry of the song whose selection the block's NRPNs would
         // override gets its selection again, right before it.
-        const std::size_t channel = e.get_channel() - 1U;
+        const std::size_t channel = e.channel() - 1U;
         SongSelections::Selection& sel = latch.selection[channel];
-        if (selections.Between(channel, sel.Since(), e.get_time())) {
+        if (selections.Between(channel, sel.Since(), e.time)) {
           again = true;
           if (emit)
             for (const ChannelMessage& m : sel.Again(int(channel)))
-              container.append_event(TNote_On(e.get_time(), e.get_channel(), 0xB0, m.data1, m.data2));
-          sel.msbTick = sel.lsbTick = e.get_time();
+              container.append_record(
+                  EventRecord::Make(EventKind::Note_On, e.time, e.channel(), 0xB0, m.data1, m.data2));
+          sel.msbTick = sel.lsbTick = e.time;
         }
       }
       latch.Follow(e);
-      if (emit && !superseded[i]) container.append_event(e);
+      if (emit && !superseded[i]) container.append_record(e, song.text_of(e));
     }
     return again;
   };

@@ -330,47 +330,54 @@ struct ContainerEvents {
   }
 };
 
-template <typename Events>
-std::vector<std::optional<SetupKey>> KeysOf(const Events& events) {
-  std::vector<std::optional<SetupKey>> keys(events.size());
-  std::array<std::pair<Byte, Byte>, 16> latch;
-  latch.fill({kNoSelection, kNoSelection});
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    const auto& e = events.at(i);
+// Follows a song's events in order: the key of each, with the NRPN each
+// channel's CC99 and CC98 select.
+class KeyReader {
+ public:
+  template <typename Event>
+  std::optional<SetupKey> Next(const Event& e) {
+    const EventKind kind = e.get_kind();
+    if (kind == EventKind::Sys) return ParamKey(e.get_text());
+    if (kind == EventKind::Meta) return std::nullopt;
     const std::uint8_t type = e.get_type();
-    if (e.get_kind() == TMIDI_Event::Kind::Sys) {
-      keys[i] = ParamKey(e.get_text());
-      continue;
-    }
-    if (e.get_kind() == TMIDI_Event::Kind::Meta) continue;
     const auto channel = static_cast<std::uint8_t>(e.get_channel() - 1);
-    if (type == 0xC0) {
-      keys[i] = SetupKey{SetupKey::Kind::Program, channel, 0, 0};
-      continue;
-    }
-    if (type != 0xB0) continue;
+    if (type == 0xC0) return SetupKey{SetupKey::Kind::Program, channel, 0, 0};
+    if (type != 0xB0) return std::nullopt;
     const Byte controller = e.get_value();
-    auto& [msb, lsb] = latch[channel];
+    auto& [msb, lsb] = latch_[channel];
     switch (controller) {
       case cc::NrpnMsb:
         msb = e.get_speed();
-        break;
+        return std::nullopt;
       case cc::NrpnLsb:
         lsb = e.get_speed();
-        break;
+        return std::nullopt;
       case cc::RpnMsb:
       case cc::RpnLsb:
         msb = lsb = kNoSelection;
-        break;
+        return std::nullopt;
       case cc::DataEntry:
         if (msb != kNoSelection || lsb != kNoSelection)
-          keys[i] = SetupKey{SetupKey::Kind::Nrpn, channel, msb, lsb};
-        break;
+          return SetupKey{SetupKey::Kind::Nrpn, channel, msb, lsb};
+        return std::nullopt;
       default:
-        keys[i] = SetupKey{SetupKey::Kind::Controller, channel, controller, 0};
-        break;
+        return SetupKey{SetupKey::Kind::Controller, channel, controller, 0};
     }
   }
+
+ private:
+  std::array<std::pair<Byte, Byte>, 16> latch_ = [] {
+    std::array<std::pair<Byte, Byte>, 16> latch;
+    latch.fill({kNoSelection, kNoSelection});
+    return latch;
+  }();
+};
+
+template <typename Events>
+std::vector<std::optional<SetupKey>> KeysOf(const Events& events) {
+  std::vector<std::optional<SetupKey>> keys(events.size());
+  KeyReader reader;
+  for (std::size_t i = 0; i < events.size(); ++i) keys[i] = reader.Next(events.at(i));
   return keys;
 }
 
@@ -419,7 +426,7 @@ namespace {
 
 template <typename Events>
 std::vector<bool> Superseded(const Events& events, const SetupLayout& layout) {
-  const auto keys = KeysOf(events);
+  KeyReader reader;
   std::vector<bool> drop(events.size(), false);
   // The CC99 and CC98 in force on each channel, with how many data entries
   // they selected and how many of those leave.
@@ -436,9 +443,12 @@ std::vector<bool> Superseded(const Events& events, const SetupLayout& layout) {
 
   for (std::size_t i = 0; i < events.size(); ++i) {
     const auto& e = events.at(i);
-    const bool controller = e.get_kind() != TMIDI_Event::Kind::Sys &&
-                            e.get_kind() != TMIDI_Event::Kind::Meta && e.get_type() == 0xB0;
+    const EventKind kind = e.get_kind();
+    // Notes, pressure and pitch bend set nothing up.
+    if (kind == EventKind::Note_On && e.get_type() != 0xB0) continue;
+    const bool controller = kind != EventKind::Sys && kind != EventKind::Meta && e.get_type() == 0xB0;
     const auto channel = static_cast<std::size_t>(e.get_channel() - 1);
+    const std::optional<SetupKey> key = reader.Next(e);
     if (controller) {
       switch (e.get_value()) {
         case cc::NrpnMsb:
@@ -455,15 +465,14 @@ std::vector<bool> Superseded(const Events& events, const SetupLayout& layout) {
           break;
       }
     }
-    if (!keys[i]) continue;
-    const SetupKey& key = *keys[i];
+    if (!key) continue;
     bool leaves = false;
-    if (const auto it = layout.written.find(key); it != layout.written.end())
+    if (const auto it = layout.written.find(*key); it != layout.written.end())
       leaves = e.get_time() <= it->second;
-    else if (layout.Carries(key))
+    else if (layout.Carries(*key))
       leaves = e.get_time() <= layout.end;
-    if (key.kind == SetupKey::Kind::Nrpn) {
-      if (const auto target = FindNrpn(key.number, key.sub);
+    if (key->kind == SetupKey::Kind::Nrpn) {
+      if (const auto target = FindNrpn(key->number, key->sub);
           target && target->read == ReadRule::StoresNeverStays)
         leaves = true;
       for (const std::ptrdiff_t s : {selection[channel].msb, selection[channel].lsb}) {
