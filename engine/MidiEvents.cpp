@@ -247,13 +247,25 @@ void TMIDI_Container::merge_from(TMIDI_Container&& later) {
 }
 
 void TMIDI_Container::remove_events(const std::vector<bool>& drop) {
+  // The events between two that leave move down together; those before the
+  // first that leaves stay where they are.
+  const std::size_t n = std::min(drop.size(), Event_List.size());
   std::size_t kept = 0;
-  count_.fill(0);
-  for (std::size_t i = 0; i < Event_List.size(); ++i) {
-    if (i < drop.size() && drop[i]) continue;
-    ++count_[(Event_List[i].tag & 0x1F) - 1U];
-    Event_List[kept++] = Event_List[i];
+  std::size_t run = 0;  // the first event of the run that moves next
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!drop[i]) continue;
+    if (run != kept)
+      std::copy(Event_List.begin() + static_cast<std::ptrdiff_t>(run),
+                Event_List.begin() + static_cast<std::ptrdiff_t>(i),
+                Event_List.begin() + static_cast<std::ptrdiff_t>(kept));
+    kept += i - run;
+    run = i + 1;
+    --count_[(Event_List[i].tag & 0x1F) - 1U];
   }
+  if (run != kept)
+    std::copy(Event_List.begin() + static_cast<std::ptrdiff_t>(run), Event_List.end(),
+              Event_List.begin() + static_cast<std::ptrdiff_t>(kept));
+  kept += Event_List.size() - run;
   Event_List.resize(kept);
   reset();
 }

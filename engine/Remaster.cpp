@@ -142,7 +142,11 @@ void save_midifile_con_header_statico() {
   // left out; they follow the block at the ticks they share with it.
   TMIDI_Container song;
   song.reserve(SongEventBound());
-  ForEachMidiEvent([&song](const SmfEvent& e) { Save_midi_data(e, song); });
+  bool dataEntries = false;  // the song has a data entry: it may need its selection again
+  ForEachMidiEvent([&song, &dataEntries](const SmfEvent& e) {
+    if ((e.status & 0xF0) == 0xB0 && e.data1 == cc::DataEntry) dataEntries = true;
+    Save_midi_data(e, song);
+  });
   ReleaseMidifileBytes();  // the working copy's bytes are not needed again
   std::uint8_t beats = 0, denom = 0;
   song.get_measure(beats, denom);
@@ -176,7 +180,7 @@ void save_midifile_con_header_statico() {
     }
     return again;
   };
-  if (walk(false)) {
+  if (dataEntries && walk(false)) {
     container.reserve(container.get_size() + song.get_size());
     walk(true);
     return;

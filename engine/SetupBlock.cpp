@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -424,8 +425,39 @@ bool SetupLayout::Carries(const SetupKey& key) const {
 
 namespace {
 
+// The tick up to which the song's controllers and program changes leave it,
+// by channel and controller, as the block of `layout` supersedes them (read
+// from a table: a song has many of them).
+class ChannelLimits {
+ public:
+  explicit ChannelLimits(const SetupLayout& layout) : limits_(16 * 257, kNever) {
+    // Every parameter written is carried too; a written one goes by its own tick.
+    for (const SetupKey& key : layout.carried)
+      if (const auto at = IndexOf(key)) limits_[*at] = layout.end;
+    for (const auto& [key, tick] : layout.written)
+      if (const auto at = IndexOf(key)) limits_[*at] = tick;
+  }
+  // For a controller or program change key: whether a message at `time` leaves.
+  std::optional<bool> Leaves(const SetupKey& key, Tick time) const {
+    const auto at = IndexOf(key);
+    if (!at) return std::nullopt;
+    return time <= limits_[*at];
+  }
+
+ private:
+  static constexpr Tick kNever = std::numeric_limits<Tick>::min();
+  static std::optional<std::size_t> IndexOf(const SetupKey& key) {
+    const std::size_t channel = key.channel & 0x0F;
+    if (key.kind == SetupKey::Kind::Controller) return channel * 257 + key.number;
+    if (key.kind == SetupKey::Kind::Program) return channel * 257 + 256;
+    return std::nullopt;
+  }
+  std::vector<Tick> limits_;
+};
+
 template <typename Events>
 std::vector<bool> Superseded(const Events& events, const SetupLayout& layout) {
+  const ChannelLimits limits(layout);
   KeyReader reader;
   std::vector<bool> drop(events.size(), false);
   // The CC99 and CC98 in force on each channel, with how many data entries
@@ -467,7 +499,9 @@ std::vector<bool> Superseded(const Events& events, const SetupLayout& layout) {
     }
     if (!key) continue;
     bool leaves = false;
-    if (const auto it = layout.written.find(*key); it != layout.written.end())
+    if (const std::optional<bool> verdict = limits.Leaves(*key, e.get_time()))
+      leaves = *verdict;
+    else if (const auto it = layout.written.find(*key); it != layout.written.end())
       leaves = e.get_time() <= it->second;
     else if (layout.Carries(*key))
       leaves = e.get_time() <= layout.end;
