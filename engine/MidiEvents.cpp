@@ -246,14 +246,13 @@ void TMIDI_Container::merge_from(TMIDI_Container&& later) {
   last_index_ = Event_List.empty() ? 0 : Event_List.size() - 1;
 }
 
-void TMIDI_Container::remove_events(const std::vector<bool>& drop) {
+void TMIDI_Container::remove_events(const std::vector<std::size_t>& drop) {
   // The events between two that leave move down together; those before the
   // first that leaves stay where they are.
-  const std::size_t n = std::min(drop.size(), Event_List.size());
   std::size_t kept = 0;
   std::size_t run = 0;  // the first event of the run that moves next
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!drop[i]) continue;
+  for (const std::size_t i : drop) {
+    if (i < run || i >= Event_List.size()) continue;  // not ascending, or past the end
     if (run != kept)
       std::copy(Event_List.begin() + static_cast<std::ptrdiff_t>(run),
                 Event_List.begin() + static_cast<std::ptrdiff_t>(i),

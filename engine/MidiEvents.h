@@ -268,9 +268,9 @@ class TMIDI_Container {
   // come first), without copying `later`'s records; `later` is left empty.
   void merge_from(TMIDI_Container&& later);
 
-  // Removes the events whose flag is set (one flag per event, in order); a
-  // channel left without events no longer counts as carrying any.
-  void remove_events(const std::vector<bool>& drop);
+  // Removes the events at the indices `drop` gives (ascending); a channel
+  // left without events no longer counts as carrying any.
+  void remove_events(const std::vector<std::size_t>& drop);
 
   // Time signature as in the file's event: numerator and denominator
   // exponent. 4/4 until set.

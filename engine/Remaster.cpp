@@ -13,15 +13,70 @@ namespace engine {
 
 namespace {
 
+// Each part's key shift and velocity processing as tables, made once for a
+// whole song: the key each key becomes (kOffKeyboard for one moved off the
+// keyboard) and the velocity each note-on velocity becomes.
+class NoteTables {
+ public:
+  static constexpr std::uint8_t kOffKeyboard = 0xFF;
+
+  NoteTables() {
+    for (std::size_t c = 0; c < 16; ++c)
+      for (std::size_t v = 0; v < 128; ++v) {
+        const auto b = static_cast<std::uint8_t>(v);
+        key_[c][v] = ShiftKey(b, Parte[static_cast<int>(c) + 1].KeyShift_value).value_or(kOffKeyboard);
+        velocity_[c][v] = ComprimiNota(b, static_cast<std::uint8_t>(0x90 | c));
+      }
+  }
+  std::uint8_t key(std::uint8_t status, std::uint8_t note) const { return key_[status & 0x0F][note & 0x7F]; }
+  std::uint8_t velocity(std::uint8_t status, std::uint8_t v) const {
+    return velocity_[status & 0x0F][v & 0x7F];
+  }
+
+ private:
+  std::array<std::array<std::uint8_t, 128>, 16> key_{}, velocity_{};
+};
+
+// The same processing read from the parts for each note.
+struct PartNotes {
+  std::uint8_t key(std::uint8_t status, std::uint8_t note) const {
+    return ShiftKey(note, Parte[(status & 0x0F) + 1].KeyShift_value).value_or(NoteTables::kOffKeyboard);
+  }
+  std::uint8_t velocity(std::uint8_t status, std::uint8_t v) const { return ComprimiNota(v, status); }
+};
+
 // Events of the working copy, placed after the set-up at their tick.
-void CopyNote(const SmfEvent& e, TMIDI_Container& container) {
-  const int part = (e.status & 0x0F) + 1;
-  const auto shifted = ShiftKey(e.data1, Parte[part].KeyShift_value);
-  if (!shifted) return;  // moved off the keyboard: the note and its note-off are dropped
+template <typename Notes>
+void CopyNote(const SmfEvent& e, TMIDI_Container& container, const Notes& notes) {
+  const std::uint8_t shifted = notes.key(e.status, e.data1);
+  if (shifted == NoteTables::kOffKeyboard) return;  // the note and its note-off are dropped
   const bool noteOn = (e.status & 0xF0) == 0x90 && e.data2 > 0;
-  const std::uint8_t velocity = noteOn ? ComprimiNota(e.data2, e.status) : 0;
-  container.append_record(EventRecord::Make(EventKind::Note_On, e.tick, static_cast<TMIDI_Range>(part), 0x90,
-                                            *shifted, velocity));
+  const std::uint8_t velocity = noteOn ? notes.velocity(e.status, e.data2) : 0;
+  container.append_record(EventRecord::Make(
+      EventKind::Note_On, e.tick, static_cast<TMIDI_Range>((e.status & 0x0F) + 1), 0x90, shifted, velocity));
+}
+
+// Save_midi_data with the notes processed by `notes`.
+template <typename Notes>
+void CopySongEvent(const SmfEvent& e, TMIDI_Container& container, const Notes& notes) {
+  switch (e.status) {
+    case 0xF0:
+      AppendEvent(e, container);
+      return;
+    case 0xFF:
+      // The tempo goes to the tempo track, the time signature is written there
+      // too; other meta events stay in channel 1's track.
+      if (TakeTempo(e, container) || TakeTimeSignature(e, container)) return;
+      AppendEvent(e, container, 1);
+      return;
+    default:
+      break;
+  }
+  const std::uint8_t kind = e.status & 0xF0;
+  if (kind == 0x80 || kind == 0x90)
+    CopyNote(e, container, notes);
+  else
+    AppendEvent(e, container);
 }
 
 bool IsController(const TMIDI_Event& e, Byte controller) {
@@ -105,24 +160,7 @@ struct SongSelections {
 // ---- the song's events --------------------------------------------------------
 
 void Save_midi_data(const SmfEvent& e, TMIDI_Container& container) {
-  switch (e.status) {
-    case 0xF0:
-      AppendEvent(e, container);
-      return;
-    case 0xFF:
-      // The tempo goes to the tempo track, the time signature is written there
-      // too; other meta events stay in channel 1's track.
-      if (TakeTempo(e, container) || TakeTimeSignature(e, container)) return;
-      AppendEvent(e, container, 1);
-      return;
-    default:
-      break;
-  }
-  const std::uint8_t kind = e.status & 0xF0;
-  if (kind == 0x80 || kind == 0x90)
-    CopyNote(e, container);
-  else
-    AppendEvent(e, container);
+  CopySongEvent(e, container, PartNotes());
 }
 
 void save_midifile_con_header_statico() {
@@ -143,25 +181,29 @@ void save_midifile_con_header_statico() {
   TMIDI_Container song;
   song.reserve(SongEventBound());
   bool dataEntries = false;  // the song has a data entry: it may need its selection again
-  ForEachMidiEvent([&song, &dataEntries](const SmfEvent& e) {
+  const NoteTables notes;
+  ForEachMidiEvent([&](const SmfEvent& e) {
     if ((e.status & 0xF0) == 0xB0 && e.data1 == cc::DataEntry) dataEntries = true;
-    Save_midi_data(e, song);
+    CopySongEvent(e, song, notes);
   });
   ReleaseMidifileBytes();  // the working copy's bytes are not needed again
   std::uint8_t beats = 0, denom = 0;
   song.get_measure(beats, denom);
   container.set_measure(beats, denom);
   if (fmidi_tempo_inserito) container.set_tempo(song.get_tempo());
-  const std::vector<bool> superseded = SupersededEvents(song, layout);
+  const std::vector<std::size_t> superseded = SupersededEvents(song, layout);
   // Walks the song's events that stay; with `emit` it appends them to the
   // container. Returns whether a data entry needed its selection again.
   const auto walk = [&](bool emit) {
     SongSelections latch;
     bool again = false;
     const std::vector<EventRecord>& records = song.records();
+    auto next = superseded.begin();  // the next event that leaves
     for (std::size_t i = 0; i < records.size(); ++i) {
       const EventRecord& e = records[i];
-      if (!superseded[i] && IsController(e, cc::DataEntry)) {
+      const bool leaves = next != superseded.end() && *next == i;
+      if (leaves) ++next;
+      if (!leaves && IsController(e, cc::DataEntry)) {
         // A data entry of the song whose selection the block's NRPNs would
         // override gets its selection again, right before it.
         const std::size_t channel = e.channel() - 1U;
@@ -176,7 +218,7 @@ void save_midifile_con_header_statico() {
         }
       }
       latch.Follow(e);
-      if (emit && !superseded[i]) container.append_record(e, song.text_of(e));
+      if (emit && !leaves) container.append_record(e, song.text_of(e));
     }
     return again;
   };

@@ -455,11 +455,12 @@ class ChannelLimits {
   std::vector<Tick> limits_;
 };
 
+// The indices of the events that leave, ascending.
 template <typename Events>
-std::vector<bool> Superseded(const Events& events, const SetupLayout& layout) {
+std::vector<std::size_t> Superseded(const Events& events, const SetupLayout& layout) {
   const ChannelLimits limits(layout);
   KeyReader reader;
-  std::vector<bool> drop(events.size(), false);
+  std::vector<std::size_t> drop;
   // The CC99 and CC98 in force on each channel, with how many data entries
   // they selected and how many of those leave.
   struct Selection {
@@ -516,20 +517,23 @@ std::vector<bool> Superseded(const Events& events, const SetupLayout& layout) {
         if (leaves) ++u.leaving;
       }
     }
-    drop[i] = leaves;
+    if (leaves) drop.push_back(i);
   }
   for (const auto& [i, u] : users)
-    if (u.users > 0 && u.users == u.leaving) drop[i] = true;
+    if (u.users > 0 && u.users == u.leaving) drop.push_back(i);
+  std::sort(drop.begin(), drop.end());
   return drop;
 }
 
 }  // namespace
 
 std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout) {
-  return Superseded(EventPointers{events}, layout);
+  std::vector<bool> drop(events.size(), false);
+  for (const std::size_t i : Superseded(EventPointers{events}, layout)) drop[i] = true;
+  return drop;
 }
 
-std::vector<bool> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout) {
+std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout) {
   return Superseded(ContainerEvents{events}, layout);
 }
 
