@@ -208,10 +208,11 @@ void TMIDI_Container::insert_events(Tick time, const std::vector<EventPtr>& even
   Event_List.insert(at, records.begin(), records.end());
 }
 
-void TMIDI_Container::merge_from(TMIDI_Container&& later) {
+void TMIDI_Container::merge_from(TMIDI_Container&& later, const std::vector<std::size_t>& drop) {
   if (&later == this) return;
   std::vector<EventRecord> mine = std::move(Event_List);
   Event_List = std::move(later.Event_List);
+  std::vector<EventRecord>& all = Event_List;
   // This container's bytes go behind the later one's.
   const std::size_t shift = later.Store.size();
   if (shift + Store.size() > 0xFFFFFFFFu) throw std::length_error("the song's data is too large");
@@ -222,28 +223,68 @@ void TMIDI_Container::merge_from(TMIDI_Container&& later) {
   for (std::size_t c = 0; c < 16; ++c) count_[c] += later.count_[c];
   later.clear();
 
-  // Only the later events up to this container's last time interleave with
-  // this container's: those after it move back by as many places, the others
-  // are merged from the back (at one time this container's events first).
-  if (!mine.empty()) {
-    const std::size_t m = mine.size();
-    const std::size_t n = Event_List.size();
-    const auto byTime = [](Tick time, const EventRecord& e) { return time < e.time; };
-    const auto p = static_cast<std::size_t>(
-        std::upper_bound(Event_List.begin(), Event_List.end(), mine.back().time, byTime) -
-        Event_List.begin());
-    Event_List.resize(n + m);
-    std::move_backward(Event_List.begin() + static_cast<std::ptrdiff_t>(p),
-                       Event_List.begin() + static_cast<std::ptrdiff_t>(n), Event_List.end());
-    std::size_t i = p, j = m, w = p + m;
-    while (j > 0) {
-      if (i > 0 && Event_List[i - 1].time >= mine[j - 1].time)
-        Event_List[--w] = Event_List[--i];
-      else
-        Event_List[--w] = mine[--j];
+  // The events that leave (indices out of order or past the end are none).
+  const std::size_t n = all.size();
+  std::vector<std::size_t> gone;
+  for (const std::size_t i : drop)
+    if (i < n && (gone.empty() || i > gone.back())) {
+      gone.push_back(i);
+      --count_[(all[i].tag & 0x1F) - 1U];
     }
+
+  // Only the later events up to this container's last time interleave with
+  // this container's (at one time this container's events first): those
+  // that stay are set aside and merged with this container's at the front.
+  // The later ones move, in runs between the events that leave, straight to
+  // their places behind them: runs that move up go last first, then those
+  // that move down first first (each run moves one place less than the one
+  // before it for every event that leaves between them).
+  const auto byTime = [](Tick time, const EventRecord& e) { return time < e.time; };
+  const std::size_t p =
+      mine.empty() ? 0
+                   : static_cast<std::size_t>(
+                         std::upper_bound(all.begin(), all.end(), mine.back().time, byTime) - all.begin());
+  const auto firstLaterGone = std::lower_bound(gone.begin(), gone.end(), p);
+  std::vector<EventRecord> front;
+  front.reserve(p - static_cast<std::size_t>(firstLaterGone - gone.begin()));
+  {
+    std::size_t from = 0;
+    for (auto g = gone.begin(); g != firstLaterGone; ++g) {
+      front.insert(front.end(), all.begin() + static_cast<std::ptrdiff_t>(from),
+                   all.begin() + static_cast<std::ptrdiff_t>(*g));
+      from = *g + 1;
+    }
+    front.insert(front.end(), all.begin() + static_cast<std::ptrdiff_t>(from),
+                 all.begin() + static_cast<std::ptrdiff_t>(p));
   }
-  last_index_ = Event_List.empty() ? 0 : Event_List.size() - 1;
+  struct Run {
+    std::size_t from, to, dest;
+  };
+  std::vector<Run> runs;
+  std::size_t from = p, dest = mine.size() + front.size();
+  for (auto g = firstLaterGone; g != gone.end(); ++g) {
+    if (*g > from) runs.push_back({from, *g, dest});
+    dest += *g - from;
+    from = *g + 1;
+  }
+  if (n > from) runs.push_back({from, n, dest});
+  dest += n > from ? n - from : 0;
+  const std::size_t size = dest;
+
+  if (size > n) all.resize(size);
+  const auto at = [&](std::size_t i) { return all.begin() + static_cast<std::ptrdiff_t>(i); };
+  const auto firstDown =
+      std::find_if(runs.begin(), runs.end(), [](const Run& r) { return r.dest <= r.from; });
+  for (auto r = firstDown; r != runs.begin();) {
+    --r;
+    std::copy_backward(at(r->from), at(r->to), at(r->dest + (r->to - r->from)));
+  }
+  for (auto r = firstDown; r != runs.end(); ++r)
+    if (r->dest != r->from) std::copy(at(r->from), at(r->to), at(r->dest));
+  std::merge(mine.begin(), mine.end(), front.begin(), front.end(), all.begin(),
+             [](const EventRecord& a, const EventRecord& b) { return a.time < b.time; });
+  all.resize(size);
+  last_index_ = all.empty() ? 0 : all.size() - 1;
 }
 
 void TMIDI_Container::remove_events(const std::vector<std::size_t>& drop) {

@@ -266,7 +266,9 @@ class TMIDI_Container {
   // Takes every event of `later` into this container, as append_event in
   // `later`'s order would place them (at one time this container's events
   // come first), without copying `later`'s records; `later` is left empty.
-  void merge_from(TMIDI_Container&& later);
+  // The events of `later` at the indices `drop` gives (ascending) are left
+  // out, as remove_events would remove them first.
+  void merge_from(TMIDI_Container&& later, const std::vector<std::size_t>& drop = {});
 
   // Removes the events at the indices `drop` gives (ascending); a channel
   // left without events no longer counts as carrying any.

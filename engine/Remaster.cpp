@@ -229,8 +229,7 @@ void save_midifile_con_header_statico() {
   }
   // Nothing to add: the song's own records, less those that leave, join the
   // block's where they stand, without a second copy of the song.
-  song.remove_events(superseded);
-  container.merge_from(std::move(song));
+  container.merge_from(std::move(song), superseded);
 }
 
 }  // namespace engine
