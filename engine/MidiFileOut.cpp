@@ -53,29 +53,32 @@ class TrackBytes {
  public:
   // Room for `n` more bytes: where they go.
   std::uint8_t* room(std::size_t n) {
-    if (capacity_ - size_ < n) grow(size_ + n);
-    return data_.get() + size_;
+    if (static_cast<std::size_t>(limit_ - end_) < n) grow(size() + n);
+    return end_;
   }
   // The bytes up to `end` (within the room last made) are written.
-  void commit(const std::uint8_t* end) { size_ = static_cast<std::size_t>(end - data_.get()); }
+  void commit(std::uint8_t* end) { end_ = end; }
   void reserve(std::size_t n) {
-    if (n > capacity_) grow(n);
+    if (n > capacity()) grow(n);
   }
-  std::span<const std::uint8_t> bytes() const { return {data_.get(), size_}; }
-  std::size_t size() const { return size_; }
+  std::span<const std::uint8_t> bytes() const { return {data_.get(), size()}; }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - data_.get()); }
 
  private:
+  std::size_t capacity() const { return static_cast<std::size_t>(limit_ - data_.get()); }
   void grow(std::size_t needed) {
-    const std::size_t capacity = std::max({needed, capacity_ * 2, std::size_t{256}});
+    const std::size_t size = this->size();
+    const std::size_t capacity = std::max({needed, this->capacity() * 2, std::size_t{256}});
     auto data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    if (size_ > 0) std::memcpy(data.get(), data_.get(), size_);
+    if (size > 0) std::memcpy(data.get(), data_.get(), size);
     data_ = std::move(data);
-    capacity_ = capacity;
+    end_ = data_.get() + size;
+    limit_ = data_.get() + capacity;
   }
 
   std::unique_ptr<std::uint8_t[]> data_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
+  std::uint8_t* end_ = nullptr;    // the end of the bytes written
+  std::uint8_t* limit_ = nullptr;  // the end of the room
 };
 
 // Puts `value` as a variable-length quantity at `p`; returns the end.
