@@ -388,6 +388,15 @@ std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_E
   return KeysOf(EventPointers{events});
 }
 
+namespace {
+
+void SortOnce(std::vector<SetupKey>& keys) {
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+}  // namespace
+
 SetupLayout LayoutOf(const TSetupBlock& block) {
   const std::vector<const TMIDI_Event*> events = block.events();
   const auto keys = SetupKeysOf(events);
@@ -397,8 +406,9 @@ SetupLayout LayoutOf(const TSetupBlock& block) {
     if (!keys[i]) continue;
     Tick& last = layout.written[*keys[i]];
     last = std::max(last, events[i]->get_time());
-    layout.carried.insert(*keys[i]);
+    layout.carried.push_back(*keys[i]);
   }
+  SortOnce(layout.carried);
   return layout;
 }
 
@@ -409,7 +419,10 @@ SetupLayout CurrentSetupLayout() {
   BuildSetupBlock(every, true);
   STEP_COUNTER = counter;
   SetupLayout layout = LayoutOf(block);
-  for (auto& [key, tick] : LayoutOf(every).written) layout.carried.insert(key);
+  // What the block with every parameter carries: its keys alone.
+  for (const auto& key : SetupKeysOf(every.events()))
+    if (key) layout.carried.push_back(*key);
+  SortOnce(layout.carried);
   for (int part = 1; part <= kParts; ++part)
     layout.drumNotesCarried[static_cast<std::size_t>(part - 1)] =
         Present_Channel[part] != 0 && Parte[part].DrumPart;
@@ -417,7 +430,7 @@ SetupLayout CurrentSetupLayout() {
 }
 
 bool SetupLayout::Carries(const SetupKey& key) const {
-  if (carried.contains(key)) return true;
+  if (std::binary_search(carried.begin(), carried.end(), key)) return true;
   if (key.kind != SetupKey::Kind::Nrpn || !drumNotesCarried[key.channel & 0x0F]) return false;
   const auto target = FindNrpn(key.number, key.sub);
   return target && ScopeOf(target->field) == FieldScope::DrumNote && DrumNoteHasItsOwnNumbers(target->index);

@@ -18,7 +18,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "engine/MidiEvents.h"
@@ -81,7 +80,7 @@ struct SetupKey {
 // superseded all the same).
 struct SetupLayout {
   std::map<SetupKey, Tick> written;
-  std::set<SetupKey> carried;
+  std::vector<SetupKey> carried;            // sorted, each once
   std::array<bool, 16> drumNotesCarried{};  // the channels of drum parts carry every drum note
   Tick end = -1;
 
