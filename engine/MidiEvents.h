@@ -239,16 +239,24 @@ class TMIDI_Container {
   void append_event(const TMIDI_Event& event);
   // The same for an event given as its record and, when it carries bytes,
   // those bytes: no event object is made.
-  void append_record(const EventRecord& record, std::string_view bytes = {}) {
+  // (The record comes by value: made in registers, it is stored once.)
+  void append_record(EventRecord record, std::string_view bytes = {}) {
     if (!Event_List.empty() && Event_List.back().time > record.time) {
       place_appended(record, bytes);
       return;
     }
-    EventRecord r = record;
-    if (r.carries_bytes()) r.text = store(bytes);
-    ++count_[(r.tag & 0x1F) - 1U];
-    last_index_ = Event_List.size();
-    Event_List.push_back(r);
+    if (record.carries_bytes()) record.text = store(bytes);
+    ++count_[(record.tag & 0x1F) - 1U];
+    last_index_ = kLastEvent;
+    // Field by field: a copy of the whole record would read it back from
+    // where it was just assembled byte by byte.
+    EventRecord& r = Event_List.emplace_back();
+    r.time = record.time;
+    r.text = record.text;
+    r.tag = record.tag;
+    r.type = record.type;
+    r.value = record.value;
+    r.speed = record.speed;
   }
   void append_event(const EventPtr& event) {
     if (event) append_event(*event);
@@ -316,7 +324,10 @@ class TMIDI_Container {
   std::uint8_t denom_ = 2;
   int bpm_ = 0;
   std::uint32_t tempo_ = 500000;
-  std::size_t last_index_ = 0;           // where the last event went: the next search starts here
+  // Where the last event went: the next search starts here (kLastEvent: at
+  // the last event, so that the whole list is searched).
+  static constexpr std::size_t kLastEvent = static_cast<std::size_t>(-1);
+  std::size_t last_index_ = 0;
   std::array<std::size_t, 16> count_{};  // the events of each channel
 };
 
