@@ -17,8 +17,6 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
-#include <cstdio>
-#include <limits>
 
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
@@ -33,7 +31,6 @@
 namespace shell {
 
 namespace fs = std::filesystem;
-using engine::Byte;
 using engine::TColor;
 
 namespace {
