@@ -1,15 +1,13 @@
 #include "shell/IniText.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <system_error>
 #include <utility>
+
+#include "platform/SafeFile.h"
 
 namespace shell {
 
@@ -31,19 +29,6 @@ std::string Trim(std::string_view s, const char* blanks = " \t") {
 
 // What a key file's line is trimmed of.
 constexpr const char* kLineBlanks = " \t\r";
-
-// Writes all of `text` to `fd` and waits until it is on the disk.
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR)
-      return false;
-  }
-  return ::fsync(fd) == 0;
-}
 
 }  // namespace
 
@@ -80,29 +65,7 @@ std::optional<std::vector<std::string>> ReadTextLines(const fs::path& file) {
 }
 
 bool WriteTextFileSafely(const fs::path& file, const std::string& text) {
-  if (file.empty() || !file.has_filename()) return false;
-  fs::path temporary = file;
-  temporary += ".writing~";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;  // whatever stands under that name is not ours
-  const bool written = WriteAll(fd, text);
-  const bool closed = ::close(fd) == 0;
-  std::error_code ec;
-  if (written && closed) fs::rename(temporary, file, ec);
-  if (!written || !closed || ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return false;
-  }
-  // The folder's entry reaches the disk too (best effort).
-  fs::path folder = file.parent_path();
-  if (folder.empty()) folder = ".";
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  return !platform::ReplaceFileSafely(file, text, platform::FileDurability::Kept);
 }
 
 std::optional<long long> ParseWholeNumber(const std::string& text) {

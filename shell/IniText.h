@@ -27,9 +27,10 @@ std::optional<std::string> ReadTextFile(const std::filesystem::path& file);
 // The lines of a text file (ReadTextFile, SplitTextLines).
 std::optional<std::vector<std::string>> ReadTextLines(const std::filesystem::path& file);
 
-// Writes `text` as `file`: first beside it under a temporary name, which
-// reaches the disk and is then renamed over the file. False when anything
-// fails; the file as it was then stays untouched.
+// Writes `text` as `file` the way a song is saved (platform::ReplaceFileSafely:
+// a temporary beside it that reaches the disk and is renamed over it, through
+// links, keeping its permissions). False when anything fails; the file as it
+// was then stays untouched.
 bool WriteTextFileSafely(const std::filesystem::path& file, const std::string& text);
 
 // A whole number in decimal, optionally signed, with blanks allowed before

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QUrl>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "engine/GlobalVar.h"
 #include "platform/DataFolders.h"
+#include "platform/SafeFile.h"
 #include "shell/FileHistory.h"
 #include "shell/IniText.h"
 #include "tests/support/TestSupport.h"
@@ -157,7 +159,11 @@ TEST_F(FileHistoryTest, UnwritableFileKeepsTheListAndTheOldFile) {
   history.FillMenuHistory();
   history.AddHistoryFile("/a.mid");
   const std::string before = ReadText(dir / "FileHistory.ini");
-  fs::create_directory(dir / "FileHistory.ini.writing~");
+  // The folder refuses new files.
+  const platform::safefile_testing::ScopedFaults faults(
+      [](platform::safefile_testing::Step step, std::size_t) {
+        return step == platform::safefile_testing::Step::Create ? EACCES : 0;
+      });
   history.AddHistoryFile("/b.mid");
   EXPECT_EQ(history.Entries(), (Paths{"/a.mid", "/b.mid"}));
   EXPECT_EQ(ReadText(dir / "FileHistory.ini"), before);

@@ -14,6 +14,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
+#include "platform/SafeFile.h"
 #include "platform/gui/Graphics.h"
 #include "shell/FileHistory.h"
 #include "shell/Preferences.h"
@@ -509,8 +511,11 @@ TEST_F(PreferencesTest, CheckBoxesChooseTheSectionsWritten) {
 // complete: a write that fails leaves the old file as it was.
 TEST_F(PreferencesTest, FailedWriteKeepsTheOldFile) {
   WriteIni("[SETUPPROGRAM]\n3\n");
-  // Something that is not ours stands where the new file would be written.
-  fs::create_directory(dir / "Editor.ini.writing~");
+  // The folder refuses new files.
+  const platform::safefile_testing::ScopedFaults faults(
+      [](platform::safefile_testing::Step step, std::size_t) {
+        return step == platform::safefile_testing::Step::Create ? EACCES : 0;
+      });
   SetUnusualSettings();
   shell::TPreference dialog;
 
@@ -521,7 +526,6 @@ TEST_F(PreferencesTest, FailedWriteKeepsTheOldFile) {
   EXPECT_FALSE(dialog.SavePreferences(true));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Error: File .ini not saved."});
   EXPECT_EQ(ReadText(Ini()), "[SETUPPROGRAM]\n3\n");
-  EXPECT_TRUE(fs::is_directory(dir / "Editor.ini.writing~"));  // left alone
   EXPECT_TRUE(dialog.pbarsave().isHidden());
 }
 
@@ -531,7 +535,8 @@ TEST_F(PreferencesTest, SaveReplacesTheOldFileAndLeavesNoTemporaryFile) {
   shell::TPreference dialog;
   ASSERT_TRUE(dialog.SavePreferences(false));
   EXPECT_EQ(ReadText(Ini()), shell::EditorIniText({}, engine::ColorDisplayBG, engine::ColorDisplayBAR));
-  EXPECT_FALSE(fs::exists(dir / "Editor.ini.writing~"));
+  for (const auto& entry : fs::directory_iterator(Ini().parent_path()))
+    EXPECT_FALSE(platform::IsTemporaryNameOf(Ini(), entry.path())) << entry.path();
 }
 
 // ---- The dialog
