@@ -394,8 +394,7 @@ struct SongFile {
   std::string failure;  // the message for a file that cannot be read, else empty
 };
 
-// Only a plain file is a song: a folder, a pipe or a device is refused before
-// anything is read from it (opening does not wait for a pipe's writer).
+// The message for a file that cannot be read, from the system's error.
 std::string CannotRead(const std::filesystem::path& FileName, int error) {
   const std::string name = FileName.string();
   switch (error) {
@@ -413,7 +412,9 @@ std::string CannotRead(const std::filesystem::path& FileName, int error) {
 }
 
 // The file's bytes, read at once into a buffer of the file's size (a file
-// that grows meanwhile is read to its end).
+// that grows meanwhile is read to its end). Only a plain file is a song: a
+// folder, a pipe or a device is refused before anything is read from it, and
+// opening does not wait for a pipe's writer.
 SongFile ReadSongFile(const std::filesystem::path& FileName) {
   SongFile file;
   const int fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -429,6 +430,8 @@ SongFile ReadSongFile(const std::filesystem::path& FileName) {
                           : "Cannot read " + FileName.string() + ": it is not a plain file.";
     return file;
   }
+  // A plain file is read as any other: waiting is no concern for it.
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   std::vector<std::uint8_t>& bytes = file.bytes;
   if (info.st_size > 0) bytes.resize(static_cast<std::size_t>(info.st_size));
   // The file's size in one read; what a growing file holds beyond it comes
