@@ -9,6 +9,7 @@
 
 #include "midi/OutputPort.h"
 #include "platform/MessageBox.h"
+#include "platform/SafeFile.h"
 #include "platform/gui/QtFileDialog.h"
 #include "platform/gui/QtMessageBox.h"
 #include "shell/FileHistory.h"
@@ -17,6 +18,8 @@
 #include "shell/TransportBar.h"
 
 int main(int argc, char** argv) {
+  // A file-size limit fails the save that exceeds it, with a message.
+  platform::IgnoreFileSizeSignal();
   QApplication app(argc, argv);
   platform::InstallQtMessageBoxHandler();
   platform::InstallQtFileDialogHandler();

@@ -428,18 +428,54 @@ bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
 
 namespace {
 
-// The file's bytes, read at once into a buffer of the file's size (a file
-// that grows meanwhile is read to its end); a file that cannot be opened or
-// read gives none and is refused as not a song.
-std::vector<std::uint8_t> ReadSongFile(const std::filesystem::path& FileName) {
+// What reading a song file gave: its bytes, or why there are none.
+struct SongFile {
   std::vector<std::uint8_t> bytes;
-  const int fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
+  std::string failure;  // the message for a file that cannot be read, else empty
+};
+
+// The message for a file that cannot be read, from the system's error.
+std::string CannotRead(const std::filesystem::path& FileName, int error) {
+  const std::string name = FileName.string();
+  switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+      return "File not found: " + name;
+    case EISDIR:
+      return "Cannot read " + name + ": it is a folder.";
+    case EACCES:
+    case EPERM:
+      return "Cannot read " + name + ": permission denied.";
+    default:
+      return "Cannot read " + name + ".";
+  }
+}
+
+// The file's bytes, read at once into a buffer of the file's size (a file
+// that grows meanwhile is read to its end). Only a plain file is a song: a
+// folder, a pipe or a device is refused before anything is read from it, and
+// opening does not wait for a pipe's writer.
+SongFile ReadSongFile(const std::filesystem::path& FileName) {
+  SongFile file;
+  const int fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    file.failure = CannotRead(FileName, errno);
+    return file;
+  }
   struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    bytes.resize(static_cast<std::size_t>(info.st_size));
-  // The file's size in one read; what a growing file or a pipe holds beyond
-  // it comes in chunks.
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool folder = S_ISDIR(info.st_mode);
+    ::close(fd);
+    file.failure = folder ? CannotRead(FileName, EISDIR)
+                          : "Cannot read " + FileName.string() + ": it is not a plain file.";
+    return file;
+  }
+  // A plain file is read as any other: waiting is no concern for it.
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::vector<std::uint8_t>& bytes = file.bytes;
+  if (info.st_size > 0) bytes.resize(static_cast<std::size_t>(info.st_size));
+  // The file's size in one read; what a growing file holds beyond it comes
+  // in chunks.
   std::size_t done = 0;
   std::uint8_t chunk[1 << 14];
   for (;;) {
@@ -452,25 +488,37 @@ std::vector<std::uint8_t> ReadSongFile(const std::filesystem::path& FileName) {
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      done = 0;
+      file.failure = CannotRead(FileName, errno);
       break;
     }
   }
   ::close(fd);
-  bytes.resize(done);
-  return bytes;
+  bytes.resize(file.failure.empty() ? done : 0);
+  return file;
 }
 
 }  // namespace
 
 bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch) {
-  return OpenMidifileFromBytes(ReadSongFile(FileName), Reset_Ch);
+  SongFile file = ReadSongFile(FileName);
+  if (!file.failure.empty()) {
+    fsMidifileOpen = false;
+    song = OpenSong{};
+    platform::MessageBox(file.failure);
+    return false;
+  }
+  return OpenMidifileFromBytes(std::move(file.bytes), Reset_Ch);
 }
 
 bool CheckMidifile(const std::filesystem::path& FileName) {
+  const SongFile file = ReadSongFile(FileName);
+  if (!file.failure.empty()) {
+    platform::MessageBox(file.failure);
+    return false;
+  }
   TMIDI_MT_HEADER_LE header;
   std::vector<TrackSpan> tracks;
-  return CheckFile(ReadSongFile(FileName), header, tracks);
+  return CheckFile(file.bytes, header, tracks);
 }
 
 void ReleaseMidifileBytes() {

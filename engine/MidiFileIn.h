@@ -60,7 +60,10 @@ extern bool fsTempoMetaPresente;
 // Loads and checks the file and prepares the track states; clears
 // Present_Channel when Reset_Ch. Shows "Not valid Midifile." or
 // "Header track n°: N not valid." and returns false for a file that is not a
-// Standard MIDI File (or cannot be read); nothing of the model is touched then.
+// Standard MIDI File; nothing of the model is touched then. A file that
+// cannot be read is reported as such ("File not found: <name>", or "Cannot
+// read <name>" and why: a folder, not a plain file, no permission) and
+// returns false the same way; only a plain file is ever read.
 bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch);
 // The same from a song already in memory.
 bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch);

@@ -1,11 +1,7 @@
 #include "engine/MidiFileOut.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -14,7 +10,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <utility>
 
 namespace engine {
@@ -228,47 +223,6 @@ TrackWriter tempo_track(const TMIDI_Container& container, std::uint8_t num, std:
   return track;
 }
 
-// Writes `bytes` as `file` and, when `sync`, waits until they are on the
-// disk; the reason of a failure, or nothing. A file that was created and then failed is
-// removed; a file that could not be created (whatever stands under that name)
-// is left alone.
-std::optional<std::string> WriteFileBytes(const std::filesystem::path& file,
-                                          std::span<const std::span<const std::uint8_t>> pieces, bool sync) {
-  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return "the file cannot be created (" + std::string(std::strerror(errno)) + ")";
-  std::optional<std::string> failure;
-  for (const std::span<const std::uint8_t> bytes : pieces) {
-    std::size_t done = 0;
-    while (done < bytes.size() && !failure) {
-      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-      if (n > 0)
-        done += static_cast<std::size_t>(n);
-      else if (n < 0 && errno != EINTR)
-        failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
-    }
-    if (failure) break;
-  }
-  if (!failure && sync && ::fsync(fd) != 0)
-    failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
-  if (::close(fd) != 0 && !failure)
-    failure = "the file cannot be written (" + std::string(std::strerror(errno)) + ")";
-  if (failure) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-  }
-  return failure;
-}
-
-// After a rename: the folder's entry reaches the disk too (best effort).
-void SyncFolder(const std::filesystem::path& file) {
-  std::filesystem::path folder = file.parent_path();
-  if (folder.empty()) folder = ".";
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // A song encoded as pieces in file order: the file is their concatenation.
 // Points into itself, so it stays where it was made.
 struct EncodedSong {
@@ -336,20 +290,9 @@ void TMIDI_Out_File::save(const TMIDI_Container& container, std::uint16_t RES, s
     throw MidiFileWriteError(filename_, e.what());
   }
 
-  // Written beside the target, then renamed over it.
-  std::filesystem::path temporary = filename_;
-  temporary += ".writing~";
-  if (std::optional<std::string> failure =
-          WriteFileBytes(temporary, song->pieces, durability_ == Durability::Kept))
+  // Written beside the target, then renamed over it (platform/SafeFile.h).
+  if (std::optional<std::string> failure = platform::ReplaceFileSafely(filename_, song->pieces, durability_))
     throw MidiFileWriteError(filename_, *failure);
-  std::error_code ec;
-  std::filesystem::rename(temporary, filename_, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    throw MidiFileWriteError(filename_, ec.message());
-  }
-  if (durability_ == Durability::Kept) SyncFolder(filename_);
 }
 
 }  // namespace engine

@@ -6,8 +6,8 @@
 // No running status: every channel event carries its status byte.
 //
 // A write never leaves a half-written file in place of a good one: the file
-// is written beside the target under a temporary name and renamed over the
-// target only when every byte was written. Any failure throws
+// is replaced as platform::ReplaceFileSafely does it (through links, keeping
+// its permissions, refusing a protected file). Any failure throws
 // MidiFileWriteError; the target and the container are then unchanged.
 // A song the user keeps is also on the disk before the write returns; a
 // scratch file (the working copy, which the program writes again at will)
@@ -21,6 +21,7 @@
 
 #include "engine/MidiEvents.h"
 #include "engine/MidiFileIn.h"
+#include "platform/SafeFile.h"
 
 namespace engine {
 
@@ -38,7 +39,7 @@ class MidiFileWriteError : public std::runtime_error {
 // container. Constructing it touches no file.
 class TMIDI_Out_File {
  public:
-  enum class Durability { Kept, Scratch };
+  using Durability = platform::FileDurability;
   explicit TMIDI_Out_File(std::filesystem::path filename, Durability durability = Durability::Kept);
 
   // Writes the whole file for `container` with division `RES` and the time

@@ -386,7 +386,12 @@ void TMidiData::Open() {
     std::ifstream in(fFileName, std::ios::binary);
     if (!in || std::filesystem::is_directory(fFileName))
       throw EFOpenError("Unable to open " + fFileName.string());
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    try {
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure&) {
+      throw EFOpenError("Unable to open " + fFileName.string());
+    }
+    if (in.bad()) throw EFOpenError("Unable to open " + fFileName.string());
   }
   Load(bytes, riff);
   // The working name of a RIFF song is the same name with the extension .MID.

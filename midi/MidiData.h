@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -57,9 +58,16 @@ struct TMidiEventData {
 enum class TFindEventType { feFirst, feLast, feAny };
 
 // One track: event records sorted by tick, the end of track normally last.
+//
+// A track read from a file holds as many events as its chunk can carry: every
+// event takes at least two bytes (its delta time and one more), so a chunk of
+// N bytes gives at most N / 2 records, counted before any is stored. The
+// records of a song thus take memory in proportion to the file's size, and
+// the record indexes stay within kMaxEvents.
 class TMidiTrackStream {
  public:
-  static constexpr int kMaxEvents = 100000;
+  // The most records a track ever holds: indexes and partner links are int.
+  static constexpr int kMaxEvents = std::numeric_limits<std::int32_t>::max() - 1;
 
   explicit TMidiTrackStream(int maxEvents = kMaxEvents);
 

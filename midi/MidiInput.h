@@ -34,9 +34,9 @@ void InitRecordTrack(TMidiTrackStream& track, const std::string& name, std::uint
 class TMidiInput {
  public:
   static constexpr int kMaxPorts = 8;
-  static constexpr int kNoEchoPort = -2;  // device number of "no echo port"
-  static constexpr int kNoOverride = -1;  // ChannelOverride: none
-  static constexpr int kRecordEvents = TMidiTrackStream::kMaxEvents;
+  static constexpr int kNoEchoPort = -2;        // device number of "no echo port"
+  static constexpr int kNoOverride = -1;        // ChannelOverride: none
+  static constexpr int kRecordEvents = 100000;  // the most events one take holds
 
   TMidiInput();
   // Closes the ports, stops recording and frees the takes.

@@ -13,6 +13,8 @@
 #include "platform/DataFolders.h"
 #include "platform/MessageBox.h"
 #include "shell/IniText.h"
+#include "shell/settings/HistoryIni.h"
+#include "shell/settings/SettingsFile.h"
 
 namespace shell {
 
@@ -20,13 +22,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kSection = "History";
-constexpr const char* kEntryKey = "FileHistory";
-constexpr const char* kLastDirectoryKey = "LastDirectory";
-
-// The song's path as an item holds it.
+// The song's path as an item holds it: its bytes as they are, whatever the
+// text encoding of the name.
 fs::path ItemFile(const QAction& item) {
-  return fs::path(item.data().toString().toStdString());
+  return fs::path(item.data().toByteArray().toStdString());
 }
 
 }  // namespace
@@ -44,10 +43,10 @@ void TMenuFileHistory::SetFilesInList(int n) {
 }
 
 void TMenuFileHistory::SetItemFile(QAction& item, const fs::path& file) {
-  const QString path = QString::fromStdString(file.string());
-  item.setData(path);
+  const std::string path = file.string();
+  item.setData(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
   // A "&" in the name is part of the name, not a hot key.
-  QString caption = path;
+  QString caption = QString::fromStdString(path);
   caption.replace("&", "&&");
   item.setText(caption);
 }
@@ -74,17 +73,22 @@ void TMenuFileHistory::FillMenuHistory() {
     MenuHist.push_back(item);
   }
 
-  const IniKeyFile ini(FHistoryListFile);
-  for (int k = 1; k <= FFilesInList; ++k) {
-    const std::string entry = ini.ReadString(kSection, kEntryKey + std::to_string(k), "");
-    if (entry.empty()) continue;
+  const SettingsFileText read = ReadSettingsFile(FHistoryListFile);
+  const IniKeyFile ini(FHistoryListFile, read.text);
+  const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
+  const FileHistoryReading r = ReadFileHistory(ini, FFilesInList, programFolder);
+  for (const std::string& entry : r.list.entries) {
     QAction* item = MenuHist[static_cast<std::size_t>(FActualFilesInList)];
     SetItemFile(*item, entry);
     if (FMenuForList) FMenuForList->addAction(item);
     ++FActualFilesInList;
   }
-  const std::string programFolder = QCoreApplication::applicationDirPath().toStdString();
-  FLastDirectory = ini.ReadString(kSection, kLastDirectoryKey, programFolder);
+  FLastDirectory = r.list.lastDirectory;
+  // A damaged file is kept aside, and then the list read from it is written
+  // as a good file (so that the damage is told of once).
+  if (read.state == SettingsFileText::State::Unreadable ||
+      (read.state == SettingsFileText::State::Read && r.damaged))
+    if (KeepDamagedSettingsFile(FHistoryListFile, read)) FinalizeToFile();
 }
 
 std::vector<fs::path> TMenuFileHistory::Entries() const {
@@ -100,7 +104,9 @@ QAction* TMenuFileHistory::Item(int k) const {
 }
 
 void TMenuFileHistory::AddHistoryFile(const fs::path& FileName) {
-  if (FileName.empty()) return;
+  // A name with a line break cannot be kept in the file (it would read back
+  // as other lines): it is not listed.
+  if (FileName.empty() || !IniKeyFile::Storable(FileName.string())) return;
   if (MenuHist.empty()) FillMenuHistory();  // the items come before the first entry
   for (int k = 0; k < FActualFilesInList; ++k)
     if (ItemFile(*MenuHist[static_cast<std::size_t>(k)]) == FileName) return;
@@ -121,13 +127,10 @@ void TMenuFileHistory::AddHistoryFile(const fs::path& FileName) {
 
 bool TMenuFileHistory::FinalizeToFile() const {
   IniKeyFile ini(FHistoryListFile);
-  for (int k = 1; k <= FFilesInList; ++k) {
-    const std::string entry = k <= FActualFilesInList
-                                  ? ItemFile(*MenuHist[static_cast<std::size_t>(k - 1)]).string()
-                                  : std::string();
-    ini.WriteString(kSection, kEntryKey + std::to_string(k), entry);
-  }
-  ini.WriteString(kSection, kLastDirectoryKey, FLastDirectory.string());
+  FileHistoryList list;
+  for (const fs::path& entry : Entries()) list.entries.push_back(entry.string());
+  list.lastDirectory = FLastDirectory.string();
+  WriteFileHistory(ini, list, FFilesInList);
   return ini.UpdateFile();
 }
 

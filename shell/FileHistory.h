@@ -27,7 +27,10 @@ namespace shell {
 //
 // FileHistory.ini holds one section "History" with the keys "FileHistory1" ..
 // "FileHistory<FilesInList>" (entries oldest first, keys without an entry
-// empty) and "LastDirectory".
+// empty) and "LastDirectory" (shell/settings/HistoryIni.h). A damaged or
+// unreadable file is kept as "FileHistory.ini.bad" when it is read, for the
+// start-up notice (shell/settings/SettingsFile.h), and the list read from it
+// is written again at once as a good file.
 class TMenuFileHistory : public QObject {
  public:
   static constexpr int kMaxFilesInList = 16;
@@ -66,7 +69,8 @@ class TMenuFileHistory : public QObject {
   // the program's executable. Running it again starts the list afresh.
   void FillMenuHistory();
   // A song was opened: it joins the list (the oldest drops out of a full
-  // list); a song already listed changes nothing. The file is written.
+  // list); a song already listed, or one whose name holds a line break,
+  // changes nothing. The file is written.
   void AddHistoryFile(const std::filesystem::path& FileName);
   // Writes the file; false when it could not be written (the file then stays
   // as it was).

@@ -1,15 +1,13 @@
 #include "shell/IniText.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <system_error>
 #include <utility>
+
+#include "platform/SafeFile.h"
 
 namespace shell {
 
@@ -22,67 +20,52 @@ bool SameText(const std::string& a, const std::string& b) {
                     [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
-std::string Trim(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t");
-  return s.substr(first, last - first + 1);
+std::string Trim(std::string_view s, const char* blanks = " \t") {
+  const auto first = s.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(blanks);
+  return std::string(s.substr(first, last - first + 1));
 }
 
-// Writes all of `text` to `fd` and waits until it is on the disk.
-bool WriteAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n > 0)
-      done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno != EINTR)
-      return false;
-  }
-  return ::fsync(fd) == 0;
-}
+// What a key file's line is trimmed of.
+constexpr const char* kLineBlanks = " \t\r";
 
 }  // namespace
 
-std::optional<std::vector<std::string>> ReadTextLines(const fs::path& file) {
-  std::error_code ec;
-  if (fs::is_directory(file, ec)) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
+std::vector<std::string> SplitTextLines(std::string_view text) {
   std::vector<std::string> lines;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    line.clear();
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    while (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
   }
   return lines;
 }
 
-bool WriteTextFileSafely(const fs::path& file, const std::string& text) {
-  if (file.empty() || !file.has_filename()) return false;
-  fs::path temporary = file;
-  temporary += ".writing~";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;  // whatever stands under that name is not ours
-  const bool written = WriteAll(fd, text);
-  const bool closed = ::close(fd) == 0;
+std::optional<std::string> ReadTextFile(const fs::path& file) {
   std::error_code ec;
-  if (written && closed) fs::rename(temporary, file, ec);
-  if (!written || !closed || ec) {
-    std::error_code ignored;
-    fs::remove(temporary, ignored);
-    return false;
-  }
-  // The folder's entry reaches the disk too (best effort).
-  fs::path folder = file.parent_path();
-  if (folder.empty()) folder = ".";
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return true;
+  if (!fs::is_regular_file(file, ec)) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text(kMaxSettingsFileSize + 1, '\0');
+  in.read(text.data(), static_cast<std::streamsize>(text.size()));
+  if (in.bad()) return std::nullopt;
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  if (text.size() > kMaxSettingsFileSize) return std::nullopt;
+  return text;
+}
+
+std::optional<std::vector<std::string>> ReadTextLines(const fs::path& file) {
+  const auto text = ReadTextFile(file);
+  if (!text) return std::nullopt;
+  return SplitTextLines(*text);
+}
+
+bool WriteTextFileSafely(const fs::path& file, const std::string& text) {
+  return !platform::ReplaceFileSafely(file, text, platform::FileDurability::Kept);
 }
 
 std::optional<long long> ParseWholeNumber(const std::string& text) {
@@ -103,32 +86,42 @@ std::optional<long long> ParseWholeNumber(const std::string& text) {
 // ---- IniKeyFile
 
 IniKeyFile::IniKeyFile(fs::path file) : file_(std::move(file)) {
-  const auto lines = ReadTextLines(file_);
-  if (!lines) return;
-  Section* current = nullptr;
-  for (const std::string& line : *lines) {
-    const std::string t = Trim(line);
+  if (const auto text = ReadTextFile(file_)) parse(*text);
+}
+
+IniKeyFile::IniKeyFile(fs::path file, std::string_view text) : file_(std::move(file)) {
+  parse(text);
+}
+
+void IniKeyFile::parse(std::string_view text) {
+  std::optional<std::size_t> current;  // index of the section being read
+  for (const std::string& line : SplitTextLines(text)) {
+    const std::string t = Trim(line, kLineBlanks);
     if (t.empty() || t.front() == ';') continue;
-    if (t.front() == '[' && t.back() == ']') {
+    if (t.front() == '[' && t.back() == ']' && t.size() >= 2) {
       const std::string name = t.substr(1, t.size() - 2);
       const auto it = std::find_if(sections_.begin(), sections_.end(),
                                    [&](const Section& s) { return SameText(s.name, name); });
-      if (it == sections_.end()) {
-        sections_.push_back({name, {}});
-        current = &sections_.back();
-      } else {
-        current = &*it;
-      }
+      current = static_cast<std::size_t>(it - sections_.begin());
+      if (it == sections_.end()) sections_.push_back({name, {}});
       continue;
     }
     const auto eq = line.find('=');
-    if (!current || eq == std::string::npos) continue;
-    const std::string key = Trim(line.substr(0, eq));
+    if (!current || eq == std::string::npos) {
+      ++stray_;
+      continue;
+    }
+    const std::string key = Trim(std::string_view(line).substr(0, eq), kLineBlanks);
     const std::string value = line.substr(eq + 1);
-    const auto it = std::find_if(current->entries.begin(), current->entries.end(),
-                                 [&](const Entry& e) { return SameText(e.key, key); });
-    if (it == current->entries.end()) current->entries.push_back({key, value});
+    std::vector<Entry>& entries = sections_[*current].entries;
+    const auto it =
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return SameText(e.key, key); });
+    if (it == entries.end()) entries.push_back({key, value});
   }
+}
+
+bool IniKeyFile::Storable(std::string_view value) {
+  return value.find('\n') == std::string_view::npos && (value.empty() || value.back() != '\r');
 }
 
 const IniKeyFile::Section* IniKeyFile::find(const std::string& name) const {
@@ -152,12 +145,13 @@ void IniKeyFile::WriteString(const std::string& section, const std::string& key,
     sections_.push_back({section, {}});
     s = std::prev(sections_.end());
   }
+  const std::string kept = Storable(value) ? value : std::string();
   for (Entry& e : s->entries)
     if (SameText(e.key, key)) {
-      e.value = value;
+      e.value = kept;
       return;
     }
-  s->entries.push_back({key, value});
+  s->entries.push_back({key, kept});
 }
 
 std::string IniKeyFile::Text() const {

@@ -52,6 +52,7 @@
 #include "shell/Splash.h"
 #include "shell/TakeWindow.h"
 #include "shell/TransportBar.h"
+#include "shell/settings/SettingsFile.h"
 
 namespace shell {
 
@@ -167,6 +168,8 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   Inizializzazione_variabili_globali();
   // The channel mixer sets its flag when it is made; until then there is none.
   GlobalMixerOn = false;
+  // Settings files found damaged from here on are told of at the first showing.
+  ForgetDamagedSettingsFiles();
   buildFileHistory();
 
   TrackOutputs1.SetMidiData(&MidiData1);
@@ -977,6 +980,9 @@ void TMain::showEvent(QShowEvent* event) {
 
 void TMain::FormShow() {
   if (links.Carica_Valori_file_ini) links.Carica_Valori_file_ini();
+  // Once, when a settings file read at start-up was damaged.
+  if (const std::string notice = TakeDamagedSettingsNotice(); !notice.empty())
+    platform::MessageBox(notice, {}, platform::MB_OK | platform::MB_ICONWARNING);
   ConfigurationClick(PROGRAM_CONFIG);
   Button1Click();
   if (QMdiSubWindow* mixer = ToolSubWindow(ToolWindow::ChannelMixer)) mixer->show();

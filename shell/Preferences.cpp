@@ -17,8 +17,6 @@
 #include <QTabWidget>
 #include <QThread>
 #include <QVBoxLayout>
-#include <cstdio>
-#include <limits>
 
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
@@ -28,11 +26,11 @@
 #include "platform/gui/Graphics.h"
 #include "shell/FileHistory.h"
 #include "shell/IniText.h"
+#include "shell/settings/SettingsFile.h"
 
 namespace shell {
 
 namespace fs = std::filesystem;
-using engine::Byte;
 using engine::TColor;
 
 namespace {
@@ -42,169 +40,44 @@ QPointer<TPreference>& PreferenceInstance() {
   return instance;
 }
 
-// ---- Sections of Editor.ini
+// ---- Applying what Editor.ini gave
 
-constexpr const char* kColori = "COLORI";
-constexpr const char* kCompLayout = "COMPLAYOUT";
-constexpr const char* kOutMidiPort = "OUTMIDIPORT";
-constexpr const char* kDefSaveFolder = "DEFSAVEFOLDER";
-constexpr const char* kSetupProgram = "SETUPPROGRAM";
-constexpr const char* kArabicSets = "ARABICSETS";
-constexpr int kMemories = 9;
-constexpr int kNotes = 12;
-
-// Value lines of each section.
-int ValueLines(const std::string& section) {
-  if (section == kColori || section == kCompLayout || section == kDefSaveFolder) return 2;
-  if (section == kArabicSets) return 2 * kMemories;
-  return 1;
+fs::path DefaultSaveFolder() {
+  return engine::ProgDir / kDefaultSaveFolderName;
 }
 
-std::string Header(const std::string& section) {
-  return "[" + section + "]";
-}
-
-// The value lines of the first section whose header is `section`'s: lines
-// past the end of the file read as empty. Nothing when the file lacks it.
-std::optional<std::vector<std::string>> SectionLines(const std::vector<std::string>& lines,
-                                                     const std::string& section) {
-  const std::string header = Header(section);
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (lines[i] != header) continue;
-    std::vector<std::string> values;
-    for (int k = 1; k <= ValueLines(section); ++k) {
-      const std::size_t at = i + static_cast<std::size_t>(k);
-      values.push_back(at < lines.size() ? lines[at] : std::string());
-    }
-    return values;
-  }
-  return std::nullopt;
-}
-
-// A colour as written: the window system's signed colour value.
-std::optional<TColor> ParseColour(const std::string& text) {
-  const auto n = ParseWholeNumber(text);
-  if (!n || *n < std::numeric_limits<std::int32_t>::min() || *n > std::numeric_limits<std::uint32_t>::max())
-    return std::nullopt;
-  return static_cast<TColor>(static_cast<std::uint32_t>(*n));
-}
-
-std::string ColourText(TColor colour) {
-  return std::to_string(static_cast<std::int32_t>(colour));
-}
-
-engine::TAlterazioni DefaultMemory() {
-  engine::TAlterazioni m;
-  m.NotaAlterata.fill(false);
-  m.ValoreAlterazione.fill(kDefaultAlterazione);
-  return m;
-}
-
-// One scale memory from its two lines; nothing when the flags line is short,
-// or the values line is short or holds anything but 3-digit values up to 127.
-std::optional<engine::TAlterazioni> ParseMemory(const std::string& flags, const std::string& values) {
-  if (flags.size() < kNotes || values.size() < 3 * kNotes) return std::nullopt;
-  engine::TAlterazioni m;
-  for (std::size_t k = 0; k < kNotes; ++k) {
-    m.NotaAlterata[k] = flags[k] == '1';
-    int value = 0;
-    for (std::size_t d = 0; d < 3; ++d) {
-      const char c = values[3 * k + d];
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + (c - '0');
-    }
-    if (value > 127) return std::nullopt;
-    m.ValoreAlterazione[k] = static_cast<Byte>(value);
-  }
-  return m;
-}
-
-void SetSectionDefaults(const std::string& section) {
+// The settings of one section, from a reading of the file (which gives the
+// defaults for a section it lacks).
+void ApplySection(const std::string& section, const EditorIniReading& r) {
+  const EditorSettings& s = r.settings;
   if (section == kColori) {
-    engine::ColorDisplayBG = kDefaultColorDisplayBG;
-    engine::ColorDisplayBAR = kDefaultColorDisplayBAR;
+    engine::ColorDisplayBG = s.ColorDisplayBG;
+    engine::ColorDisplayBAR = s.ColorDisplayBAR;
   } else if (section == kCompLayout) {
-    engine::MixerGradSurface = true;
-    engine::MixerBtnGradSurface = true;
-  } else if (section == kDefSaveFolder) {
-    // The use-default flag keeps its value.
-    engine::MIDIFILE_SAVE_PATH = engine::ProgDir / kDefaultSaveFolderName;
-  } else if (section == kSetupProgram) {
-    engine::PROGRAM_CONFIG = 0;
-  } else if (section == kArabicSets) {
-    for (int m = 1; m <= kMemories; ++m) engine::Memorie_Alterazioni[m] = DefaultMemory();
-  }
-  // A missing [OUTMIDIPORT] leaves the device choice alone.
-}
-
-void ReadSection(const std::vector<std::string>& lines, const std::string& section) {
-  const auto values = SectionLines(lines, section);
-  if (!values) {
-    SetSectionDefaults(section);
-    return;
-  }
-  const std::vector<std::string>& v = *values;
-  if (section == kColori) {
-    engine::ColorDisplayBG = ParseColour(v[0]).value_or(kDefaultColorDisplayBG);
-    engine::ColorDisplayBAR = ParseColour(v[1]).value_or(kDefaultColorDisplayBAR);
-  } else if (section == kCompLayout) {
-    engine::MixerGradSurface = v[0] == "ON";
-    engine::MixerBtnGradSurface = v[1] == "ON";
-    if (engine::GlobalMixerOn) Aggiorna_LayOut_Finestre(1);
+    engine::MixerGradSurface = s.MixerGradSurface;
+    engine::MixerBtnGradSurface = s.MixerBtnGradSurface;
+    if (r.Found(section) && engine::GlobalMixerOn) Aggiorna_LayOut_Finestre(1);
   } else if (section == kOutMidiPort) {
-    // A device index that is not one leaves the device choice alone.
-    const auto n = ParseWholeNumber(v[0]);
-    if (!n || *n < 0 || *n > std::numeric_limits<int>::max()) return;
-    engine::MIDI_OUT_PORT = static_cast<int>(*n);
+    // A missing section, or a device index that is not one, leaves the
+    // device choice alone.
+    if (!r.portRead) return;
+    engine::MIDI_OUT_PORT = s.MidiOutPort;
     if (PreferenceHooks().MidiOpen) PreferenceHooks().MidiOpen(engine::MIDI_OUT_PORT);
   } else if (section == kDefSaveFolder) {
-    engine::USE_DEFAULT_FOLDER_FOR_SAVE = v[0] == "YES";
-    if (TPreference* p = Preference()) p->DefFolder().setChecked(engine::USE_DEFAULT_FOLDER_FOR_SAVE);
-    engine::MIDIFILE_SAVE_PATH = fs::path(v[1]);
+    engine::USE_DEFAULT_FOLDER_FOR_SAVE = s.UseDefaultFolder;
+    if (r.Found(section))
+      if (TPreference* p = Preference()) p->DefFolder().setChecked(engine::USE_DEFAULT_FOLDER_FOR_SAVE);
+    engine::MIDIFILE_SAVE_PATH = s.SaveFolder;
   } else if (section == kSetupProgram) {
-    if (v[0].size() == 1 && v[0][0] >= '0' && v[0][0] <= '4')
-      engine::PROGRAM_CONFIG = static_cast<Byte>(v[0][0] - '0');
+    engine::PROGRAM_CONFIG = s.ProgramConfig;
   } else if (section == kArabicSets) {
-    for (int m = 1; m <= kMemories; ++m) {
-      const std::size_t at = 2 * static_cast<std::size_t>(m - 1);
-      engine::Memorie_Alterazioni[m] = ParseMemory(v[at], v[at + 1]).value_or(DefaultMemory());
-    }
+    for (int m = 1; m <= kScaleMemories; ++m)
+      engine::Memorie_Alterazioni[m] = s.Memories[static_cast<std::size_t>(m - 1)];
   }
 }
 
-constexpr const char* kAllSections[] = {kColori,        kCompLayout,   kOutMidiPort,
-                                        kDefSaveFolder, kSetupProgram, kArabicSets};
-
-// Section texts, each with its line ends.
-std::string ColoursSection(TColor background, TColor bars) {
-  return Header(kColori) + "\n" + ColourText(background) + "\n" + ColourText(bars) + "\n";
-}
-std::string LayoutSection() {
-  return Header(kCompLayout) + "\n" + (engine::MixerGradSurface ? "ON" : "OFF") + "\n" +
-         (engine::MixerBtnGradSurface ? "ON" : "OFF") + "\n";
-}
-std::string PortSection() {
-  return Header(kOutMidiPort) + "\n" + std::to_string(engine::MIDI_OUT_PORT) + "\n";
-}
-std::string FolderSection() {
-  return Header(kDefSaveFolder) + "\n" + (engine::USE_DEFAULT_FOLDER_FOR_SAVE ? "YES" : "NO") + "\n" +
-         engine::MIDIFILE_SAVE_PATH.string() + "\n";
-}
-std::string ProgramSection() {
-  return Header(kSetupProgram) + "\n" + std::to_string(engine::PROGRAM_CONFIG) + "\n";
-}
-std::string MemoryLines(const engine::TAlterazioni& m) {
-  std::string flags, values;
-  for (std::size_t k = 0; k < kNotes; ++k) {
-    flags += m.NotaAlterata[k] ? '1' : '0';
-    char digits[8];
-    std::snprintf(digits, sizeof digits, "%03u", static_cast<unsigned>(m.ValoreAlterazione[k]));
-    values += digits;
-  }
-  return flags + "\n" + values + "\n";
-}
-bool WritesArabicSets(const EditorIniSections& sections) {
-  return engine::PROGRAM_CONFIG != 0 && sections.ArabicSets;
+EditorIniReading ReadEditorIni(const std::vector<std::string>& lines) {
+  return ParseEditorIni(lines, CurrentEditorSettings(), DefaultSaveFolder());
 }
 
 }  // namespace
@@ -222,58 +95,56 @@ fs::path EditorIniPath() {
   return engine::ProgDir.empty() ? fs::path(kEditorIniName) : engine::ProgDir / kEditorIniName;
 }
 
+EditorSettings CurrentEditorSettings() {
+  EditorSettings s;
+  s.ColorDisplayBG = engine::ColorDisplayBG;
+  s.ColorDisplayBAR = engine::ColorDisplayBAR;
+  s.MixerGradSurface = engine::MixerGradSurface;
+  s.MixerBtnGradSurface = engine::MixerBtnGradSurface;
+  s.MidiOutPort = engine::MIDI_OUT_PORT;
+  s.UseDefaultFolder = engine::USE_DEFAULT_FOLDER_FOR_SAVE;
+  s.SaveFolder = engine::MIDIFILE_SAVE_PATH;
+  s.ProgramConfig = engine::PROGRAM_CONFIG;
+  for (int m = 1; m <= kScaleMemories; ++m)
+    s.Memories[static_cast<std::size_t>(m - 1)] = engine::Memorie_Alterazioni[m];
+  return s;
+}
+
 // ---- Reading
 
-void ReadEditorIniLines(const std::vector<std::string>& lines) {
-  for (const char* section : kAllSections) ReadSection(lines, section);
+EditorIniReading ReadEditorIniLines(const std::vector<std::string>& lines) {
+  const EditorIniReading r = ReadEditorIni(lines);
+  for (const char* section : kEditorIniSections) ApplySection(section, r);
+  return r;
 }
 
 void Carica_Valori_file_ini() {
-  const auto lines = ReadTextLines(EditorIniPath());
-  if (!lines) {
-    for (const char* section : kAllSections) SetSectionDefaults(section);
+  const fs::path file = EditorIniPath();
+  const SettingsFileText read = ReadSettingsFile(file);
+  if (read.state != SettingsFileText::State::Read) {
+    // Missing or unreadable: every default (a reading of nothing).
+    ReadEditorIniLines({});
+    if (read.state == SettingsFileText::State::Unreadable) KeepDamagedSettingsFile(file, read);
     return;
   }
-  ReadEditorIniLines(*lines);
+  // What a damaged file gave is used, with defaults for the rest; the file
+  // itself is kept aside before the settings are written again at closing.
+  if (ReadEditorIniLines(SplitTextLines(read.text)).Damaged()) KeepDamagedSettingsFile(file, read);
 }
 
 void Leggi_Da_File(const std::string& section) {
   const auto lines = ReadTextLines(EditorIniPath());
-  ReadSection(lines ? *lines : std::vector<std::string>{}, section);
+  ApplySection(section, ReadEditorIni(lines ? *lines : std::vector<std::string>{}));
 }
 
 // ---- Writing
 
 std::string EditorIniText(const EditorIniSections& sections, TColor background, TColor bars,
                           const std::function<void(int ms)>& step) {
-  auto stepped = [&](int ms) {
-    if (step) step(ms);
-  };
-  std::string text;
-  if (sections.Colours) {
-    text += ColoursSection(background, bars);
-    stepped(300);
-  }
-  if (sections.Layout) {
-    text += LayoutSection();
-    stepped(300);
-  }
-  if (sections.Port) {
-    text += PortSection();
-    stepped(300);
-  }
-  text += FolderSection();
-  stepped(300);
-  if (sections.ProgramConfig) text += ProgramSection();
-  stepped(300);
-  if (WritesArabicSets(sections)) {
-    text += Header(kArabicSets) + "\n";
-    for (int m = 1; m <= kMemories; ++m) {
-      text += MemoryLines(engine::Memorie_Alterazioni[m]);
-      stepped(150);
-    }
-  }
-  return text;
+  EditorSettings s = CurrentEditorSettings();
+  s.ColorDisplayBG = background;
+  s.ColorDisplayBAR = bars;
+  return FormatEditorIni(s, sections, step);
 }
 
 // ---- Applying to the windows

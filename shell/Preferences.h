@@ -1,23 +1,14 @@
 #pragma once
 // The user's settings and the preferences dialog.
 //
-// Editor.ini, in the program folder, is a text file of sections: a header
-// line "[NAME]" (the whole line, nothing else on it) followed by a fixed
-// number of value lines:
-//   [COLORI]          display background colour, meter bar colour (decimal)
-//   [COMPLAYOUT]      dials, buttons: "ON" (3D look) or "OFF" (2D)
-//   [OUTMIDIPORT]     output device index (decimal)
-//   [DEFSAVEFOLDER]   "YES" or "NO" (use the default folder), the folder
-//   [SETUPPROGRAM]    program configuration "0" .. "4"
-//   [ARABICSETS]      per scale memory 1..9 two lines: 12 flags ("1" altered,
-//                     "0" not), then the 12 values as 3 digits each
-// Lines may end in "\r\n" or "\n"; the file is written with "\n".
-//
-// Reading never stops the program: a missing section, a value that is not a
-// whole number, or a scale memory whose lines are short or hold a value
-// above 127 takes that setting's default, and the rest is read on. Writing
-// goes to a temporary file that replaces Editor.ini only once it is complete,
-// so a failed write leaves the previous file as it was.
+// Editor.ini's text is read and written by shell/settings/EditorIni.h; here
+// the settings read are applied to the program and its windows. A damaged
+// Editor.ini (one that cannot be read, or whose reading is Damaged()) is
+// kept as "Editor.ini.bad" when it is read (shell/settings/SettingsFile.h);
+// the settings it could not give take their defaults, and the settings in use
+// are written at closing. Writing goes to a temporary file that replaces
+// Editor.ini only once it is complete, so a failed write leaves the previous
+// file as it was.
 
 #include <QDialog>
 #include <array>
@@ -28,6 +19,7 @@
 #include <vector>
 
 #include "engine/GlobalVar.h"
+#include "shell/settings/EditorIni.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -52,13 +44,6 @@ namespace shell {
 inline constexpr const char* kEditorIniName = "Editor.ini";
 // ProgDir / "Editor.ini" (the current directory while ProgDir is unset).
 std::filesystem::path EditorIniPath();
-
-// Defaults of the settings.
-inline constexpr engine::TColor kDefaultColorDisplayBG = 0x00FFFF00;
-inline constexpr engine::TColor kDefaultColorDisplayBAR = 0;
-inline constexpr engine::Byte kDefaultAlterazione = 14;
-// The default folder for saved songs, inside the program folder.
-inline constexpr const char* kDefaultSaveFolderName = "RmstQKOSMF";
 
 // What the preferences need of windows built elsewhere. The owner of each
 // window fills its entries; an empty entry does nothing.
@@ -85,24 +70,19 @@ struct PreferenceLinks {
 };
 PreferenceLinks& PreferenceHooks();
 
-// Which sections a save writes ([DEFSAVEFOLDER] always; [ARABICSETS] only
-// in a configuration other than 0).
-struct EditorIniSections {
-  bool Colours = true;
-  bool Layout = true;
-  bool Port = true;
-  bool ProgramConfig = true;
-  bool ArabicSets = true;
-};
-
-// Reads Editor.ini into the settings; sets all defaults when it cannot be
-// opened (the output device then stays as it is).
+// Reads Editor.ini into the settings; sets all defaults when it is missing
+// or cannot be read (the output device then stays as it is). A damaged file is
+// kept as "Editor.ini.bad" and noted for the start-up notice
+// (TakeDamagedSettingsNotice).
 void Carica_Valori_file_ini();
 // Reads one section ("COLORI", "COMPLAYOUT", ...) of Editor.ini; a section
 // the file lacks takes its defaults.
 void Leggi_Da_File(const std::string& section);
-// The settings from Editor.ini's lines, as Carica_Valori_file_ini reads them.
-void ReadEditorIniLines(const std::vector<std::string>& lines);
+// The settings from Editor.ini's lines, as Carica_Valori_file_ini reads them;
+// what the reading found.
+EditorIniReading ReadEditorIniLines(const std::vector<std::string>& lines);
+// The settings in use, as Editor.ini holds them.
+EditorSettings CurrentEditorSettings();
 
 // The text of Editor.ini for the current settings, with the display colours
 // given (the applied ones, or the ones chosen in the dialog). `step` runs

@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
+#include <algorithm>
 
 #include "platform/MessageBox.h"
 
@@ -21,10 +22,16 @@ int showModal(const QString& text, const QString& caption, unsigned flags) {
   box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
   // A short message makes a narrow box whose title the window manager cuts:
   // the message's label is kept wide enough for the title beside the title
-  // bar's buttons (the box sizes itself from its labels).
-  const int titleWidth =
-      QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
-  box.setStyleSheet(QString("QLabel#qt_msgbox_label { min-width: %1px; }").arg(titleWidth));
+  // bar's buttons (the box sizes itself from its labels). A longer message
+  // is left to the box, which widens or wraps it: a fixed least width there
+  // would stand for the width of the whole text and cut it.
+  const QFontMetrics metrics(QApplication::font());
+  const int titleWidth = metrics.horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+  int textWidth = 0;
+  for (const QString& line : text.split('\n'))
+    textWidth = std::max(textWidth, metrics.horizontalAdvance(line));
+  if (textWidth < titleWidth)
+    box.setStyleSheet(QString("QLabel#qt_msgbox_label { min-width: %1px; }").arg(titleWidth));
   switch (flags & 0xF0) {
     case MB_ICONERROR:
       box.setIcon(QMessageBox::Critical);

@@ -61,12 +61,14 @@ TEST_F(ReaderTest, HeaderErrorsAreReportedAndRefused) {
     EXPECT_FALSE(CheckMidifile(dir / "bad.mid")) << c.name;
     EXPECT_EQ(boxes.texts(), Strings{c.message}) << c.name;
   }
+  // A file that is not there is not called an invalid song.
+  const std::string missing = "File not found: " + (dir / "missing.mid").string();
   boxes.clear();
   EXPECT_FALSE(OpenMidifile(dir / "missing.mid", true));
-  EXPECT_EQ(boxes.texts(), Strings{"Not valid Midifile."});
+  EXPECT_EQ(boxes.texts(), Strings{missing});
   boxes.clear();
   EXPECT_FALSE(CheckMidifile(dir / "missing.mid"));
-  EXPECT_EQ(boxes.texts(), Strings{"Not valid Midifile."});
+  EXPECT_EQ(boxes.texts(), Strings{missing});
 }
 
 // Checking a song opens nothing: the song the reader holds and its header

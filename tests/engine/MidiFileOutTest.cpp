@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <random>
 
 #include "engine/MidiFileOut.h"
 #include "platform/MessageBox.h"
+#include "platform/SafeFile.h"
 #include "tests/engine/SongWriting.h"
 
 namespace engine {
@@ -141,12 +147,12 @@ TEST_F(WriterTest, FailedWriteLeavesTheTargetAsItWasAndIsReportedForKeptAndScrat
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"folder.mid"});
     fs::remove(dir / "folder.mid");
 
-    // Something of ours cannot be created beside the target: the good file
-    // stays, and what stands in the way is not touched.
+    // A folder carrying a name a temporary might have is not in the way and
+    // is not touched.
     testsupport::WriteBytes(dir / "song.mid", good);
     fs::create_directory(dir / "song.mid.writing~");
-    EXPECT_THROW(TMIDI_Out_File(dir / "song.mid", durability).save(c, 96, 4, 2), MidiFileWriteError);
-    EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), good);
+    TMIDI_Out_File(dir / "song.mid", durability).save(c, 96, 4, 2);
+    EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), TMIDI_Out_File::Encode(c, 96, 4, 2));
     EXPECT_TRUE(fs::is_directory(dir / "song.mid.writing~"));
     fs::remove(dir / "song.mid.writing~");
     fs::remove(dir / "song.mid");
@@ -177,6 +183,251 @@ TEST_F(WriterTest, FailedWriteLeavesTheTargetAsItWasAndIsReportedForKeptAndScrat
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"song.mid"});
     fs::remove(dir / "song.mid");
   }
+}
+
+// ---- saving over what stands there ------------------------------------------------
+
+// A song of `events` notes over three channels whose velocities follow `seed`.
+std::unique_ptr<TMIDI_Container> SongOf(int events, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> velocity(1, 127);
+  auto c = std::make_unique<TMIDI_Container>();
+  for (int i = 0; i < events; ++i) c->append_event(Note(i * 10, 1 + i % 3, 40 + i % 50, velocity(rng)));
+  return c;
+}
+
+mode_t ModeOf(const fs::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+std::uintmax_t LinksOf(const fs::path& file) {
+  return fs::hard_link_count(file);
+}
+
+// A save through links reaches the file they name; a replaced file keeps its
+// permissions; a protected or hard-linked file is refused and stays as it
+// was; files beside the song are never touched, whatever their names.
+TEST_F(WriterTest, SavingOverLinksAndProtectedFiles) {
+  const auto song1 = SongOf(100, 1);
+  const TMIDI_Container& c = *song1;
+  const Bytes song = TMIDI_Out_File::Encode(c, 96, 4, 2);
+  const Bytes old = FromHex("4D 54 68 64 00 00 00 06 00 01 00 00 00 60");
+  using Files = std::vector<std::string>;
+  const struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path&)> make;  // what stands there; the name saved
+    const char* refusal;                            // part of the message, or nullptr when it saves
+    std::function<void(const fs::path&)> check;     // afterwards, in either case
+  } cases[] = {
+      {"a chain of relative links",
+       [&](const fs::path& d) {
+         fs::create_directory(d / "real");
+         testsupport::WriteBytes(d / "real" / "song.mid", old);
+         fs::permissions(d / "real" / "song.mid", fs::perms(0640));
+         fs::create_symlink("real/song.mid", d / "link2");
+         fs::create_symlink("link2", d / "song.mid");
+         return d / "song.mid";
+       },
+       nullptr,
+       [&](const fs::path& d) {
+         ASSERT_TRUE(fs::is_symlink(d / "song.mid"));
+         EXPECT_EQ(fs::read_symlink(d / "song.mid"), "link2");
+         EXPECT_EQ(fs::read_symlink(d / "link2"), "real/song.mid");
+         EXPECT_EQ(testsupport::ReadBytes(d / "real" / "song.mid"), song);
+         EXPECT_EQ(ModeOf(d / "real" / "song.mid"), 0640u);
+         EXPECT_EQ(FilesIn(d), (Files{"link2", "real", "song.mid"}));
+         EXPECT_EQ(FilesIn(d / "real"), Files{"song.mid"});
+       }},
+      {"an absolute link to a missing file",
+       [&](const fs::path& d) {
+         fs::create_directory(d / "real");
+         fs::create_symlink(d / "real" / "new.mid", d / "song.mid");
+         return d / "song.mid";
+       },
+       nullptr,
+       [&](const fs::path& d) {
+         ASSERT_TRUE(fs::is_symlink(d / "song.mid"));
+         EXPECT_EQ(fs::read_symlink(d / "song.mid"), d / "real" / "new.mid");
+         EXPECT_EQ(testsupport::ReadBytes(d / "real" / "new.mid"), song);
+       }},
+      {"a private song",
+       [&](const fs::path& d) {
+         testsupport::WriteBytes(d / "song.mid", old);
+         fs::permissions(d / "song.mid", fs::perms(0600));
+         return d / "song.mid";
+       },
+       nullptr,
+       [&](const fs::path& d) {
+         EXPECT_EQ(testsupport::ReadBytes(d / "song.mid"), song);
+         EXPECT_EQ(ModeOf(d / "song.mid"), 0600u);
+         EXPECT_EQ(FilesIn(d), Files{"song.mid"});
+       }},
+      {"a write-protected song",
+       [&](const fs::path& d) {
+         testsupport::WriteBytes(d / "song.mid", old);
+         fs::permissions(d / "song.mid", fs::perms(0444));
+         return d / "song.mid";
+       },
+       "write-protected",
+       [&](const fs::path& d) {
+         EXPECT_EQ(testsupport::ReadBytes(d / "song.mid"), old);
+         EXPECT_EQ(ModeOf(d / "song.mid"), 0444u);
+         EXPECT_EQ(FilesIn(d), Files{"song.mid"});
+       }},
+      {"a link to a write-protected song",
+       [&](const fs::path& d) {
+         testsupport::WriteBytes(d / "real.mid", old);
+         fs::permissions(d / "real.mid", fs::perms(0400));
+         fs::create_symlink("real.mid", d / "song.mid");
+         return d / "song.mid";
+       },
+       "write-protected",
+       [&](const fs::path& d) {
+         EXPECT_EQ(testsupport::ReadBytes(d / "real.mid"), old);
+         EXPECT_TRUE(fs::is_symlink(d / "song.mid"));
+         EXPECT_EQ(FilesIn(d), (Files{"real.mid", "song.mid"}));
+       }},
+      {"a song with a second name",
+       [&](const fs::path& d) {
+         testsupport::WriteBytes(d / "song.mid", old);
+         fs::create_hard_link(d / "song.mid", d / "other.mid");
+         return d / "song.mid";
+       },
+       "hard links",
+       [&](const fs::path& d) {
+         EXPECT_EQ(testsupport::ReadBytes(d / "song.mid"), old);
+         EXPECT_EQ(LinksOf(d / "song.mid"), 2u);
+         EXPECT_TRUE(fs::equivalent(d / "song.mid", d / "other.mid"));
+       }},
+      {"the user's files under would-be temporary names",
+       [&](const fs::path& d) {
+         testsupport::WriteBytes(d / "song.mid", old);
+         for (const char* name : {"song.mid.writing~", "song.mid~", "song.mid.tmp", ".song.mid.lbsave-"})
+           testsupport::WriteText(d / name, name);
+         return d / "song.mid";
+       },
+       nullptr,
+       [&](const fs::path& d) {
+         EXPECT_EQ(testsupport::ReadBytes(d / "song.mid"), song);
+         for (const char* name : {"song.mid.writing~", "song.mid~", "song.mid.tmp", ".song.mid.lbsave-"}) {
+           const Bytes kept = testsupport::ReadBytes(d / name);
+           EXPECT_EQ(std::string(kept.begin(), kept.end()), name);
+         }
+         EXPECT_EQ(FilesIn(d).size(), 5u);
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const testsupport::TempDir folder;
+    const fs::path target = k.make(folder.path());
+    std::string message;
+    try {
+      TMIDI_Out_File(target).save(c, 96, 4, 2);
+    } catch (const MidiFileWriteError& e) {
+      message = e.what();
+    }
+    if (k.refusal)
+      EXPECT_NE(message.find(k.refusal), std::string::npos) << message;
+    else
+      EXPECT_EQ(message, "");
+    k.check(folder.path());
+  }
+}
+
+// The owner and group of a replaced song stay (where the system allows a
+// change of owner: as the administrator).
+TEST_F(WriterTest, ReplacedSongKeepsItsOwner) {
+  const fs::path target = dir / "song.mid";
+  testsupport::WriteText(target, "old");
+  if (::chown(target.c_str(), 4321, 4322) != 0) GTEST_SKIP() << "files cannot be given away here";
+  TMIDI_Out_File(target).save(*SongOf(10, 1), 96, 4, 2);
+  struct stat st {};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4321u);
+  EXPECT_EQ(st.st_gid, 4322u);
+}
+
+// A save killed at any moment leaves the old song or the complete new one,
+// and the next save of that song removes what the killed ones left.
+TEST_F(WriterTest, KilledSavesLeaveTheOldOrTheNewSongAndTheNextSaveClearsUp) {
+  const auto songA = SongOf(200000, 1);
+  const auto songB = SongOf(200000, 2);
+  const TMIDI_Container& a = *songA;
+  const TMIDI_Container& b = *songB;
+  const Bytes bytesA = TMIDI_Out_File::Encode(a, 96, 4, 2);
+  const Bytes bytesB = TMIDI_Out_File::Encode(b, 96, 4, 2);
+  const fs::path target = dir / "song.mid";
+  TMIDI_Out_File(target).save(a, 96, 4, 2);
+  testsupport::WriteText(dir / "notes.txt", "mine");
+
+  std::mt19937 rng(13);
+  std::uniform_int_distribution<int> delay(0, 30000);
+  int leftovers = 0;
+  for (int round = 0; round < 40; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        for (;;) {
+          TMIDI_Out_File(target).save(b, 96, 4, 2);
+          TMIDI_Out_File(target).save(a, 96, 4, 2);
+        }
+      } catch (...) {
+        ::_exit(2);
+      }
+    }
+    ::usleep(static_cast<useconds_t>(delay(rng)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself in round " << round;
+    const Bytes now = testsupport::ReadBytes(target);
+    ASSERT_TRUE(now == bytesA || now == bytesB) << "round " << round << ": " << now.size() << " bytes";
+    for (const std::string& name : FilesIn(dir.path())) {
+      if (platform::IsTemporaryNameOf(target, dir / name))
+        ++leftovers;
+      else
+        EXPECT_TRUE(name == "song.mid" || name == "notes.txt") << name;
+    }
+  }
+  RecordProperty("LeftoverTemporariesSeen", leftovers);
+  TMIDI_Out_File(target).save(b, 96, 4, 2);
+  EXPECT_EQ(testsupport::ReadBytes(target), bytesB);
+  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{"notes.txt", "song.mid"}));
+}
+
+// With a file-size limit the program (which ignores the signal the limit
+// raises, as it does at start) gets a save that fails with a message, and the
+// old song stays.
+TEST_F(WriterTest, FileSizeLimitFailsTheSaveAndKeepsTheOldSong) {
+  const fs::path target = dir / "song.mid";
+  const Bytes old = FromHex("4D 54 68 64 00 00 00 06 00 01 00 00 00 60");
+  testsupport::WriteBytes(target, old);
+  const auto song = SongOf(20000, 1);
+  const TMIDI_Container& c = *song;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    platform::IgnoreFileSizeSignal();
+    rlimit limit{};
+    ::getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(5);
+    int result = 3;  // saved beyond the limit
+    try {
+      TMIDI_Out_File(target).save(c, 96, 4, 2);
+    } catch (const MidiFileWriteError& e) {
+      result = std::string(e.what()).find(std::strerror(EFBIG)) != std::string::npos ? 0 : 4;
+    }
+    ::_exit(result);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: saved, 4: another message, 5: no limit";
+  EXPECT_EQ(testsupport::ReadBytes(target), old);
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"song.mid"});
 }
 
 // ---- the working copy of real songs ------------------------------------------------

@@ -161,16 +161,22 @@ TEST(MidiData, HeaderBytesBeyondSixAreKept) {
   EXPECT_TRUE(Read(OneTrack(Track().End())).HeaderExtra().empty());
 }
 
-TEST(MidiData, ATrackHoldsAtMost100000Events) {
-  auto track = [](int events) {
-    Track t;
-    t.Event(0, {0x90, 0x3C, 0x40});
-    for (int i = 1; i < events; ++i) t.Raw({0x00, 0x3C, 0x40});
-    return t;
-  };
-  // 100000 events leave no room for the appended end of track.
-  EXPECT_THROW(Read(OneTrack(track(100000))), EVirtualMemory);
-  EXPECT_EQ(Read(OneTrack(track(99999))).GetTrack(0)->EventCount(), 100000);
+// A track holds as many events as its chunk carries: a dense channel of a
+// working copy (all its events in one track) is not refused.
+TEST(MidiData, ATrackHoldsAsManyEventsAsItsChunkCarries) {
+  constexpr int kNotes = 75000;  // 150000 events
+  Track t;
+  t.Event(0, {0x90, 0x3C, 0x40});
+  t.Raw({0x01, 0x3C, 0x00});
+  for (int i = 1; i < kNotes; ++i) t.Raw({0x01, 0x3C, 0x40, 0x01, 0x3C, 0x00});
+  const TMidiData song = Read(OneTrack(t));
+  const TMidiTrackStream& track = *song.GetTrack(0);
+  ASSERT_EQ(track.EventCount(), 2 * kNotes + 1);  // and the appended end of track
+  // The notes are linked far beyond the 100000th record.
+  const int last = 2 * kNotes - 1;
+  EXPECT_EQ(track.GetEvent(last)->OnOffEvent, last - 1);
+  EXPECT_EQ(track.GetEvent(last - 1)->OnOffEvent, last);
+  EXPECT_EQ(track.GetEvent(last)->pos, 2 * kNotes - 1);
 }
 
 TEST(MidiData, TrackPropertiesAndOutOfRangeAccess) {

@@ -7,8 +7,10 @@
 #include <QCoreApplication>
 #include <QMenu>
 #include <QUrl>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -16,6 +18,7 @@
 
 #include "engine/GlobalVar.h"
 #include "platform/DataFolders.h"
+#include "platform/SafeFile.h"
 #include "shell/FileHistory.h"
 #include "shell/IniText.h"
 #include "tests/support/TestSupport.h"
@@ -156,7 +159,11 @@ TEST_F(FileHistoryTest, UnwritableFileKeepsTheListAndTheOldFile) {
   history.FillMenuHistory();
   history.AddHistoryFile("/a.mid");
   const std::string before = ReadText(dir / "FileHistory.ini");
-  fs::create_directory(dir / "FileHistory.ini.writing~");
+  // The folder refuses new files.
+  const platform::safefile_testing::ScopedFaults faults(
+      [](platform::safefile_testing::Step step, std::size_t) {
+        return step == platform::safefile_testing::Step::Create ? EACCES : 0;
+      });
   history.AddHistoryFile("/b.mid");
   EXPECT_EQ(history.Entries(), (Paths{"/a.mid", "/b.mid"}));
   EXPECT_EQ(ReadText(dir / "FileHistory.ini"), before);
@@ -169,6 +176,106 @@ TEST_F(FileHistoryTest, OtherSectionsOfTheFileSurvive) {
   history.AddHistoryFile("/b.mid");
   EXPECT_EQ(shell::IniKeyFile(dir / "FileHistory.ini").ReadString("Other", "Key", ""), "Value");
   EXPECT_EQ(Key("FileHistory2"), "/b.mid");
+}
+
+// Stray carriage returns, a header-like line and names that are not UTF-8:
+// read, written and read again, the list stays the same, and so does the
+// file once written.
+TEST_F(FileHistoryTest, StrayCarriageReturnsKeepTheListThroughRewrites) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Paths list;
+  };
+  const Case cases[] = {
+      {"carriage return inside a name",
+       "[History]\nFileHistory1=/a/b\r.mid\nFileHistory2=/c.mid\n",
+       {"/a/b\r.mid", "/c.mid"}},
+      {"lone carriage return lines",
+       "[History]\n\r\nFileHistory1=/a.mid\n\r\rFileHistory2=/b.mid\n\r",
+       {"/a.mid", "/b.mid"}},
+      {"header ends in two carriage returns", "[History]\r\r\nFileHistory1=/a.mid\r\r\n", {"/a.mid"}},
+      {"name ends in a stray carriage return",
+       "[History]\nFileHistory1=/a.mid\r\r\nFileHistory2=/b.mid\n",
+       {"/a.mid", "/b.mid"}},
+      {"header-like line with a carriage return",
+       "[History]\nFileHistory1=/a.mid\n[Old=1]\r\r\nLastDirectory=/x\n",
+       {"/a.mid"}},
+      {"name in another encoding", "[History]\nFileHistory1=/songs/caf\xe9.mid\n", {"/songs/caf\xe9.mid"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::WriteText(dir / "FileHistory.ini", c.text);
+    std::string written;
+    for (int pass = 1; pass <= 3; ++pass) {
+      SCOPED_TRACE(pass);
+      shell::TMenuFileHistory reader;
+      reader.SetHistoryListFile(dir / "FileHistory.ini");
+      reader.FillMenuHistory();
+      EXPECT_EQ(reader.Entries(), c.list);
+      ASSERT_TRUE(reader.FinalizeToFile());
+      if (pass > 1) {
+        EXPECT_EQ(ReadText(dir / "FileHistory.ini"), written);
+      }
+      written = ReadText(dir / "FileHistory.ini");
+    }
+  }
+}
+
+// A name that cannot be kept on one line of the file is not listed; the
+// file gains no lines from it.
+TEST_F(FileHistoryTest, NameWithALineBreakIsNotListed) {
+  history.FillMenuHistory();
+  history.AddHistoryFile("/a.mid");
+  history.AddHistoryFile("/evil\n[History]\nFileHistory1=/other.mid");
+  EXPECT_EQ(history.Entries(), Paths{"/a.mid"});
+  EXPECT_EQ(Key("FileHistory1"), "/a.mid");
+  EXPECT_EQ(Key("FileHistory2"), "");
+}
+
+// A damaged file is kept as FileHistory.ini.bad when it is read; what could
+// be read of it is listed. Good and missing files leave no backup.
+TEST_F(FileHistoryTest, DamagedFileIsKeptBesideIt) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;
+    bool damaged;
+    Paths list;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, false, {}},
+      {"good", "[History]\nFileHistory1=/a.mid\nFileHistory2=\n", false, {"/a.mid"}},
+      {"good with comments, blank lines and other sections",
+       "; mine\n\n[Other]\nk=v\n[History]\nFileHistory2=/b.mid\n",
+       false,
+       {"/b.mid"}},
+      {"garbage line", "[History]\nFileHistory1=/a.mid\n\x01\x02garbage\n", true, {"/a.mid"}},
+      {"key before any section", "FileHistory1=/a.mid\n[History]\nFileHistory2=/b.mid\n", true, {"/b.mid"}},
+      {"no History section", "[Other]\nFileHistory1=/a.mid\n", true, {}},
+      {"empty", "", true, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(dir / "FileHistory.ini");
+    fs::remove(dir / "FileHistory.ini.bad");
+    if (c.text) testsupport::WriteText(dir / "FileHistory.ini", *c.text);
+    shell::TMenuFileHistory reader;
+    reader.SetHistoryListFile(dir / "FileHistory.ini");
+    reader.FillMenuHistory();
+    EXPECT_EQ(reader.Entries(), c.list);
+    EXPECT_EQ(fs::exists(dir / "FileHistory.ini.bad"), c.damaged);
+    if (c.damaged) {
+      EXPECT_EQ(ReadText(dir / "FileHistory.ini.bad"), *c.text);
+    }
+  }
+
+  // One that cannot be read is moved aside whole.
+  fs::remove(dir / "FileHistory.ini");
+  fs::create_directory(dir / "FileHistory.ini");
+  history.FillMenuHistory();
+  EXPECT_TRUE(fs::is_directory(dir / "FileHistory.ini.bad"));
+  history.AddHistoryFile("/new.mid");
+  EXPECT_EQ(Key("FileHistory1"), "/new.mid");
 }
 
 // ---- Browser launcher

@@ -14,9 +14,11 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QUrl>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,6 +31,7 @@
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
+#include "platform/SafeFile.h"
 #include "platform/gui/Graphics.h"
 #include "shell/FileHistory.h"
 #include "shell/Preferences.h"
@@ -343,6 +346,96 @@ TEST_F(PreferencesTest, BadAndShortLinesTakeTheirDefaults) {
   }
 }
 
+// A section's value lines end at the next header: a missing folder line
+// never makes "[SETUPPROGRAM]" the folder, and the configuration and the
+// scale memories survive run after run.
+TEST_F(PreferencesTest, ShortSectionEndsAtTheNextHeaderRunAfterRun) {
+  const std::string damaged = "[DEFSAVEFOLDER]\nNO\n[SETUPPROGRAM]\n3\n";
+  WriteIni(damaged);
+  const TAlterazioni edited = Memory({{3, 40}, {7, 90}});
+  for (int run = 1; run <= 3; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    engine::ResetGlobalVar();
+    engine::ProgDir = dir.path();
+    shell::TPreference dialog;
+    shell::Carica_Valori_file_ini();
+    EXPECT_EQ(engine::PROGRAM_CONFIG, 3);
+    EXPECT_FALSE(engine::USE_DEFAULT_FOLDER_FOR_SAVE);
+    EXPECT_EQ(engine::MIDIFILE_SAVE_PATH, dir.path() / "RmstQKOSMF");  // the missing line's default
+    if (run == 1)
+      engine::Memorie_Alterazioni[4] = edited;  // the user stores a scale
+    else
+      EXPECT_EQ(engine::Memorie_Alterazioni[4], edited);
+    ASSERT_TRUE(dialog.SavePreferences(false));  // closing
+    EXPECT_EQ(ReadText(Ini()).find("\n[SETUPPROGRAM]\n[SETUPPROGRAM]"), std::string::npos);
+  }
+  // The damaged file is kept, once, as it was.
+  EXPECT_EQ(ReadText(dir / "Editor.ini.bad"), damaged);
+  EXPECT_TRUE(boxes.texts().empty());  // told at the first showing of the main window, not here
+}
+
+// Which files count as damaged: kept as Editor.ini.bad (a later damage
+// replacing the one backup), while good, partial and missing files leave no
+// backup.
+TEST_F(PreferencesTest, DamagedFileIsKeptBesideItAndGoodOnesAreNot) {
+  const std::string full = [] {
+    engine::PROGRAM_CONFIG = 2;
+    return shell::EditorIniText({}, 1, 2);
+  }();
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;  // nothing: no file
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, false},
+      {"complete", full, false},
+      {"complete with Windows line ends and blank lines", "\r\n[SETUPPROGRAM]\r\n1\r\n\r\n", false},
+      {"configuration only", "[SETUPPROGRAM]\n3\n", false},
+      {"folder line missing", "[DEFSAVEFOLDER]\nNO\n[SETUPPROGRAM]\n3\n", true},
+      {"file ends inside a section", "[COLORI]\n255", true},
+      {"colour not a number", "[COLORI]\nblue\n0\n", true},
+      {"layout neither ON nor OFF", "[COMPLAYOUT]\nON\nyes\n", true},
+      {"device not a number", "[OUTMIDIPORT]\nfirst\n", true},
+      {"configuration 7", "[SETUPPROGRAM]\n7\n", true},
+      {"scale memory short", "[SETUPPROGRAM]\n1\n[ARABICSETS]\n000000000000\n014\n", true},
+      {"empty", "", true},
+      {"no section of ours", "some\nother text\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Ini());
+    fs::remove(dir / "Editor.ini.bad");
+    if (c.text) WriteIni(*c.text);
+    shell::Carica_Valori_file_ini();
+    shell::Carica_Valori_file_ini();  // read again at the first showing
+    EXPECT_EQ(fs::exists(dir / "Editor.ini.bad"), c.damaged);
+    if (c.damaged) {
+      EXPECT_EQ(ReadText(dir / "Editor.ini.bad"), *c.text);
+    }
+    if (c.text) {
+      EXPECT_EQ(ReadText(Ini()), *c.text);  // reading never writes it
+    }
+  }
+
+  // A later damage replaces the backup.
+  WriteIni("[COLORI]\nred\n");
+  shell::Carica_Valori_file_ini();
+  EXPECT_EQ(ReadText(dir / "Editor.ini.bad"), "[COLORI]\nred\n");
+
+  // A file that cannot be read at all is moved aside (its name is free for
+  // the settings written at closing), and every default is in use.
+  fs::remove(Ini());
+  fs::create_directory(Ini());
+  testsupport::WriteText(Ini() / "inside", "x");
+  engine::PROGRAM_CONFIG = 4;
+  shell::Carica_Valori_file_ini();
+  EXPECT_EQ(engine::PROGRAM_CONFIG, 0);
+  EXPECT_FALSE(fs::exists(Ini()));
+  EXPECT_TRUE(fs::exists(dir / "Editor.ini.bad" / "inside"));
+  EXPECT_TRUE(boxes.texts().empty());
+}
+
 TEST_F(PreferencesTest, OneSectionCanBeReadAlone) {
   WriteIni("[COLORI]\n1\n2\n[SETUPPROGRAM]\n4\n");
   shell::Leggi_Da_File("SETUPPROGRAM");
@@ -418,8 +511,11 @@ TEST_F(PreferencesTest, CheckBoxesChooseTheSectionsWritten) {
 // complete: a write that fails leaves the old file as it was.
 TEST_F(PreferencesTest, FailedWriteKeepsTheOldFile) {
   WriteIni("[SETUPPROGRAM]\n3\n");
-  // Something that is not ours stands where the new file would be written.
-  fs::create_directory(dir / "Editor.ini.writing~");
+  // The folder refuses new files.
+  const platform::safefile_testing::ScopedFaults faults(
+      [](platform::safefile_testing::Step step, std::size_t) {
+        return step == platform::safefile_testing::Step::Create ? EACCES : 0;
+      });
   SetUnusualSettings();
   shell::TPreference dialog;
 
@@ -430,7 +526,6 @@ TEST_F(PreferencesTest, FailedWriteKeepsTheOldFile) {
   EXPECT_FALSE(dialog.SavePreferences(true));
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Error: File .ini not saved."});
   EXPECT_EQ(ReadText(Ini()), "[SETUPPROGRAM]\n3\n");
-  EXPECT_TRUE(fs::is_directory(dir / "Editor.ini.writing~"));  // left alone
   EXPECT_TRUE(dialog.pbarsave().isHidden());
 }
 
@@ -440,7 +535,8 @@ TEST_F(PreferencesTest, SaveReplacesTheOldFileAndLeavesNoTemporaryFile) {
   shell::TPreference dialog;
   ASSERT_TRUE(dialog.SavePreferences(false));
   EXPECT_EQ(ReadText(Ini()), shell::EditorIniText({}, engine::ColorDisplayBG, engine::ColorDisplayBAR));
-  EXPECT_FALSE(fs::exists(dir / "Editor.ini.writing~"));
+  for (const auto& entry : fs::directory_iterator(Ini().parent_path()))
+    EXPECT_FALSE(platform::IsTemporaryNameOf(Ini(), entry.path())) << entry.path();
 }
 
 // ---- The dialog

@@ -6,6 +6,8 @@
 // open; the kind of a part never carries over to the next song; a take is
 // stamped with the player's own position.
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "engine/Take.h"
 #include "platform/Timer.h"
 #include "shell/CutEvents.h"
+#include "shell/FileHistory.h"
 #include "shell/MidiSetup.h"
 #include "shell/SongProperties.h"
 #include "shell/TakeWindow.h"
@@ -295,6 +299,70 @@ TEST_F(SongLife, UnreadableFileLeavesTheCurrentSongOpen) {
   EXPECT_NE(csv.find("Control_c, 0, 7, 66"), std::string::npos) << csv;
   EXPECT_NE(csv.find("384, Note_on_c, 0, 62, 80"), std::string::npos) << csv;
   EXPECT_FALSE(engine::fsMidifileModify);
+}
+
+// A path that is no song file to read: a recent-file entry that is a folder
+// or whose file is gone, a pipe and an empty file chosen in the open dialog.
+// Each is reported for what it is, and nothing else changes: the song open
+// before keeps its name, its player song, its working copy and the set-up of
+// all 16 parts.
+TEST_F(SongLife, APathThatCannotBeReadChangesNothing) {
+  const fs::path song = MakeSong("song.mid", TwoPartSong());
+  ASSERT_TRUE(OpenFromMenu(song));
+  engine::Parte[1].Volume = 66;
+  Item("HoldSongHeader1")->trigger();
+  const std::string title = Title();
+  const Bytes copy = testsupport::ReadBytes(main->WorkingCopy());
+  const int tracks = main->MidiData1.NoTracks();
+  ASSERT_GT(tracks, 0);
+  const auto parts = engine::Parte;
+
+  const fs::path folder = dir / "folder.mid";
+  fs::create_directory(folder);
+  const fs::path gone = dir / "gone.mid";
+  const fs::path pipe = dir / "pipe.mid";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  const fs::path empty = dir / "empty.mid";
+  testsupport::WriteText(empty, "");
+
+  const struct {
+    fs::path path;
+    bool recent;  // chosen in the recent-files list, else in the open dialog
+    std::string message;
+  } cases[] = {
+      {folder, true, "Cannot read " + folder.string() + ": it is a folder."},
+      {gone, true, "File not found: " + gone.string()},
+      {pipe, false, "Cannot read " + pipe.string() + ": it is not a plain file."},
+      {empty, false, "Not valid Midifile."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.filename().string());
+    boxes.clear();
+    if (c.recent) {
+      main->FileHistory().AddHistoryFile(c.path);
+      const auto entries = main->FileHistory().Entries();
+      const auto at = std::find(entries.begin(), entries.end(), c.path);
+      ASSERT_NE(at, entries.end());
+      main->FileHistory().Item(static_cast<int>(at - entries.begin()) + 1)->trigger();
+    } else {
+      EXPECT_FALSE(OpenFromMenu(c.path));
+    }
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.message});
+    EXPECT_TRUE(engine::fsMidifileOpen);
+    EXPECT_TRUE(engine::fsMidifileModify);
+    EXPECT_EQ(engine::MIDIFILE_PATH_E_NAME, song);
+    EXPECT_EQ(Title(), title);
+    EXPECT_TRUE(main->MidiData1.Active());
+    EXPECT_EQ(main->MidiData1.NoTracks(), tracks);
+    EXPECT_TRUE(main->TrackOutputs1.Active());
+    EXPECT_EQ(testsupport::ReadBytes(main->WorkingCopy()), copy);
+    for (int n = 1; n <= engine::kParts; ++n) {
+      EXPECT_EQ(engine::Parte[n].Volume, parts[n].Volume) << "part " << n;
+      EXPECT_EQ(engine::Parte[n].ProgCh, parts[n].ProgCh) << "part " << n;
+      EXPECT_EQ(engine::Parte[n].Bank, parts[n].Bank) << "part " << n;
+    }
+  }
+  EXPECT_EQ(engine::Parte[1].Volume, 66);
 }
 
 // ---- the kind of a part is the song's own --------------------------------------------

@@ -6,9 +6,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "engine/MidiEvents.h"
 #include "engine/MidiFileIn.h"
+#include "platform/SafeFile.h"
 #include "tests/engine/SongWriting.h"
 #include "tests/shell/MainFixture.h"
 
@@ -18,6 +21,13 @@ using engine::testing::Hex;
 namespace {
 
 class SongWorkflow : public MainFixture {};
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 // The messages of the set-up a part gets at open: the six basic messages.
 std::vector<std::string> Statuses(const std::vector<Bytes>& messages) {
@@ -306,6 +316,60 @@ TEST_F(SongWorkflow, FailedSaveChangesNothing) {
   EXPECT_FALSE(main->CloseSong(true));
   EXPECT_TRUE(main->MidiData1.Active());
   EXPECT_TRUE(engine::fsMidifileModify);
+}
+
+// Saving over a write-protected song, and saving onto a full disk: the save
+// says why it failed, the file on the disk stays as it was, and the open song
+// with its edits stays open and modified.
+TEST_F(SongWorkflow, ProtectedTargetAndFullDiskAreReportedAndTheSongStays) {
+  const fs::path song = MakeSong("song.mid", TwoPartSong());
+  ASSERT_TRUE(main->Apri_Midifile(song));
+  engine::Parte[1].Volume = 77;
+  main->HoldSongHeader1Click();
+  const std::string title = Title();
+  const auto workingCopy = testsupport::ReadBytes(dir / "temp.mid");
+
+  const fs::path protectedSong = dir / "protected.mid";
+  testsupport::WriteText(protectedSong, "old");
+  fs::permissions(protectedSong, fs::perms(0444));
+  const fs::path full = dir / "full.mid";
+  const struct {
+    const char* name;
+    fs::path target;
+    std::vector<int> answers;  // to the overwrite question
+    std::string reason;
+    int injected;  // an error number every write fails with, or 0
+  } cases[] = {
+      {"protected", protectedSong, {platform::IDYES}, "the file is write-protected", 0},
+      {"full disk", full, {}, std::strerror(ENOSPC), ENOSPC},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.clear();
+    for (int answer : c.answers) boxes.Answer(answer);
+    dialogs.Choose(c.target);
+    const auto before = FilesIn(dir.path());
+    {
+      using platform::safefile_testing::Step;
+      const platform::safefile_testing::ScopedFaults faults(
+          [&](Step step, std::size_t) { return step == Step::Write ? c.injected : 0; });
+      EXPECT_EQ(main->FileSaveSongAsClick(), shell::TMain::SaveResult::Failed);
+    }
+    ASSERT_EQ(boxes.texts().size(), c.answers.size() + 1);
+    const std::string message = boxes.texts().back();
+    EXPECT_NE(message.find(c.target.filename().string()), std::string::npos) << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+
+    EXPECT_EQ(FilesIn(dir.path()), before);
+    EXPECT_EQ(testsupport::ReadBytes(protectedSong).size(), 3u);
+    EXPECT_EQ(engine::MIDIFILE_PATH_E_NAME, song);
+    EXPECT_TRUE(engine::fsMidifileOpen);
+    EXPECT_TRUE(engine::fsMidifileModify);
+    EXPECT_EQ(engine::Header_Parte[1].Volume, 77);
+    EXPECT_EQ(Title(), title);
+    EXPECT_TRUE(main->MidiData1.Active());
+    EXPECT_EQ(testsupport::ReadBytes(dir / "temp.mid"), workingCopy);
+  }
 }
 
 TEST_F(SongWorkflow, FailedWorkingCopyLeavesNoSongOpen) {

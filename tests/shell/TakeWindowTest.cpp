@@ -159,7 +159,7 @@ TEST_F(TakeWindowTest, FailedMergeKeepsTheTake) {
   take->Button1Click();
   DeletePending();
   EXPECT_FALSE(take.isNull());
-  EXPECT_EQ(Count("Not valid Midifile."), 1);
+  EXPECT_EQ(Count("File not found: " + main->WorkingCopy().string()), 1);
   EXPECT_TRUE(engine::TakeRecorded());
   EXPECT_FALSE(engine::fsMidifileModify);
   take->Button2Click();

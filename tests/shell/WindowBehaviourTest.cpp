@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -327,6 +328,35 @@ TEST_F(WindowBehaviour, MessageBoxIsWideEnoughForItsTitle) {
   ASSERT_EQ(shownTitle.toStdString(), title);
   // The title beside the title bar's icon and buttons (about 100 pixels).
   EXPECT_GE(width, QFontMetrics(QApplication::font()).horizontalAdvance(shownTitle) + 100);
+}
+
+// A long message is shown whole: its label is wide enough for the text, or
+// wraps it within the label's height.
+TEST_F(WindowBehaviour, MessageBoxShowsALongMessageWhole) {
+  const std::string text =
+      "Editor.ini is damaged or cannot be read: default settings are in use for what it could not give. "
+      "The damaged file is kept as Editor.ini.bad.";
+  bool shown = false;
+  bool whole = false;
+  QTimer::singleShot(0, [&] {
+    QWidget* box = QApplication::activeModalWidget();
+    auto* label = box ? box->findChild<QLabel*>("qt_msgbox_label") : nullptr;
+    if (label) {
+      shown = true;
+      const QFontMetrics metrics(label->font());
+      const bool wideEnough = label->contentsRect().width() >= metrics.horizontalAdvance(label->text());
+      const bool wrapped =
+          label->wordWrap() && label->contentsRect().height() >= label->heightForWidth(label->width());
+      whole = wideEnough || wrapped;
+    }
+    if (box) box->close();
+  });
+  const platform::MessageBoxHandler previous = platform::SetMessageBoxHandler({});
+  platform::InstallQtMessageBoxHandler();
+  platform::MessageBox(text, "OK:ORVA Lacquer Bench");
+  platform::SetMessageBoxHandler(previous);
+  ASSERT_TRUE(shown);
+  EXPECT_TRUE(whole);
 }
 
 TEST_F(WindowBehaviour, ToolButtonsStayOnANarrowerWindow) {

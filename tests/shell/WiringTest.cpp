@@ -261,6 +261,53 @@ TEST_F(Wiring, EditorIniIsReadAtTheFirstShowingAndWrittenAtClosing) {
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{});  // silent
 }
 
+// Damaged settings files are kept beside them and told of once, at the first
+// showing; the settings written at closing are good ones, and the next start
+// is silent.
+TEST_F(Wiring, DamagedSettingsAreKeptAndToldOnceAtStartUp) {
+  const std::string editorIni = "[DEFSAVEFOLDER]\nNO\n[SETUPPROGRAM]\n3\n";
+  const std::string fileHistory = "[History]\nFileHistory1=/songs/a.mid\n\x7f\x45LF garbage\n";
+  auto start = [&] {
+    main.reset();
+    main = std::make_unique<shell::TMain>();
+    main->FormCreate_Procedure();
+    main->ScreenWidth = [] { return 1024; };
+    main->CreateWindows();
+    shell::Carica_Valori_file_ini();  // as the program starts
+    main->show();
+  };
+  main.reset();
+  {
+    std::ofstream(dir / "Editor.ini", std::ios::binary) << editorIni;
+    std::ofstream(dir / "FileHistory.ini", std::ios::binary) << fileHistory;
+  }
+  start();
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  const std::string notice = boxes.texts()[0];
+  EXPECT_NE(notice.find("Editor.ini.bad"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("FileHistory.ini.bad"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("default settings are in use"), std::string::npos) << notice;
+  EXPECT_EQ(ReadFile(dir / "Editor.ini.bad"), editorIni);
+  EXPECT_EQ(ReadFile(dir / "FileHistory.ini.bad"), fileHistory);
+  EXPECT_EQ(engine::PROGRAM_CONFIG, 3);
+  EXPECT_EQ(main->FileHistory().Entries(), std::vector<fs::path>{"/songs/a.mid"});
+
+  main->hide();
+  main->show();
+  ASSERT_TRUE(main->close());
+  EXPECT_EQ(boxes.texts().size(), 1u);
+  const std::string written = ReadFile(dir / "Editor.ini");
+  EXPECT_NE(written.find("[DEFSAVEFOLDER]\nNO\n" + (dir / "RmstQKOSMF").string() + "\n"), std::string::npos)
+      << written;
+  EXPECT_NE(written.find("[SETUPPROGRAM]\n3\n"), std::string::npos) << written;
+
+  boxes.clear();
+  start();
+  EXPECT_EQ(engine::PROGRAM_CONFIG, 3);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+  EXPECT_EQ(ReadFile(dir / "Editor.ini.bad"), editorIni);  // still the one backup
+}
+
 // ---- Recent files -----------------------------------------------------------------
 
 TEST_F(Wiring, RecentSongReopensThroughTheFileMenu) {

@@ -1,0 +1,246 @@
+#include "platform/SafeFile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <system_error>
+#include <utility>
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Links followed before giving up, as the system does.
+constexpr int kMaxLinks = 40;
+// The part of the file's name a temporary carries, short enough that the
+// temporary's name stays within the system's limit.
+constexpr std::size_t kMaxNameInTemporary = 200;
+// ".<name>.lbsave-" then kRandomChars characters of kRandomAlphabet.
+constexpr std::string_view kTemporaryMark = ".lbsave-";
+constexpr std::size_t kRandomChars = 6;
+constexpr std::string_view kRandomAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr int kCreateAttempts = 100;
+// The most one write call is given (a failing disk fails within a file).
+constexpr std::size_t kWriteChunk = 64 * 1024;
+
+std::mutex hookMutex;
+safefile_testing::FaultHook faultHook;
+
+int InjectedFault(safefile_testing::Step step, std::size_t written) {
+  const std::lock_guard lock(hookMutex);
+  return faultHook ? faultHook(step, written) : 0;
+}
+
+std::string Reason(const char* what, int error) {
+  return std::string(what) + " (" + std::strerror(error) + ")";
+}
+
+std::string TemporaryStem(const fs::path& file) {
+  const std::string name = file.filename().string();
+  return "." + name.substr(0, std::min(name.size(), kMaxNameInTemporary)) + std::string(kTemporaryMark);
+}
+
+bool CarriesTemporaryName(const std::string& stem, const std::string& name) {
+  if (name.size() != stem.size() + kRandomChars || name.compare(0, stem.size(), stem) != 0) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(stem.size()), name.end(),
+                     [](char c) { return kRandomAlphabet.find(c) != std::string_view::npos; });
+}
+
+// The file a name stands for: symbolic links followed to the end of their
+// chain (a link to a missing file gives that file's name).
+struct Resolved {
+  fs::path file;
+  std::optional<std::string> failure;
+};
+
+Resolved FollowLinks(const fs::path& file) {
+  fs::path p = file;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return {p, std::nullopt};
+    if (hops == kMaxLinks) return {p, Reason("the file cannot be reached", ELOOP)};
+    std::error_code ec;
+    const fs::path target = fs::read_symlink(p, ec);
+    if (ec) return {p, "the file cannot be reached (" + ec.message() + ")"};
+    p = target.is_absolute() ? target : p.parent_path() / target;
+  }
+}
+
+// Removes what interrupted writes of `file` left beside it: regular files of
+// this user, with one name, carrying the temporary name of `file`.
+void RemoveLeftTemporaries(const fs::path& file) {
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  const std::string stem = TemporaryStem(file);
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const fs::path candidate = it->path();
+    if (!CarriesTemporaryName(stem, candidate.filename().string())) continue;
+    struct stat st {};
+    if (::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+        st.st_uid != ::geteuid())
+      continue;
+    ::unlink(candidate.c_str());
+  }
+}
+
+// A new file beside `file` under a temporary name nobody else uses; its
+// descriptor and name, or the reason it cannot be made.
+struct Temporary {
+  int fd = -1;
+  fs::path name;
+  std::optional<std::string> failure;
+};
+
+Temporary CreateTemporary(const fs::path& file, mode_t mode) {
+  if (const int fault = InjectedFault(safefile_testing::Step::Create, 0))
+    return {-1, {}, Reason("the file cannot be created", fault)};
+  std::random_device seed;
+  std::mt19937 random(seed());
+  std::uniform_int_distribution<std::size_t> pick(0, kRandomAlphabet.size() - 1);
+  const std::string stem = TemporaryStem(file);
+  for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
+    std::string name = stem;
+    for (std::size_t i = 0; i < kRandomChars; ++i) name += kRandomAlphabet[pick(random)];
+    fs::path path = file.parent_path() / name;
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) return {fd, std::move(path), std::nullopt};
+    if (errno != EEXIST) return {-1, {}, Reason("the file cannot be created", errno)};
+  }
+  return {-1, {}, Reason("the file cannot be created", EEXIST)};
+}
+
+std::optional<std::string> WriteAll(int fd, std::span<const std::span<const std::uint8_t>> pieces) {
+  std::size_t written = 0;
+  for (const std::span<const std::uint8_t> bytes : pieces) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      if (const int fault = InjectedFault(safefile_testing::Step::Write, written))
+        return Reason("the file cannot be written", fault);
+      const ssize_t n = ::write(fd, bytes.data() + done, std::min(bytes.size() - done, kWriteChunk));
+      if (n > 0) {
+        done += static_cast<std::size_t>(n);
+        written += static_cast<std::size_t>(n);
+      } else if (n < 0 && errno != EINTR) {
+        return Reason("the file cannot be written", errno);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// After a rename: the folder's entry reaches the disk too (best effort).
+void SyncFolder(const fs::path& file) {
+  const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+// Why an existing `file` must not be replaced, or nothing.
+std::optional<std::string> RefusalFor(const fs::path& file, const struct stat& st) {
+  if (S_ISDIR(st.st_mode)) return "it is a folder";
+  if (!S_ISREG(st.st_mode)) return "it is not a plain file";
+  // The owner's write bit counts for every user: the system lets the
+  // administrator write anything, but a protected file stays protected.
+  if ((st.st_mode & S_IWUSR) == 0) return "the file is write-protected";
+  if (::access(file.c_str(), W_OK) != 0) {
+    if (errno == EACCES || errno == EPERM) return "the file is write-protected";
+    return Reason("the file cannot be written", errno);
+  }
+  if (st.st_nlink > 1)
+    return "the file has other names (hard links), which would keep the old contents; save it under another "
+           "name";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> ReplaceFileSafely(const fs::path& file,
+                                             std::span<const std::span<const std::uint8_t>> pieces,
+                                             FileDurability durability) {
+  if (file.empty() || !file.has_filename()) return "no file name";
+  const Resolved resolved = FollowLinks(file);
+  if (resolved.failure) return resolved.failure;
+  const fs::path& target = resolved.file;
+
+  struct stat old {};
+  const bool exists = ::stat(target.c_str(), &old) == 0;
+  if (!exists && errno != ENOENT) return Reason("the file cannot be reached", errno);
+  if (exists)
+    if (std::optional<std::string> refusal = RefusalFor(target, old)) return refusal;
+
+  RemoveLeftTemporaries(target);
+  // A new file gets the permissions the user's mask gives; a replaced one
+  // keeps its own, and nobody else sees the bytes in between.
+  Temporary temporary = CreateTemporary(target, exists ? 0600 : 0666);
+  if (temporary.failure) return temporary.failure;
+
+  std::optional<std::string> failure;
+  if (exists) {
+    // Owner and group only where the system allows it; then the bits (a
+    // change of owner may clear some of them).
+    if (::fchown(temporary.fd, old.st_uid, old.st_gid) != 0 &&
+        ::fchown(temporary.fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Not allowed: the new file belongs to this user and group.
+    }
+    if (::fchmod(temporary.fd, old.st_mode & 07777) != 0)
+      failure = Reason("the file's permissions cannot be kept", errno);
+  }
+  if (!failure) failure = WriteAll(temporary.fd, pieces);
+  if (!failure && durability == FileDurability::Kept) {
+    if (const int fault = InjectedFault(safefile_testing::Step::Sync, 0))
+      failure = Reason("the file cannot be written", fault);
+    else if (::fsync(temporary.fd) != 0)
+      failure = Reason("the file cannot be written", errno);
+  }
+  if (::close(temporary.fd) != 0 && !failure) failure = Reason("the file cannot be written", errno);
+  if (!failure) {
+    if (const int fault = InjectedFault(safefile_testing::Step::Rename, 0))
+      failure = Reason("the file cannot be replaced", fault);
+    else if (::rename(temporary.name.c_str(), target.c_str()) != 0)
+      failure = Reason("the file cannot be replaced", errno);
+  }
+  if (failure) {
+    ::unlink(temporary.name.c_str());  // ours: created above, never another file
+    return failure;
+  }
+  if (durability == FileDurability::Kept) SyncFolder(target);
+  return std::nullopt;
+}
+
+std::optional<std::string> ReplaceFileSafely(const fs::path& file, std::string_view text,
+                                             FileDurability durability) {
+  const std::array<std::span<const std::uint8_t>, 1> pieces = {
+      std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())};
+  return ReplaceFileSafely(file, pieces, durability);
+}
+
+bool IsTemporaryNameOf(const fs::path& file, const fs::path& candidate) {
+  const fs::path target = FollowLinks(file).file;
+  return candidate.parent_path() == target.parent_path() &&
+         CarriesTemporaryName(TemporaryStem(target), candidate.filename().string());
+}
+
+void IgnoreFileSizeSignal() {
+  ::signal(SIGXFSZ, SIG_IGN);
+}
+
+namespace safefile_testing {
+void SetFaultHook(FaultHook hook) {
+  const std::lock_guard lock(hookMutex);
+  faultHook = std::move(hook);
+}
+}  // namespace safefile_testing
+
+}  // namespace platform
