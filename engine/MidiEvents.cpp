@@ -159,6 +159,10 @@ void TMIDI_Container::place_appended(const EventRecord& appended, std::string_vi
   EventRecord record = appended;
   if (record.carries_bytes()) record.text = store(bytes);
   const Tick t = record.time;
+  if (Event_List.empty() || Event_List.back().time <= t) {
+    place(record, Event_List.size());
+    return;
+  }
   const auto byTime = [](Tick time, const EventRecord& e) { return time < e.time; };
   auto first = Event_List.begin();
   auto last = Event_List.end();

@@ -241,11 +241,10 @@ class TMIDI_Container {
   // those bytes: no event object is made.
   // (The record comes by value: made in registers, it is stored once.)
   void append_record(EventRecord record, std::string_view bytes = {}) {
-    if (!Event_List.empty() && Event_List.back().time > record.time) {
+    if (record.carries_bytes() || (!Event_List.empty() && Event_List.back().time > record.time)) {
       place_appended(record, bytes);
       return;
     }
-    if (record.carries_bytes()) record.text = store(bytes);
     ++count_[(record.tag & 0x1F) - 1U];
     last_index_ = kLastEvent;
     // Field by field: a copy of the whole record would read it back from
@@ -314,7 +313,8 @@ class TMIDI_Container {
   EventRecord record_of(const TMIDI_Event& event);
   // Copies `bytes` into the store: where they stand.
   std::uint32_t store(std::string_view bytes);
-  // append_record for an event earlier than the last one.
+  // append_record for an event that carries bytes or is earlier than the
+  // last one.
   void place_appended(const EventRecord& record, std::string_view bytes);
   void place(const EventRecord& record, std::size_t index);
 
