@@ -13,6 +13,8 @@
 // about 1,000,000 events in about 3.5 MB.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -167,19 +169,22 @@ fs::path Self() {
 }
 
 // Runs `args` as a child: its wall time in milliseconds, or a negative time
-// when it could not run.
+// when it could not run. The child is spawned without a copy of this
+// process's page tables: after a fork every page of this (large) process
+// would be shared copy-on-write, and the road's next writes into its own
+// memory would pay for copying them.
 double TimeChild(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   const auto start = Clock::now();
-  const pid_t pid = ::fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) ::_exit(127);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
+  pid_t pid = 0;
+  const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return -1;
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -27,33 +27,22 @@ void write_var_len(std::vector<std::uint8_t>& out, std::uint32_t value) {
   out.push_back(groups[0]);
 }
 
-namespace {
-
-TMIDI_Range clamp_channel(TMIDI_Range channel) {
-  return std::clamp<TMIDI_Range>(channel, 1, 16);
-}
-
-}  // namespace
-
 // ---- TMIDI_Event ----------------------------------------------------------
 
 namespace {
 
 constexpr std::uint8_t kCarriesBytes = 0x80;
 
-std::uint8_t tag_of(TMIDI_Event::Kind kind, TMIDI_Range channel, bool carriesBytes) {
-  return static_cast<std::uint8_t>(clamp_channel(channel) | (static_cast<std::uint8_t>(kind) << 5) |
-                                   (carriesBytes ? kCarriesBytes : 0));
-}
-
 }  // namespace
 
 TMIDI_Event::TMIDI_Event(Kind kind, Tick time, TMIDI_Range channel, std::uint8_t event_type,
                          std::uint8_t value, std::uint8_t speed)
-    : rec_{time, 0, tag_of(kind, channel, false), event_type, value, speed} {}
+    : rec_(EventRecord::Make(kind, time, channel, event_type, value, speed)) {}
 
 TMIDI_Event::TMIDI_Event(Kind kind, Tick time, TMIDI_Range channel, std::uint8_t event_type, std::string text)
-    : rec_{time, 0, tag_of(kind, channel, true), event_type, 0, 0}, owned_(std::move(text)), text_(owned_) {}
+    : rec_(EventRecord::Make(kind, time, channel, event_type, 0, 0, true)),
+      owned_(std::move(text)),
+      text_(owned_) {}
 
 std::string TMIDI_Event::get_text_event() const {
   return std::to_string(get_event_type());
@@ -131,30 +120,26 @@ TMIDI_Container::EventRef TMIDI_Container::get_event(std::size_t i) const {
   return view(Event_List[i]);
 }
 
-std::string_view TMIDI_Container::text_of(const EventRecord& record) const {
-  if ((record.tag & kCarriesBytes) == 0) return {};
-  std::uint32_t length = 0;
-  std::memcpy(&length, Store.data() + record.text, sizeof length);
-  return {Store.data() + record.text + sizeof length, length};
-}
-
-EventRecord TMIDI_Container::record_of(const TMIDI_Event& event) {
-  EventRecord record = event.rec_;
-  if (!event.has_text()) return record;
-  const std::string_view text = event.text_;
+std::uint32_t TMIDI_Container::store(std::string_view text) {
   if (Store.size() + sizeof(std::uint32_t) + text.size() > 0xFFFFFFFFu || text.size() > 0xFFFFFFFFu)
     throw std::length_error("the song's data is too large");
-  record.text = static_cast<std::uint32_t>(Store.size());
+  const auto at = static_cast<std::uint32_t>(Store.size());
   const auto length = static_cast<std::uint32_t>(text.size());
   char bytes[sizeof length];
   std::memcpy(bytes, &length, sizeof length);
   Store.insert(Store.end(), bytes, bytes + sizeof length);
   Store.insert(Store.end(), text.begin(), text.end());
+  return at;
+}
+
+EventRecord TMIDI_Container::record_of(const TMIDI_Event& event) {
+  EventRecord record = event.rec_;
+  if (event.has_text()) record.text = store(event.text_);
   return record;
 }
 
 void TMIDI_Container::place(const EventRecord& record, std::size_t index) {
-  track_[(record.tag & 0x1F) - 1] = true;
+  ++count_[(record.tag & 0x1F) - 1U];
   last_index_ = index;
   if (index == Event_List.size())
     Event_List.push_back(record);
@@ -167,7 +152,12 @@ void TMIDI_Container::place(const EventRecord& record, std::size_t index) {
 // halves on either side otherwise. Ties are exact bounds: an appended event
 // goes after every event of its time, an inserted one before them.
 void TMIDI_Container::append_event(const TMIDI_Event& event) {
-  const EventRecord record = record_of(event);
+  append_record(event.rec_, event.text_);
+}
+
+void TMIDI_Container::place_appended(const EventRecord& appended, std::string_view bytes) {
+  EventRecord record = appended;
+  if (record.carries_bytes()) record.text = store(bytes);
   const Tick t = record.time;
   if (Event_List.empty() || Event_List.back().time <= t) {
     place(record, Event_List.size());
@@ -217,15 +207,16 @@ void TMIDI_Container::insert_events(Tick time, const std::vector<EventPtr>& even
   const auto at = std::lower_bound(Event_List.begin(), Event_List.end(), time,
                                    [](const EventRecord& e, Tick t) { return e.time < t; });
   const std::size_t index = static_cast<std::size_t>(at - Event_List.begin());
-  for (const EventRecord& r : records) track_[(r.tag & 0x1F) - 1] = true;
+  for (const EventRecord& r : records) ++count_[(r.tag & 0x1F) - 1U];
   last_index_ = index + records.size() - 1;
   Event_List.insert(at, records.begin(), records.end());
 }
 
-void TMIDI_Container::merge_from(TMIDI_Container&& later) {
+void TMIDI_Container::merge_from(TMIDI_Container&& later, const std::vector<std::size_t>& drop) {
   if (&later == this) return;
   std::vector<EventRecord> mine = std::move(Event_List);
   Event_List = std::move(later.Event_List);
+  std::vector<EventRecord>& all = Event_List;
   // This container's bytes go behind the later one's.
   const std::size_t shift = later.Store.size();
   if (shift + Store.size() > 0xFFFFFFFFu) throw std::length_error("the song's data is too large");
@@ -233,24 +224,92 @@ void TMIDI_Container::merge_from(TMIDI_Container&& later) {
     if ((r.tag & kCarriesBytes) != 0) r.text += static_cast<std::uint32_t>(shift);
   later.Store.insert(later.Store.end(), Store.begin(), Store.end());
   Store = std::move(later.Store);
-  for (std::size_t c = 0; c < 16; ++c) track_[c] = track_[c] || later.track_[c];
+  for (std::size_t c = 0; c < 16; ++c) count_[c] += later.count_[c];
   later.clear();
 
-  const auto middle = static_cast<std::ptrdiff_t>(mine.size());
-  Event_List.insert(Event_List.begin(), mine.begin(), mine.end());
-  std::inplace_merge(Event_List.begin(), Event_List.begin() + middle, Event_List.end(),
-                     [](const EventRecord& a, const EventRecord& b) { return a.time < b.time; });
-  last_index_ = Event_List.empty() ? 0 : Event_List.size() - 1;
+  // The events that leave (indices out of order or past the end are none).
+  const std::size_t n = all.size();
+  std::vector<std::size_t> gone;
+  for (const std::size_t i : drop)
+    if (i < n && (gone.empty() || i > gone.back())) {
+      gone.push_back(i);
+      --count_[(all[i].tag & 0x1F) - 1U];
+    }
+
+  // Only the later events up to this container's last time interleave with
+  // this container's (at one time this container's events first): those
+  // that stay are set aside and merged with this container's at the front.
+  // The later ones move, in runs between the events that leave, straight to
+  // their places behind them: runs that move up go last first, then those
+  // that move down first first (each run moves one place less than the one
+  // before it for every event that leaves between them).
+  const auto byTime = [](Tick time, const EventRecord& e) { return time < e.time; };
+  const std::size_t p =
+      mine.empty() ? 0
+                   : static_cast<std::size_t>(
+                         std::upper_bound(all.begin(), all.end(), mine.back().time, byTime) - all.begin());
+  const auto firstLaterGone = std::lower_bound(gone.begin(), gone.end(), p);
+  std::vector<EventRecord> front;
+  front.reserve(p - static_cast<std::size_t>(firstLaterGone - gone.begin()));
+  {
+    std::size_t from = 0;
+    for (auto g = gone.begin(); g != firstLaterGone; ++g) {
+      front.insert(front.end(), all.begin() + static_cast<std::ptrdiff_t>(from),
+                   all.begin() + static_cast<std::ptrdiff_t>(*g));
+      from = *g + 1;
+    }
+    front.insert(front.end(), all.begin() + static_cast<std::ptrdiff_t>(from),
+                 all.begin() + static_cast<std::ptrdiff_t>(p));
+  }
+  struct Run {
+    std::size_t from, to, dest;
+  };
+  std::vector<Run> runs;
+  std::size_t from = p, dest = mine.size() + front.size();
+  for (auto g = firstLaterGone; g != gone.end(); ++g) {
+    if (*g > from) runs.push_back({from, *g, dest});
+    dest += *g - from;
+    from = *g + 1;
+  }
+  if (n > from) runs.push_back({from, n, dest});
+  dest += n > from ? n - from : 0;
+  const std::size_t size = dest;
+
+  if (size > n) all.resize(size);
+  const auto at = [&](std::size_t i) { return all.begin() + static_cast<std::ptrdiff_t>(i); };
+  const auto firstDown =
+      std::find_if(runs.begin(), runs.end(), [](const Run& r) { return r.dest <= r.from; });
+  for (auto r = firstDown; r != runs.begin();) {
+    --r;
+    std::copy_backward(at(r->from), at(r->to), at(r->dest + (r->to - r->from)));
+  }
+  for (auto r = firstDown; r != runs.end(); ++r)
+    if (r->dest != r->from) std::copy(at(r->from), at(r->to), at(r->dest));
+  std::merge(mine.begin(), mine.end(), front.begin(), front.end(), all.begin(),
+             [](const EventRecord& a, const EventRecord& b) { return a.time < b.time; });
+  all.resize(size);
+  last_index_ = all.empty() ? 0 : all.size() - 1;
 }
 
-void TMIDI_Container::remove_events(const std::vector<bool>& drop) {
+void TMIDI_Container::remove_events(const std::vector<std::size_t>& drop) {
+  // The events between two that leave move down together; those before the
+  // first that leaves stay where they are.
   std::size_t kept = 0;
-  std::fill(std::begin(track_), std::end(track_), false);
-  for (std::size_t i = 0; i < Event_List.size(); ++i) {
-    if (i < drop.size() && drop[i]) continue;
-    track_[(Event_List[i].tag & 0x1F) - 1] = true;
-    Event_List[kept++] = Event_List[i];
+  std::size_t run = 0;  // the first event of the run that moves next
+  for (const std::size_t i : drop) {
+    if (i < run || i >= Event_List.size()) continue;  // not ascending, or past the end
+    if (run != kept)
+      std::copy(Event_List.begin() + static_cast<std::ptrdiff_t>(run),
+                Event_List.begin() + static_cast<std::ptrdiff_t>(i),
+                Event_List.begin() + static_cast<std::ptrdiff_t>(kept));
+    kept += i - run;
+    run = i + 1;
+    --count_[(Event_List[i].tag & 0x1F) - 1U];
   }
+  if (run != kept)
+    std::copy(Event_List.begin() + static_cast<std::ptrdiff_t>(run), Event_List.end(),
+              Event_List.begin() + static_cast<std::ptrdiff_t>(kept));
+  kept += Event_List.size() - run;
   Event_List.resize(kept);
   reset();
 }
@@ -277,11 +336,11 @@ void TMIDI_Container::set_tempo(std::uint32_t microseconds) {
 }
 
 int TMIDI_Container::n_tracks() const {
-  return static_cast<int>(std::count(std::begin(track_), std::end(track_), true));
+  return static_cast<int>(std::count_if(count_.begin(), count_.end(), [](std::size_t n) { return n > 0; }));
 }
 
 bool TMIDI_Container::event_ful(int channel) const {
-  return channel >= 1 && channel <= 16 && track_[channel - 1];
+  return events_on(channel) > 0;
 }
 
 void TMIDI_Container::reset() {
@@ -292,7 +351,7 @@ void TMIDI_Container::clear() {
   std::vector<EventRecord>().swap(Event_List);
   std::vector<char>().swap(Store);
   reset();
-  std::fill(std::begin(track_), std::end(track_), false);
+  count_.fill(0);
 }
 
 std::unique_ptr<TMIDI_Container> MIDI_Container = std::make_unique<TMIDI_Container>();

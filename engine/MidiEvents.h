@@ -4,8 +4,10 @@
 // event knows how many bytes it occupies in a Standard MIDI File track and how
 // to write itself (without its delta time).
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +34,21 @@ void write_var_len(std::vector<std::uint8_t>& out, std::uint32_t value);
 enum class EventKind : std::uint8_t { Note_On, Patch, Meta, Sys };
 
 struct EventRecord {
+  // The record of an event of `kind` (channel clamped to 1..16), as the
+  // kinds below make it; one that carries bytes gets them when a container
+  // takes it (TMIDI_Container::append_record).
+  static EventRecord Make(EventKind kind, Tick time, TMIDI_Range channel, std::uint8_t type,
+                          std::uint8_t value = 0, std::uint8_t speed = 0, bool carriesBytes = false) {
+    const auto ch = static_cast<std::uint8_t>(channel < 1 ? 1 : channel > 16 ? 16 : channel);
+    return {
+        time,
+        0,
+        static_cast<std::uint8_t>(ch | (static_cast<std::uint8_t>(kind) << 5) | (carriesBytes ? 0x80 : 0)),
+        type,
+        value,
+        speed};
+  }
+
   EventKind kind() const { return static_cast<EventKind>((tag >> 5) & 3); }
   TMIDI_Range channel() const { return static_cast<TMIDI_Range>(tag & 0x1F); }
   bool carries_bytes() const { return (tag & 0x80) != 0; }
@@ -205,7 +222,12 @@ class TMIDI_Container {
   const_iterator end() const { return {this, Event_List.end()}; }
   // The records themselves, in order, and the bytes of the record's event.
   const std::vector<EventRecord>& records() const { return Event_List; }
-  std::string_view text_of(const EventRecord& record) const;
+  std::string_view text_of(const EventRecord& record) const {
+    if (!record.carries_bytes()) return {};
+    std::uint32_t length = 0;
+    std::memcpy(&length, Store.data() + record.text, sizeof length);
+    return {Store.data() + record.text + sizeof length, length};
+  }
 
   // Makes room for `events` events in all, and `bytes` bytes of their data.
   void reserve(std::size_t events, std::size_t bytes = 0) {
@@ -215,6 +237,26 @@ class TMIDI_Container {
 
   // Inserts after every event of equal time. The container keeps a copy.
   void append_event(const TMIDI_Event& event);
+  // The same for an event given as its record and, when it carries bytes,
+  // those bytes: no event object is made.
+  // (The record comes by value: made in registers, it is stored once.)
+  void append_record(EventRecord record, std::string_view bytes = {}) {
+    if (record.carries_bytes() || (!Event_List.empty() && Event_List.back().time > record.time)) {
+      place_appended(record, bytes);
+      return;
+    }
+    ++count_[(record.tag & 0x1F) - 1U];
+    last_index_ = kLastEvent;
+    // Field by field: a copy of the whole record would read it back from
+    // where it was just assembled byte by byte.
+    EventRecord& r = Event_List.emplace_back();
+    r.time = record.time;
+    r.text = record.text;
+    r.tag = record.tag;
+    r.type = record.type;
+    r.value = record.value;
+    r.speed = record.speed;
+  }
   void append_event(const EventPtr& event) {
     if (event) append_event(*event);
   }
@@ -231,11 +273,13 @@ class TMIDI_Container {
   // Takes every event of `later` into this container, as append_event in
   // `later`'s order would place them (at one time this container's events
   // come first), without copying `later`'s records; `later` is left empty.
-  void merge_from(TMIDI_Container&& later);
+  // The events of `later` at the indices `drop` gives (ascending) are left
+  // out, as remove_events would remove them first.
+  void merge_from(TMIDI_Container&& later, const std::vector<std::size_t>& drop = {});
 
-  // Removes the events whose flag is set (one flag per event, in order); a
-  // channel left without events no longer counts as carrying any.
-  void remove_events(const std::vector<bool>& drop);
+  // Removes the events at the indices `drop` gives (ascending); a channel
+  // left without events no longer counts as carrying any.
+  void remove_events(const std::vector<std::size_t>& drop);
 
   // Time signature as in the file's event: numerator and denominator
   // exponent. 4/4 until set.
@@ -254,6 +298,10 @@ class TMIDI_Container {
   // Number of channels 1..16 that carry at least one event.
   int n_tracks() const;
   bool event_ful(int channel) const;
+  // How many events channel `channel` (1..16) carries.
+  std::size_t events_on(int channel) const {
+    return channel >= 1 && channel <= 16 ? count_[static_cast<std::size_t>(channel - 1)] : 0;
+  }
 
   void reset();
   // Empties the container and gives its memory back.
@@ -263,6 +311,11 @@ class TMIDI_Container {
   EventRef view(const EventRecord& record) const { return {record, text_of(record)}; }
   // The event as a record, its bytes copied into the store.
   EventRecord record_of(const TMIDI_Event& event);
+  // Copies `bytes` into the store: where they stand.
+  std::uint32_t store(std::string_view bytes);
+  // append_record for an event that carries bytes or is earlier than the
+  // last one.
+  void place_appended(const EventRecord& record, std::string_view bytes);
   void place(const EventRecord& record, std::size_t index);
 
   std::vector<EventRecord> Event_List;
@@ -271,8 +324,11 @@ class TMIDI_Container {
   std::uint8_t denom_ = 2;
   int bpm_ = 0;
   std::uint32_t tempo_ = 500000;
-  std::size_t last_index_ = 0;  // where the last event went: the next search starts here
-  bool track_[16] = {};
+  // Where the last event went: the next search starts here (kLastEvent: at
+  // the last event, so that the whole list is searched).
+  static constexpr std::size_t kLastEvent = static_cast<std::size_t>(-1);
+  std::size_t last_index_ = 0;
+  std::array<std::size_t, 16> count_{};  // the events of each channel
 };
 
 // The current container: every open, save, cut pass and take merge makes a

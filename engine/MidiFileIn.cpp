@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <queue>
 #include <string>
 #include <utility>
@@ -88,6 +89,12 @@ class TrackReader {
   // packets joined into the last message). A track whose time runs past what
   // a song position can hold ends there.
   void delta_time() {
+    // Most deltas take one byte.
+    if (pnt_ < end_ && data_[pnt_] < 0x80) {
+      abs_timer_ += data_[pnt_++] + std::exchange(pending_delta_, 0);
+      if (abs_timer_ > kLastTick) ended_ = true;
+      return;
+    }
     std::uint32_t delta = 0;
     if (ReadVarLen(delta))
       abs_timer_ += delta + std::exchange(pending_delta_, 0);
@@ -104,6 +111,9 @@ class TrackReader {
   // are read over and give Skipped; end-of-track, the end of the track's
   // data or a malformed event give Ended.
   Read ReadEvent(SmfEvent& e) {
+    if (end_ - pnt_ >= 3) {
+      if (const std::optional<Read> r = ReadChannelInPlace(e)) return *r;
+    }
     std::uint8_t b;
     if (!Next(b)) return Fail();
     std::uint8_t status;
@@ -213,6 +223,36 @@ class TrackReader {
     bytes = std::string_view(reinterpret_cast<const char*>(data_ + pnt_), n);
     pnt_ += n;
     return true;
+  }
+
+  // A channel message read where it stands, with no check per byte: the
+  // track holds at least three more bytes, as many as such a message takes.
+  // Nothing for a message of another kind (or a data byte without a running
+  // status), which is read byte by byte.
+  std::optional<Read> ReadChannelInPlace(SmfEvent& e) {
+    const std::uint8_t* p = data_ + pnt_;
+    std::uint8_t status = p[0];
+    std::size_t n = 1;
+    if (status < 0x80) {
+      if (last_com_ == 0) return std::nullopt;
+      status = last_com_;
+      n = 0;
+    } else if (status >= kSysEx) {
+      return std::nullopt;
+    } else {
+      last_com_ = status;
+    }
+    const std::uint8_t kind = status & 0xF0;
+    const bool twoBytes = kind != 0xC0 && kind != 0xD0;
+    const std::uint8_t data1 = p[n];
+    const std::uint8_t data2 = twoBytes ? p[n + 1] : 0;
+    if ((data1 | data2) & 0x80) return Fail();  // a status byte where data belongs
+    pnt_ += n + 1 + (twoBytes ? 1 : 0);
+    e.status = status;
+    e.data1 = data1;
+    e.data2 = data2;
+    e.bytes = {};
+    return Read::Event;
   }
 
   Read ReadChannel(SmfEvent& e, std::uint8_t status, std::uint8_t data1) {
@@ -516,31 +556,6 @@ std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChanne
       return std::make_unique<TPatch>(e.tick, channel, kind, e.data1);
     default:
       return std::make_unique<TNote_On>(e.tick, channel, kind, e.data1, e.data2);
-  }
-}
-
-void AppendEvent(const SmfEvent& e, TMIDI_Container& container, TMIDI_Range metaChannel) {
-  if (e.status == kSysEx) {
-    container.append_event(TSys_Event(e.tick, std::string(e.bytes)));
-    return;
-  }
-  if (e.status == kMeta) {
-    container.append_event(TMeta_Text_Event(e.tick, metaChannel, e.data1, std::string(e.bytes)));
-    return;
-  }
-  const std::uint8_t kind = e.status & 0xF0;
-  const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
-  switch (kind) {
-    case 0x80:
-      container.append_event(TNote_On(e.tick, channel, 0x90, e.data1, 0));
-      return;
-    case 0xC0:
-    case 0xD0:
-      container.append_event(TPatch(e.tick, channel, kind, e.data1));
-      return;
-    default:
-      container.append_event(TNote_On(e.tick, channel, kind, e.data1, e.data2));
-      return;
   }
 }
 

@@ -100,8 +100,27 @@ std::size_t SongEventBound();
 // program change and channel pressure a TPatch; System Exclusive a TSys_Event
 // on channel 1; a meta event a TMeta_Text_Event on `metaChannel`.
 std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChannel = 1);
+// The record of the event that `e` becomes (as MakeEvent makes it); its
+// bytes are e.bytes.
+inline EventRecord RecordOf(const SmfEvent& e, TMIDI_Range metaChannel = 1) {
+  if (e.status == 0xF0) return EventRecord::Make(EventKind::Sys, e.tick, 1, 0xF0, 0, 0, true);
+  if (e.status == 0xFF) return EventRecord::Make(EventKind::Meta, e.tick, metaChannel, e.data1, 0, 0, true);
+  const std::uint8_t kind = e.status & 0xF0;
+  const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
+  switch (kind) {
+    case 0x80:  // a note-off: a note-on of velocity 0
+      return EventRecord::Make(EventKind::Note_On, e.tick, channel, 0x90, e.data1, 0);
+    case 0xC0:
+    case 0xD0:
+      return EventRecord::Make(EventKind::Patch, e.tick, channel, kind, e.data1);
+    default:
+      return EventRecord::Make(EventKind::Note_On, e.tick, channel, kind, e.data1, e.data2);
+  }
+}
 // Adds the event that `e` becomes (as MakeEvent makes it) to `container`.
-void AppendEvent(const SmfEvent& e, TMIDI_Container& container, TMIDI_Range metaChannel = 1);
+inline void AppendEvent(const SmfEvent& e, TMIDI_Container& container, TMIDI_Range metaChannel = 1) {
+  container.append_record(RecordOf(e, metaChannel), e.bytes);
+}
 
 // Tempo and time-signature bookkeeping shared by every reader of a song.
 // TakeTempo: for a tempo event, the first of the file (fmidi_tempo_inserito

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -39,56 +42,121 @@ void put_string(Bytes& out, const char* s) {
   for (; *s != '\0'; ++s) out.push_back(static_cast<std::uint8_t>(*s));
 }
 
+// The bytes of one track as they are written: room is made before each
+// event, and the bytes are put in place without a check per byte.
+class TrackBytes {
+ public:
+  // Room for `n` more bytes: where they go.
+  std::uint8_t* room(std::size_t n) {
+    if (static_cast<std::size_t>(limit_ - end_) < n) grow(size() + n);
+    return end_;
+  }
+  // The bytes up to `end` (within the room last made) are written.
+  void commit(std::uint8_t* end) { end_ = end; }
+  void reserve(std::size_t n) {
+    if (n > capacity()) grow(n);
+  }
+  std::span<const std::uint8_t> bytes() const { return {data_.get(), size()}; }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - data_.get()); }
+
+ private:
+  std::size_t capacity() const { return static_cast<std::size_t>(limit_ - data_.get()); }
+  void grow(std::size_t needed) {
+    const std::size_t size = this->size();
+    const std::size_t capacity = std::max({needed, this->capacity() * 2, std::size_t{256}});
+    auto data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
+    if (size > 0) std::memcpy(data.get(), data_.get(), size);
+    data_ = std::move(data);
+    end_ = data_.get() + size;
+    limit_ = data_.get() + capacity;
+  }
+
+  std::unique_ptr<std::uint8_t[]> data_;
+  std::uint8_t* end_ = nullptr;    // the end of the bytes written
+  std::uint8_t* limit_ = nullptr;  // the end of the room
+};
+
+// Puts `value` as a variable-length quantity at `p`; returns the end.
+std::uint8_t* put_var_len(std::uint8_t* p, std::uint32_t value) {
+  if (value < 0x80) {
+    *p++ = static_cast<std::uint8_t>(value);
+    return p;
+  }
+  std::uint8_t groups[5];
+  std::size_t n = 0;
+  do {
+    groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
+    value >>= 7;
+  } while (value != 0);
+  while (n > 1) *p++ = static_cast<std::uint8_t>(groups[--n] | 0x80);
+  *p++ = groups[0];
+  return p;
+}
+
 // One track being written: its events with their deltas, and the end of
 // track; then appended to the file with its header and length.
 class TrackWriter {
  public:
+  // The most bytes a variable-length quantity of the format takes.
+  static constexpr std::size_t kMaxDeltaBytes = 4;
+  // A length of data bytes in 32 bits may take five.
+  static constexpr std::size_t kMaxLengthBytes = 5;
+
+  void reserve(std::size_t n) { out_.reserve(n); }
+
   // The delta from the previous event to `time`. A gap longer than a delta
   // can hold is bridged with empty text events, so that the file stays
   // readable and every event keeps its tick.
   void write_delta_time(Tick time) {
     Tick delta = std::max<Tick>(time - last_time_, 0);
     while (delta > kMaxDelta) {
-      write_var_len(out_, static_cast<std::uint32_t>(kMaxDelta));
-      out_.insert(out_.end(), {0xFF, 0x01, 0x00});
+      put({0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});  // kMaxDelta, then FF 01 00
       delta -= kMaxDelta;
     }
-    if (delta < 0x80)
-      out_.push_back(static_cast<std::uint8_t>(delta));
-    else
-      write_var_len(out_, static_cast<std::uint32_t>(delta));
+    out_.commit(put_var_len(out_.room(kMaxDeltaBytes), static_cast<std::uint32_t>(delta)));
     last_time_ = std::max(last_time_, time);
   }
 
   void write_time_signature(std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
-    out_.insert(out_.end(), {0xFF, 0x58, 0x04, a, b, c, d});
+    put({0xFF, 0x58, 0x04, a, b, c, d});
   }
 
   void write_tempo(std::uint32_t tempo) {
     tempo = std::min(tempo, kMaxTempo);
-    out_.insert(out_.end(), {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(tempo >> 16),
-                             static_cast<std::uint8_t>(tempo >> 8), static_cast<std::uint8_t>(tempo)});
+    put({0xFF, 0x51, 0x03, static_cast<std::uint8_t>(tempo >> 16), static_cast<std::uint8_t>(tempo >> 8),
+         static_cast<std::uint8_t>(tempo)});
   }
 
   // The event of `record` (whose bytes are `text`), as TMIDI_Event writes it.
   void write_record(const EventRecord& record, std::string_view text) {
-    write_delta_time(record.time);
     switch (record.kind()) {
-      case EventKind::Note_On:
-        out_.insert(out_.end(), {record.status(), record.value, record.speed});
+      case EventKind::Note_On: {
+        std::uint8_t* p = delta_and_room(record.time, 3);
+        p[0] = record.status();
+        p[1] = record.value;
+        p[2] = record.speed;
+        out_.commit(p + 3);
         return;
-      case EventKind::Patch:
-        out_.insert(out_.end(), {record.status(), record.value});
+      }
+      case EventKind::Patch: {
+        std::uint8_t* p = delta_and_room(record.time, 2);
+        p[0] = record.status();
+        p[1] = record.value;
+        out_.commit(p + 2);
         return;
+      }
       case EventKind::Meta:
-        out_.insert(out_.end(), {std::uint8_t{0xFF}, record.type});
-        break;
-      case EventKind::Sys:
-        out_.push_back(0xF0);
-        break;
+      case EventKind::Sys: {
+        const bool meta = record.kind() == EventKind::Meta;
+        std::uint8_t* p = delta_and_room(record.time, 2 + kMaxLengthBytes + text.size());
+        *p++ = meta ? 0xFF : 0xF0;
+        if (meta) *p++ = record.type;
+        p = put_var_len(p, static_cast<std::uint32_t>(text.size()));
+        if (!text.empty()) std::memcpy(p, text.data(), text.size());
+        out_.commit(p + text.size());
+        return;
+      }
     }
-    write_var_len(out_, static_cast<std::uint32_t>(text.size()));
-    out_.insert(out_.end(), text.begin(), text.end());
   }
 
   // "MTrk", the length, the events, then delta 0, FF 2F 00: the header into
@@ -106,12 +174,31 @@ class TrackWriter {
             static_cast<std::uint8_t>(length >> 8),
             static_cast<std::uint8_t>(length)};
     pieces.emplace_back(head);
-    pieces.emplace_back(out_);
+    pieces.emplace_back(out_.bytes());
     pieces.emplace_back(kEndOfTrack);
   }
 
  private:
-  Bytes out_;
+  void put(std::initializer_list<std::uint8_t> bytes) {
+    std::uint8_t* p = out_.room(bytes.size());
+    std::memcpy(p, bytes.begin(), bytes.size());
+    out_.commit(p + bytes.size());
+  }
+
+  // The delta to `time`, and room for `n` bytes after it: where they go.
+  std::uint8_t* delta_and_room(Tick time, std::size_t n) {
+    const Tick delta = time - last_time_;
+    if (delta >= 0 && delta < 0x80) {
+      std::uint8_t* p = out_.room(1 + n);
+      *p = static_cast<std::uint8_t>(delta);
+      last_time_ = time;
+      return p + 1;
+    }
+    write_delta_time(time);
+    return out_.room(n);
+  }
+
+  TrackBytes out_;
   Tick last_time_ = 0;
 };
 
@@ -142,6 +229,11 @@ struct EncodedSong {
   EncodedSong(const TMIDI_Container& container, std::uint16_t RES, std::uint8_t num, std::uint8_t den,
               std::span<const TMTRK_ELEMENT> tempoChanges)
       : tempo(tempo_track(container, num, den, tempoChanges)) {
+    // Each channel's track gets room for its events as most songs write them:
+    // a one-byte delta and a three-byte message.
+    for (int c = 1; c <= 16; ++c)
+      if (const std::size_t events = container.events_on(c); events > 0)
+        byChannel[static_cast<std::size_t>(c - 1)].reserve(events * 4 + 64);
     // One pass in container order, each event into the track of its channel.
     // Meta events without data occupy nothing in a file and are left out with
     // their delta.

@@ -13,18 +13,77 @@ namespace engine {
 
 namespace {
 
+// Each part's key shift and velocity processing as tables, made once for a
+// whole song: the key each key becomes (kOffKeyboard for one moved off the
+// keyboard) and the velocity each note-on velocity becomes.
+class NoteTables {
+ public:
+  static constexpr std::uint8_t kOffKeyboard = 0xFF;
+
+  NoteTables() {
+    for (std::size_t c = 0; c < 16; ++c)
+      for (std::size_t v = 0; v < 128; ++v) {
+        const auto b = static_cast<std::uint8_t>(v);
+        key_[c][v] = ShiftKey(b, Parte[static_cast<int>(c) + 1].KeyShift_value).value_or(kOffKeyboard);
+        velocity_[c][v] = ComprimiNota(b, static_cast<std::uint8_t>(0x90 | c));
+      }
+  }
+  std::uint8_t key(std::uint8_t status, std::uint8_t note) const { return key_[status & 0x0F][note & 0x7F]; }
+  std::uint8_t velocity(std::uint8_t status, std::uint8_t v) const {
+    return velocity_[status & 0x0F][v & 0x7F];
+  }
+
+ private:
+  std::array<std::array<std::uint8_t, 128>, 16> key_{}, velocity_{};
+};
+
+// The same processing read from the parts for each note.
+struct PartNotes {
+  std::uint8_t key(std::uint8_t status, std::uint8_t note) const {
+    return ShiftKey(note, Parte[(status & 0x0F) + 1].KeyShift_value).value_or(NoteTables::kOffKeyboard);
+  }
+  std::uint8_t velocity(std::uint8_t status, std::uint8_t v) const { return ComprimiNota(v, status); }
+};
+
 // Events of the working copy, placed after the set-up at their tick.
-void CopyNote(const SmfEvent& e, TMIDI_Container& container) {
-  const int part = (e.status & 0x0F) + 1;
-  const auto shifted = ShiftKey(e.data1, Parte[part].KeyShift_value);
-  if (!shifted) return;  // moved off the keyboard: the note and its note-off are dropped
+template <typename Notes>
+void CopyNote(const SmfEvent& e, TMIDI_Container& container, const Notes& notes) {
+  const std::uint8_t shifted = notes.key(e.status, e.data1);
+  if (shifted == NoteTables::kOffKeyboard) return;  // the note and its note-off are dropped
   const bool noteOn = (e.status & 0xF0) == 0x90 && e.data2 > 0;
-  const std::uint8_t velocity = noteOn ? ComprimiNota(e.data2, e.status) : 0;
-  container.append_event(TNote_On(e.tick, static_cast<TMIDI_Range>(part), 0x90, *shifted, velocity));
+  const std::uint8_t velocity = noteOn ? notes.velocity(e.status, e.data2) : 0;
+  container.append_record(EventRecord::Make(
+      EventKind::Note_On, e.tick, static_cast<TMIDI_Range>((e.status & 0x0F) + 1), 0x90, shifted, velocity));
+}
+
+// Save_midi_data with the notes processed by `notes`.
+template <typename Notes>
+void CopySongEvent(const SmfEvent& e, TMIDI_Container& container, const Notes& notes) {
+  switch (e.status) {
+    case 0xF0:
+      AppendEvent(e, container);
+      return;
+    case 0xFF:
+      // The tempo goes to the tempo track, the time signature is written there
+      // too; other meta events stay in channel 1's track.
+      if (TakeTempo(e, container) || TakeTimeSignature(e, container)) return;
+      AppendEvent(e, container, 1);
+      return;
+    default:
+      break;
+  }
+  const std::uint8_t kind = e.status & 0xF0;
+  if (kind == 0x80 || kind == 0x90)
+    CopyNote(e, container, notes);
+  else
+    AppendEvent(e, container);
 }
 
 bool IsController(const TMIDI_Event& e, Byte controller) {
   return e.get_kind() == TMIDI_Event::Kind::Note_On && e.get_type() == 0xB0 && e.get_value() == controller;
+}
+bool IsController(const EventRecord& r, Byte controller) {
+  return r.kind() == EventKind::Note_On && r.type == 0xB0 && r.value == controller;
 }
 
 // The ticks at which the block selects an NRPN on each channel.
@@ -67,12 +126,12 @@ struct SongSelections {
   };
   std::array<Selection, 16> selection{};
 
-  void Follow(const TMIDI_Event& e) {
-    if (e.get_kind() != TMIDI_Event::Kind::Note_On || e.get_type() != 0xB0) return;
-    Selection& s = selection[e.get_channel() - 1U];
-    const Byte value = e.get_speed();
-    const Tick t = e.get_time();
-    switch (e.get_value()) {
+  void Follow(const EventRecord& e) {
+    if (e.kind() != EventKind::Note_On || e.type != 0xB0) return;
+    Selection& s = selection[e.channel() - 1U];
+    const Byte value = e.speed;
+    const Tick t = e.time;
+    switch (e.value) {
       case cc::NrpnMsb:
         s.msb = value;
         s.msbTick = t;
@@ -85,7 +144,7 @@ struct SongSelections {
         break;
       case cc::RpnMsb:
       case cc::RpnLsb:
-        (e.get_value() == cc::RpnMsb ? s.rpnMsb : s.rpnLsb) = value;
+        (e.value == cc::RpnMsb ? s.rpnMsb : s.rpnLsb) = value;
         s.rpn = true;
         s.msb = s.lsb = 0x7F;
         s.msbTick = s.lsbTick = t;
@@ -101,24 +160,7 @@ struct SongSelections {
 // ---- the song's events --------------------------------------------------------
 
 void Save_midi_data(const SmfEvent& e, TMIDI_Container& container) {
-  switch (e.status) {
-    case 0xF0:
-      AppendEvent(e, container);
-      return;
-    case 0xFF:
-      // The tempo goes to the tempo track, the time signature is written there
-      // too; other meta events stay in channel 1's track.
-      if (TakeTempo(e, container) || TakeTimeSignature(e, container)) return;
-      AppendEvent(e, container, 1);
-      return;
-    default:
-      break;
-  }
-  const std::uint8_t kind = e.status & 0xF0;
-  if (kind == 0x80 || kind == 0x90)
-    CopyNote(e, container);
-  else
-    AppendEvent(e, container);
+  CopySongEvent(e, container, PartNotes());
 }
 
 void save_midifile_con_header_statico() {
@@ -138,48 +180,56 @@ void save_midifile_con_header_statico() {
   // left out; they follow the block at the ticks they share with it.
   TMIDI_Container song;
   song.reserve(SongEventBound());
-  ForEachMidiEvent([&song](const SmfEvent& e) { Save_midi_data(e, song); });
+  bool dataEntries = false;  // the song has a data entry: it may need its selection again
+  const NoteTables notes;
+  ForEachMidiEvent([&](const SmfEvent& e) {
+    if ((e.status & 0xF0) == 0xB0 && e.data1 == cc::DataEntry) dataEntries = true;
+    CopySongEvent(e, song, notes);
+  });
   ReleaseMidifileBytes();  // the working copy's bytes are not needed again
   std::uint8_t beats = 0, denom = 0;
   song.get_measure(beats, denom);
   container.set_measure(beats, denom);
   if (fmidi_tempo_inserito) container.set_tempo(song.get_tempo());
-  const std::vector<bool> superseded = SupersededEvents(song, layout);
+  const std::vector<std::size_t> superseded = SupersededEvents(song, layout);
   // Walks the song's events that stay; with `emit` it appends them to the
   // container. Returns whether a data entry needed its selection again.
   const auto walk = [&](bool emit) {
     SongSelections latch;
     bool again = false;
-    for (std::size_t i = 0; i < song.get_size(); ++i) {
-      const auto ref = song.get_event(i);
-      const TMIDI_Event& e = *ref;
-      if (!superseded[i] && IsController(e, cc::DataEntry)) {
+    const std::vector<EventRecord>& records = song.records();
+    auto next = superseded.begin();  // the next event that leaves
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const EventRecord& e = records[i];
+      const bool leaves = next != superseded.end() && *next == i;
+      if (leaves) ++next;
+      if (!leaves && IsController(e, cc::DataEntry)) {
         // A data entry of the song whose selection the block's NRPNs would
         // override gets its selection again, right before it.
-        const std::size_t channel = e.get_channel() - 1U;
+        const std::size_t channel = e.channel() - 1U;
         SongSelections::Selection& sel = latch.selection[channel];
-        if (selections.Between(channel, sel.Since(), e.get_time())) {
+        if (selections.Between(channel, sel.Since(), e.time)) {
           again = true;
           if (emit)
             for (const ChannelMessage& m : sel.Again(int(channel)))
-              container.append_event(TNote_On(e.get_time(), e.get_channel(), 0xB0, m.data1, m.data2));
-          sel.msbTick = sel.lsbTick = e.get_time();
+              container.append_record(
+                  EventRecord::Make(EventKind::Note_On, e.time, e.channel(), 0xB0, m.data1, m.data2));
+          sel.msbTick = sel.lsbTick = e.time;
         }
       }
       latch.Follow(e);
-      if (emit && !superseded[i]) container.append_event(e);
+      if (emit && !leaves) container.append_record(e, song.text_of(e));
     }
     return again;
   };
-  if (walk(false)) {
+  if (dataEntries && walk(false)) {
     container.reserve(container.get_size() + song.get_size());
     walk(true);
     return;
   }
   // Nothing to add: the song's own records, less those that leave, join the
   // block's where they stand, without a second copy of the song.
-  song.remove_events(superseded);
-  container.merge_from(std::move(song));
+  container.merge_from(std::move(song), superseded);
 }
 
 }  // namespace engine

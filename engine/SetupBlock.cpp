@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <span>
 #include <unordered_map>
 #include <utility>
@@ -330,47 +331,54 @@ struct ContainerEvents {
   }
 };
 
-template <typename Events>
-std::vector<std::optional<SetupKey>> KeysOf(const Events& events) {
-  std::vector<std::optional<SetupKey>> keys(events.size());
-  std::array<std::pair<Byte, Byte>, 16> latch;
-  latch.fill({kNoSelection, kNoSelection});
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    const auto& e = events.at(i);
+// Follows a song's events in order: the key of each, with the NRPN each
+// channel's CC99 and CC98 select.
+class KeyReader {
+ public:
+  template <typename Event>
+  std::optional<SetupKey> Next(const Event& e) {
+    const EventKind kind = e.get_kind();
+    if (kind == EventKind::Sys) return ParamKey(e.get_text());
+    if (kind == EventKind::Meta) return std::nullopt;
     const std::uint8_t type = e.get_type();
-    if (e.get_kind() == TMIDI_Event::Kind::Sys) {
-      keys[i] = ParamKey(e.get_text());
-      continue;
-    }
-    if (e.get_kind() == TMIDI_Event::Kind::Meta) continue;
     const auto channel = static_cast<std::uint8_t>(e.get_channel() - 1);
-    if (type == 0xC0) {
-      keys[i] = SetupKey{SetupKey::Kind::Program, channel, 0, 0};
-      continue;
-    }
-    if (type != 0xB0) continue;
+    if (type == 0xC0) return SetupKey{SetupKey::Kind::Program, channel, 0, 0};
+    if (type != 0xB0) return std::nullopt;
     const Byte controller = e.get_value();
-    auto& [msb, lsb] = latch[channel];
+    auto& [msb, lsb] = latch_[channel];
     switch (controller) {
       case cc::NrpnMsb:
         msb = e.get_speed();
-        break;
+        return std::nullopt;
       case cc::NrpnLsb:
         lsb = e.get_speed();
-        break;
+        return std::nullopt;
       case cc::RpnMsb:
       case cc::RpnLsb:
         msb = lsb = kNoSelection;
-        break;
+        return std::nullopt;
       case cc::DataEntry:
         if (msb != kNoSelection || lsb != kNoSelection)
-          keys[i] = SetupKey{SetupKey::Kind::Nrpn, channel, msb, lsb};
-        break;
+          return SetupKey{SetupKey::Kind::Nrpn, channel, msb, lsb};
+        return std::nullopt;
       default:
-        keys[i] = SetupKey{SetupKey::Kind::Controller, channel, controller, 0};
-        break;
+        return SetupKey{SetupKey::Kind::Controller, channel, controller, 0};
     }
   }
+
+ private:
+  std::array<std::pair<Byte, Byte>, 16> latch_ = [] {
+    std::array<std::pair<Byte, Byte>, 16> latch;
+    latch.fill({kNoSelection, kNoSelection});
+    return latch;
+  }();
+};
+
+template <typename Events>
+std::vector<std::optional<SetupKey>> KeysOf(const Events& events) {
+  std::vector<std::optional<SetupKey>> keys(events.size());
+  KeyReader reader;
+  for (std::size_t i = 0; i < events.size(); ++i) keys[i] = reader.Next(events.at(i));
   return keys;
 }
 
@@ -379,6 +387,15 @@ std::vector<std::optional<SetupKey>> KeysOf(const Events& events) {
 std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_Event*>& events) {
   return KeysOf(EventPointers{events});
 }
+
+namespace {
+
+void SortOnce(std::vector<SetupKey>& keys) {
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+}  // namespace
 
 SetupLayout LayoutOf(const TSetupBlock& block) {
   const std::vector<const TMIDI_Event*> events = block.events();
@@ -389,8 +406,9 @@ SetupLayout LayoutOf(const TSetupBlock& block) {
     if (!keys[i]) continue;
     Tick& last = layout.written[*keys[i]];
     last = std::max(last, events[i]->get_time());
-    layout.carried.insert(*keys[i]);
+    layout.carried.push_back(*keys[i]);
   }
+  SortOnce(layout.carried);
   return layout;
 }
 
@@ -401,7 +419,10 @@ SetupLayout CurrentSetupLayout() {
   BuildSetupBlock(every, true);
   STEP_COUNTER = counter;
   SetupLayout layout = LayoutOf(block);
-  for (auto& [key, tick] : LayoutOf(every).written) layout.carried.insert(key);
+  // What the block with every parameter carries: its keys alone.
+  for (const auto& key : SetupKeysOf(every.events()))
+    if (key) layout.carried.push_back(*key);
+  SortOnce(layout.carried);
   for (int part = 1; part <= kParts; ++part)
     layout.drumNotesCarried[static_cast<std::size_t>(part - 1)] =
         Present_Channel[part] != 0 && Parte[part].DrumPart;
@@ -409,7 +430,7 @@ SetupLayout CurrentSetupLayout() {
 }
 
 bool SetupLayout::Carries(const SetupKey& key) const {
-  if (carried.contains(key)) return true;
+  if (std::binary_search(carried.begin(), carried.end(), key)) return true;
   if (key.kind != SetupKey::Kind::Nrpn || !drumNotesCarried[key.channel & 0x0F]) return false;
   const auto target = FindNrpn(key.number, key.sub);
   return target && ScopeOf(target->field) == FieldScope::DrumNote && DrumNoteHasItsOwnNumbers(target->index);
@@ -417,10 +438,42 @@ bool SetupLayout::Carries(const SetupKey& key) const {
 
 namespace {
 
+// The tick up to which the song's controllers and program changes leave it,
+// by channel and controller, as the block of `layout` supersedes them (read
+// from a table: a song has many of them).
+class ChannelLimits {
+ public:
+  explicit ChannelLimits(const SetupLayout& layout) : limits_(16 * 257, kNever) {
+    // Every parameter written is carried too; a written one goes by its own tick.
+    for (const SetupKey& key : layout.carried)
+      if (const auto at = IndexOf(key)) limits_[*at] = layout.end;
+    for (const auto& [key, tick] : layout.written)
+      if (const auto at = IndexOf(key)) limits_[*at] = tick;
+  }
+  // For a controller or program change key: whether a message at `time` leaves.
+  std::optional<bool> Leaves(const SetupKey& key, Tick time) const {
+    const auto at = IndexOf(key);
+    if (!at) return std::nullopt;
+    return time <= limits_[*at];
+  }
+
+ private:
+  static constexpr Tick kNever = std::numeric_limits<Tick>::min();
+  static std::optional<std::size_t> IndexOf(const SetupKey& key) {
+    const std::size_t channel = key.channel & 0x0F;
+    if (key.kind == SetupKey::Kind::Controller) return channel * 257 + key.number;
+    if (key.kind == SetupKey::Kind::Program) return channel * 257 + 256;
+    return std::nullopt;
+  }
+  std::vector<Tick> limits_;
+};
+
+// The indices of the events that leave, ascending.
 template <typename Events>
-std::vector<bool> Superseded(const Events& events, const SetupLayout& layout) {
-  const auto keys = KeysOf(events);
-  std::vector<bool> drop(events.size(), false);
+std::vector<std::size_t> Superseded(const Events& events, const SetupLayout& layout) {
+  const ChannelLimits limits(layout);
+  KeyReader reader;
+  std::vector<std::size_t> drop;
   // The CC99 and CC98 in force on each channel, with how many data entries
   // they selected and how many of those leave.
   struct Selection {
@@ -436,9 +489,12 @@ std::vector<bool> Superseded(const Events& events, const SetupLayout& layout) {
 
   for (std::size_t i = 0; i < events.size(); ++i) {
     const auto& e = events.at(i);
-    const bool controller = e.get_kind() != TMIDI_Event::Kind::Sys &&
-                            e.get_kind() != TMIDI_Event::Kind::Meta && e.get_type() == 0xB0;
+    const EventKind kind = e.get_kind();
+    // Notes, pressure and pitch bend set nothing up.
+    if (kind == EventKind::Note_On && e.get_type() != 0xB0) continue;
+    const bool controller = kind != EventKind::Sys && kind != EventKind::Meta && e.get_type() == 0xB0;
     const auto channel = static_cast<std::size_t>(e.get_channel() - 1);
+    const std::optional<SetupKey> key = reader.Next(e);
     if (controller) {
       switch (e.get_value()) {
         case cc::NrpnMsb:
@@ -455,15 +511,16 @@ std::vector<bool> Superseded(const Events& events, const SetupLayout& layout) {
           break;
       }
     }
-    if (!keys[i]) continue;
-    const SetupKey& key = *keys[i];
+    if (!key) continue;
     bool leaves = false;
-    if (const auto it = layout.written.find(key); it != layout.written.end())
+    if (const std::optional<bool> verdict = limits.Leaves(*key, e.get_time()))
+      leaves = *verdict;
+    else if (const auto it = layout.written.find(*key); it != layout.written.end())
       leaves = e.get_time() <= it->second;
-    else if (layout.Carries(key))
+    else if (layout.Carries(*key))
       leaves = e.get_time() <= layout.end;
-    if (key.kind == SetupKey::Kind::Nrpn) {
-      if (const auto target = FindNrpn(key.number, key.sub);
+    if (key->kind == SetupKey::Kind::Nrpn) {
+      if (const auto target = FindNrpn(key->number, key->sub);
           target && target->read == ReadRule::StoresNeverStays)
         leaves = true;
       for (const std::ptrdiff_t s : {selection[channel].msb, selection[channel].lsb}) {
@@ -473,20 +530,23 @@ std::vector<bool> Superseded(const Events& events, const SetupLayout& layout) {
         if (leaves) ++u.leaving;
       }
     }
-    drop[i] = leaves;
+    if (leaves) drop.push_back(i);
   }
   for (const auto& [i, u] : users)
-    if (u.users > 0 && u.users == u.leaving) drop[i] = true;
+    if (u.users > 0 && u.users == u.leaving) drop.push_back(i);
+  std::sort(drop.begin(), drop.end());
   return drop;
 }
 
 }  // namespace
 
 std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout) {
-  return Superseded(EventPointers{events}, layout);
+  std::vector<bool> drop(events.size(), false);
+  for (const std::size_t i : Superseded(EventPointers{events}, layout)) drop[i] = true;
+  return drop;
 }
 
-std::vector<bool> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout) {
+std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout) {
   return Superseded(ContainerEvents{events}, layout);
 }
 

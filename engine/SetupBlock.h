@@ -18,7 +18,6 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <vector>
 
 #include "engine/MidiEvents.h"
@@ -81,7 +80,7 @@ struct SetupKey {
 // superseded all the same).
 struct SetupLayout {
   std::map<SetupKey, Tick> written;
-  std::set<SetupKey> carried;
+  std::vector<SetupKey> carried;            // sorted, each once
   std::array<bool, 16> drumNotesCarried{};  // the channels of drum parts carry every drum note
   Tick end = -1;
 
@@ -105,8 +104,9 @@ std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_E
 // tick of its last message, one for a parameter left at its default at or
 // before the block's end), every data entry of an NRPN whose value never
 // stays in a song (FM amplitudes, harmonizer), and a CC99 or CC98 whose data
-// entries all leave. One flag per event.
+// entries all leave. One flag per event; for a container, the indices of
+// the events that leave, ascending.
 std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout);
-std::vector<bool> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout);
+std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout);
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/MidiEvents.h"
@@ -77,6 +79,44 @@ TEST(ContainerOrder, MergeMatchesAppendingOneByOne) {
   EXPECT_EQ(mergedSong.get_size(), 0u);
   EXPECT_TRUE(mergedBlock.event_ful(3));
   EXPECT_EQ(mergedBlock.n_tracks(), appended.n_tracks());
+}
+
+// Merging while leaving events out gives what appending the events that stay
+// one by one gives, whichever events leave: before, among and after the
+// block's, more or fewer than the block holds, on channels left empty.
+TEST(ContainerOrder, MergeLeavingEventsOutMatchesAppendingThoseThatStay) {
+  std::mt19937 random(12);
+  for (int round = 0; round < 300; ++round) {
+    const auto blockSize = static_cast<int>(random() % 6);
+    const auto songSize = static_cast<int>(random() % 40);
+    const Tick blockEnd = random() % 8;
+    TMIDI_Container block, song, appended;
+    std::vector<std::size_t> drop;
+    for (int i = 0; i < blockSize; ++i) {
+      const Tick t = blockEnd * i / std::max(blockSize - 1, 1);
+      block.append_event(TNote_On(t, 1, 0xB0, static_cast<std::uint8_t>(i), 0));
+      appended.append_event(TNote_On(t, 1, 0xB0, static_cast<std::uint8_t>(i), 0));
+    }
+    Tick t = 0;
+    for (int i = 0; i < songSize; ++i) {
+      t += random() % 3;
+      const auto channel = static_cast<TMIDI_Range>(1 + random() % 3);
+      const TNote_On e(t, channel, 0x90, static_cast<std::uint8_t>(i), 1);
+      song.append_event(e);
+      if (random() % 3 == 0)
+        drop.push_back(static_cast<std::size_t>(i));
+      else
+        appended.append_event(e);
+    }
+    block.merge_from(std::move(song), drop);
+
+    std::vector<std::tuple<Tick, int, int>> merged, expected;
+    for (const auto& e : block) merged.emplace_back(e->get_time(), e->get_channel(), e->get_value());
+    for (const auto& e : appended) expected.emplace_back(e->get_time(), e->get_channel(), e->get_value());
+    ASSERT_EQ(merged, expected) << "round " << round;
+    for (int channel = 1; channel <= 16; ++channel)
+      ASSERT_EQ(block.event_ful(channel), appended.event_ful(channel)) << "round " << round;
+  }
 }
 
 TEST(ContainerOrder, AppendBehindTheLastInsertionPoint) {
