@@ -7,6 +7,7 @@
 
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
+#include "engine/TrackWalk.h"
 #include "engine/Velocity.h"
 
 namespace engine {
@@ -182,7 +183,7 @@ void save_midifile_con_header_statico() {
   song.reserve(SongEventBound());
   bool dataEntries = false;  // the song has a data entry: it may need its selection again
   const NoteTables notes;
-  ForEachMidiEvent([&](const SmfEvent& e) {
+  WalkOpenSong([&](const SmfEvent& e) {
     if ((e.status & 0xF0) == 0xB0 && e.data1 == cc::DataEntry) dataEntries = true;
     CopySongEvent(e, song, notes);
   });
