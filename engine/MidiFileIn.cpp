@@ -92,16 +92,27 @@ class TrackReader {
     // Most deltas take one byte.
     if (pnt_ < end_ && data_[pnt_] < 0x80) {
       abs_timer_ += data_[pnt_++] + std::exchange(pending_delta_, 0);
-      if (abs_timer_ > kLastTick) ended_ = true;
+      if (abs_timer_ > kLastTick) PastLastTick();
+      return;
+    }
+    // The track's bytes end where an event could start: nothing is lost.
+    if (pnt_ >= end_) {
+      ended_ = true;
       return;
     }
     std::uint32_t delta = 0;
-    if (ReadVarLen(delta))
-      abs_timer_ += delta + std::exchange(pending_delta_, 0);
-    else
-      ended_ = true;
-    if (abs_timer_ > kLastTick) ended_ = true;
+    if (!ReadVarLen(delta)) {
+      Fail();
+      return;
+    }
+    abs_timer_ += delta + std::exchange(pending_delta_, 0);
+    if (abs_timer_ > kLastTick) PastLastTick();
   }
+
+  // True when the track ended before its end-of-track with events or bytes
+  // left that could not be read: a damaged track, or one whose time runs
+  // past the last tick.
+  bool cutShort() const { return cutShort_; }
 
   // System Exclusive messages read over because they were damaged.
   int damagedSysEx() const { return damagedSysEx_; }
@@ -157,7 +168,11 @@ class TrackReader {
         return ReadCountedBytes(bytes) ? Read::Skipped : Fail();
       case kMeta: {
         std::uint8_t type;
-        if (!Next(type) || !ReadCountedBytes(bytes) || type == kMetaEndOfTrack) return Fail();
+        if (!Next(type) || !ReadCountedBytes(bytes)) return Fail();
+        if (type == kMetaEndOfTrack) {
+          ended_ = true;
+          return Read::Ended;
+        }
         e.status = kMeta;
         e.data1 = type;
         e.data2 = 0;
@@ -180,9 +195,19 @@ class TrackReader {
     return true;
   }
 
+  // The track cannot be read on from here: what is left of it is lost.
   Read Fail() {
     ended_ = true;
+    cutShort_ = true;
     return Read::Ended;
+  }
+
+  // The next event stands past the last tick: the track ends there, and
+  // something is lost unless that event is the end of track.
+  void PastLastTick() {
+    ended_ = true;
+    const bool endOfTrack = end_ - pnt_ >= 2 && data_[pnt_] == kMeta && data_[pnt_ + 1] == kMetaEndOfTrack;
+    cutShort_ = !endOfTrack;
   }
 
   bool ReadVarLen(std::uint32_t& value) {
@@ -276,6 +301,7 @@ class TrackReader {
   std::string sysex_;  // the System Exclusive message read last, joined and closed
   std::uint8_t last_com_ = 0;
   bool ended_ = false;
+  bool cutShort_ = false;
 };
 
 // Up to this many tracks, the merge finds the next tick by looking at every
@@ -283,12 +309,17 @@ class TrackReader {
 // merge quadratic.
 constexpr std::size_t kLinearMergeTracks = 32;
 
+// What a walk had to leave out of the song.
+struct WalkLosses {
+  int damagedSysEx = 0;        // System Exclusive messages read over
+  std::vector<int> cutTracks;  // tracks (from 1) that could not be read to their end
+};
+
 // Walks the open song in merge order, calling onEvent(const SmfEvent&) for
-// every event and onTickEnd(Tick) after the last event of each tick; returns
-// how many damaged System Exclusive messages were read over.
+// every event and onTickEnd(Tick) after the last event of each tick.
 template <typename OnEvent, typename OnTickEnd>
-int Walk(OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
-  if (!song.open) return 0;
+WalkLosses Walk(OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
+  if (!song.open) return {};
   std::vector<TrackReader> tracks;
   tracks.reserve(song.tracks.size());
   for (const TrackSpan& span : song.tracks) {
@@ -347,9 +378,12 @@ int Walk(OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
       onTickEnd(tick);
     }
   }
-  int damaged = 0;
-  for (const TrackReader& tr : tracks) damaged += tr.damagedSysEx();
-  return damaged;
+  WalkLosses losses;
+  for (std::size_t k = 0; k < tracks.size(); ++k) {
+    losses.damagedSysEx += tracks[k].damagedSysEx();
+    if (tracks[k].cutShort()) losses.cutTracks.push_back(static_cast<int>(k + 1));
+  }
+  return losses;
 }
 
 // The song's first tempo and time signature are taken afresh: none read yet,
@@ -718,7 +752,7 @@ void ClearMidifile() {
     if (!tickSysEx.empty()) container.insert_events(tick, std::exchange(tickSysEx, {}));
   };
 
-  const int damaged = Walk(onEvent, onTickEnd);
+  const WalkLosses losses = Walk(onEvent, onTickEnd);
   if (CutEventOn) return;
 
   // The song's own set-up messages that the set-up block of what was just
@@ -733,9 +767,17 @@ void ClearMidifile() {
   }
   container.remove_events(SupersededEvents(container, layout));
 
-  if (damaged > 0)
+  if (const int damaged = losses.damagedSysEx; damaged > 0)
     platform::MessageBox(std::to_string(damaged) + " damaged System Exclusive message" +
                          (damaged > 1 ? "s" : "") + " left out.");
+  if (!losses.cutTracks.empty()) {
+    std::string tracks;
+    for (const int t : losses.cutTracks) tracks += (tracks.empty() ? "" : ", ") + std::to_string(t);
+    const bool one = losses.cutTracks.size() == 1;
+    platform::MessageBox(std::string(one ? "Track " : "Tracks ") + tracks +
+                         (one ? " could not be read to its end: the rest of it is left out."
+                              : " could not be read to their end: the rest of them is left out."));
+  }
 }
 
 void SetSongTickSource(SongTickSource source) {
