@@ -144,19 +144,8 @@ std::vector<Crafted> CraftedSongs() {
   return files;
 }
 
-class CraftedFiles : public MainFixture {
+class CraftedFiles : public MainWithWindows {
  protected:
-  void SetUp() override {
-    MainFixture::SetUp();
-    main->ScreenWidth = [] { return 1024; };
-    main->CreateWindows();
-  }
-
-  void Save(const fs::path& file) {
-    dialogs.Choose(file);
-    inputsim::Click(main->Btn(2), QPoint(main->Btn(2)->width() / 2, main->Btn(2)->height() / 2));
-  }
-
   // Plays from `tick` for up to `ms` milliseconds of the player's clock,
   // until `until` holds; the player stops then.
   void PlayFrom(std::int64_t tick, std::uint32_t ms, const std::function<bool()>& until) {
