@@ -49,8 +49,8 @@ std::uint16_t BigEndian16(const std::uint8_t* p) {
 
 // The merge walk of the open song (nothing without one).
 template <typename OnEvent, typename OnTickEnd>
-int Walk(OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
-  return song.open ? track_walk::Walk(song.image, song.tracks, onEvent, onTickEnd) : 0;
+WalkLosses Walk(OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
+  return song.open ? track_walk::Walk(song.image, song.tracks, onEvent, onTickEnd) : WalkLosses{};
 }
 
 // The song's first tempo and time signature are taken afresh: none read yet,
@@ -427,7 +427,7 @@ void ClearMidifile() {
     if (!tickSysEx.empty()) container.insert_events(tick, std::exchange(tickSysEx, {}));
   };
 
-  const int damaged = Walk(onEvent, onTickEnd);
+  const WalkLosses losses = Walk(onEvent, onTickEnd);
   if (CutEventOn) return;
 
   // The song's own set-up messages that the set-up block of what was just
@@ -442,9 +442,17 @@ void ClearMidifile() {
   }
   container.remove_events(SupersededEvents(container, layout));
 
-  if (damaged > 0)
+  if (const int damaged = losses.damagedSysEx; damaged > 0)
     platform::MessageBox(std::to_string(damaged) + " damaged System Exclusive message" +
                          (damaged > 1 ? "s" : "") + " left out.");
+  if (!losses.cutTracks.empty()) {
+    std::string tracks;
+    for (const int t : losses.cutTracks) tracks += (tracks.empty() ? "" : ", ") + std::to_string(t);
+    const bool one = losses.cutTracks.size() == 1;
+    platform::MessageBox(std::string(one ? "Track " : "Tracks ") + tracks +
+                         (one ? " could not be read to its end: the rest of it is left out."
+                              : " could not be read to their end: the rest of them is left out."));
+  }
 }
 
 void SetSongTickSource(SongTickSource source) {

@@ -15,7 +15,7 @@
 namespace engine {
 
 MidiFileWriteError::MidiFileWriteError(const std::filesystem::path& file, const std::string& reason)
-    : std::runtime_error("cannot write " + file.string() + ": " + reason), file_(file) {}
+    : std::runtime_error("Cannot write " + file.string() + ": " + reason + "."), file_(file) {}
 
 namespace {
 

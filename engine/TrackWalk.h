@@ -66,16 +66,27 @@ class TrackReader {
     // Most deltas take one byte.
     if (pnt_ < end_ && data_[pnt_] < 0x80) {
       abs_timer_ += data_[pnt_++] + std::exchange(pending_delta_, 0);
-      if (abs_timer_ > kLastTick) ended_ = true;
+      if (abs_timer_ > kLastTick) PastLastTick();
+      return;
+    }
+    // The track's bytes end where an event could start: nothing is lost.
+    if (pnt_ >= end_) {
+      ended_ = true;
       return;
     }
     std::uint32_t delta = 0;
-    if (ReadVarLen(delta))
-      abs_timer_ += delta + std::exchange(pending_delta_, 0);
-    else
-      ended_ = true;
-    if (abs_timer_ > kLastTick) ended_ = true;
+    if (!ReadVarLen(delta)) {
+      Fail();
+      return;
+    }
+    abs_timer_ += delta + std::exchange(pending_delta_, 0);
+    if (abs_timer_ > kLastTick) PastLastTick();
   }
+
+  // True when the track ended before its end-of-track with events or bytes
+  // left that could not be read: a damaged track, or one whose time runs
+  // past the last tick.
+  bool cutShort() const { return cutShort_; }
 
   // System Exclusive messages read over because they were damaged.
   int damagedSysEx() const { return damagedSysEx_; }
@@ -138,7 +149,11 @@ class TrackReader {
         return ReadCountedBytes(bytes) ? Read::Skipped : Fail();
       case kMeta: {
         std::uint8_t type;
-        if (!Next(type) || !ReadCountedBytes(bytes) || type == kMetaEndOfTrack) return Fail();
+        if (!Next(type) || !ReadCountedBytes(bytes)) return Fail();
+        if (type == kMetaEndOfTrack) {
+          ended_ = true;
+          return Read::Ended;
+        }
         e.status = kMeta;
         e.data1 = type;
         e.data2 = 0;
@@ -160,9 +175,19 @@ class TrackReader {
     return true;
   }
 
+  // The track cannot be read on from here: what is left of it is lost.
   Read Fail() {
     ended_ = true;
+    cutShort_ = true;
     return Read::Ended;
+  }
+
+  // The next event stands past the last tick: the track ends there, and
+  // something is lost unless that event is the end of track.
+  void PastLastTick() {
+    ended_ = true;
+    const bool endOfTrack = end_ - pnt_ >= 2 && data_[pnt_] == kMeta && data_[pnt_ + 1] == kMetaEndOfTrack;
+    cutShort_ = !endOfTrack;
   }
 
   bool ReadVarLen(std::uint32_t& value) {
@@ -256,6 +281,7 @@ class TrackReader {
   std::string sysex_;  // the System Exclusive message read last, joined and closed
   std::uint8_t last_com_ = 0;
   bool ended_ = false;
+  bool cutShort_ = false;
 };
 
 // Up to this many tracks, the merge finds the next tick by looking at every
@@ -263,13 +289,18 @@ class TrackReader {
 // merge quadratic.
 inline constexpr std::size_t kLinearMergeTracks = 32;
 
+// What a walk had to leave out of the song.
+struct WalkLosses {
+  int damagedSysEx = 0;        // System Exclusive messages read over
+  std::vector<int> cutTracks;  // tracks (from 1) that could not be read to their end
+};
+
 // Walks the tracks `spans` of the file image `image` in merge order, calling
 // onEvent(const SmfEvent&) for every event and onTickEnd(Tick) after the last
-// event of each tick; returns how many damaged System Exclusive messages were
-// read over.
+// event of each tick.
 template <typename OnEvent, typename OnTickEnd>
-int Walk(const std::vector<std::uint8_t>& image, const std::vector<TrackSpan>& spans, OnEvent&& onEvent,
-         OnTickEnd&& onTickEnd) {
+WalkLosses Walk(const std::vector<std::uint8_t>& image, const std::vector<TrackSpan>& spans,
+                OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
   std::vector<TrackReader> tracks;
   tracks.reserve(spans.size());
   for (const TrackSpan& span : spans) {
@@ -327,9 +358,12 @@ int Walk(const std::vector<std::uint8_t>& image, const std::vector<TrackSpan>& s
       onTickEnd(tick);
     }
   }
-  int damaged = 0;
-  for (const TrackReader& tr : tracks) damaged += tr.damagedSysEx();
-  return damaged;
+  WalkLosses losses;
+  for (std::size_t k = 0; k < tracks.size(); ++k) {
+    losses.damagedSysEx += tracks[k].damagedSysEx();
+    if (tracks[k].cutShort()) losses.cutTracks.push_back(static_cast<int>(k + 1));
+  }
+  return losses;
 }
 
 // The open song's file image and its tracks (none without an open song).

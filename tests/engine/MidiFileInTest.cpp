@@ -323,10 +323,21 @@ TEST_F(ReaderTest, MalformedFilesAreReadAsFarAsTheyAreSound) {
     boxes.clear();
     ResetGlobalVar();
     ASSERT_TRUE(OpenSongBytes(c.file)) << c.name;
-    // A damaged System Exclusive message left out is counted once.
-    const bool damaged = std::string(c.name) == "System Exclusive holding a status byte is read over";
-    EXPECT_EQ(boxes.texts(), damaged ? Strings{"1 damaged System Exclusive message left out."} : Strings{})
-        << c.name;
+    // A damaged System Exclusive message left out is counted once; a track
+    // that could not be read to its end is named once.
+    const std::string name = c.name;
+    Strings said;
+    if (name == "System Exclusive holding a status byte is read over")
+      said.push_back("1 damaged System Exclusive message left out.");
+    const std::set<std::string> cut = {"truncated track",
+                                       "data byte without running status",
+                                       "a status byte where data belongs",
+                                       "meta event shorter than its declared length",
+                                       "variable-length quantity over four bytes",
+                                       "ticks beyond 32 bits"};
+    if (cut.contains(name))
+      said.push_back("Track 1 could not be read to its end: the rest of it is left out.");
+    EXPECT_EQ(boxes.texts(), said) << c.name;
     EXPECT_EQ(Dump(*MIDI_Container), c.events) << c.name;
   }
 }

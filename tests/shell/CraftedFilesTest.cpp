@@ -58,6 +58,8 @@ struct Crafted {
   // Opening: the tick of the marker note. Refused: the message.
   std::int64_t markerTick = -1;
   std::string refusal;
+  // Opening: what the open tells of events it had to leave out.
+  std::string notice;
 };
 
 std::vector<Crafted> CraftedSongs() {
@@ -68,7 +70,7 @@ std::vector<Crafted> CraftedSongs() {
     Track t;
     t.Event(0, {0xF0, 0x03, 0x7D, 0x01, 0x02}).Event(10, {0xF7, 0x03, 0x03, 0x04, 0xF7});
     Marker(t, 86).End();
-    files.push_back({"divided System Exclusive", smf::File(96, {TempoTrack(), t}), 96, ""});
+    files.push_back({"divided System Exclusive", smf::File(96, {TempoTrack(), t}), 96, "", ""});
   }
   {
     // Seven of the largest deltas and the marker near tick 2^31; the next
@@ -82,30 +84,31 @@ std::vector<Crafted> CraftedSongs() {
     }
     const std::uint32_t markerDelta = 0x7FFFFFF0 - tick;
     Marker(t, markerDelta).Event(0x0FFFFFFF, {0x90, 62, 90}).End();
-    files.push_back({"ticks beyond 2^31", smf::File(96, {TempoTrack(), t}), 0x7FFFFFF0, ""});
+    files.push_back({"ticks beyond 2^31", smf::File(96, {TempoTrack(), t}), 0x7FFFFFF0, "",
+                     "Track 2 could not be read to its end: the rest of it is left out."});
   }
   {
     smf::Bytes f = DenseChannel(3, 20000, true);
-    files.push_back({"a dense channel over several tracks", f, 2 * 20000 - 1 + 10, ""});
+    files.push_back({"a dense channel over several tracks", f, 2 * 20000 - 1 + 10, "", ""});
   }
   {
     // Running status stays in force across meta events.
     Track t;
     t.Event(0, {0x90, 60, 90}).Meta(0, 0x01, {'a'}).Event(48, {60, 0}).Meta(0, 0x06, {'m'});
     t.Event(48, {kMarkerNote, kMarkerVelocity}).Meta(0, 0x01, {'b'}).Event(10, {kMarkerNote, 0}).End();
-    files.push_back({"running status across meta events", smf::File(96, {TempoTrack(), t}), 96, ""});
+    files.push_back({"running status across meta events", smf::File(96, {TempoTrack(), t}), 96, "", ""});
   }
   {
     Track t;
     t.Meta(0, 0x01, smf::Bytes(100000, 'a'));
     Marker(t, 96).End();
-    files.push_back({"a 100 KB meta event", smf::File(96, {TempoTrack(), t}), 96, ""});
+    files.push_back({"a 100 KB meta event", smf::File(96, {TempoTrack(), t}), 96, "", ""});
   }
   {
     Track t;
     t.Event(0, {0x90, 60, 90}).Event(0x0FFFFFFF, {0x80, 60, 0});
     Marker(t, 0x0FFFFFFF).End();
-    files.push_back({"the largest deltas", smf::File(96, {TempoTrack(), t}), 2 * 0x0FFFFFFF, ""});
+    files.push_back({"the largest deltas", smf::File(96, {TempoTrack(), t}), 2 * 0x0FFFFFFF, "", ""});
   }
   {
     std::vector<Track> tracks(65535);
@@ -113,7 +116,7 @@ std::vector<Crafted> CraftedSongs() {
     for (std::size_t k = 1; k < tracks.size(); ++k) tracks[k].End();
     tracks.back() = Track();
     Marker(tracks.back(), 96).End();
-    files.push_back({"65535 tracks", smf::File(96, tracks), 96, ""});
+    files.push_back({"65535 tracks", smf::File(96, tracks), 96, "", ""});
   }
   {
     // The header promises 65535 tracks; the file holds two.
@@ -122,38 +125,27 @@ std::vector<Crafted> CraftedSongs() {
     Marker(t, 96).End();
     smf::Append(f, TempoTrack().Chunk());
     smf::Append(f, t.Chunk());
-    files.push_back({"a 65535-track header over two tracks", f, -1, "Header track n°: 3 not valid."});
+    files.push_back({"a 65535-track header over two tracks", f, -1, "Header track n°: 3 not valid.", ""});
   }
   {
     Track tempo;
     tempo.Tempo(0, 0).End();
     Track t;
     Marker(t, 96).End();
-    files.push_back({"tempo 0", smf::File(96, {tempo, t}), 96, ""});
+    files.push_back({"tempo 0", smf::File(96, {tempo, t}), 96, "", ""});
   }
   {
     Track tempo;
     tempo.Meta(0, 0x58, {0, 0, 24, 8}).Tempo(0, 500000).End();
     Track t;
     Marker(t, 96).End();
-    files.push_back({"time signature 0/0", smf::File(96, {tempo, t}), 96, ""});
+    files.push_back({"time signature 0/0", smf::File(96, {tempo, t}), 96, "", ""});
   }
   return files;
 }
 
-class CraftedFiles : public MainFixture {
+class CraftedFiles : public MainWithWindows {
  protected:
-  void SetUp() override {
-    MainFixture::SetUp();
-    main->ScreenWidth = [] { return 1024; };
-    main->CreateWindows();
-  }
-
-  void Save(const fs::path& file) {
-    dialogs.Choose(file);
-    inputsim::Click(main->Btn(2), QPoint(main->Btn(2)->width() / 2, main->Btn(2)->height() / 2));
-  }
-
   // Plays from `tick` for up to `ms` milliseconds of the player's clock,
   // until `until` holds; the player stops then.
   void PlayFrom(std::int64_t tick, std::uint32_t ms, const std::function<bool()>& until) {
@@ -247,7 +239,8 @@ TEST_F(CraftedFiles, EachOpensPlaysAndSavesOrIsRefusedWithAMessage) {
     }
 
     ASSERT_TRUE(opened);
-    EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+    EXPECT_EQ(boxes.texts(),
+              c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice});
     EXPECT_FALSE(engine::fsMidifileModify);
     ASSERT_TRUE(main->MidiData1.Active());
     EXPECT_GT(main->MidiData1.NoTracks(), 0);

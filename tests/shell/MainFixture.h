@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "controls/IcColBitBtn.h"
 #include "engine/GlobalVar.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
 #include "shell/Main.h"
+#include "tests/controls/InputSim.h"
 #include "tests/engine/SongReading.h"
 #include "tests/support/TestSupport.h"
 
@@ -108,6 +110,23 @@ class MainFixture : public ::testing::Test {
   platform::ScriptedFileDialogs dialogs;
   testsupport::TempDir dir;
   std::unique_ptr<shell::TMain> main;
+};
+
+// The main window with its tool windows made as at start-up on a 1024-pixel
+// screen.
+class MainWithWindows : public MainFixture {
+ protected:
+  void SetUp() override {
+    MainFixture::SetUp();
+    main->ScreenWidth = [] { return 1024; };
+    main->CreateWindows();
+  }
+
+  // Saves the song as `file` with the tool bar's Save button.
+  void Save(const fs::path& file) {
+    dialogs.Choose(file);
+    inputsim::Click(main->Btn(2), QPoint(main->Btn(2)->width() / 2, main->Btn(2)->height() / 2));
+  }
 };
 
 }  // namespace shelltest

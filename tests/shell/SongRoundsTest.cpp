@@ -23,19 +23,7 @@ namespace {
 
 const fs::path kSongs = "/usr/share/games/openttd/baseset/openmsx";
 
-class SongRounds : public MainFixture {
- protected:
-  void SetUp() override {
-    MainFixture::SetUp();
-    main->ScreenWidth = [] { return 1024; };
-    main->CreateWindows();
-  }
-
-  void Save(const fs::path& file) {
-    dialogs.Choose(file);
-    inputsim::Click(main->Btn(2), QPoint(main->Btn(2)->width() / 2, main->Btn(2)->height() / 2));
-  }
-};
+using SongRounds = MainWithWindows;
 
 TEST_F(SongRounds, HeldMixerValuesSurviveRoundsOfRealSongs) {
   if (!fs::exists(kSongs)) GTEST_SKIP() << "no songs in " << kSongs;

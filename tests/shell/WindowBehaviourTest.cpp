@@ -77,14 +77,8 @@ bool MenuOffersClose(const QMdiSubWindow& frame) {
   return false;
 }
 
-class WindowBehaviour : public MainFixture {
+class WindowBehaviour : public MainWithWindows {
  protected:
-  void SetUp() override {
-    MainFixture::SetUp();
-    main->ScreenWidth = [] { return 1024; };
-    main->CreateWindows();
-  }
-
   // The pixels of a control as the screen shows them.
   static QImage Grab(QWidget& w) { return w.grab().toImage(); }
 
