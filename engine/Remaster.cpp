@@ -173,7 +173,7 @@ void save_midifile_con_header_statico() {
 
   TSetupBlock block;
   BuildSetupBlock(block);
-  const SetupLayout layout = CurrentSetupLayout();
+  const SetupLayout layout = CurrentSetupLayout(block);
   const BlockSelections selections(block);
   block.MoveInto(container);
 

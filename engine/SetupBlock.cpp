@@ -411,8 +411,15 @@ SetupLayout LayoutOf(const TSetupBlock& block) {
 
 SetupLayout CurrentSetupLayout() {
   const int counter = STEP_COUNTER;
-  TSetupBlock block, every;
+  TSetupBlock block;
   BuildSetupBlock(block);
+  STEP_COUNTER = counter;
+  return CurrentSetupLayout(block);
+}
+
+SetupLayout CurrentSetupLayout(const TSetupBlock& block) {
+  const int counter = STEP_COUNTER;
+  TSetupBlock every;
   BuildSetupBlock(every, true);
   STEP_COUNTER = counter;
   SetupLayout layout = LayoutOf(block);
