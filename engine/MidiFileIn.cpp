@@ -373,6 +373,14 @@ void ClearMidifile() {
   std::vector<TMIDI_Container::EventPtr> tickSysEx;
 
   const auto onEvent = [&](const SmfEvent& e) {
+    // Notes, the most of a song, make their part present and always stay.
+    if (const std::uint8_t kind = e.status & 0xF0; kind == 0x80 || kind == 0x90) {
+      const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
+      Present_Channel[channel] = 1;
+      container.append_record(
+          EventRecord::Make(EventKind::Note_On, e.tick, channel, 0x90, e.data1, kind == 0x90 ? e.data2 : 0));
+      return;
+    }
     if (e.status == kSysEx) {
       if (Analisi_SysEx(e.bytes, e.track)) tickSysEx.push_back(MakeEvent(e));
       return;

@@ -60,6 +60,11 @@ void CopyNote(const SmfEvent& e, TMIDI_Container& container, const Notes& notes)
 // Save_midi_data with the notes processed by `notes`.
 template <typename Notes>
 void CopySongEvent(const SmfEvent& e, TMIDI_Container& container, const Notes& notes) {
+  const std::uint8_t kind = e.status & 0xF0;
+  if (kind == 0x80 || kind == 0x90) {  // the most of a song first
+    CopyNote(e, container, notes);
+    return;
+  }
   switch (e.status) {
     case 0xF0:
       AppendEvent(e, container);
@@ -73,11 +78,7 @@ void CopySongEvent(const SmfEvent& e, TMIDI_Container& container, const Notes& n
     default:
       break;
   }
-  const std::uint8_t kind = e.status & 0xF0;
-  if (kind == 0x80 || kind == 0x90)
-    CopyNote(e, container, notes);
-  else
-    AppendEvent(e, container);
+  AppendEvent(e, container);
 }
 
 bool IsController(const TMIDI_Event& e, Byte controller) {
