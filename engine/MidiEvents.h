@@ -239,23 +239,17 @@ class TMIDI_Container {
   void append_event(const TMIDI_Event& event);
   // The same for an event given as its record and, when it carries bytes,
   // those bytes: no event object is made.
-  // (The record comes by value: made in registers, it is stored once.)
-  void append_record(EventRecord record, std::string_view bytes = {}) {
+  // (The record comes by value: made in registers, it is stored once; and
+  // the call is inlined, as it comes once per event of a song read.)
+  [[gnu::always_inline]] void append_record(EventRecord record, std::string_view bytes = {}) {
     if (record.carries_bytes() || (!Event_List.empty() && Event_List.back().time > record.time)) {
       place_appended(record, bytes);
       return;
     }
     ++count_[(record.tag & 0x1F) - 1U];
     last_index_ = kLastEvent;
-    // Field by field: a copy of the whole record would read it back from
-    // where it was just assembled byte by byte.
-    EventRecord& r = Event_List.emplace_back();
-    r.time = record.time;
-    r.text = record.text;
-    r.tag = record.tag;
-    r.type = record.type;
-    r.value = record.value;
-    r.speed = record.speed;
+    // push_back, small enough to be inlined here, where emplace_back is not.
+    Event_List.push_back(record);
   }
   void append_event(const EventPtr& event) {
     if (event) append_event(*event);

@@ -16,6 +16,7 @@
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
 #include "engine/SetupBlock.h"
+#include "engine/TrackWalk.h"
 #include "platform/MessageBox.h"
 
 namespace engine {
@@ -26,33 +27,7 @@ bool fsTempoMetaPresente = false;
 
 namespace {
 
-constexpr std::uint8_t kMeta = 0xFF;
-constexpr std::uint8_t kSysEx = 0xF0;
-constexpr std::uint8_t kSysExEnd = 0xF7;
-constexpr std::uint8_t kEscape = kSysExEnd;  // F7 also opens an escape packet
-constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
-constexpr std::uint8_t kMetaTempo = 0x51;
-constexpr std::uint8_t kMetaTimeSignature = 0x58;
-constexpr std::uint8_t kMetaText = 0x01;
-constexpr std::uint8_t kMetaLyric = 0x05;
-
-// The bytes after F0 of a sound System Exclusive message: data bytes only,
-// with at most a closing F7.
-bool IsSysExBody(std::string_view bytes) {
-  if (!bytes.empty() && static_cast<std::uint8_t>(bytes.back()) == kSysExEnd) bytes.remove_suffix(1);
-  for (const char c : bytes)
-    if (static_cast<std::uint8_t>(c) & 0x80) return false;
-  return true;
-}
-
-// The last tick a song position can hold: the player counts ticks in 32 bits.
-constexpr Tick kLastTick = 0x7FFFFFFF;
-
-// Where each track's events lie in the file image.
-struct TrackSpan {
-  std::size_t start = 0;
-  std::size_t end = 0;
-};
+using namespace track_walk;
 
 // The open song: the file image and its tracks.
 struct OpenSong {
@@ -72,318 +47,10 @@ std::uint16_t BigEndian16(const std::uint8_t* p) {
   return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
 }
 
-// The read state of one track during a walk. Every read stays inside
-// [pnt, end); running out of bytes, or meeting a byte that cannot be read
-// soundly, ends the track there.
-class TrackReader {
- public:
-  enum class Read { Event, Skipped, Ended };
-
-  TrackReader(const std::vector<std::uint8_t>& image, TrackSpan span)
-      : data_(image.data()), pnt_(span.start), end_(span.end) {}
-
-  bool ended() const { return ended_; }
-  Tick abs_timer() const { return abs_timer_; }
-
-  // Reads a delta and adds it to abs_timer (with the deltas of continuation
-  // packets joined into the last message). A track whose time runs past what
-  // a song position can hold ends there.
-  void delta_time() {
-    // Most deltas take one byte.
-    if (pnt_ < end_ && data_[pnt_] < 0x80) {
-      abs_timer_ += data_[pnt_++] + std::exchange(pending_delta_, 0);
-      if (abs_timer_ > kLastTick) PastLastTick();
-      return;
-    }
-    // The track's bytes end where an event could start: nothing is lost.
-    if (pnt_ >= end_) {
-      ended_ = true;
-      return;
-    }
-    std::uint32_t delta = 0;
-    if (!ReadVarLen(delta)) {
-      Fail();
-      return;
-    }
-    abs_timer_ += delta + std::exchange(pending_delta_, 0);
-    if (abs_timer_ > kLastTick) PastLastTick();
-  }
-
-  // True when the track ended before its end-of-track with events or bytes
-  // left that could not be read: a damaged track, or one whose time runs
-  // past the last tick.
-  bool cutShort() const { return cutShort_; }
-
-  // System Exclusive messages read over because they were damaged.
-  int damagedSysEx() const { return damagedSysEx_; }
-
-  // Reads the next event into `e` (all but its tick and track). Events that
-  // carry nothing for the song (F1..FE system messages, F7 escape packets)
-  // are read over and give Skipped; end-of-track, the end of the track's
-  // data or a malformed event give Ended.
-  Read ReadEvent(SmfEvent& e) {
-    if (end_ - pnt_ >= 3) {
-      if (const std::optional<Read> r = ReadChannelInPlace(e)) return *r;
-    }
-    std::uint8_t b;
-    if (!Next(b)) return Fail();
-    std::uint8_t status;
-    if (b & 0x80) {
-      status = b;
-      if (status < kSysEx) {
-        last_com_ = status;  // only channel messages run on
-        if (!Next(b)) return Fail();
-      }
-    } else {
-      // A data byte continues the running status of channel messages.
-      if (last_com_ == 0) return Fail();
-      status = last_com_;
-    }
-    if (status < kSysEx) return ReadChannel(e, status, b);
-
-    std::string_view bytes;
-    switch (status) {
-      case kSysEx: {
-        if (!ReadCountedBytes(bytes)) return Fail();
-        // A message sent in packets: the F0 packet, then F7 continuation
-        // packets up to the one that ends with F7. They are joined into one
-        // message at the tick of its first packet; a message that never gets
-        // its F7 is closed with one.
-        sysex_.assign(bytes);
-        while (!EndsWithF7(sysex_) && JoinContinuation(sysex_)) {
-        }
-        // A message whose body holds a status byte is damaged: it is read
-        // over, never kept (no file could carry it again), and counted.
-        if (!IsSysExBody(sysex_)) {
-          ++damagedSysEx_;
-          return Read::Skipped;
-        }
-        if (!EndsWithF7(sysex_)) sysex_.push_back(static_cast<char>(kSysExEnd));
-        e.status = kSysEx;
-        e.data1 = e.data2 = 0;
-        e.bytes = sysex_;
-        return Read::Event;
-      }
-      case kEscape:  // an escape packet: read over by its length
-        return ReadCountedBytes(bytes) ? Read::Skipped : Fail();
-      case kMeta: {
-        std::uint8_t type;
-        if (!Next(type) || !ReadCountedBytes(bytes)) return Fail();
-        if (type == kMetaEndOfTrack) {
-          ended_ = true;
-          return Read::Ended;
-        }
-        e.status = kMeta;
-        e.data1 = type;
-        e.data2 = 0;
-        e.bytes = bytes;
-        return Read::Event;
-      }
-      default: {
-        // F1..F6 and F8 take the following byte with them; F9..FE none.
-        std::uint8_t skipped;
-        if (status <= 0xF8 && !Next(skipped)) return Fail();
-        return Read::Skipped;
-      }
-    }
-  }
-
- private:
-  bool Next(std::uint8_t& b) {
-    if (pnt_ >= end_) return false;
-    b = data_[pnt_++];
-    return true;
-  }
-
-  // The track cannot be read on from here: what is left of it is lost.
-  Read Fail() {
-    ended_ = true;
-    cutShort_ = true;
-    return Read::Ended;
-  }
-
-  // The next event stands past the last tick: the track ends there, and
-  // something is lost unless that event is the end of track.
-  void PastLastTick() {
-    ended_ = true;
-    const bool endOfTrack = end_ - pnt_ >= 2 && data_[pnt_] == kMeta && data_[pnt_ + 1] == kMetaEndOfTrack;
-    cutShort_ = !endOfTrack;
-  }
-
-  bool ReadVarLen(std::uint32_t& value) {
-    value = 0;
-    for (int i = 0; i < 4; ++i) {
-      std::uint8_t b;
-      if (!Next(b)) return false;
-      value = (value << 7) | (b & 0x7F);
-      if (!(b & 0x80)) return true;
-    }
-    return false;  // more than four bytes: not a quantity of this format
-  }
-
-  static bool EndsWithF7(std::string_view bytes) {
-    return !bytes.empty() && static_cast<std::uint8_t>(bytes.back()) == kSysExEnd;
-  }
-
-  // When the track's next event is an F7 continuation packet, appends its
-  // bytes to `message` and moves past it (its delta counts into the track's
-  // time); otherwise leaves the track as it was and returns false.
-  bool JoinContinuation(std::string& message) {
-    TrackReader ahead = *this;
-    std::uint32_t delta = 0;
-    std::uint8_t status = 0;
-    std::string_view bytes;
-    if (!ahead.ReadVarLen(delta) || !ahead.Next(status) || status != kEscape ||
-        !ahead.ReadCountedBytes(bytes))
-      return false;
-    pnt_ = ahead.pnt_;
-    pending_delta_ += delta;
-    message.append(bytes);
-    return true;
-  }
-
-  bool ReadCountedBytes(std::string_view& bytes) {
-    std::uint32_t n = 0;
-    if (!ReadVarLen(n) || n > end_ - pnt_) return false;
-    bytes = std::string_view(reinterpret_cast<const char*>(data_ + pnt_), n);
-    pnt_ += n;
-    return true;
-  }
-
-  // A channel message read where it stands, with no check per byte: the
-  // track holds at least three more bytes, as many as such a message takes.
-  // Nothing for a message of another kind (or a data byte without a running
-  // status), which is read byte by byte.
-  std::optional<Read> ReadChannelInPlace(SmfEvent& e) {
-    const std::uint8_t* p = data_ + pnt_;
-    std::uint8_t status = p[0];
-    std::size_t n = 1;
-    if (status < 0x80) {
-      if (last_com_ == 0) return std::nullopt;
-      status = last_com_;
-      n = 0;
-    } else if (status >= kSysEx) {
-      return std::nullopt;
-    } else {
-      last_com_ = status;
-    }
-    const std::uint8_t kind = status & 0xF0;
-    const bool twoBytes = kind != 0xC0 && kind != 0xD0;
-    const std::uint8_t data1 = p[n];
-    const std::uint8_t data2 = twoBytes ? p[n + 1] : 0;
-    if ((data1 | data2) & 0x80) return Fail();  // a status byte where data belongs
-    pnt_ += n + 1 + (twoBytes ? 1 : 0);
-    e.status = status;
-    e.data1 = data1;
-    e.data2 = data2;
-    e.bytes = {};
-    return Read::Event;
-  }
-
-  Read ReadChannel(SmfEvent& e, std::uint8_t status, std::uint8_t data1) {
-    const std::uint8_t kind = status & 0xF0;
-    std::uint8_t data2 = 0;
-    if (kind != 0xC0 && kind != 0xD0 && !Next(data2)) return Fail();
-    if ((data1 | data2) & 0x80) return Fail();  // a status byte where data belongs
-    e.status = status;
-    e.data1 = data1;
-    e.data2 = data2;
-    e.bytes = {};
-    return Read::Event;
-  }
-
-  const std::uint8_t* data_;
-  std::size_t pnt_;
-  std::size_t end_;
-  Tick abs_timer_ = 0;
-  Tick pending_delta_ = 0;
-  int damagedSysEx_ = 0;
-  std::string sysex_;  // the System Exclusive message read last, joined and closed
-  std::uint8_t last_com_ = 0;
-  bool ended_ = false;
-  bool cutShort_ = false;
-};
-
-// Up to this many tracks, the merge finds the next tick by looking at every
-// track; a song with more goes through a heap, so that no file makes the
-// merge quadratic.
-constexpr std::size_t kLinearMergeTracks = 32;
-
-// What a walk had to leave out of the song.
-struct WalkLosses {
-  int damagedSysEx = 0;        // System Exclusive messages read over
-  std::vector<int> cutTracks;  // tracks (from 1) that could not be read to their end
-};
-
-// Walks the open song in merge order, calling onEvent(const SmfEvent&) for
-// every event and onTickEnd(Tick) after the last event of each tick.
+// The merge walk of the open song (nothing without one).
 template <typename OnEvent, typename OnTickEnd>
 WalkLosses Walk(OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
-  if (!song.open) return {};
-  std::vector<TrackReader> tracks;
-  tracks.reserve(song.tracks.size());
-  for (const TrackSpan& span : song.tracks) {
-    tracks.emplace_back(song.image, span);
-    tracks.back().delta_time();
-  }
-
-  SmfEvent e;
-  // Every event of track k at `tick`, in file order.
-  const auto drain = [&](std::size_t k, Tick tick) {
-    TrackReader& tr = tracks[k];
-    while (!tr.ended() && tr.abs_timer() == tick) {
-      const TrackReader::Read r = tr.ReadEvent(e);
-      if (r == TrackReader::Read::Ended) break;
-      if (r == TrackReader::Read::Event) {
-        e.tick = tick;
-        e.track = static_cast<int>(k + 1);
-        onEvent(e);
-      }
-      tr.delta_time();
-    }
-  };
-
-  if (tracks.size() <= kLinearMergeTracks) {
-    // The pending tracks, in file order: at one tick they come out in that
-    // order, as the merge requires.
-    std::vector<std::size_t> pending;
-    for (std::size_t k = 0; k < tracks.size(); ++k)
-      if (!tracks[k].ended()) pending.push_back(k);
-    while (!pending.empty()) {
-      Tick tick = tracks[pending.front()].abs_timer();
-      for (const std::size_t k : pending) tick = std::min(tick, tracks[k].abs_timer());
-      bool someEnded = false;
-      for (const std::size_t k : pending) {
-        if (tracks[k].abs_timer() != tick) continue;
-        drain(k, tick);
-        someEnded = someEnded || tracks[k].ended();
-      }
-      if (someEnded) std::erase_if(pending, [&](std::size_t k) { return tracks[k].ended(); });
-      onTickEnd(tick);
-    }
-  } else {
-    // Pending tracks by (tick, track index).
-    using Pending = std::pair<Tick, std::size_t>;
-    std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending;
-    for (std::size_t k = 0; k < tracks.size(); ++k)
-      if (!tracks[k].ended()) pending.emplace(tracks[k].abs_timer(), k);
-    while (!pending.empty()) {
-      const Tick tick = pending.top().first;
-      while (!pending.empty() && pending.top().first == tick) {
-        const std::size_t k = pending.top().second;
-        pending.pop();
-        drain(k, tick);
-        if (!tracks[k].ended()) pending.emplace(tracks[k].abs_timer(), k);
-      }
-      onTickEnd(tick);
-    }
-  }
-  WalkLosses losses;
-  for (std::size_t k = 0; k < tracks.size(); ++k) {
-    losses.damagedSysEx += tracks[k].damagedSysEx();
-    if (tracks[k].cutShort()) losses.cutTracks.push_back(static_cast<int>(k + 1));
-  }
-  return losses;
+  return song.open ? track_walk::Walk(song.image, song.tracks, onEvent, onTickEnd) : WalkLosses{};
 }
 
 // The song's first tempo and time signature are taken afresh: none read yet,
@@ -555,6 +222,14 @@ bool CheckMidifile(const std::filesystem::path& FileName) {
   return CheckFile(file.bytes, header, tracks);
 }
 
+namespace track_walk {
+
+SongImage OpenSongImage() {
+  return song.open ? SongImage{&song.image, &song.tracks} : SongImage{};
+}
+
+}  // namespace track_walk
+
 void ReleaseMidifileBytes() {
   song = OpenSong{};
 }
@@ -698,6 +373,14 @@ void ClearMidifile() {
   std::vector<TMIDI_Container::EventPtr> tickSysEx;
 
   const auto onEvent = [&](const SmfEvent& e) {
+    // Notes, the most of a song, make their part present and always stay.
+    if (const std::uint8_t kind = e.status & 0xF0; kind == 0x80 || kind == 0x90) {
+      const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
+      Present_Channel[channel] = 1;
+      container.append_record(
+          EventRecord::Make(EventKind::Note_On, e.tick, channel, 0x90, e.data1, kind == 0x90 ? e.data2 : 0));
+      return;
+    }
     if (e.status == kSysEx) {
       if (Analisi_SysEx(e.bytes, e.track)) tickSysEx.push_back(MakeEvent(e));
       return;

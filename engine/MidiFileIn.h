@@ -102,7 +102,7 @@ std::size_t SongEventBound();
 std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChannel = 1);
 // The record of the event that `e` becomes (as MakeEvent makes it); its
 // bytes are e.bytes.
-inline EventRecord RecordOf(const SmfEvent& e, TMIDI_Range metaChannel = 1) {
+[[gnu::always_inline]] inline EventRecord RecordOf(const SmfEvent& e, TMIDI_Range metaChannel = 1) {
   if (e.status == 0xF0) return EventRecord::Make(EventKind::Sys, e.tick, 1, 0xF0, 0, 0, true);
   if (e.status == 0xFF) return EventRecord::Make(EventKind::Meta, e.tick, metaChannel, e.data1, 0, 0, true);
   const std::uint8_t kind = e.status & 0xF0;
@@ -118,7 +118,9 @@ inline EventRecord RecordOf(const SmfEvent& e, TMIDI_Range metaChannel = 1) {
   }
 }
 // Adds the event that `e` becomes (as MakeEvent makes it) to `container`.
-inline void AppendEvent(const SmfEvent& e, TMIDI_Container& container, TMIDI_Range metaChannel = 1) {
+// (Inlined, as RecordOf is: the readers of a song call it for every event.)
+[[gnu::always_inline]] inline void AppendEvent(const SmfEvent& e, TMIDI_Container& container,
+                                               TMIDI_Range metaChannel = 1) {
   container.append_record(RecordOf(e, metaChannel), e.bytes);
 }
 

@@ -127,8 +127,10 @@ class TrackWriter {
          static_cast<std::uint8_t>(tempo)});
   }
 
-  // The event of `record` (whose bytes are `text`), as TMIDI_Event writes it.
-  void write_record(const EventRecord& record, std::string_view text) {
+  // The event of `record` (whose bytes `container` holds), as TMIDI_Event
+  // writes it. A meta event without data occupies nothing in a file and is
+  // left out with its delta.
+  void write_record(const EventRecord& record, const TMIDI_Container& container) {
     switch (record.kind()) {
       case EventKind::Note_On: {
         std::uint8_t* p = delta_and_room(record.time, 3);
@@ -148,6 +150,8 @@ class TrackWriter {
       case EventKind::Meta:
       case EventKind::Sys: {
         const bool meta = record.kind() == EventKind::Meta;
+        if (meta && !record.carries_bytes()) return;
+        const std::string_view text = container.text_of(record);
         std::uint8_t* p = delta_and_room(record.time, 2 + kMaxLengthBytes + text.size());
         *p++ = meta ? 0xFF : 0xF0;
         if (meta) *p++ = record.type;
@@ -235,12 +239,8 @@ struct EncodedSong {
       if (const std::size_t events = container.events_on(c); events > 0)
         byChannel[static_cast<std::size_t>(c - 1)].reserve(events * 4 + 64);
     // One pass in container order, each event into the track of its channel.
-    // Meta events without data occupy nothing in a file and are left out with
-    // their delta.
-    for (const EventRecord& r : container.records()) {
-      if (r.kind() == EventKind::Meta && !r.carries_bytes()) continue;
-      byChannel[static_cast<std::size_t>(r.channel() - 1)].write_record(r, container.text_of(r));
-    }
+    for (const EventRecord& r : container.records())
+      byChannel[static_cast<std::size_t>(r.channel() - 1)].write_record(r, container);
     // "MThd", 6, format 1, the number of tracks, the division.
     put_string(header, "MThd");
     put_cardinal(header, 6);

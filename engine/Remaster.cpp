@@ -7,6 +7,7 @@
 
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
+#include "engine/TrackWalk.h"
 #include "engine/Velocity.h"
 
 namespace engine {
@@ -59,6 +60,11 @@ void CopyNote(const SmfEvent& e, TMIDI_Container& container, const Notes& notes)
 // Save_midi_data with the notes processed by `notes`.
 template <typename Notes>
 void CopySongEvent(const SmfEvent& e, TMIDI_Container& container, const Notes& notes) {
+  const std::uint8_t kind = e.status & 0xF0;
+  if (kind == 0x80 || kind == 0x90) {  // the most of a song first
+    CopyNote(e, container, notes);
+    return;
+  }
   switch (e.status) {
     case 0xF0:
       AppendEvent(e, container);
@@ -72,11 +78,7 @@ void CopySongEvent(const SmfEvent& e, TMIDI_Container& container, const Notes& n
     default:
       break;
   }
-  const std::uint8_t kind = e.status & 0xF0;
-  if (kind == 0x80 || kind == 0x90)
-    CopyNote(e, container, notes);
-  else
-    AppendEvent(e, container);
+  AppendEvent(e, container);
 }
 
 bool IsController(const TMIDI_Event& e, Byte controller) {
@@ -172,7 +174,7 @@ void save_midifile_con_header_statico() {
 
   TSetupBlock block;
   BuildSetupBlock(block);
-  const SetupLayout layout = CurrentSetupLayout();
+  const SetupLayout layout = CurrentSetupLayout(block);
   const BlockSelections selections(block);
   block.MoveInto(container);
 
@@ -182,7 +184,7 @@ void save_midifile_con_header_statico() {
   song.reserve(SongEventBound());
   bool dataEntries = false;  // the song has a data entry: it may need its selection again
   const NoteTables notes;
-  ForEachMidiEvent([&](const SmfEvent& e) {
+  WalkOpenSong([&](const SmfEvent& e) {
     if ((e.status & 0xF0) == 0xB0 && e.data1 == cc::DataEntry) dataEntries = true;
     CopySongEvent(e, song, notes);
   });

@@ -313,22 +313,19 @@ struct EventPointers {
 // What the passes below ask of a container's record, read from it directly.
 struct RecordView {
   const EventRecord& r;
-  std::string_view text;
+  const TMIDI_Container& container;
   EventKind get_kind() const { return r.kind(); }
   std::uint8_t get_type() const { return r.type; }
   std::uint8_t get_value() const { return r.value; }
   std::uint8_t get_speed() const { return r.speed; }
   TMIDI_Range get_channel() const { return r.channel(); }
   Tick get_time() const { return r.time; }
-  std::string_view get_text() const { return text; }
+  std::string_view get_text() const { return container.text_of(r); }
 };
 struct ContainerEvents {
   const TMIDI_Container& container;
   std::size_t size() const { return container.get_size(); }
-  RecordView at(std::size_t i) const {
-    const EventRecord& r = container.records()[i];
-    return {r, container.text_of(r)};
-  }
+  RecordView at(std::size_t i) const { return {container.records()[i], container}; }
 };
 
 // Follows a song's events in order: the key of each, with the NRPN each
@@ -414,8 +411,15 @@ SetupLayout LayoutOf(const TSetupBlock& block) {
 
 SetupLayout CurrentSetupLayout() {
   const int counter = STEP_COUNTER;
-  TSetupBlock block, every;
+  TSetupBlock block;
   BuildSetupBlock(block);
+  STEP_COUNTER = counter;
+  return CurrentSetupLayout(block);
+}
+
+SetupLayout CurrentSetupLayout(const TSetupBlock& block) {
+  const int counter = STEP_COUNTER;
+  TSetupBlock every;
   BuildSetupBlock(every, true);
   STEP_COUNTER = counter;
   SetupLayout layout = LayoutOf(block);
@@ -487,7 +491,8 @@ std::vector<std::size_t> Superseded(const Events& events, const SetupLayout& lay
   };
   std::unordered_map<std::size_t, Users> users;
 
-  for (std::size_t i = 0; i < events.size(); ++i) {
+  const std::size_t n = events.size();
+  for (std::size_t i = 0; i < n; ++i) {
     const auto& e = events.at(i);
     const EventKind kind = e.get_kind();
     // Notes, pressure and pitch bend set nothing up.

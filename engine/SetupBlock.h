@@ -92,6 +92,9 @@ SetupLayout LayoutOf(const TSetupBlock& block);
 // Present_Channel, with every parameter the block carries. Changes nothing
 // (STEP_COUNTER is kept).
 SetupLayout CurrentSetupLayout();
+// The same with the block of the edited set-up already built (by
+// BuildSetupBlock): it is not built again.
+SetupLayout CurrentSetupLayout(const TSetupBlock& block);
 
 // The set-up key of each of a song's events (in order), or nothing for an
 // event that sets nothing up (notes, texts, CC98 and CC99, unknown System

@@ -1,0 +1,388 @@
+#pragma once
+// The reading of a song's tracks in merge order, for the engine's own readers
+// of the open song: the track reader and the merge walk. A reader that handles
+// every event of a large song walks it through WalkOpenSong, with its handler
+// inlined into the walk.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <queue>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/MidiFileIn.h"
+
+namespace engine::track_walk {
+
+inline constexpr std::uint8_t kMeta = 0xFF;
+inline constexpr std::uint8_t kSysEx = 0xF0;
+inline constexpr std::uint8_t kSysExEnd = 0xF7;
+inline constexpr std::uint8_t kEscape = kSysExEnd;  // F7 also opens an escape packet
+inline constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
+inline constexpr std::uint8_t kMetaTempo = 0x51;
+inline constexpr std::uint8_t kMetaTimeSignature = 0x58;
+inline constexpr std::uint8_t kMetaText = 0x01;
+inline constexpr std::uint8_t kMetaLyric = 0x05;
+
+// The bytes after F0 of a sound System Exclusive message: data bytes only,
+// with at most a closing F7.
+inline bool IsSysExBody(std::string_view bytes) {
+  if (!bytes.empty() && static_cast<std::uint8_t>(bytes.back()) == kSysExEnd) bytes.remove_suffix(1);
+  for (const char c : bytes)
+    if (static_cast<std::uint8_t>(c) & 0x80) return false;
+  return true;
+}
+
+// The last tick a song position can hold: the player counts ticks in 32 bits.
+inline constexpr Tick kLastTick = 0x7FFFFFFF;
+
+// Where each track's events lie in the file image.
+struct TrackSpan {
+  std::size_t start = 0;
+  std::size_t end = 0;
+};
+
+// The read state of one track during a walk. Every read stays inside
+// [pnt, end); running out of bytes, or meeting a byte that cannot be read
+// soundly, ends the track there.
+class TrackReader {
+ public:
+  enum class Read { Event, Skipped, Ended };
+
+  TrackReader(const std::vector<std::uint8_t>& image, TrackSpan span)
+      : data_(image.data()), pnt_(span.start), end_(span.end) {}
+
+  bool ended() const { return ended_; }
+  Tick abs_timer() const { return abs_timer_; }
+
+  // Reads a delta and adds it to abs_timer (with the deltas of continuation
+  // packets joined into the last message). A track whose time runs past what
+  // a song position can hold ends there.
+  void delta_time() {
+    // Most deltas take one byte.
+    if (pnt_ < end_ && data_[pnt_] < 0x80) {
+      abs_timer_ += data_[pnt_++] + std::exchange(pending_delta_, 0);
+      if (abs_timer_ > kLastTick) PastLastTick();
+      return;
+    }
+    // The track's bytes end where an event could start: nothing is lost.
+    if (pnt_ >= end_) {
+      ended_ = true;
+      return;
+    }
+    std::uint32_t delta = 0;
+    if (!ReadVarLen(delta)) {
+      Fail();
+      return;
+    }
+    abs_timer_ += delta + std::exchange(pending_delta_, 0);
+    if (abs_timer_ > kLastTick) PastLastTick();
+  }
+
+  // True when the track ended before its end-of-track with events or bytes
+  // left that could not be read: a damaged track, or one whose time runs
+  // past the last tick.
+  bool cutShort() const { return cutShort_; }
+
+  // System Exclusive messages read over because they were damaged.
+  int damagedSysEx() const { return damagedSysEx_; }
+
+  // Reads the next event into `e` (all but its tick and track). Events that
+  // carry nothing for the song (F1..FE system messages, F7 escape packets)
+  // are read over and give Skipped; end-of-track, the end of the track's
+  // data or a malformed event give Ended.
+  Read ReadEvent(SmfEvent& e) {
+    if (end_ - pnt_ >= 3) [[likely]] {
+      if (const std::optional<Read> r = ReadChannelInPlace(e)) return *r;
+    }
+    return ReadOther(e);
+  }
+
+ private:
+  // ReadEvent for all but a channel message with the bytes it needs at hand:
+  // out of line, so that the common case stays small enough to inline.
+  [[gnu::noinline]] Read ReadOther(SmfEvent& e) {
+    std::uint8_t b;
+    if (!Next(b)) return Fail();
+    std::uint8_t status;
+    if (b & 0x80) {
+      status = b;
+      if (status < kSysEx) {
+        last_com_ = status;  // only channel messages run on
+        if (!Next(b)) return Fail();
+      }
+    } else {
+      // A data byte continues the running status of channel messages.
+      if (last_com_ == 0) return Fail();
+      status = last_com_;
+    }
+    if (status < kSysEx) return ReadChannel(e, status, b);
+
+    std::string_view bytes;
+    switch (status) {
+      case kSysEx: {
+        if (!ReadCountedBytes(bytes)) return Fail();
+        // A message sent in packets: the F0 packet, then F7 continuation
+        // packets up to the one that ends with F7. They are joined into one
+        // message at the tick of its first packet; a message that never gets
+        // its F7 is closed with one.
+        sysex_.assign(bytes);
+        while (!EndsWithF7(sysex_) && JoinContinuation(sysex_)) {
+        }
+        // A message whose body holds a status byte is damaged: it is read
+        // over, never kept (no file could carry it again), and counted.
+        if (!IsSysExBody(sysex_)) {
+          ++damagedSysEx_;
+          return Read::Skipped;
+        }
+        if (!EndsWithF7(sysex_)) sysex_.push_back(static_cast<char>(kSysExEnd));
+        e.status = kSysEx;
+        e.data1 = e.data2 = 0;
+        e.bytes = sysex_;
+        return Read::Event;
+      }
+      case kEscape:  // an escape packet: read over by its length
+        return ReadCountedBytes(bytes) ? Read::Skipped : Fail();
+      case kMeta: {
+        std::uint8_t type;
+        if (!Next(type) || !ReadCountedBytes(bytes)) return Fail();
+        if (type == kMetaEndOfTrack) {
+          ended_ = true;
+          return Read::Ended;
+        }
+        e.status = kMeta;
+        e.data1 = type;
+        e.data2 = 0;
+        e.bytes = bytes;
+        return Read::Event;
+      }
+      default: {
+        // F1..F6 and F8 take the following byte with them; F9..FE none.
+        std::uint8_t skipped;
+        if (status <= 0xF8 && !Next(skipped)) return Fail();
+        return Read::Skipped;
+      }
+    }
+  }
+
+  bool Next(std::uint8_t& b) {
+    if (pnt_ >= end_) return false;
+    b = data_[pnt_++];
+    return true;
+  }
+
+  // The track cannot be read on from here: what is left of it is lost.
+  Read Fail() {
+    ended_ = true;
+    cutShort_ = true;
+    return Read::Ended;
+  }
+
+  // The next event stands past the last tick: the track ends there, and
+  // something is lost unless that event is the end of track.
+  void PastLastTick() {
+    ended_ = true;
+    const bool endOfTrack = end_ - pnt_ >= 2 && data_[pnt_] == kMeta && data_[pnt_ + 1] == kMetaEndOfTrack;
+    cutShort_ = !endOfTrack;
+  }
+
+  bool ReadVarLen(std::uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < 4; ++i) {
+      std::uint8_t b;
+      if (!Next(b)) return false;
+      value = (value << 7) | (b & 0x7F);
+      if (!(b & 0x80)) return true;
+    }
+    return false;  // more than four bytes: not a quantity of this format
+  }
+
+  static bool EndsWithF7(std::string_view bytes) {
+    return !bytes.empty() && static_cast<std::uint8_t>(bytes.back()) == kSysExEnd;
+  }
+
+  // When the track's next event is an F7 continuation packet, appends its
+  // bytes to `message` and moves past it (its delta counts into the track's
+  // time); otherwise leaves the track as it was and returns false.
+  bool JoinContinuation(std::string& message) {
+    TrackReader ahead = *this;
+    std::uint32_t delta = 0;
+    std::uint8_t status = 0;
+    std::string_view bytes;
+    if (!ahead.ReadVarLen(delta) || !ahead.Next(status) || status != kEscape ||
+        !ahead.ReadCountedBytes(bytes))
+      return false;
+    pnt_ = ahead.pnt_;
+    pending_delta_ += delta;
+    message.append(bytes);
+    return true;
+  }
+
+  bool ReadCountedBytes(std::string_view& bytes) {
+    std::uint32_t n = 0;
+    if (!ReadVarLen(n) || n > end_ - pnt_) return false;
+    bytes = std::string_view(reinterpret_cast<const char*>(data_ + pnt_), n);
+    pnt_ += n;
+    return true;
+  }
+
+  // A channel message read where it stands, with no check per byte: the
+  // track holds at least three more bytes, as many as such a message takes.
+  // Nothing for a message of another kind (or a data byte without a running
+  // status), which is read byte by byte.
+  std::optional<Read> ReadChannelInPlace(SmfEvent& e) {
+    const std::uint8_t* p = data_ + pnt_;
+    std::uint8_t status = p[0];
+    std::size_t n = 1;
+    if (status < 0x80) {
+      if (last_com_ == 0) return std::nullopt;
+      status = last_com_;
+      n = 0;
+    } else if (status >= kSysEx) {
+      return std::nullopt;
+    } else {
+      last_com_ = status;
+    }
+    const std::uint8_t kind = status & 0xF0;
+    const bool twoBytes = kind != 0xC0 && kind != 0xD0;
+    const std::uint8_t data1 = p[n];
+    const std::uint8_t data2 = twoBytes ? p[n + 1] : 0;
+    if ((data1 | data2) & 0x80) return Fail();  // a status byte where data belongs
+    pnt_ += n + 1 + (twoBytes ? 1 : 0);
+    e.status = status;
+    e.data1 = data1;
+    e.data2 = data2;
+    e.bytes = {};
+    return Read::Event;
+  }
+
+  Read ReadChannel(SmfEvent& e, std::uint8_t status, std::uint8_t data1) {
+    const std::uint8_t kind = status & 0xF0;
+    std::uint8_t data2 = 0;
+    if (kind != 0xC0 && kind != 0xD0 && !Next(data2)) return Fail();
+    if ((data1 | data2) & 0x80) return Fail();  // a status byte where data belongs
+    e.status = status;
+    e.data1 = data1;
+    e.data2 = data2;
+    e.bytes = {};
+    return Read::Event;
+  }
+
+  const std::uint8_t* data_;
+  std::size_t pnt_;
+  std::size_t end_;
+  Tick abs_timer_ = 0;
+  Tick pending_delta_ = 0;
+  int damagedSysEx_ = 0;
+  std::string sysex_;  // the System Exclusive message read last, joined and closed
+  std::uint8_t last_com_ = 0;
+  bool ended_ = false;
+  bool cutShort_ = false;
+};
+
+// Up to this many tracks, the merge finds the next tick by looking at every
+// track; a song with more goes through a heap, so that no file makes the
+// merge quadratic.
+inline constexpr std::size_t kLinearMergeTracks = 32;
+
+// What a walk had to leave out of the song.
+struct WalkLosses {
+  int damagedSysEx = 0;        // System Exclusive messages read over
+  std::vector<int> cutTracks;  // tracks (from 1) that could not be read to their end
+};
+
+// Walks the tracks `spans` of the file image `image` in merge order, calling
+// onEvent(const SmfEvent&) for every event and onTickEnd(Tick) after the last
+// event of each tick.
+template <typename OnEvent, typename OnTickEnd>
+WalkLosses Walk(const std::vector<std::uint8_t>& image, const std::vector<TrackSpan>& spans,
+                OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
+  std::vector<TrackReader> tracks;
+  tracks.reserve(spans.size());
+  for (const TrackSpan& span : spans) {
+    tracks.emplace_back(image, span);
+    tracks.back().delta_time();
+  }
+
+  SmfEvent e;
+  // Every event of track k at `tick`, in file order.
+  // (A pending track has an event at its tick.)
+  const auto drain = [&](std::size_t k, Tick tick) {
+    TrackReader& tr = tracks[k];
+    e.tick = tick;
+    e.track = static_cast<int>(k + 1);
+    do {
+      const TrackReader::Read r = tr.ReadEvent(e);
+      if (r == TrackReader::Read::Ended) break;
+      if (r == TrackReader::Read::Event) onEvent(e);
+      tr.delta_time();
+    } while (!tr.ended() && tr.abs_timer() == tick);
+  };
+
+  if (tracks.size() <= kLinearMergeTracks) {
+    // The pending tracks, in file order: at one tick they come out in that
+    // order, as the merge requires.
+    std::vector<std::size_t> pending;
+    for (std::size_t k = 0; k < tracks.size(); ++k)
+      if (!tracks[k].ended()) pending.push_back(k);
+    while (!pending.empty()) {
+      Tick tick = tracks[pending.front()].abs_timer();
+      for (const std::size_t k : pending) tick = std::min(tick, tracks[k].abs_timer());
+      bool someEnded = false;
+      for (const std::size_t k : pending) {
+        if (tracks[k].abs_timer() != tick) continue;
+        drain(k, tick);
+        someEnded = someEnded || tracks[k].ended();
+      }
+      if (someEnded) std::erase_if(pending, [&](std::size_t k) { return tracks[k].ended(); });
+      onTickEnd(tick);
+    }
+  } else {
+    // Pending tracks by (tick, track index).
+    using Pending = std::pair<Tick, std::size_t>;
+    std::priority_queue<Pending, std::vector<Pending>, std::greater<>> pending;
+    for (std::size_t k = 0; k < tracks.size(); ++k)
+      if (!tracks[k].ended()) pending.emplace(tracks[k].abs_timer(), k);
+    while (!pending.empty()) {
+      const Tick tick = pending.top().first;
+      while (!pending.empty() && pending.top().first == tick) {
+        const std::size_t k = pending.top().second;
+        pending.pop();
+        drain(k, tick);
+        if (!tracks[k].ended()) pending.emplace(tracks[k].abs_timer(), k);
+      }
+      onTickEnd(tick);
+    }
+  }
+  WalkLosses losses;
+  for (std::size_t k = 0; k < tracks.size(); ++k) {
+    losses.damagedSysEx += tracks[k].damagedSysEx();
+    if (tracks[k].cutShort()) losses.cutTracks.push_back(static_cast<int>(k + 1));
+  }
+  return losses;
+}
+
+// The open song's file image and its tracks (none without an open song).
+struct SongImage {
+  const std::vector<std::uint8_t>* image = nullptr;
+  const std::vector<TrackSpan>* tracks = nullptr;
+};
+SongImage OpenSongImage();
+
+}  // namespace engine::track_walk
+
+namespace engine {
+
+// ForEachMidiEvent with the handler known where it is called: no call through
+// a function object per event.
+template <typename OnEvent>
+void WalkOpenSong(OnEvent&& onEvent) {
+  const track_walk::SongImage song = track_walk::OpenSongImage();
+  if (song.image != nullptr) track_walk::Walk(*song.image, *song.tracks, onEvent, [](Tick) {});
+}
+
+}  // namespace engine
