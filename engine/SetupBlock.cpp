@@ -14,39 +14,70 @@ namespace engine {
 
 // ---- TSetupBlock ------------------------------------------------------------
 
-void TSetupBlock::Insert(std::unique_ptr<TMIDI_Event> event) {
-  const Tick t = event->get_time();
-  Tick_list& list = ticks_[t];
-  list.push_front(std::move(event));
-  last_tick_ = t;
-  last_ = list.begin();
-  ++size_;
+EventRecord TSetupBlock::ChannelRecord(Tick time, const ChannelMessage& m) {
+  const auto channel = static_cast<TMIDI_Range>((m.status & 0x0F) + 1);
+  const std::uint8_t kind = m.status & 0xF0;
+  if (kind == 0xC0 || kind == 0xD0) return EventRecord::Make(EventKind::Patch, time, channel, kind, m.data1);
+  return EventRecord::Make(EventKind::Note_On, time, channel, kind, m.data1, m.data2);
 }
 
-void TSetupBlock::Append(std::unique_ptr<TMIDI_Event> event) {
-  const Tick t = event->get_time();
-  Tick_list& list = ticks_[t];
-  // Right after the message placed last when it stands at this tick, else
-  // after every message of the tick.
-  const auto at = last_tick_ == t ? std::next(last_) : list.end();
-  last_ = list.insert(at, std::move(event));
-  last_tick_ = t;
-  ++size_;
+void TSetupBlock::Place(Tick time, EventRecord record, std::span<const Byte> bytes, bool after) {
+  const auto index = static_cast<std::int32_t>(records_.size());
+  if (record.carries_bytes()) {
+    // A parameter message is short: its length fits the length byte.
+    const std::size_t length = std::min<std::size_t>(bytes.size(), 0xFF);
+    record.text = static_cast<std::uint32_t>(bytes_.size());
+    bytes_.push_back(static_cast<char>(length));
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+  }
+  records_.push_back(record);
+  next_.push_back(-1);
+
+  // The list of the tick: ticks mostly come in order.
+  auto list = ticks_.end();
+  if (ticks_.empty() || ticks_.back().tick < time) {
+    list = ticks_.insert(ticks_.end(), {time, -1, -1});
+  } else {
+    list = std::lower_bound(ticks_.begin(), ticks_.end(), time,
+                            [](const TickList& l, Tick t) { return l.tick < t; });
+    if (list->tick != time) list = ticks_.insert(list, {time, -1, -1});
+  }
+  const auto at = [&](std::int32_t i) -> std::int32_t& { return next_[static_cast<std::size_t>(i)]; };
+  if (list->head < 0) {
+    list->head = list->tail = index;
+  } else if (!after) {
+    at(index) = list->head;
+    list->head = index;
+  } else if (last_ >= 0 && records_[static_cast<std::size_t>(last_)].time == time) {
+    // Right after the message placed last, which stands at this tick.
+    at(index) = at(last_);
+    at(last_) = index;
+    if (list->tail == last_) list->tail = index;
+  } else {
+    at(list->tail) = index;
+    list->tail = index;
+  }
+  last_ = index;
 }
 
 void TSetupBlock::MoveInto(TMIDI_Container& container) {
-  for (auto& [tick, list] : ticks_)
-    for (auto& event : list) container.append_event(std::move(event));
-  ticks_.clear();
-  last_tick_ = -1;
-  size_ = 0;
+  ForEach([&](const EventRecord& r, std::string_view bytes) { container.append_record(r, bytes); });
+  *this = TSetupBlock();
 }
 
 std::vector<const TMIDI_Event*> TSetupBlock::events() const {
+  events_.clear();
+  ForEach([&](const EventRecord& r, std::string_view bytes) {
+    if (r.kind() == EventKind::Sys)
+      events_.push_back(std::make_unique<TSys_Event>(r.time, std::string(bytes)));
+    else if (r.kind() == EventKind::Patch)
+      events_.push_back(std::make_unique<TPatch>(r.time, r.channel(), r.type, r.value));
+    else
+      events_.push_back(std::make_unique<TNote_On>(r.time, r.channel(), r.type, r.value, r.speed));
+  });
   std::vector<const TMIDI_Event*> out;
-  out.reserve(size_);
-  for (const auto& [tick, list] : ticks_)
-    for (const auto& event : list) out.push_back(event.get());
+  out.reserve(events_.size());
+  for (const auto& e : events_) out.push_back(e.get());
   return out;
 }
 
@@ -59,17 +90,10 @@ constexpr int kParamStep = 8;
 // Set while a block with every parameter it may carry is built.
 bool everyParameter = false;
 
-std::unique_ptr<TMIDI_Event> ChannelEvent(Tick time, const ChannelMessage& m) {
-  const auto channel = static_cast<TMIDI_Range>((m.status & 0x0F) + 1);
-  const std::uint8_t kind = m.status & 0xF0;
-  if (kind == 0xC0 || kind == 0xD0) return std::make_unique<TPatch>(time, channel, kind, m.data1);
-  return std::make_unique<TNote_On>(time, channel, kind, m.data1, m.data2);
-}
-
 // A parameter message at STEP_COUNTER (the counter is moved by the caller).
 void PlaceParam(TSetupBlock& block, const SysExMessage& m) {
   if (m.Empty()) return;
-  block.Insert(std::make_unique<TSys_Event>(STEP_COUNTER, m.ContainerText()));
+  block.Insert(STEP_COUNTER, m.AfterF0());
 }
 
 void WriteParam(TSetupBlock& block, const SysExMessage& m) {
@@ -80,11 +104,11 @@ void WriteParam(TSetupBlock& block, const SysExMessage& m) {
 // An NRPN at STEP_COUNTER: inserted CC6, CC98, CC99, so that the song holds
 // them as CC99, CC98, CC6.
 void PlaceNrpn(TSetupBlock& block, const NrpnTriple& nrpn) {
-  for (auto it = nrpn.rbegin(); it != nrpn.rend(); ++it) block.Insert(ChannelEvent(STEP_COUNTER, *it));
+  for (auto it = nrpn.rbegin(); it != nrpn.rend(); ++it) block.Insert(STEP_COUNTER, *it);
 }
 
 void WriteController(TSetupBlock& block, int channel, Byte controller, Byte value) {
-  block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, controller, value)));
+  block.Insert(STEP_COUNTER, BuildCC(channel, controller, value));
   ++STEP_COUNTER;
 }
 
@@ -124,11 +148,10 @@ void WriteRemix(TSetupBlock& block) {
   bool first = true;
   const auto place = [&](const SysExMessage& m) {
     if (m.Empty()) return;
-    auto event = std::make_unique<TSys_Event>(STEP_COUNTER, m.ContainerText());
     if (first)
-      block.Insert(std::move(event));
+      block.Insert(STEP_COUNTER, m.AfterF0());
     else
-      block.Append(std::move(event));  // right after the message before it
+      block.Append(STEP_COUNTER, m.AfterF0());  // right after the message before it
     first = false;
   };
   // No style is written while none of the family is chosen.
@@ -201,7 +224,7 @@ void Salva_parametri_comuni(TSetupBlock& block, int Part) {
   };
   for (const ChannelMessage& m : basics) {
     ++STEP_COUNTER;
-    block.Insert(ChannelEvent(STEP_COUNTER, m));
+    block.Insert(STEP_COUNTER, m);
   }
 
   // The routing message, then the level of each routed effect on the chorus
@@ -210,7 +233,7 @@ void Salva_parametri_comuni(TSetupBlock& block, int Part) {
   const Byte routing = RoutingValue(p.RotorBtn_status, p.DistorsorBtn_status, p.DelayBtn_status);
   if (routing != 0 || everyParameter) {
     const SysExMessage m = BuildRouting(Part, routing);
-    block.Append(std::make_unique<TSys_Event>(STEP_COUNTER, m.ContainerText()));
+    block.Append(STEP_COUNTER, m.AfterF0());
     STEP_COUNTER += kParamStep;
   }
   const RoutedEffects routed = RoutedBy(routing);
@@ -222,12 +245,12 @@ void Salva_parametri_comuni(TSetupBlock& block, int Part) {
   // then CC65 127, in that order, or the instrument (and the reader) takes
   // the part as plain mono.
   if (p.Legato) {
-    block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, cc::Portamento, 127)));
-    block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, cc::Mono, 0)));
+    block.Insert(STEP_COUNTER, BuildCC(channel, cc::Portamento, 127));
+    block.Insert(STEP_COUNTER, BuildCC(channel, cc::Mono, 0));
     ++STEP_COUNTER;
   } else if (p.Mono) {
-    block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, cc::Mono, 0)));
-    block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, cc::Portamento, 0)));
+    block.Insert(STEP_COUNTER, BuildCC(channel, cc::Mono, 0));
+    block.Insert(STEP_COUNTER, BuildCC(channel, cc::Portamento, 0));
     ++STEP_COUNTER;
   }
 }
@@ -394,17 +417,34 @@ void SortOnce(std::vector<SetupKey>& keys) {
 
 }  // namespace
 
+namespace {
+
+// A block's message as the key reader asks for it.
+struct BlockMessage {
+  const EventRecord& r;
+  std::string_view bytes;
+  EventKind get_kind() const { return r.kind(); }
+  std::uint8_t get_type() const { return r.type; }
+  std::uint8_t get_value() const { return r.value; }
+  std::uint8_t get_speed() const { return r.speed; }
+  TMIDI_Range get_channel() const { return r.channel(); }
+  std::string_view get_text() const { return bytes; }
+};
+
+}  // namespace
+
 SetupLayout LayoutOf(const TSetupBlock& block) {
-  const std::vector<const TMIDI_Event*> events = block.events();
-  const auto keys = SetupKeysOf(events);
   SetupLayout layout;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    layout.end = std::max(layout.end, events[i]->get_time());
-    if (!keys[i]) continue;
-    Tick& last = layout.written[*keys[i]];
-    last = std::max(last, events[i]->get_time());
-    layout.carried.push_back(*keys[i]);
-  }
+  KeyReader reader;
+  layout.carried.reserve(block.size());
+  block.ForEach([&](const EventRecord& r, std::string_view bytes) {
+    layout.end = std::max(layout.end, r.time);
+    const std::optional<SetupKey> key = reader.Next(BlockMessage{r, bytes});
+    if (!key) return;
+    Tick& last = layout.written[*key];
+    last = std::max(last, r.time);
+    layout.carried.push_back(*key);
+  });
   SortOnce(layout.carried);
   return layout;
 }
@@ -424,8 +464,11 @@ SetupLayout CurrentSetupLayout(const TSetupBlock& block) {
   STEP_COUNTER = counter;
   SetupLayout layout = LayoutOf(block);
   // What the block with every parameter carries: its keys alone.
-  for (const auto& key : SetupKeysOf(every.events()))
-    if (key) layout.carried.push_back(*key);
+  KeyReader reader;
+  layout.carried.reserve(layout.carried.size() + every.size());
+  every.ForEach([&](const EventRecord& r, std::string_view bytes) {
+    if (const auto key = reader.Next(BlockMessage{r, bytes})) layout.carried.push_back(*key);
+  });
   SortOnce(layout.carried);
   for (int part = 1; part <= kParts; ++part)
     layout.drumNotesCarried[static_cast<std::size_t>(part - 1)] =
