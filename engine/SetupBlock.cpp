@@ -22,6 +22,13 @@ EventRecord TSetupBlock::ChannelRecord(Tick time, const ChannelMessage& m) {
 }
 
 void TSetupBlock::Place(Tick time, EventRecord record, std::span<const Byte> bytes, bool after) {
+  if (records_.capacity() == 0) {
+    // Room for a whole block of many parts at once.
+    records_.reserve(1024);
+    next_.reserve(1024);
+    bytes_.reserve(4096);
+    ticks_.reserve(512);
+  }
   const auto index = static_cast<std::int32_t>(records_.size());
   if (record.carries_bytes()) {
     // A parameter message is short: its length fits the length byte.
@@ -33,15 +40,25 @@ void TSetupBlock::Place(Tick time, EventRecord record, std::span<const Byte> byt
   records_.push_back(record);
   next_.push_back(-1);
 
-  // The list of the tick: ticks mostly come in order.
-  auto list = ticks_.end();
-  if (ticks_.empty() || ticks_.back().tick < time) {
-    list = ticks_.insert(ticks_.end(), {time, -1, -1});
+  // The list of the tick: mostly the one of the message placed last or the
+  // next one (each part's block goes over the same ticks again).
+  const auto holds = [&](std::size_t i) { return i < ticks_.size() && ticks_[i].tick == time; };
+  std::size_t l = last_list_;
+  if (holds(l)) {
+    // the same tick
+  } else if (holds(l + 1)) {
+    ++l;
+  } else if (ticks_.empty() || ticks_.back().tick < time) {
+    l = ticks_.size();
+    ticks_.push_back({time, -1, -1});
   } else {
-    list = std::lower_bound(ticks_.begin(), ticks_.end(), time,
-                            [](const TickList& l, Tick t) { return l.tick < t; });
-    if (list->tick != time) list = ticks_.insert(list, {time, -1, -1});
+    const auto it = std::lower_bound(ticks_.begin(), ticks_.end(), time,
+                                     [](const TickList& t, Tick tick) { return t.tick < tick; });
+    l = static_cast<std::size_t>(it - ticks_.begin());
+    if (it->tick != time) ticks_.insert(it, {time, -1, -1});
   }
+  last_list_ = l;
+  TickList* list = &ticks_[l];
   const auto at = [&](std::int32_t i) -> std::int32_t& { return next_[static_cast<std::size_t>(i)]; };
   if (list->head < 0) {
     list->head = list->tail = index;
@@ -411,13 +428,10 @@ std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_E
 namespace {
 
 void SortOnce(std::vector<SetupKey>& keys) {
-  std::sort(keys.begin(), keys.end());
+  std::sort(keys.begin(), keys.end(),
+            [](const SetupKey& a, const SetupKey& b) { return a.Packed() < b.Packed(); });
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
-
-}  // namespace
-
-namespace {
 
 // A block's message as the key reader asks for it.
 struct BlockMessage {
@@ -431,20 +445,28 @@ struct BlockMessage {
   std::string_view get_text() const { return bytes; }
 };
 
-}  // namespace
-
-SetupLayout LayoutOf(const TSetupBlock& block) {
+// LayoutOf, its carried keys not yet sorted.
+SetupLayout UnsortedLayoutOf(const TSetupBlock& block) {
   SetupLayout layout;
   KeyReader reader;
+  std::vector<SetupTicks::value_type> written;
+  written.reserve(block.size());
   layout.carried.reserve(block.size());
   block.ForEach([&](const EventRecord& r, std::string_view bytes) {
     layout.end = std::max(layout.end, r.time);
     const std::optional<SetupKey> key = reader.Next(BlockMessage{r, bytes});
     if (!key) return;
-    Tick& last = layout.written[*key];
-    last = std::max(last, r.time);
+    written.emplace_back(*key, r.time);
     layout.carried.push_back(*key);
   });
+  layout.written = SetupTicks(std::move(written));
+  return layout;
+}
+
+}  // namespace
+
+SetupLayout LayoutOf(const TSetupBlock& block) {
+  SetupLayout layout = UnsortedLayoutOf(block);
   SortOnce(layout.carried);
   return layout;
 }
@@ -462,7 +484,7 @@ SetupLayout CurrentSetupLayout(const TSetupBlock& block) {
   TSetupBlock every;
   BuildSetupBlock(every, true);
   STEP_COUNTER = counter;
-  SetupLayout layout = LayoutOf(block);
+  SetupLayout layout = UnsortedLayoutOf(block);
   // What the block with every parameter carries: its keys alone.
   KeyReader reader;
   layout.carried.reserve(layout.carried.size() + every.size());
@@ -474,6 +496,25 @@ SetupLayout CurrentSetupLayout(const TSetupBlock& block) {
     layout.drumNotesCarried[static_cast<std::size_t>(part - 1)] =
         Present_Channel[part] != 0 && Parte[part].DrumPart;
   return layout;
+}
+
+SetupTicks::SetupTicks(std::vector<value_type> pairs) : ticks_(std::move(pairs)) {
+  // By key, then tick: the last of each key's run has its latest tick.
+  std::sort(ticks_.begin(), ticks_.end(), [](const value_type& a, const value_type& b) {
+    return a.first.Packed() != b.first.Packed() ? a.first.Packed() < b.first.Packed() : a.second < b.second;
+  });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < ticks_.size(); ++i) {
+    if (i + 1 < ticks_.size() && ticks_[i + 1].first == ticks_[i].first) continue;
+    ticks_[kept++] = ticks_[i];
+  }
+  ticks_.resize(kept);
+}
+
+SetupTicks::const_iterator SetupTicks::find(const SetupKey& key) const {
+  const auto it = std::lower_bound(ticks_.begin(), ticks_.end(), key.Packed(),
+                                   [](const value_type& t, std::uint32_t k) { return t.first.Packed() < k; });
+  return it != ticks_.end() && it->first == key ? it : ticks_.end();
 }
 
 bool SetupLayout::Carries(const SetupKey& key) const {

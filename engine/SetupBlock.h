@@ -14,10 +14,10 @@
 #include <array>
 #include <compare>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/MidiEvents.h"
@@ -107,6 +107,29 @@ struct SetupKey {
   std::uint8_t number = 0;   // controller, parameter number or NRPN MSB
   std::uint8_t sub = 0;      // part (0B, 0F, 3E..41), remix sub-code (10) or NRPN LSB
   friend auto operator<=>(const SetupKey&, const SetupKey&) = default;
+  // The key as one number, in the keys' order.
+  std::uint32_t Packed() const {
+    return static_cast<std::uint32_t>(kind) << 24 | std::uint32_t{channel} << 16 |
+           std::uint32_t{number} << 8 | sub;
+  }
+};
+
+// A tick for each of some parameters, sorted by key, each key once.
+class SetupTicks {
+ public:
+  using value_type = std::pair<SetupKey, Tick>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+  SetupTicks() = default;
+  // From pairs in any order: each key with the latest of its ticks.
+  explicit SetupTicks(std::vector<value_type> pairs);
+
+  const_iterator begin() const { return ticks_.begin(); }
+  const_iterator end() const { return ticks_.end(); }
+  std::size_t size() const { return ticks_.size(); }
+  const_iterator find(const SetupKey& key) const;
+
+ private:
+  std::vector<value_type> ticks_;
 };
 
 // Where a block puts the set-up: the tick of its last message for each
@@ -115,7 +138,7 @@ struct SetupKey {
 // written, and the song's own messages for it on the block's ticks are
 // superseded all the same).
 struct SetupLayout {
-  std::map<SetupKey, Tick> written;
+  SetupTicks written;
   std::vector<SetupKey> carried;            // sorted, each once
   std::array<bool, 16> drumNotesCarried{};  // the channels of drum parts carry every drum note
   Tick end = -1;
