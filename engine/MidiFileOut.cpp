@@ -252,6 +252,15 @@ struct EncodedSong {
     for (int id = 1; id <= 16; ++id)
       if (container.event_ful(id))
         byChannel[static_cast<std::size_t>(id - 1)].pieces(heads[static_cast<std::size_t>(id)], pieces);
+    // A small song goes out in one piece, one write instead of three a
+    // track; a large one is not copied again.
+    std::size_t total = 0;
+    for (const auto& piece : pieces) total += piece.size();
+    if (total <= kJoinedUpTo) {
+      joined.reserve(total);
+      for (const auto& piece : pieces) joined.insert(joined.end(), piece.begin(), piece.end());
+      pieces.assign(1, joined);
+    }
   }
   EncodedSong(const EncodedSong&) = delete;
   EncodedSong& operator=(const EncodedSong&) = delete;
@@ -261,6 +270,9 @@ struct EncodedSong {
   Bytes header;
   std::array<std::array<std::uint8_t, 8>, 17> heads{};
   std::vector<std::span<const std::uint8_t>> pieces;
+  Bytes joined;  // the pieces of a small song, joined
+
+  static constexpr std::size_t kJoinedUpTo = 256 * 1024;
 };
 
 }  // namespace

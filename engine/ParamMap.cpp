@@ -9,10 +9,6 @@ namespace {
 
 constexpr Byte kDataMask = 0x7F;
 
-constexpr bool Between(Field f, Field first, Field last) {
-  return static_cast<Byte>(f) >= static_cast<Byte>(first) && static_cast<Byte>(f) <= static_cast<Byte>(last);
-}
-
 // --- Model access -----------------------------------------------------------
 
 Byte* SongFieldPtr(Field f) {
@@ -490,14 +486,6 @@ constexpr bool IsVelocityParam(Byte p) {
 }  // namespace
 
 // --- Fields -------------------------------------------------------------------
-
-FieldScope ScopeOf(Field f) noexcept {
-  if (Between(f, Field::SongBalance, Field::Voc_Lead)) return FieldScope::Song;
-  if (Between(f, Field::Volume, Field::VSlope)) return FieldScope::Part;
-  if (Between(f, Field::DrumVolume, Field::DrumChorus)) return FieldScope::DrumGroup;
-  if (Between(f, Field::NoteVolume, Field::NoteFine)) return FieldScope::DrumNote;
-  return FieldScope::None;
-}
 
 Byte DefaultOf(Field f) noexcept {
   switch (f) {

@@ -138,7 +138,18 @@ enum class FieldScope : Byte { None, Song, Part, DrumGroup, DrumNote };
 
 // What a field's index counts, and the field's default: the value the model's
 // defaults mode writes and the reader gives a value the song left unset.
-FieldScope ScopeOf(Field f) noexcept;
+// (Inline: the model's loops ask it of every field.)
+constexpr FieldScope ScopeOf(Field f) noexcept {
+  const auto in = [f](Field first, Field last) {
+    return static_cast<Byte>(f) >= static_cast<Byte>(first) &&
+           static_cast<Byte>(f) <= static_cast<Byte>(last);
+  };
+  if (in(Field::SongBalance, Field::Voc_Lead)) return FieldScope::Song;
+  if (in(Field::Volume, Field::VSlope)) return FieldScope::Part;
+  if (in(Field::DrumVolume, Field::DrumChorus)) return FieldScope::DrumGroup;
+  if (in(Field::NoteVolume, Field::NoteFine)) return FieldScope::DrumNote;
+  return FieldScope::None;
+}
 Byte DefaultOf(Field f) noexcept;
 
 // What putting the model to its defaults, or marking it for a song to be read,

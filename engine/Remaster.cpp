@@ -81,9 +81,6 @@ void CopySongEvent(const SmfEvent& e, TMIDI_Container& container, const Notes& n
   AppendEvent(e, container);
 }
 
-bool IsController(const TMIDI_Event& e, Byte controller) {
-  return e.get_kind() == TMIDI_Event::Kind::Note_On && e.get_type() == 0xB0 && e.get_value() == controller;
-}
 bool IsController(const EventRecord& r, Byte controller) {
   return r.kind() == EventKind::Note_On && r.type == 0xB0 && r.value == controller;
 }
@@ -92,8 +89,9 @@ bool IsController(const EventRecord& r, Byte controller) {
 class BlockSelections {
  public:
   explicit BlockSelections(const TSetupBlock& block) {
-    for (const TMIDI_Event* e : block.events())
-      if (IsController(*e, cc::NrpnMsb)) ticks_[e->get_channel() - 1U].push_back(e->get_time());
+    block.ForEach([&](const EventRecord& r, std::string_view) {
+      if (IsController(r, cc::NrpnMsb)) ticks_[r.channel() - 1U].push_back(r.time);
+    });
   }
   // Whether the block selects an NRPN on `channel` after a song's selection
   // at tick `selected` and no later than a song's data entry at `entry` (at

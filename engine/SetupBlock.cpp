@@ -14,39 +14,87 @@ namespace engine {
 
 // ---- TSetupBlock ------------------------------------------------------------
 
-void TSetupBlock::Insert(std::unique_ptr<TMIDI_Event> event) {
-  const Tick t = event->get_time();
-  Tick_list& list = ticks_[t];
-  list.push_front(std::move(event));
-  last_tick_ = t;
-  last_ = list.begin();
-  ++size_;
+EventRecord TSetupBlock::ChannelRecord(Tick time, const ChannelMessage& m) {
+  const auto channel = static_cast<TMIDI_Range>((m.status & 0x0F) + 1);
+  const std::uint8_t kind = m.status & 0xF0;
+  if (kind == 0xC0 || kind == 0xD0) return EventRecord::Make(EventKind::Patch, time, channel, kind, m.data1);
+  return EventRecord::Make(EventKind::Note_On, time, channel, kind, m.data1, m.data2);
 }
 
-void TSetupBlock::Append(std::unique_ptr<TMIDI_Event> event) {
-  const Tick t = event->get_time();
-  Tick_list& list = ticks_[t];
-  // Right after the message placed last when it stands at this tick, else
-  // after every message of the tick.
-  const auto at = last_tick_ == t ? std::next(last_) : list.end();
-  last_ = list.insert(at, std::move(event));
-  last_tick_ = t;
-  ++size_;
+void TSetupBlock::Place(Tick time, EventRecord record, std::span<const Byte> bytes, bool after) {
+  if (records_.capacity() == 0) {
+    // Room for a whole block of many parts at once.
+    records_.reserve(1024);
+    next_.reserve(1024);
+    bytes_.reserve(4096);
+    ticks_.reserve(512);
+  }
+  const auto index = static_cast<std::int32_t>(records_.size());
+  if (record.carries_bytes()) {
+    // A parameter message is short: its length fits the length byte.
+    const std::size_t length = std::min<std::size_t>(bytes.size(), 0xFF);
+    record.text = static_cast<std::uint32_t>(bytes_.size());
+    bytes_.push_back(static_cast<char>(length));
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(length));
+  }
+  records_.push_back(record);
+  next_.push_back(-1);
+
+  // The list of the tick: mostly the one of the message placed last or the
+  // next one (each part's block goes over the same ticks again).
+  const auto holds = [&](std::size_t i) { return i < ticks_.size() && ticks_[i].tick == time; };
+  std::size_t l = last_list_;
+  if (holds(l)) {
+    // the same tick
+  } else if (holds(l + 1)) {
+    ++l;
+  } else if (ticks_.empty() || ticks_.back().tick < time) {
+    l = ticks_.size();
+    ticks_.push_back({time, -1, -1});
+  } else {
+    const auto it = std::lower_bound(ticks_.begin(), ticks_.end(), time,
+                                     [](const TickList& t, Tick tick) { return t.tick < tick; });
+    l = static_cast<std::size_t>(it - ticks_.begin());
+    if (it->tick != time) ticks_.insert(it, {time, -1, -1});
+  }
+  last_list_ = l;
+  TickList* list = &ticks_[l];
+  const auto at = [&](std::int32_t i) -> std::int32_t& { return next_[static_cast<std::size_t>(i)]; };
+  if (list->head < 0) {
+    list->head = list->tail = index;
+  } else if (!after) {
+    at(index) = list->head;
+    list->head = index;
+  } else if (last_ >= 0 && records_[static_cast<std::size_t>(last_)].time == time) {
+    // Right after the message placed last, which stands at this tick.
+    at(index) = at(last_);
+    at(last_) = index;
+    if (list->tail == last_) list->tail = index;
+  } else {
+    at(list->tail) = index;
+    list->tail = index;
+  }
+  last_ = index;
 }
 
 void TSetupBlock::MoveInto(TMIDI_Container& container) {
-  for (auto& [tick, list] : ticks_)
-    for (auto& event : list) container.append_event(std::move(event));
-  ticks_.clear();
-  last_tick_ = -1;
-  size_ = 0;
+  ForEach([&](const EventRecord& r, std::string_view bytes) { container.append_record(r, bytes); });
+  *this = TSetupBlock();
 }
 
 std::vector<const TMIDI_Event*> TSetupBlock::events() const {
+  events_.clear();
+  ForEach([&](const EventRecord& r, std::string_view bytes) {
+    if (r.kind() == EventKind::Sys)
+      events_.push_back(std::make_unique<TSys_Event>(r.time, std::string(bytes)));
+    else if (r.kind() == EventKind::Patch)
+      events_.push_back(std::make_unique<TPatch>(r.time, r.channel(), r.type, r.value));
+    else
+      events_.push_back(std::make_unique<TNote_On>(r.time, r.channel(), r.type, r.value, r.speed));
+  });
   std::vector<const TMIDI_Event*> out;
-  out.reserve(size_);
-  for (const auto& [tick, list] : ticks_)
-    for (const auto& event : list) out.push_back(event.get());
+  out.reserve(events_.size());
+  for (const auto& e : events_) out.push_back(e.get());
   return out;
 }
 
@@ -59,17 +107,10 @@ constexpr int kParamStep = 8;
 // Set while a block with every parameter it may carry is built.
 bool everyParameter = false;
 
-std::unique_ptr<TMIDI_Event> ChannelEvent(Tick time, const ChannelMessage& m) {
-  const auto channel = static_cast<TMIDI_Range>((m.status & 0x0F) + 1);
-  const std::uint8_t kind = m.status & 0xF0;
-  if (kind == 0xC0 || kind == 0xD0) return std::make_unique<TPatch>(time, channel, kind, m.data1);
-  return std::make_unique<TNote_On>(time, channel, kind, m.data1, m.data2);
-}
-
 // A parameter message at STEP_COUNTER (the counter is moved by the caller).
 void PlaceParam(TSetupBlock& block, const SysExMessage& m) {
   if (m.Empty()) return;
-  block.Insert(std::make_unique<TSys_Event>(STEP_COUNTER, m.ContainerText()));
+  block.Insert(STEP_COUNTER, m.AfterF0());
 }
 
 void WriteParam(TSetupBlock& block, const SysExMessage& m) {
@@ -80,11 +121,11 @@ void WriteParam(TSetupBlock& block, const SysExMessage& m) {
 // An NRPN at STEP_COUNTER: inserted CC6, CC98, CC99, so that the song holds
 // them as CC99, CC98, CC6.
 void PlaceNrpn(TSetupBlock& block, const NrpnTriple& nrpn) {
-  for (auto it = nrpn.rbegin(); it != nrpn.rend(); ++it) block.Insert(ChannelEvent(STEP_COUNTER, *it));
+  for (auto it = nrpn.rbegin(); it != nrpn.rend(); ++it) block.Insert(STEP_COUNTER, *it);
 }
 
 void WriteController(TSetupBlock& block, int channel, Byte controller, Byte value) {
-  block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, controller, value)));
+  block.Insert(STEP_COUNTER, BuildCC(channel, controller, value));
   ++STEP_COUNTER;
 }
 
@@ -124,11 +165,10 @@ void WriteRemix(TSetupBlock& block) {
   bool first = true;
   const auto place = [&](const SysExMessage& m) {
     if (m.Empty()) return;
-    auto event = std::make_unique<TSys_Event>(STEP_COUNTER, m.ContainerText());
     if (first)
-      block.Insert(std::move(event));
+      block.Insert(STEP_COUNTER, m.AfterF0());
     else
-      block.Append(std::move(event));  // right after the message before it
+      block.Append(STEP_COUNTER, m.AfterF0());  // right after the message before it
     first = false;
   };
   // No style is written while none of the family is chosen.
@@ -201,7 +241,7 @@ void Salva_parametri_comuni(TSetupBlock& block, int Part) {
   };
   for (const ChannelMessage& m : basics) {
     ++STEP_COUNTER;
-    block.Insert(ChannelEvent(STEP_COUNTER, m));
+    block.Insert(STEP_COUNTER, m);
   }
 
   // The routing message, then the level of each routed effect on the chorus
@@ -210,7 +250,7 @@ void Salva_parametri_comuni(TSetupBlock& block, int Part) {
   const Byte routing = RoutingValue(p.RotorBtn_status, p.DistorsorBtn_status, p.DelayBtn_status);
   if (routing != 0 || everyParameter) {
     const SysExMessage m = BuildRouting(Part, routing);
-    block.Append(std::make_unique<TSys_Event>(STEP_COUNTER, m.ContainerText()));
+    block.Append(STEP_COUNTER, m.AfterF0());
     STEP_COUNTER += kParamStep;
   }
   const RoutedEffects routed = RoutedBy(routing);
@@ -222,12 +262,12 @@ void Salva_parametri_comuni(TSetupBlock& block, int Part) {
   // then CC65 127, in that order, or the instrument (and the reader) takes
   // the part as plain mono.
   if (p.Legato) {
-    block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, cc::Portamento, 127)));
-    block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, cc::Mono, 0)));
+    block.Insert(STEP_COUNTER, BuildCC(channel, cc::Portamento, 127));
+    block.Insert(STEP_COUNTER, BuildCC(channel, cc::Mono, 0));
     ++STEP_COUNTER;
   } else if (p.Mono) {
-    block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, cc::Mono, 0)));
-    block.Insert(ChannelEvent(STEP_COUNTER, BuildCC(channel, cc::Portamento, 0)));
+    block.Insert(STEP_COUNTER, BuildCC(channel, cc::Mono, 0));
+    block.Insert(STEP_COUNTER, BuildCC(channel, cc::Portamento, 0));
     ++STEP_COUNTER;
   }
 }
@@ -388,23 +428,45 @@ std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_E
 namespace {
 
 void SortOnce(std::vector<SetupKey>& keys) {
-  std::sort(keys.begin(), keys.end());
+  std::sort(keys.begin(), keys.end(),
+            [](const SetupKey& a, const SetupKey& b) { return a.Packed() < b.Packed(); });
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+// A block's message as the key reader asks for it.
+struct BlockMessage {
+  const EventRecord& r;
+  std::string_view bytes;
+  EventKind get_kind() const { return r.kind(); }
+  std::uint8_t get_type() const { return r.type; }
+  std::uint8_t get_value() const { return r.value; }
+  std::uint8_t get_speed() const { return r.speed; }
+  TMIDI_Range get_channel() const { return r.channel(); }
+  std::string_view get_text() const { return bytes; }
+};
+
+// LayoutOf, its carried keys not yet sorted.
+SetupLayout UnsortedLayoutOf(const TSetupBlock& block) {
+  SetupLayout layout;
+  KeyReader reader;
+  std::vector<SetupTicks::value_type> written;
+  written.reserve(block.size());
+  layout.carried.reserve(block.size());
+  block.ForEach([&](const EventRecord& r, std::string_view bytes) {
+    layout.end = std::max(layout.end, r.time);
+    const std::optional<SetupKey> key = reader.Next(BlockMessage{r, bytes});
+    if (!key) return;
+    written.emplace_back(*key, r.time);
+    layout.carried.push_back(*key);
+  });
+  layout.written = SetupTicks(std::move(written));
+  return layout;
 }
 
 }  // namespace
 
 SetupLayout LayoutOf(const TSetupBlock& block) {
-  const std::vector<const TMIDI_Event*> events = block.events();
-  const auto keys = SetupKeysOf(events);
-  SetupLayout layout;
-  for (std::size_t i = 0; i < events.size(); ++i) {
-    layout.end = std::max(layout.end, events[i]->get_time());
-    if (!keys[i]) continue;
-    Tick& last = layout.written[*keys[i]];
-    last = std::max(last, events[i]->get_time());
-    layout.carried.push_back(*keys[i]);
-  }
+  SetupLayout layout = UnsortedLayoutOf(block);
   SortOnce(layout.carried);
   return layout;
 }
@@ -422,15 +484,37 @@ SetupLayout CurrentSetupLayout(const TSetupBlock& block) {
   TSetupBlock every;
   BuildSetupBlock(every, true);
   STEP_COUNTER = counter;
-  SetupLayout layout = LayoutOf(block);
+  SetupLayout layout = UnsortedLayoutOf(block);
   // What the block with every parameter carries: its keys alone.
-  for (const auto& key : SetupKeysOf(every.events()))
-    if (key) layout.carried.push_back(*key);
+  KeyReader reader;
+  layout.carried.reserve(layout.carried.size() + every.size());
+  every.ForEach([&](const EventRecord& r, std::string_view bytes) {
+    if (const auto key = reader.Next(BlockMessage{r, bytes})) layout.carried.push_back(*key);
+  });
   SortOnce(layout.carried);
   for (int part = 1; part <= kParts; ++part)
     layout.drumNotesCarried[static_cast<std::size_t>(part - 1)] =
         Present_Channel[part] != 0 && Parte[part].DrumPart;
   return layout;
+}
+
+SetupTicks::SetupTicks(std::vector<value_type> pairs) : ticks_(std::move(pairs)) {
+  // By key, then tick: the last of each key's run has its latest tick.
+  std::sort(ticks_.begin(), ticks_.end(), [](const value_type& a, const value_type& b) {
+    return a.first.Packed() != b.first.Packed() ? a.first.Packed() < b.first.Packed() : a.second < b.second;
+  });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < ticks_.size(); ++i) {
+    if (i + 1 < ticks_.size() && ticks_[i + 1].first == ticks_[i].first) continue;
+    ticks_[kept++] = ticks_[i];
+  }
+  ticks_.resize(kept);
+}
+
+SetupTicks::const_iterator SetupTicks::find(const SetupKey& key) const {
+  const auto it = std::lower_bound(ticks_.begin(), ticks_.end(), key.Packed(),
+                                   [](const value_type& t, std::uint32_t k) { return t.first.Packed() < k; });
+  return it != ticks_.end() && it->first == key ? it : ticks_.end();
 }
 
 bool SetupLayout::Carries(const SetupKey& key) const {

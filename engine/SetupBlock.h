@@ -14,13 +14,14 @@
 #include <array>
 #include <compare>
 #include <cstdint>
-#include <list>
-#include <map>
 #include <memory>
 #include <optional>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/MidiEvents.h"
+#include "engine/ParamMap.h"
 
 namespace engine {
 
@@ -30,21 +31,56 @@ namespace engine {
 // (or after every message of its tick when the last one stands elsewhere).
 class TSetupBlock {
  public:
-  void Insert(std::unique_ptr<TMIDI_Event> event);
-  void Append(std::unique_ptr<TMIDI_Event> event);
+  // A channel message (status with its channel, data bytes) at `time`.
+  void Insert(Tick time, const ChannelMessage& m) { Place(time, ChannelRecord(time, m), {}, false); }
+  // A System Exclusive message at `time`: its bytes after F0.
+  void Insert(Tick time, std::span<const Byte> afterF0) { Place(time, SysRecord(time), afterF0, false); }
+  void Append(Tick time, std::span<const Byte> afterF0) { Place(time, SysRecord(time), afterF0, true); }
   // Moves the block into `container` (its events come before the song's).
   void MoveInto(TMIDI_Container& container);
 
-  std::size_t size() const { return size_; }
-  // The block's messages in order.
+  std::size_t size() const { return records_.size(); }
+  // Calls f(record, bytes) for the block's messages in order.
+  template <typename F>
+  void ForEach(F&& f) const {
+    for (const TickList& list : ticks_)
+      for (std::int32_t i = list.head; i >= 0; i = next_[static_cast<std::size_t>(i)]) {
+        const EventRecord& r = records_[static_cast<std::size_t>(i)];
+        f(r, text_of(r));
+      }
+  }
+  // The block's messages in order, as events (made when asked for; they
+  // live as long as the block).
   std::vector<const TMIDI_Event*> events() const;
 
  private:
-  using Tick_list = std::list<std::unique_ptr<TMIDI_Event>>;
-  std::map<Tick, Tick_list> ticks_;  // the messages of each tick, in order
-  Tick last_tick_ = -1;              // where the message placed last went
-  Tick_list::iterator last_;
-  std::size_t size_ = 0;
+  static EventRecord ChannelRecord(Tick time, const ChannelMessage& m);
+  static EventRecord SysRecord(Tick time) {
+    return EventRecord::Make(EventKind::Sys, time, 1, 0xF0, 0, 0, true);
+  }
+  // Places `record` at `time`: first of its tick, or (`after`) right after
+  // the message placed last when it stands at this tick, else last of it.
+  void Place(Tick time, EventRecord record, std::span<const Byte> bytes, bool after);
+  // A message's bytes stand in bytes_ at `text`: a length byte, then them.
+  std::string_view text_of(const EventRecord& r) const {
+    if (!r.carries_bytes()) return {};
+    return {bytes_.data() + r.text + 1, static_cast<std::uint8_t>(bytes_[r.text])};
+  }
+
+  // The messages in the order they were placed, each with the index of the
+  // message after it at its tick (-1: none); their bytes in one store.
+  std::vector<EventRecord> records_;
+  std::vector<std::int32_t> next_;
+  std::vector<char> bytes_;
+  // The ticks in use, ascending, each with its first and last message.
+  struct TickList {
+    Tick tick;
+    std::int32_t head, tail;
+  };
+  std::vector<TickList> ticks_;
+  std::size_t last_list_ = 0;  // the list of the tick of the message placed last
+  std::int32_t last_ = -1;     // the message placed last
+  mutable std::vector<std::unique_ptr<TMIDI_Event>> events_;
 };
 
 // The blocks. Each places its messages from STEP_COUNTER on, from the edited
@@ -71,6 +107,29 @@ struct SetupKey {
   std::uint8_t number = 0;   // controller, parameter number or NRPN MSB
   std::uint8_t sub = 0;      // part (0B, 0F, 3E..41), remix sub-code (10) or NRPN LSB
   friend auto operator<=>(const SetupKey&, const SetupKey&) = default;
+  // The key as one number, in the keys' order.
+  std::uint32_t Packed() const {
+    return static_cast<std::uint32_t>(kind) << 24 | std::uint32_t{channel} << 16 |
+           std::uint32_t{number} << 8 | sub;
+  }
+};
+
+// A tick for each of some parameters, sorted by key, each key once.
+class SetupTicks {
+ public:
+  using value_type = std::pair<SetupKey, Tick>;
+  using const_iterator = std::vector<value_type>::const_iterator;
+  SetupTicks() = default;
+  // From pairs in any order: each key with the latest of its ticks.
+  explicit SetupTicks(std::vector<value_type> pairs);
+
+  const_iterator begin() const { return ticks_.begin(); }
+  const_iterator end() const { return ticks_.end(); }
+  std::size_t size() const { return ticks_.size(); }
+  const_iterator find(const SetupKey& key) const;
+
+ private:
+  std::vector<value_type> ticks_;
 };
 
 // Where a block puts the set-up: the tick of its last message for each
@@ -79,7 +138,7 @@ struct SetupKey {
 // written, and the song's own messages for it on the block's ticks are
 // superseded all the same).
 struct SetupLayout {
-  std::map<SetupKey, Tick> written;
+  SetupTicks written;
   std::vector<SetupKey> carried;            // sorted, each once
   std::array<bool, 16> drumNotesCarried{};  // the channels of drum parts carry every drum note
   Tick end = -1;

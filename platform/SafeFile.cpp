@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -101,11 +104,36 @@ struct Temporary {
   std::optional<std::string> failure;
 };
 
+// The random characters of temporary names: a cheap generator, seeded anew
+// for each file from the clock, the process and a count of the files made.
+// The names need only be seldom alike: one already taken is passed over by
+// the exclusive create below.
+class NameRandom {
+ public:
+  using result_type = std::uint64_t;
+  NameRandom() {
+    static std::atomic<std::uint64_t> made{0};
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    state_ =
+        now ^ (static_cast<std::uint64_t>(::getpid()) << 40) ^ (made.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
+  }
+  static constexpr result_type min() { return 0; }
+  static constexpr result_type max() { return ~result_type{0}; }
+  result_type operator()() {  // splitmix64
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  }
+
+ private:
+  std::uint64_t state_;
+};
+
 Temporary CreateTemporary(const fs::path& file, mode_t mode) {
   if (const int fault = InjectedFault(safefile_testing::Step::Create, 0))
     return {-1, {}, Reason("the file cannot be created", fault)};
-  std::random_device seed;
-  std::mt19937 random(seed());
+  NameRandom random;
   std::uniform_int_distribution<std::size_t> pick(0, kRandomAlphabet.size() - 1);
   const std::string stem = TemporaryStem(file);
   for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
