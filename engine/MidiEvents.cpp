@@ -17,14 +17,8 @@ std::size_t var_len_size(std::uint32_t value) {
 }
 
 void write_var_len(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  std::uint8_t groups[5];
-  std::size_t n = 0;
-  do {
-    groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-    value >>= 7;
-  } while (value != 0);
-  while (n > 1) out.push_back(static_cast<std::uint8_t>(groups[--n] | 0x80));
-  out.push_back(groups[0]);
+  std::uint8_t bytes[5];
+  out.insert(out.end(), bytes, put_var_len(bytes, value));
 }
 
 // ---- TMIDI_Event ----------------------------------------------------------

@@ -27,6 +27,22 @@ using TMIDI_Range = std::uint8_t;
 // most significant group first, top bit set on all but the last byte.
 std::size_t var_len_size(std::uint32_t value);
 void write_var_len(std::vector<std::uint8_t>& out, std::uint32_t value);
+// Puts `value` at `p`, which has room for five bytes; returns the end.
+inline std::uint8_t* put_var_len(std::uint8_t* p, std::uint32_t value) {
+  if (value < 0x80) {
+    *p++ = static_cast<std::uint8_t>(value);
+    return p;
+  }
+  std::uint8_t groups[5];
+  std::size_t n = 0;
+  do {
+    groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
+    value >>= 7;
+  } while (value != 0);
+  while (n > 1) *p++ = static_cast<std::uint8_t>(groups[--n] | 0x80);
+  *p++ = groups[0];
+  return p;
+}
 
 // One event as the container holds it: a flat value, 16 bytes. The bytes of
 // a meta event with data or of a System Exclusive message stand in the

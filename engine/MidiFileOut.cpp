@@ -76,23 +76,6 @@ class TrackBytes {
   std::uint8_t* limit_ = nullptr;  // the end of the room
 };
 
-// Puts `value` as a variable-length quantity at `p`; returns the end.
-std::uint8_t* put_var_len(std::uint8_t* p, std::uint32_t value) {
-  if (value < 0x80) {
-    *p++ = static_cast<std::uint8_t>(value);
-    return p;
-  }
-  std::uint8_t groups[5];
-  std::size_t n = 0;
-  do {
-    groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-    value >>= 7;
-  } while (value != 0);
-  while (n > 1) *p++ = static_cast<std::uint8_t>(groups[--n] | 0x80);
-  *p++ = groups[0];
-  return p;
-}
-
 // One track being written: its events with their deltas, and the end of
 // track; then appended to the file with its header and length.
 class TrackWriter {
