@@ -24,6 +24,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -329,13 +330,23 @@ BENCHMARK(BM_CollectionRoad)->UseManualTime()->Iterations(9)->Unit(benchmark::kM
 
 // `bench_road --road <song>` and `--open <song>` run one road or one open and
 // exit: the benchmarks measure their peak memory in a process of their own.
+// A count after the song repeats it, for a profiler; `--song <file>` writes
+// the large song to profile it with.
 int main(int argc, char** argv) {
-  if (argc == 3 && (std::strcmp(argv[1], "--road") == 0 || std::strcmp(argv[1], "--open") == 0)) {
+  if (argc == 3 && std::strcmp(argv[1], "--song") == 0) {
+    WriteFile(argv[2], BuildRoadSong());
+    return 0;
+  }
+  if ((argc == 3 || argc == 4) &&
+      (std::strcmp(argv[1], "--road") == 0 || std::strcmp(argv[1], "--open") == 0)) {
     const Files files;
-    if (std::strcmp(argv[1], "--road") == 0)
-      Road(argv[2], files.workingCopy, files.saved);
-    else
-      OpenSong(argv[2]);
+    const int times = argc == 4 ? std::max(1, std::atoi(argv[3])) : 1;
+    for (int i = 0; i < times; ++i) {
+      if (std::strcmp(argv[1], "--road") == 0)
+        Road(argv[2], files.workingCopy, files.saved);
+      else
+        OpenSong(argv[2]);
+    }
     return 0;
   }
   benchmark::Initialize(&argc, argv);

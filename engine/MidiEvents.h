@@ -5,6 +5,7 @@
 // to write itself (without its delta time).
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -56,13 +57,27 @@ struct EventRecord {
   static EventRecord Make(EventKind kind, Tick time, TMIDI_Range channel, std::uint8_t type,
                           std::uint8_t value = 0, std::uint8_t speed = 0, bool carriesBytes = false) {
     const auto ch = static_cast<std::uint8_t>(channel < 1 ? 1 : channel > 16 ? 16 : channel);
-    return {
-        time,
-        0,
-        static_cast<std::uint8_t>(ch | (static_cast<std::uint8_t>(kind) << 5) | (carriesBytes ? 0x80 : 0)),
-        type,
-        value,
-        speed};
+    const auto tag =
+        static_cast<std::uint8_t>(ch | (static_cast<std::uint8_t>(kind) << 5) | (carriesBytes ? 0x80 : 0));
+    return FromWords(time, std::uint64_t{tag} << 32 | std::uint64_t{type} << 40 | std::uint64_t{value} << 48 |
+                               std::uint64_t{speed} << 56);
+  }
+
+  // A record is made and copied as two words, never byte by byte: a copy
+  // that loads a record whose bytes were just stored one by one must wait
+  // for every one of those stores (a read of a song copies a million).
+  // The record whose fields after `time` are `low` (as low_word gives them).
+  static EventRecord FromWords(Tick time, std::uint64_t low) {
+    EventRecord r;
+    r.time = time;
+    std::memcpy(&r.text, &low, sizeof low);
+    return r;
+  }
+  // The fields after `time` as one word, in the order they lie in memory.
+  std::uint64_t low_word() const {
+    std::uint64_t low;
+    std::memcpy(&low, &text, sizeof low);
+    return low;
   }
 
   EventKind kind() const { return static_cast<EventKind>((tag >> 5) & 3); }
@@ -78,7 +93,9 @@ struct EventRecord {
   std::uint8_t value = 0;
   std::uint8_t speed = 0;
 };
-static_assert(sizeof(EventRecord) == 16);
+static_assert(sizeof(EventRecord) == 16 && offsetof(EventRecord, text) == 8 &&
+              offsetof(EventRecord, tag) == 12 && offsetof(EventRecord, speed) == 15 &&
+              std::endian::native == std::endian::little);
 
 class TMIDI_Container;
 
@@ -255,17 +272,22 @@ class TMIDI_Container {
   void append_event(const TMIDI_Event& event);
   // The same for an event given as its record and, when it carries bytes,
   // those bytes: no event object is made.
-  // (The record comes by value: made in registers, it is stored once; and
-  // the call is inlined, as it comes once per event of a song read.)
-  [[gnu::always_inline]] void append_record(EventRecord record, std::string_view bytes = {}) {
-    if (record.carries_bytes() || (!Event_List.empty() && Event_List.back().time > record.time)) {
-      place_appended(record, bytes);
+  // (Inlined, as it comes once per event of a song read. The record is
+  // read and stored as two words, see EventRecord::FromWords.)
+  [[gnu::always_inline]] void append_record(const EventRecord& record, std::string_view bytes = {}) {
+    const Tick time = record.time;
+    const std::uint64_t low = record.low_word();
+    const auto tag = static_cast<std::uint8_t>(low >> 32);
+    if ((tag & 0x80) != 0 || (!Event_List.empty() && Event_List.back().time > time)) {
+      place_appended(EventRecord::FromWords(time, low), bytes);
       return;
     }
-    ++count_[(record.tag & 0x1F) - 1U];
+    ++count_[(tag & 0x1F) - 1U];
     last_index_ = kLastEvent;
-    // push_back, small enough to be inlined here, where emplace_back is not.
-    Event_List.push_back(record);
+    Event_List.push_back(EventRecord{});
+    EventRecord& slot = Event_List.back();
+    slot.time = time;
+    std::memcpy(&slot.text, &low, sizeof low);
   }
   void append_event(const EventPtr& event) {
     if (event) append_event(*event);

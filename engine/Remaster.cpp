@@ -46,39 +46,26 @@ struct PartNotes {
   std::uint8_t velocity(std::uint8_t status, std::uint8_t v) const { return ComprimiNota(v, status); }
 };
 
-// Events of the working copy, placed after the set-up at their tick.
-template <typename Notes>
-void CopyNote(const SmfEvent& e, TMIDI_Container& container, const Notes& notes) {
-  const std::uint8_t shifted = notes.key(e.status, e.data1);
-  if (shifted == NoteTables::kOffKeyboard) return;  // the note and its note-off are dropped
-  const bool noteOn = (e.status & 0xF0) == 0x90 && e.data2 > 0;
-  const std::uint8_t velocity = noteOn ? notes.velocity(e.status, e.data2) : 0;
-  container.append_record(EventRecord::Make(
-      EventKind::Note_On, e.tick, static_cast<TMIDI_Range>((e.status & 0x0F) + 1), 0x90, shifted, velocity));
-}
-
-// Save_midi_data with the notes processed by `notes`.
-template <typename Notes>
-void CopySongEvent(const SmfEvent& e, TMIDI_Container& container, const Notes& notes) {
+// An event of the working copy as it goes into the saved song: handed to
+// `put(record, bytes)`, with the notes processed by `notes`. A note moved off
+// the keyboard (and its note-off) goes nowhere; the tempo and the time
+// signature go to `header` (the tempo track); other meta events go to
+// channel 1's track.
+template <typename Notes, typename Put>
+void CopySongEvent(const SmfEvent& e, TMIDI_Container& header, const Notes& notes, Put&& put) {
   const std::uint8_t kind = e.status & 0xF0;
   if (kind == 0x80 || kind == 0x90) {  // the most of a song first
-    CopyNote(e, container, notes);
+    const std::uint8_t shifted = notes.key(e.status, e.data1);
+    if (shifted == NoteTables::kOffKeyboard) return;  // the note and its note-off are dropped
+    const bool noteOn = kind == 0x90 && e.data2 > 0;
+    const std::uint8_t velocity = noteOn ? notes.velocity(e.status, e.data2) : 0;
+    put(EventRecord::Make(EventKind::Note_On, e.tick, static_cast<TMIDI_Range>((e.status & 0x0F) + 1), 0x90,
+                          shifted, velocity),
+        std::string_view{});
     return;
   }
-  switch (e.status) {
-    case 0xF0:
-      AppendEvent(e, container);
-      return;
-    case 0xFF:
-      // The tempo goes to the tempo track, the time signature is written there
-      // too; other meta events stay in channel 1's track.
-      if (TakeTempo(e, container) || TakeTimeSignature(e, container)) return;
-      AppendEvent(e, container, 1);
-      return;
-    default:
-      break;
-  }
-  AppendEvent(e, container);
+  if (e.status == 0xFF && (TakeTempo(e, header) || TakeTimeSignature(e, header))) return;
+  put(RecordOf(e, 1), e.bytes);
 }
 
 bool IsController(const EventRecord& r, Byte controller) {
@@ -160,7 +147,8 @@ struct SongSelections {
 // ---- the song's events --------------------------------------------------------
 
 void Save_midi_data(const SmfEvent& e, TMIDI_Container& container) {
-  CopySongEvent(e, container, PartNotes());
+  CopySongEvent(e, container, PartNotes(),
+                [&](const EventRecord& r, std::string_view bytes) { container.append_record(r, bytes); });
 }
 
 void save_midifile_con_header_statico() {
@@ -174,62 +162,68 @@ void save_midifile_con_header_statico() {
   BuildSetupBlock(block);
   const SetupLayout layout = CurrentSetupLayout(block);
   const BlockSelections selections(block);
-  block.MoveInto(container);
+  TMIDI_Container head;  // the block, in order
+  block.MoveInto(head);
+  const std::vector<EventRecord>& blockRecords = head.records();
+  std::size_t nextBlock = 0;
+  container.reserve(container.get_size() + head.get_size() + SongEventBound());
 
-  // The song's events, with its own set-up messages that the block supersedes
-  // left out; they follow the block at the ticks they share with it.
-  TMIDI_Container song;
-  song.reserve(SongEventBound());
-  bool dataEntries = false;  // the song has a data entry: it may need its selection again
+  // The song's events stream in behind the block: its messages go first at
+  // the ticks they share with the song. The song's own set-up messages that
+  // the block supersedes are left out as they come, but for the CC99 and
+  // CC98, which are taken out at the end when all their data entries left.
+  TMIDI_Container header;  // the song's first tempo and time signature
   const NoteTables notes;
-  WalkOpenSong([&](const SmfEvent& e) {
-    if ((e.status & 0xF0) == 0xB0 && e.data1 == cc::DataEntry) dataEntries = true;
-    CopySongEvent(e, song, notes);
-  });
-  ReleaseMidifileBytes();  // the working copy's bytes are not needed again
-  std::uint8_t beats = 0, denom = 0;
-  song.get_measure(beats, denom);
-  container.set_measure(beats, denom);
-  if (fmidi_tempo_inserito) container.set_tempo(song.get_tempo());
-  const std::vector<std::size_t> superseded = SupersededEvents(song, layout);
-  // Walks the song's events that stay; with `emit` it appends them to the
-  // container. Returns whether a data entry needed its selection again.
-  const auto walk = [&](bool emit) {
-    SongSelections latch;
-    bool again = false;
-    const std::vector<EventRecord>& records = song.records();
-    auto next = superseded.begin();  // the next event that leaves
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      const EventRecord& e = records[i];
-      const bool leaves = next != superseded.end() && *next == i;
-      if (leaves) ++next;
-      if (!leaves && IsController(e, cc::DataEntry)) {
+  SupersededFilter filter(layout);
+  SongSelections latch;
+  std::size_t index = 0;                                          // the song's events so far
+  std::vector<std::pair<std::size_t, std::size_t>> selectionsAt;  // a CC99 or CC98: where it went
+  const auto put = [&](const EventRecord& e, std::string_view bytes) __attribute__((always_inline)) {
+    const bool leaves = filter.Leaves(index, e, bytes);
+    while (nextBlock < blockRecords.size() && blockRecords[nextBlock].time <= e.time) {
+      const EventRecord& r = blockRecords[nextBlock++];
+      container.append_record(r, head.text_of(r));
+    }
+    if (!leaves && e.kind() == EventKind::Note_On && e.type == 0xB0) {
+      if (e.value == cc::DataEntry) {
         // A data entry of the song whose selection the block's NRPNs would
         // override gets its selection again, right before it.
         const std::size_t channel = e.channel() - 1U;
         SongSelections::Selection& sel = latch.selection[channel];
         if (selections.Between(channel, sel.Since(), e.time)) {
-          again = true;
-          if (emit)
-            for (const ChannelMessage& m : sel.Again(int(channel)))
-              container.append_record(
-                  EventRecord::Make(EventKind::Note_On, e.time, e.channel(), 0xB0, m.data1, m.data2));
+          for (const ChannelMessage& m : sel.Again(int(channel)))
+            container.append_record(
+                EventRecord::Make(EventKind::Note_On, e.time, e.channel(), 0xB0, m.data1, m.data2));
           sel.msbTick = sel.lsbTick = e.time;
         }
+      } else if (e.value == cc::NrpnMsb || e.value == cc::NrpnLsb) {
+        selectionsAt.emplace_back(index, container.get_size());
       }
-      latch.Follow(e);
-      if (emit && !leaves) container.append_record(e, song.text_of(e));
     }
-    return again;
+    latch.Follow(e);
+    if (!leaves) container.append_record(e, bytes);
+    ++index;
   };
-  if (dataEntries && walk(false)) {
-    container.reserve(container.get_size() + song.get_size());
-    walk(true);
-    return;
+  WalkOpenSong([&](const SmfEvent& e) { CopySongEvent(e, header, notes, put); });
+  ReleaseMidifileBytes();  // the working copy's bytes are not needed again
+  for (; nextBlock < blockRecords.size(); ++nextBlock)
+    container.append_record(blockRecords[nextBlock], head.text_of(blockRecords[nextBlock]));
+
+  std::uint8_t beats = 0, denom = 0;
+  header.get_measure(beats, denom);
+  container.set_measure(beats, denom);
+  if (fmidi_tempo_inserito) container.set_tempo(header.get_tempo());
+
+  // The CC99 and CC98 whose data entries all left leave too.
+  if (const std::vector<std::size_t> leaving = filter.LeavingSelections(); !leaving.empty()) {
+    std::vector<std::size_t> drop;
+    for (const std::size_t i : leaving) {
+      const auto at =
+          std::lower_bound(selectionsAt.begin(), selectionsAt.end(), std::pair{i, std::size_t{0}});
+      if (at != selectionsAt.end() && at->first == i) drop.push_back(at->second);
+    }
+    container.remove_events(drop);
   }
-  // Nothing to add: the song's own records, less those that leave, join the
-  // block's where they stand, without a second copy of the song.
-  container.merge_from(std::move(song), superseded);
 }
 
 }  // namespace engine

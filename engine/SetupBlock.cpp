@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <limits>
 #include <span>
 #include <unordered_map>
@@ -350,22 +351,26 @@ struct EventPointers {
   std::size_t size() const { return events.size(); }
   const TMIDI_Event& at(std::size_t i) const { return *events[i]; }
 };
-// What the passes below ask of a container's record, read from it directly.
+// What the passes below ask of a record (of a container or of a block) and
+// its bytes, read from them directly.
 struct RecordView {
   const EventRecord& r;
-  const TMIDI_Container& container;
+  std::string_view bytes;
   EventKind get_kind() const { return r.kind(); }
   std::uint8_t get_type() const { return r.type; }
   std::uint8_t get_value() const { return r.value; }
   std::uint8_t get_speed() const { return r.speed; }
   TMIDI_Range get_channel() const { return r.channel(); }
   Tick get_time() const { return r.time; }
-  std::string_view get_text() const { return container.text_of(r); }
+  std::string_view get_text() const { return bytes; }
 };
 struct ContainerEvents {
   const TMIDI_Container& container;
   std::size_t size() const { return container.get_size(); }
-  RecordView at(std::size_t i) const { return {container.records()[i], container}; }
+  RecordView at(std::size_t i) const {
+    const EventRecord& r = container.records()[i];
+    return {r, container.text_of(r)};
+  }
 };
 
 // Follows a song's events in order: the key of each, with the NRPN each
@@ -433,18 +438,6 @@ void SortOnce(std::vector<SetupKey>& keys) {
   keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
-// A block's message as the key reader asks for it.
-struct BlockMessage {
-  const EventRecord& r;
-  std::string_view bytes;
-  EventKind get_kind() const { return r.kind(); }
-  std::uint8_t get_type() const { return r.type; }
-  std::uint8_t get_value() const { return r.value; }
-  std::uint8_t get_speed() const { return r.speed; }
-  TMIDI_Range get_channel() const { return r.channel(); }
-  std::string_view get_text() const { return bytes; }
-};
-
 // LayoutOf, its carried keys not yet sorted.
 SetupLayout UnsortedLayoutOf(const TSetupBlock& block) {
   SetupLayout layout;
@@ -454,7 +447,7 @@ SetupLayout UnsortedLayoutOf(const TSetupBlock& block) {
   layout.carried.reserve(block.size());
   block.ForEach([&](const EventRecord& r, std::string_view bytes) {
     layout.end = std::max(layout.end, r.time);
-    const std::optional<SetupKey> key = reader.Next(BlockMessage{r, bytes});
+    const std::optional<SetupKey> key = reader.Next(RecordView{r, bytes});
     if (!key) return;
     written.emplace_back(*key, r.time);
     layout.carried.push_back(*key);
@@ -489,7 +482,7 @@ SetupLayout CurrentSetupLayout(const TSetupBlock& block) {
   KeyReader reader;
   layout.carried.reserve(layout.carried.size() + every.size());
   every.ForEach([&](const EventRecord& r, std::string_view bytes) {
-    if (const auto key = reader.Next(BlockMessage{r, bytes})) layout.carried.push_back(*key);
+    if (const auto key = reader.Next(RecordView{r, bytes})) layout.carried.push_back(*key);
   });
   SortOnce(layout.carried);
   for (int part = 1; part <= kParts; ++part)
@@ -556,14 +549,18 @@ class ChannelLimits {
   std::vector<Tick> limits_;
 };
 
-// The indices of the events that leave, ascending.
-template <typename Events>
-std::vector<std::size_t> Superseded(const Events& events, const SetupLayout& layout) {
-  const ChannelLimits limits(layout);
+}  // namespace
+
+// What the filter follows: the limits of the layout, the keys of the song's
+// events so far, and the CC99 and CC98 in force on each channel with the data
+// entries each selected.
+struct SupersededFilter::State {
+  explicit State(const SetupLayout& l) : layout(l), limits(l) {}
+
+  const SetupLayout& layout;
+  const ChannelLimits limits;
   KeyReader reader;
-  std::vector<std::size_t> drop;
-  // The CC99 and CC98 in force on each channel, with how many data entries
-  // they selected and how many of those leave.
+  // The CC99 and CC98 in force on each channel (their indices; -1: none).
   struct Selection {
     std::ptrdiff_t msb = -1, lsb = -1;
   };
@@ -575,12 +572,11 @@ std::vector<std::size_t> Superseded(const Events& events, const SetupLayout& lay
   };
   std::unordered_map<std::size_t, Users> users;
 
-  const std::size_t n = events.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto& e = events.at(i);
+  template <typename Event>
+  bool Judge(std::size_t i, const Event& e) {
     const EventKind kind = e.get_kind();
     // Notes, pressure and pitch bend set nothing up.
-    if (kind == EventKind::Note_On && e.get_type() != 0xB0) continue;
+    if (kind == EventKind::Note_On && e.get_type() != 0xB0) return false;
     const bool controller = kind != EventKind::Sys && kind != EventKind::Meta && e.get_type() == 0xB0;
     const auto channel = static_cast<std::size_t>(e.get_channel() - 1);
     const std::optional<SetupKey> key = reader.Next(e);
@@ -588,19 +584,19 @@ std::vector<std::size_t> Superseded(const Events& events, const SetupLayout& lay
       switch (e.get_value()) {
         case cc::NrpnMsb:
           selection[channel].msb = static_cast<std::ptrdiff_t>(i);
-          continue;
+          return false;
         case cc::NrpnLsb:
           selection[channel].lsb = static_cast<std::ptrdiff_t>(i);
-          continue;
+          return false;
         case cc::RpnMsb:
         case cc::RpnLsb:
           selection[channel] = {};
-          continue;
+          return false;
         default:
           break;
       }
     }
-    if (!key) continue;
+    if (!key) return false;
     bool leaves = false;
     if (const std::optional<bool> verdict = limits.Leaves(*key, e.get_time()))
       leaves = *verdict;
@@ -619,11 +615,46 @@ std::vector<std::size_t> Superseded(const Events& events, const SetupLayout& lay
         if (leaves) ++u.leaving;
       }
     }
-    if (leaves) drop.push_back(i);
+    return leaves;
   }
-  for (const auto& [i, u] : users)
-    if (u.users > 0 && u.users == u.leaving) drop.push_back(i);
-  std::sort(drop.begin(), drop.end());
+
+  std::vector<std::size_t> LeavingSelections() const {
+    std::vector<std::size_t> drop;
+    for (const auto& [i, u] : users)
+      if (u.users > 0 && u.users == u.leaving) drop.push_back(i);
+    std::sort(drop.begin(), drop.end());
+    return drop;
+  }
+};
+
+SupersededFilter::SupersededFilter(const SetupLayout& layout) : state_(std::make_unique<State>(layout)) {}
+SupersededFilter::~SupersededFilter() = default;
+
+bool SupersededFilter::Judge(std::size_t index, const EventRecord& r, std::string_view bytes) {
+  return state_->Judge(index, RecordView{r, bytes});
+}
+
+std::vector<std::size_t> SupersededFilter::LeavingSelections() const {
+  return state_->LeavingSelections();
+}
+
+namespace {
+
+// The indices of the events that leave, ascending.
+template <typename Events>
+std::vector<std::size_t> Superseded(const Events& events, const SetupLayout& layout) {
+  SupersededFilter::State filter(layout);
+  std::vector<std::size_t> drop;
+  const std::size_t n = events.size();
+  for (std::size_t i = 0; i < n; ++i)
+    if (filter.Judge(i, events.at(i))) drop.push_back(i);
+  std::vector<std::size_t> selections = filter.LeavingSelections();
+  if (!selections.empty()) {
+    std::vector<std::size_t> all;
+    all.reserve(drop.size() + selections.size());
+    std::merge(drop.begin(), drop.end(), selections.begin(), selections.end(), std::back_inserter(all));
+    drop = std::move(all);
+  }
   return drop;
 }
 

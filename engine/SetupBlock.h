@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -170,5 +171,35 @@ std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_E
 // the events that leave, ascending.
 std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout);
 std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout);
+
+// The same verdicts given event by event, as a reader meets a song's events
+// in order: whether each leaves is known at once, but for the CC99 and CC98,
+// which can only be judged by the data entries after them. Those are given
+// once the whole song is read.
+class SupersededFilter {
+ public:
+  explicit SupersededFilter(const SetupLayout& layout);
+  ~SupersededFilter();
+  SupersededFilter(const SupersededFilter&) = delete;
+  SupersededFilter& operator=(const SupersededFilter&) = delete;
+
+  // Whether the song's next event, number `index` (from 0, one more each
+  // call), leaves; a CC99 or CC98 never leaves here. Notes, pressure and
+  // pitch bend, the most of a song, are settled inline.
+  bool Leaves(std::size_t index, const EventRecord& r, std::string_view bytes) {
+    if (r.kind() == EventKind::Note_On && r.type != 0xB0) return false;
+    return Judge(index, r, bytes);
+  }
+  // After the last event: the CC99 and CC98 whose data entries all leave
+  // (their indices, ascending).
+  std::vector<std::size_t> LeavingSelections() const;
+
+  // What the filter follows (its own; the whole-song passes use it too).
+  struct State;
+
+ private:
+  bool Judge(std::size_t index, const EventRecord& r, std::string_view bytes);
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace engine
