@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <span>
 #include <utility>
 
@@ -52,7 +53,8 @@ struct PartNotes {
 // signature go to `header` (the tempo track); other meta events go to
 // channel 1's track.
 template <typename Notes, typename Put>
-void CopySongEvent(const SmfEvent& e, TMIDI_Container& header, const Notes& notes, Put&& put) {
+[[gnu::always_inline]] inline void CopySongEvent(const SmfEvent& e, TMIDI_Container& header,
+                                                 const Notes& notes, Put&& put) {
   const std::uint8_t kind = e.status & 0xF0;
   if (kind == 0x80 || kind == 0x90) {  // the most of a song first
     const std::uint8_t shifted = notes.key(e.status, e.data1);
@@ -167,6 +169,14 @@ void save_midifile_con_header_statico() {
   const std::vector<EventRecord>& blockRecords = head.records();
   std::size_t nextBlock = 0;
   container.reserve(container.get_size() + head.get_size() + SongEventBound());
+  // The block's messages up to `time` go in (the song's at that tick follow).
+  constexpr Tick kNoMore = std::numeric_limits<Tick>::max();
+  Tick blockNext = blockRecords.empty() ? kNoMore : blockRecords.front().time;  // the next one's tick
+  const auto blockUpTo = [&](Tick time) {
+    for (; nextBlock < blockRecords.size() && blockRecords[nextBlock].time <= time; ++nextBlock)
+      container.append_record(blockRecords[nextBlock], head.text_of(blockRecords[nextBlock]));
+    blockNext = nextBlock < blockRecords.size() ? blockRecords[nextBlock].time : kNoMore;
+  };
 
   // The song's events stream in behind the block: its messages go first at
   // the ticks they share with the song. The song's own set-up messages that
@@ -178,12 +188,10 @@ void save_midifile_con_header_statico() {
   SongSelections latch;
   std::size_t index = 0;                                          // the song's events so far
   std::vector<std::pair<std::size_t, std::size_t>> selectionsAt;  // a CC99 or CC98: where it went
-  const auto put = [&](const EventRecord& e, std::string_view bytes) __attribute__((always_inline)) {
+  // Every event but a note (notes, the most of a song, set nothing up).
+  const auto putOther = [&](const EventRecord& e, std::string_view bytes) __attribute__((noinline)) {
     const bool leaves = filter.Leaves(index, e, bytes);
-    while (nextBlock < blockRecords.size() && blockRecords[nextBlock].time <= e.time) {
-      const EventRecord& r = blockRecords[nextBlock++];
-      container.append_record(r, head.text_of(r));
-    }
+    blockUpTo(e.time);
     if (!leaves && e.kind() == EventKind::Note_On && e.type == 0xB0) {
       if (e.value == cc::DataEntry) {
         // A data entry of the song whose selection the block's NRPNs would
@@ -204,10 +212,18 @@ void save_midifile_con_header_statico() {
     if (!leaves) container.append_record(e, bytes);
     ++index;
   };
+  const auto put = [&](const EventRecord& e, std::string_view bytes) __attribute__((always_inline)) {
+    if (e.kind() == EventKind::Note_On && e.type == 0x90) {
+      if (e.time >= blockNext) blockUpTo(e.time);
+      container.append_record(e);
+      ++index;
+      return;
+    }
+    putOther(e, bytes);
+  };
   WalkOpenSong([&](const SmfEvent& e) { CopySongEvent(e, header, notes, put); });
   ReleaseMidifileBytes();  // the working copy's bytes are not needed again
-  for (; nextBlock < blockRecords.size(); ++nextBlock)
-    container.append_record(blockRecords[nextBlock], head.text_of(blockRecords[nextBlock]));
+  blockUpTo(kNoMore);
 
   std::uint8_t beats = 0, denom = 0;
   header.get_measure(beats, denom);

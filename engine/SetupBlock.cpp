@@ -646,8 +646,12 @@ std::vector<std::size_t> Superseded(const Events& events, const SetupLayout& lay
   SupersededFilter::State filter(layout);
   std::vector<std::size_t> drop;
   const std::size_t n = events.size();
-  for (std::size_t i = 0; i < n; ++i)
-    if (filter.Judge(i, events.at(i))) drop.push_back(i);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto& e = events.at(i);
+    // Notes, pressure and pitch bend, the most of a song, set nothing up.
+    if (e.get_kind() == EventKind::Note_On && e.get_type() != 0xB0) continue;
+    if (filter.Judge(i, e)) drop.push_back(i);
+  }
   std::vector<std::size_t> selections = filter.LeavingSelections();
   if (!selections.empty()) {
     std::vector<std::size_t> all;
