@@ -63,6 +63,13 @@ struct EventRecord {
                                std::uint64_t{speed} << 56);
   }
 
+  // A note-on (velocity 0: a note-off) on `channel` 1..16, made as Make
+  // would make it, with less work: a song read makes a million.
+  static EventRecord Note(Tick time, TMIDI_Range channel, std::uint8_t key, std::uint8_t velocity) {
+    return FromWords(time, std::uint64_t{channel} << 32 | std::uint64_t{0x90} << 40 |
+                               std::uint64_t{key} << 48 | std::uint64_t{velocity} << 56);
+  }
+
   // A record is made and copied as two words, never byte by byte: a copy
   // that loads a record whose bytes were just stored one by one must wait
   // for every one of those stores (a read of a song copies a million).
@@ -93,6 +100,7 @@ struct EventRecord {
   std::uint8_t value = 0;
   std::uint8_t speed = 0;
 };
+static_assert(EventKind::Note_On == EventKind{0});  // EventRecord::Note leaves the kind's bits clear
 static_assert(sizeof(EventRecord) == 16 && offsetof(EventRecord, text) == 8 &&
               offsetof(EventRecord, tag) == 12 && offsetof(EventRecord, speed) == 15 &&
               std::endian::native == std::endian::little);

@@ -372,15 +372,8 @@ void ClearMidifile() {
   // at their tick, in the order they were read.
   std::vector<TMIDI_Container::EventPtr> tickSysEx;
 
-  const auto onEvent = [&](const SmfEvent& e) {
-    // Notes, the most of a song, make their part present and always stay.
-    if (const std::uint8_t kind = e.status & 0xF0; kind == 0x80 || kind == 0x90) {
-      const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
-      Present_Channel[channel] = 1;
-      container.append_record(
-          EventRecord::Make(EventKind::Note_On, e.tick, channel, 0x90, e.data1, kind == 0x90 ? e.data2 : 0));
-      return;
-    }
+  // Every event but a note.
+  const auto onOther = [&](const SmfEvent& e) __attribute__((noinline)) {
     if (e.status == kSysEx) {
       if (Analisi_SysEx(e.bytes, e.track)) tickSysEx.push_back(MakeEvent(e));
       return;
@@ -429,6 +422,16 @@ void ClearMidifile() {
         break;
     }
     if (stays) AppendEvent(e, container);
+  };
+  const auto onEvent = [&](const SmfEvent& e) __attribute__((always_inline)) {
+    // Notes, the most of a song, make their part present and always stay.
+    if (const std::uint8_t kind = e.status & 0xF0; kind == 0x80 || kind == 0x90) {
+      const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
+      Present_Channel[channel] = 1;
+      container.append_record(EventRecord::Note(e.tick, channel, e.data1, kind == 0x90 ? e.data2 : 0));
+      return;
+    }
+    onOther(e);
   };
 
   const auto onTickEnd = [&](Tick tick) {

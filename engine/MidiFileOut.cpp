@@ -51,6 +51,7 @@ class TrackBytes {
     if (static_cast<std::size_t>(limit_ - end_) < n) grow(size() + n);
     return end_;
   }
+  bool has_room(std::size_t n) const { return static_cast<std::size_t>(limit_ - end_) >= n; }
   // The bytes up to `end` (within the room last made) are written.
   void commit(std::uint8_t* end) { end_ = end; }
   void reserve(std::size_t n) {
@@ -108,6 +109,24 @@ class TrackWriter {
     tempo = std::min(tempo, kMaxTempo);
     put({0xFF, 0x51, 0x03, static_cast<std::uint8_t>(tempo >> 16), static_cast<std::uint8_t>(tempo >> 8),
          static_cast<std::uint8_t>(tempo)});
+  }
+
+  // write_record for a three-byte channel message less than 128 ticks after
+  // the previous event with room at hand, the most of a song: its delta and
+  // bytes go in as one word. False (nothing written) for any other.
+  bool write_short(const EventRecord& record) {
+    const Tick delta = record.time - last_time_;
+    const std::uint64_t low = record.low_word();
+    if (record.kind() != EventKind::Note_On || static_cast<std::uint64_t>(delta) >= 0x80 || !out_.has_room(4))
+      return false;
+    const auto status = static_cast<std::uint8_t>(record.type + record.channel() - 1);
+    const auto word = static_cast<std::uint32_t>(delta) | std::uint32_t{status} << 8 |
+                      static_cast<std::uint32_t>(low >> 48) << 16;
+    std::uint8_t* p = out_.room(4);
+    std::memcpy(p, &word, sizeof word);
+    out_.commit(p + 4);
+    last_time_ = record.time;
+    return true;
   }
 
   // The event of `record` (whose bytes `container` holds), as TMIDI_Event
@@ -222,8 +241,10 @@ struct EncodedSong {
       if (const std::size_t events = container.events_on(c); events > 0)
         byChannel[static_cast<std::size_t>(c - 1)].reserve(events * 4 + 64);
     // One pass in container order, each event into the track of its channel.
-    for (const EventRecord& r : container.records())
-      byChannel[static_cast<std::size_t>(r.channel() - 1)].write_record(r, container);
+    for (const EventRecord& r : container.records()) {
+      TrackWriter& track = byChannel[static_cast<std::size_t>(r.channel() - 1)];
+      if (!track.write_short(r)) track.write_record(r, container);
+    }
     // "MThd", 6, format 1, the number of tracks, the division.
     put_string(header, "MThd");
     put_cardinal(header, 6);

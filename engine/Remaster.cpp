@@ -61,8 +61,7 @@ template <typename Notes, typename Put>
     if (shifted == NoteTables::kOffKeyboard) return;  // the note and its note-off are dropped
     const bool noteOn = kind == 0x90 && e.data2 > 0;
     const std::uint8_t velocity = noteOn ? notes.velocity(e.status, e.data2) : 0;
-    put(EventRecord::Make(EventKind::Note_On, e.tick, static_cast<TMIDI_Range>((e.status & 0x0F) + 1), 0x90,
-                          shifted, velocity),
+    put(EventRecord::Note(e.tick, static_cast<TMIDI_Range>((e.status & 0x0F) + 1), shifted, velocity),
         std::string_view{});
     return;
   }

@@ -42,6 +42,7 @@
 #include "engine/Take.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
+#include "platform/SafeFile.h"
 #include "shell/Backdrop.h"
 #include "shell/CutEvents.h"
 #include "shell/FileHistory.h"
@@ -939,10 +940,7 @@ bool TMain::FormCloseQuery() {
   if (links.StopTimers) links.StopTimers();
   if (links.CloseAllToolWindows) links.CloseAllToolWindows();
   MidiPlayer1.Stop();
-  if (Esiste_file({}, WorkingCopy())) {
-    std::error_code ec;
-    fs::remove(WorkingCopy(), ec);
-  }
+  if (Esiste_file({}, WorkingCopy())) platform::RemoveScratchFile(WorkingCopy());
   return true;
 }
 
