@@ -291,7 +291,6 @@ class TMIDI_Container {
       return;
     }
     ++count_[(tag & 0x1F) - 1U];
-    last_index_ = kLastEvent;
     Event_List.push_back(EventRecord{});
     EventRecord& slot = Event_List.back();
     slot.time = time;
@@ -364,9 +363,9 @@ class TMIDI_Container {
   std::uint8_t denom_ = 2;
   int bpm_ = 0;
   std::uint32_t tempo_ = 500000;
-  // Where the last event went: the next search starts here (kLastEvent: at
-  // the last event, so that the whole list is searched).
-  static constexpr std::size_t kLastEvent = static_cast<std::size_t>(-1);
+  // Where the last event placed by a search went: the next search starts
+  // there. Any index is a sound start in a sorted list, so an event appended
+  // at the end leaves it as it is.
   std::size_t last_index_ = 0;
   std::array<std::size_t, 16> count_{};  // the events of each channel
 };

@@ -371,6 +371,11 @@ void ClearMidifile() {
   // The System Exclusive messages of one tick that stay in the song go first
   // at their tick, in the order they were read.
   std::vector<TMIDI_Container::EventPtr> tickSysEx;
+  // Where the NRPN and RPN selections and data entries went (past the set-up
+  // block only these may leave the song), and where the tick being read
+  // began in the container.
+  std::vector<std::size_t> parameterControllers;
+  std::size_t tickStart = 0;
 
   // Every event but a note.
   const auto onOther = [&](const SmfEvent& e) __attribute__((noinline)) {
@@ -421,6 +426,8 @@ void ClearMidifile() {
       default:
         break;
     }
+    if (stays && kind == 0xB0 && IsParameterController(e.data1))
+      parameterControllers.push_back(container.get_size());
     if (stays) AppendEvent(e, container);
   };
   const auto onEvent = [&](const SmfEvent& e) __attribute__((always_inline)) {
@@ -435,7 +442,13 @@ void ClearMidifile() {
   };
 
   const auto onTickEnd = [&](Tick tick) {
-    if (!tickSysEx.empty()) container.insert_events(tick, std::exchange(tickSysEx, {}));
+    if (!tickSysEx.empty()) {
+      // They go before the tick's other events, which move up.
+      for (auto i = parameterControllers.rbegin(); i != parameterControllers.rend() && *i >= tickStart; ++i)
+        *i += tickSysEx.size();
+      container.insert_events(tick, std::exchange(tickSysEx, {}));
+    }
+    tickStart = container.get_size();
   };
 
   const WalkLosses losses = Walk(onEvent, onTickEnd);
@@ -451,7 +464,7 @@ void ClearMidifile() {
     layout = CurrentSetupLayout();
     GV = read;
   }
-  container.remove_events(SupersededEvents(container, layout));
+  container.remove_events(SupersededEvents(container, layout, parameterControllers));
 
   if (const int damaged = losses.damagedSysEx; damaged > 0)
     platform::MessageBox(std::to_string(damaged) + " damaged System Exclusive message" +

@@ -171,6 +171,13 @@ std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_E
 // the events that leave, ascending.
 std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout);
 std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout);
+// The same, read only where something may leave: the events up to the
+// block's end, and after it the NRPN and RPN selections and data entries
+// (CC6 and CC98 to CC101), whose indices `parameterControllers` gives
+// (ascending; those up to the block's end may be left out). Every other
+// event after the block's end stays whatever it is.
+std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout,
+                                          std::span<const std::size_t> parameterControllers);
 
 // The same verdicts given event by event, as a reader meets a song's events
 // in order: whether each leaves is known at once, but for the CC99 and CC98,

@@ -87,6 +87,14 @@ TEST_F(AnalyserTest, FirstOccurrencesGoToTheModelAndLaterOnesStay) {
        Nrpn(0, 0, 1, 0x30, 10) + Nrpn(9, 0, 1, 0x30, 20),
        {},
        [] { EXPECT_EQ(Parte[1].FMAmplitude1, 20); }},
+      {"past the set-up too, at a tick whose System Exclusive message goes first",
+       Cc(0, 0, 7, 100) + Sx(960, "7D 01 02 F7") + Nrpn(960, 0, 1, 0x30, 20) + Cc(960, 0, 7, 90) +
+           Nrpn(1920, 0, 1, 0x31, 30),
+       {"960:F0 04 7D 01 02 F7", "960:B0 07 5A"},
+       [] {
+         EXPECT_EQ(Parte[1].FMAmplitude1, 20);
+         EXPECT_EQ(Parte[1].FMAmplitude2, 30);
+       }},
       {"harmonizer limiter and voice volume",
        Nrpn(0, 2, 0x64, 3, 0) + Nrpn(0, 2, 0x60, 3, 99),
        {},
