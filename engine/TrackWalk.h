@@ -59,28 +59,18 @@ class TrackReader {
   bool ended() const { return ended_; }
   Tick abs_timer() const { return abs_timer_; }
 
-  // Reads a delta and adds it to abs_timer (with the deltas of continuation
-  // packets joined into the last message). A track whose time runs past what
+  // Reads a delta and adds it to abs_timer (which already counts the deltas
+  // of continuation packets joined into the last message). A track whose time runs past what
   // a song position can hold ends there.
-  void delta_time() {
+  [[gnu::always_inline]] void delta_time() {
     // Most deltas take one byte.
-    if (pnt_ < end_ && data_[pnt_] < 0x80) {
-      abs_timer_ += data_[pnt_++] + std::exchange(pending_delta_, 0);
-      if (abs_timer_ > kLastTick) PastLastTick();
+    if (pnt_ < end_ && data_[pnt_] < 0x80) [[likely]] {
+      abs_timer_ += data_[pnt_++];
+      if (abs_timer_ > kLastTick) [[unlikely]]
+        PastLastTick();
       return;
     }
-    // The track's bytes end where an event could start: nothing is lost.
-    if (pnt_ >= end_) {
-      ended_ = true;
-      return;
-    }
-    std::uint32_t delta = 0;
-    if (!ReadVarLen(delta)) {
-      Fail();
-      return;
-    }
-    abs_timer_ += delta + std::exchange(pending_delta_, 0);
-    if (abs_timer_ > kLastTick) PastLastTick();
+    LongDelta();
   }
 
   // True when the track ended before its end-of-track with events or bytes
@@ -95,7 +85,7 @@ class TrackReader {
   // carry nothing for the song (F1..FE system messages, F7 escape packets)
   // are read over and give Skipped; end-of-track, the end of the track's
   // data or a malformed event give Ended.
-  Read ReadEvent(SmfEvent& e) {
+  [[gnu::always_inline]] Read ReadEvent(SmfEvent& e) {
     if (end_ - pnt_ >= 3) [[likely]] {
       if (const std::optional<Read> r = ReadChannelInPlace(e)) return *r;
     }
@@ -103,6 +93,23 @@ class TrackReader {
   }
 
  private:
+  // delta_time for a delta of more than one byte, or at the end of the
+  // track's bytes.
+  [[gnu::noinline]] void LongDelta() {
+    // The track's bytes end where an event could start: nothing is lost.
+    if (pnt_ >= end_) {
+      ended_ = true;
+      return;
+    }
+    std::uint32_t delta = 0;
+    if (!ReadVarLen(delta)) {
+      Fail();
+      return;
+    }
+    abs_timer_ += delta;
+    if (abs_timer_ > kLastTick) PastLastTick();
+  }
+
   // ReadEvent for all but a channel message with the bytes it needs at hand:
   // out of line, so that the common case stays small enough to inline.
   [[gnu::noinline]] Read ReadOther(SmfEvent& e) {
@@ -217,7 +224,7 @@ class TrackReader {
         !ahead.ReadCountedBytes(bytes))
       return false;
     pnt_ = ahead.pnt_;
-    pending_delta_ += delta;
+    abs_timer_ += delta;  // the joined message keeps its tick; the next event's time counts it
     message.append(bytes);
     return true;
   }
@@ -276,7 +283,6 @@ class TrackReader {
   std::size_t pnt_;
   std::size_t end_;
   Tick abs_timer_ = 0;
-  Tick pending_delta_ = 0;
   int damagedSysEx_ = 0;
   std::string sysex_;  // the System Exclusive message read last, joined and closed
   std::uint8_t last_com_ = 0;
