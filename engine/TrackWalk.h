@@ -317,7 +317,7 @@ WalkLosses Walk(const std::vector<std::uint8_t>& image, const std::vector<TrackS
   SmfEvent e;
   // Every event of track k at `tick`, in file order.
   // (A pending track has an event at its tick.)
-  const auto drain = [&](std::size_t k, Tick tick) {
+  const auto drain = [&](std::size_t k, Tick tick) __attribute__((always_inline)) {
     TrackReader& tr = tracks[k];
     e.tick = tick;
     e.track = static_cast<int>(k + 1);

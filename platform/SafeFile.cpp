@@ -36,6 +36,7 @@ constexpr std::string_view kRandomAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh
 constexpr int kCreateAttempts = 100;
 // The most one write call is given (a failing disk fails within a file).
 constexpr std::size_t kWriteChunk = 64 * 1024;
+constexpr std::size_t kEarlyWriteBack = 512 * 1024;
 
 std::mutex hookMutex;
 safefile_testing::FaultHook faultHook;
@@ -148,8 +149,14 @@ Temporary CreateTemporary(const fs::path& file, mode_t mode) {
   return {-1, {}, Reason("the file cannot be created", EEXIST)};
 }
 
-std::optional<std::string> WriteAll(int fd, std::span<const std::span<const std::uint8_t>> pieces) {
+// Writes `pieces` at the file's offset. For a file that must reach the
+// disk (`early`), the system is asked to start writing back what has been
+// written every kEarlyWriteBack bytes, so that the disk works while the rest
+// is written and the final sync waits less.
+std::optional<std::string> WriteAll(int fd, std::span<const std::span<const std::uint8_t>> pieces,
+                                    bool early = false) {
   std::size_t written = 0;
+  std::size_t started = 0;  // the bytes whose write-back was asked for
   for (const std::span<const std::uint8_t> bytes : pieces) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -159,6 +166,10 @@ std::optional<std::string> WriteAll(int fd, std::span<const std::span<const std:
       if (n > 0) {
         done += static_cast<std::size_t>(n);
         written += static_cast<std::size_t>(n);
+        if (early && written - started >= kEarlyWriteBack) {
+          ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: the sync reports what fails
+          started = written;
+        }
       } else if (n < 0 && errno != EINTR) {
         return Reason("the file cannot be written", errno);
       }
@@ -290,7 +301,7 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file,
 
   std::optional<std::string> failure;
   if (exists) failure = KeepOwnerAndMode(temporary.fd, old);
-  if (!failure) failure = WriteAll(temporary.fd, pieces);
+  if (!failure) failure = WriteAll(temporary.fd, pieces, durability == FileDurability::Kept);
   if (!failure && durability == FileDurability::Kept) {
     if (const int fault = InjectedFault(safefile_testing::Step::Sync, 0))
       failure = Reason("the file cannot be written", fault);
