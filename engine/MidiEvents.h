@@ -291,10 +291,7 @@ class TMIDI_Container {
       return;
     }
     ++count_[(tag & 0x1F) - 1U];
-    Event_List.push_back(EventRecord{});
-    EventRecord& slot = Event_List.back();
-    slot.time = time;
-    std::memcpy(&slot.text, &low, sizeof low);
+    Event_List.push_back(EventRecord::FromWords(time, low));
   }
   void append_event(const EventPtr& event) {
     if (event) append_event(*event);

@@ -220,7 +220,8 @@ void save_midifile_con_header_statico() {
     }
     putOther(e, bytes);
   };
-  WalkOpenSong([&](const SmfEvent& e) { CopySongEvent(e, header, notes, put); });
+  WalkOpenSong([&](const SmfEvent& e)
+                   __attribute__((always_inline)) { CopySongEvent(e, header, notes, put); });
   ReleaseMidifileBytes();  // the working copy's bytes are not needed again
   blockUpTo(kNoMore);
 
