@@ -54,7 +54,7 @@ class TrackReader {
   enum class Read { Event, Skipped, Ended };
 
   TrackReader(const std::vector<std::uint8_t>& image, TrackSpan span)
-      : data_(image.data()), pnt_(span.start), end_(span.end) {}
+      : pnt_(image.data() + span.start), end_(image.data() + span.end) {}
 
   bool ended() const { return ended_; }
   Tick abs_timer() const { return abs_timer_; }
@@ -64,8 +64,8 @@ class TrackReader {
   // a song position can hold ends there.
   [[gnu::always_inline]] void delta_time() {
     // Most deltas take one byte.
-    if (pnt_ < end_ && data_[pnt_] < 0x80) [[likely]] {
-      abs_timer_ += data_[pnt_++];
+    if (pnt_ < end_ && *pnt_ < 0x80) [[likely]] {
+      abs_timer_ += *pnt_++;
       if (abs_timer_ > kLastTick) [[unlikely]]
         PastLastTick();
       return;
@@ -178,7 +178,7 @@ class TrackReader {
 
   bool Next(std::uint8_t& b) {
     if (pnt_ >= end_) return false;
-    b = data_[pnt_++];
+    b = *pnt_++;
     return true;
   }
 
@@ -193,7 +193,7 @@ class TrackReader {
   // something is lost unless that event is the end of track.
   void PastLastTick() {
     ended_ = true;
-    const bool endOfTrack = end_ - pnt_ >= 2 && data_[pnt_] == kMeta && data_[pnt_ + 1] == kMetaEndOfTrack;
+    const bool endOfTrack = end_ - pnt_ >= 2 && pnt_[0] == kMeta && pnt_[1] == kMetaEndOfTrack;
     cutShort_ = !endOfTrack;
   }
 
@@ -231,8 +231,8 @@ class TrackReader {
 
   bool ReadCountedBytes(std::string_view& bytes) {
     std::uint32_t n = 0;
-    if (!ReadVarLen(n) || n > end_ - pnt_) return false;
-    bytes = std::string_view(reinterpret_cast<const char*>(data_ + pnt_), n);
+    if (!ReadVarLen(n) || n > static_cast<std::size_t>(end_ - pnt_)) return false;
+    bytes = std::string_view(reinterpret_cast<const char*>(pnt_), n);
     pnt_ += n;
     return true;
   }
@@ -242,24 +242,23 @@ class TrackReader {
   // Nothing for a message of another kind (or a data byte without a running
   // status), which is read byte by byte.
   std::optional<Read> ReadChannelInPlace(SmfEvent& e) {
-    const std::uint8_t* p = data_ + pnt_;
-    std::uint8_t status = p[0];
-    std::size_t n = 1;
+    const std::uint8_t* p = pnt_;
+    std::uint8_t status = *p;
     if (status < 0x80) {
       if (last_com_ == 0) return std::nullopt;
       status = last_com_;
-      n = 0;
     } else if (status >= kSysEx) {
       return std::nullopt;
     } else {
       last_com_ = status;
+      ++p;
     }
-    const std::uint8_t kind = status & 0xF0;
-    const bool twoBytes = kind != 0xC0 && kind != 0xD0;
-    const std::uint8_t data1 = p[n];
-    const std::uint8_t data2 = twoBytes ? p[n + 1] : 0;
+    // Program change and channel pressure (C0, D0) take one data byte.
+    const bool twoBytes = (status & 0xE0) != 0xC0;
+    const std::uint8_t data1 = p[0];
+    const std::uint8_t data2 = twoBytes ? p[1] : 0;
     if ((data1 | data2) & 0x80) return Fail();  // a status byte where data belongs
-    pnt_ += n + 1 + (twoBytes ? 1 : 0);
+    pnt_ = p + 1 + (twoBytes ? 1 : 0);
     e.status = status;
     e.data1 = data1;
     e.data2 = data2;
@@ -279,9 +278,8 @@ class TrackReader {
     return Read::Event;
   }
 
-  const std::uint8_t* data_;
-  std::size_t pnt_;
-  std::size_t end_;
+  const std::uint8_t* pnt_;  // the next byte to read
+  const std::uint8_t* end_;
   Tick abs_timer_ = 0;
   int damagedSysEx_ = 0;
   std::string sysex_;  // the System Exclusive message read last, joined and closed
