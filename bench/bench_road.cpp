@@ -262,6 +262,7 @@ void SideBySide(benchmark::State& state, const std::vector<fs::path>& songs, con
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     state.SetIterationTime(ms / 1000.0);
     oursMs.push_back(ms);
+    if (std::getenv("LB_BENCH_TRACE")) std::fprintf(stderr, "road %.2f ms\n", ms);
     if (midicsv) {
       double total = 0;
       for (const fs::path& song : songs) total += TimeChild({"midicsv", song.string(), "/dev/null"});
