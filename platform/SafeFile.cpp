@@ -16,6 +16,7 @@
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -204,6 +205,17 @@ std::optional<std::string> RefusalFor(const fs::path& file, const struct stat& s
   return std::nullopt;
 }
 
+// Closes `fd` on a thread of its own: the last reference to a replaced
+// file, whose freeing (a millisecond or more for a large one) then keeps
+// nobody waiting.
+void ReleaseInBackground(int fd) {
+  try {
+    std::thread([fd] { ::close(fd); }).detach();
+  } catch (const std::system_error&) {
+    ::close(fd);  // no thread to be had: here and now
+  }
+}
+
 // Owner and group of `old` where the system allows it, then its bits (a
 // change of owner may clear some of them), for the file open on `fd`.
 std::optional<std::string> KeepOwnerAndMode(int fd, const struct stat& old) {
@@ -309,6 +321,10 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file,
       failure = Reason("the file cannot be written", errno);
   }
   if (::close(temporary.fd) != 0 && !failure) failure = Reason("the file cannot be written", errno);
+  // The replaced file stays open across the rename: the system frees its
+  // contents when the last reference goes, which is then not the rename but
+  // the close, made after the new file is in place (ReleaseInBackground).
+  const int replaced = exists ? ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
   if (!failure) {
     if (const int fault = InjectedFault(safefile_testing::Step::Rename, 0))
       failure = Reason("the file cannot be replaced", fault);
@@ -316,10 +332,12 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file,
       failure = Reason("the file cannot be replaced", errno);
   }
   if (failure) {
+    if (replaced >= 0) ::close(replaced);
     ::unlink(temporary.name.c_str());  // ours: created above, never another file
     return failure;
   }
   if (durability == FileDurability::Kept) SyncFolder(target);
+  if (replaced >= 0) ReleaseInBackground(replaced);
   return std::nullopt;
 }
 
