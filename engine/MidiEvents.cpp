@@ -138,7 +138,7 @@ void TMIDI_Container::place(const EventRecord& record, std::size_t index) {
   if (index == Event_List.size())
     Event_List.push_back(record);
   else
-    Event_List.insert(Event_List.begin() + static_cast<std::ptrdiff_t>(index), record);
+    Event_List.insert(index, record);
 }
 
 // Both insertions search from the previous insertion point: a reader that
@@ -203,14 +203,13 @@ void TMIDI_Container::insert_events(Tick time, const std::vector<EventPtr>& even
   const std::size_t index = static_cast<std::size_t>(at - Event_List.begin());
   for (const EventRecord& r : records) ++count_[(r.tag & 0x1F) - 1U];
   last_index_ = index + records.size() - 1;
-  Event_List.insert(at, records.begin(), records.end());
+  Event_List.insert(index, records.begin(), records.end());
 }
 
 void TMIDI_Container::merge_from(TMIDI_Container&& later, const std::vector<std::size_t>& drop) {
   if (&later == this) return;
-  std::vector<EventRecord> mine = std::move(Event_List);
-  Event_List = std::move(later.Event_List);
-  std::vector<EventRecord>& all = Event_List;
+  std::vector<EventRecord> mine = Event_List.take();
+  std::vector<EventRecord> all = later.Event_List.take();
   // This container's bytes go behind the later one's.
   const std::size_t shift = later.Store.size();
   if (shift + Store.size() > 0xFFFFFFFFu) throw std::length_error("the song's data is too large");
@@ -283,28 +282,43 @@ void TMIDI_Container::merge_from(TMIDI_Container&& later, const std::vector<std:
              [](const EventRecord& a, const EventRecord& b) { return a.time < b.time; });
   all.resize(size);
   last_index_ = all.empty() ? 0 : all.size() - 1;
+  Event_List.assign(std::move(all));
 }
 
 void TMIDI_Container::remove_events(const std::vector<std::size_t>& drop) {
-  // The events between two that leave move down together; those before the
-  // first that leaves stay where they are.
-  std::size_t kept = 0;
-  std::size_t run = 0;  // the first event of the run that moves next
-  for (const std::size_t i : drop) {
-    if (i < run || i >= Event_List.size()) continue;  // not ascending, or past the end
-    if (run != kept)
-      std::copy(Event_List.begin() + static_cast<std::ptrdiff_t>(run),
-                Event_List.begin() + static_cast<std::ptrdiff_t>(i),
-                Event_List.begin() + static_cast<std::ptrdiff_t>(kept));
-    kept += i - run;
-    run = i + 1;
-    --count_[(Event_List[i].tag & 0x1F) - 1U];
+  // The events that leave (indices out of order or past the end are none).
+  std::vector<std::size_t> gone;
+  gone.reserve(drop.size());
+  for (const std::size_t i : drop)
+    if (i < Event_List.size() && (gone.empty() || i > gone.back())) gone.push_back(i);
+  if (gone.empty()) return;
+  for (const std::size_t i : gone) --count_[(Event_List[i].tag & 0x1F) - 1U];
+  const auto at = [&](std::size_t i) { return Event_List.begin() + i; };
+  const std::size_t span = gone.back() + 1;  // the events up to the last that leaves
+  if (span <= Event_List.size() - span) {
+    // They lie near the start (a song read loses the set-up messages there):
+    // the events between them move up together, behind the last that
+    // leaves, and the list lets its first ones go.
+    std::size_t end = span;  // where the run that moves next ends
+    for (auto g = gone.rbegin(); g != gone.rend(); ++g) {
+      const std::size_t from = *g + 1;
+      const std::size_t to = g == gone.rbegin() ? span : *(g - 1);
+      end = static_cast<std::size_t>(std::copy_backward(at(from), at(to), at(end)) - at(0));
+    }
+    // What stands before the first that leaves moves up behind them.
+    std::copy_backward(at(0), at(gone.front()), at(end));
+    Event_List.drop_front(gone.size());
+  } else {
+    // The events between two that leave move down together; those before
+    // the first that leaves stay where they are.
+    std::size_t kept = gone.front();
+    for (std::size_t g = 0; g < gone.size(); ++g) {
+      const std::size_t from = gone[g] + 1;
+      const std::size_t to = g + 1 < gone.size() ? gone[g + 1] : Event_List.size();
+      kept = static_cast<std::size_t>(std::copy(at(from), at(to), at(kept)) - at(0));
+    }
+    Event_List.resize(kept);
   }
-  if (run != kept)
-    std::copy(Event_List.begin() + static_cast<std::ptrdiff_t>(run), Event_List.end(),
-              Event_List.begin() + static_cast<std::ptrdiff_t>(kept));
-  kept += Event_List.size() - run;
-  Event_List.resize(kept);
   reset();
 }
 
@@ -342,7 +356,7 @@ void TMIDI_Container::reset() {
 }
 
 void TMIDI_Container::clear() {
-  std::vector<EventRecord>().swap(Event_List);
+  Event_List.release();
   std::vector<char>().swap(Store);
   reset();
   count_.fill(0);

@@ -4,12 +4,14 @@
 // event knows how many bytes it occupies in a Standard MIDI File track and how
 // to write itself (without its delta time).
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -211,6 +213,57 @@ class TSys_Event : public TMIDI_Event {
   TSys_Event(Tick time, std::string text, TMIDI_Range channel = 1);
 };
 
+// The records of a container: a vector whose first records can be let go
+// without moving the others (a song read loses the set-up messages at its
+// start, ahead of a million records).
+class RecordList {
+ public:
+  using iterator = EventRecord*;
+  using const_iterator = const EventRecord*;
+
+  iterator begin() { return v_.data() + first_; }
+  iterator end() { return v_.data() + v_.size(); }
+  const_iterator begin() const { return v_.data() + first_; }
+  const_iterator end() const { return v_.data() + v_.size(); }
+  std::size_t size() const { return v_.size() - first_; }
+  bool empty() const { return v_.size() == first_; }
+  const EventRecord& back() const { return v_.back(); }
+  EventRecord& operator[](std::size_t i) { return v_[first_ + i]; }
+  const EventRecord& operator[](std::size_t i) const { return v_[first_ + i]; }
+
+  void reserve(std::size_t n) { v_.reserve(first_ + n); }
+  void push_back(const EventRecord& r) { v_.push_back(r); }
+  void insert(std::size_t at, const EventRecord& r) { v_.insert(v_.begin() + Offset(at), r); }
+  template <typename It>
+  void insert(std::size_t at, It from, It to) {
+    v_.insert(v_.begin() + Offset(at), from, to);
+  }
+  void resize(std::size_t n) { v_.resize(first_ + n); }
+  // Lets the first n records go, without moving the others.
+  void drop_front(std::size_t n) { first_ += std::min(n, size()); }
+  // The records as a vector of their own; the list is left empty.
+  std::vector<EventRecord> take() {
+    v_.erase(v_.begin(), v_.begin() + Offset(0));
+    first_ = 0;
+    return std::exchange(v_, {});
+  }
+  void assign(std::vector<EventRecord>&& records) {
+    v_ = std::move(records);
+    first_ = 0;
+  }
+  // Empties the list and gives its memory back.
+  void release() {
+    std::vector<EventRecord>().swap(v_);
+    first_ = 0;
+  }
+
+ private:
+  std::ptrdiff_t Offset(std::size_t i) const { return static_cast<std::ptrdiff_t>(first_ + i); }
+
+  std::vector<EventRecord> v_;
+  std::size_t first_ = 0;  // the records before it are gone
+};
+
 // The song's events sorted by time, with the song's first time signature and
 // tempo and the channels that carry events. Holds its events as flat records
 // in one vector and their bytes in one store; reading an event yields a view.
@@ -246,10 +299,9 @@ class TMIDI_Container {
 
    private:
     friend class TMIDI_Container;
-    const_iterator(const TMIDI_Container* owner, std::vector<EventRecord>::const_iterator at)
-        : owner_(owner), at_(at) {}
+    const_iterator(const TMIDI_Container* owner, const EventRecord* at) : owner_(owner), at_(at) {}
     const TMIDI_Container* owner_;
-    std::vector<EventRecord>::const_iterator at_;
+    const EventRecord* at_;
   };
 
   TMIDI_Container() = default;
@@ -262,7 +314,7 @@ class TMIDI_Container {
   const_iterator begin() const { return {this, Event_List.begin()}; }
   const_iterator end() const { return {this, Event_List.end()}; }
   // The records themselves, in order, and the bytes of the record's event.
-  const std::vector<EventRecord>& records() const { return Event_List; }
+  std::span<const EventRecord> records() const { return {Event_List.begin(), Event_List.size()}; }
   std::string_view text_of(const EventRecord& record) const {
     if (!record.carries_bytes()) return {};
     std::uint32_t length = 0;
@@ -354,7 +406,7 @@ class TMIDI_Container {
   void place_appended(const EventRecord& record, std::string_view bytes);
   void place(const EventRecord& record, std::size_t index);
 
-  std::vector<EventRecord> Event_List;
+  RecordList Event_List;
   std::vector<char> Store;  // the bytes of the events that carry some
   std::uint8_t beats_ = 4;
   std::uint8_t denom_ = 2;

@@ -165,7 +165,7 @@ void save_midifile_con_header_statico() {
   const BlockSelections selections(block);
   TMIDI_Container head;  // the block, in order
   block.MoveInto(head);
-  const std::vector<EventRecord>& blockRecords = head.records();
+  const std::span<const EventRecord> blockRecords = head.records();
   std::size_t nextBlock = 0;
   container.reserve(container.get_size() + head.get_size() + SongEventBound());
   // The block's messages up to `time` go in (the song's at that tick follow).

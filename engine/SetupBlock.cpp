@@ -681,7 +681,7 @@ std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const S
                                           std::span<const std::size_t> parameterControllers) {
   // Past the block's end no limit, tick or carried parameter reaches: only
   // an NRPN whose value never stays leaves there, with its selection.
-  const std::vector<EventRecord>& records = events.records();
+  const std::span<const EventRecord> records = events.records();
   const auto end = std::upper_bound(records.begin(), records.end(), layout.end,
                                     [](Tick t, const EventRecord& r) { return t < r.time; });
   return Superseded(ContainerEvents{events}, layout, static_cast<std::size_t>(end - records.begin()),

@@ -119,6 +119,68 @@ TEST(ContainerOrder, MergeLeavingEventsOutMatchesAppendingThoseThatStay) {
   }
 }
 
+// Removing events, near the start (the list lets its first records go) or
+// further on, against erasing them from a plain list; indices out of order or
+// past the end are none. The container then takes appends, inserts and a
+// merge as any other.
+TEST(ContainerOrder, RemovingEventsMatchesErasingThem) {
+  std::mt19937 random(21);
+  using Row = std::tuple<Tick, int, int>;
+  const auto rows = [](const TMIDI_Container& c) {
+    std::vector<Row> out;
+    for (const auto& e : c) out.emplace_back(e->get_time(), e->get_channel(), e->get_value());
+    return out;
+  };
+  for (int round = 0; round < 400; ++round) {
+    const auto size = static_cast<int>(random() % 60);
+    TMIDI_Container c;
+    std::vector<Row> expected;
+    for (int i = 0; i < size; ++i) {
+      const TNote_On e(i / 3, static_cast<TMIDI_Range>(1 + random() % 4), 0x90, static_cast<std::uint8_t>(i),
+                       1);
+      c.append_event(e);
+      expected.emplace_back(e.get_time(), e.get_channel(), e.get_value());
+    }
+    // Drops within the first `reach` events: a few at the start, or anywhere.
+    const int reach = size == 0 ? 1 : (round % 2 == 0 ? 1 + size / 4 : size);
+    std::vector<std::size_t> drop;
+    for (int i = 0; i < reach; ++i)
+      if (random() % 3 == 0) drop.push_back(static_cast<std::size_t>(i));
+    if (round % 5 == 0) drop.push_back(static_cast<std::size_t>(size + 3));  // past the end
+    if (round % 7 == 0 && !drop.empty()) drop.push_back(drop.front());       // out of order
+    std::vector<bool> leaves(static_cast<std::size_t>(size), false);
+    for (std::size_t k = 0; k < drop.size(); ++k)
+      if (drop[k] < leaves.size() && (k == 0 || drop[k] > drop[k - 1])) leaves[drop[k]] = true;
+    std::vector<Row> kept;
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      if (!leaves[i]) kept.push_back(expected[i]);
+    c.remove_events(drop);
+    ASSERT_EQ(rows(c), kept) << "round " << round;
+    for (int channel = 1; channel <= 16; ++channel) {
+      const auto n =
+          std::count_if(kept.begin(), kept.end(), [&](const Row& r) { return std::get<1>(r) == channel; });
+      ASSERT_EQ(c.events_on(channel), static_cast<std::size_t>(n)) << "round " << round;
+    }
+    ASSERT_EQ(c.get_size(), kept.size());
+    if (!kept.empty()) ASSERT_EQ(c.get_event(0)->get_value(), std::get<2>(kept.front()));
+
+    // Life goes on after it.
+    c.insert_event(TNote_On(0, 5, 0x90, 100, 1));
+    c.append_event(TNote_On(1, 5, 0x90, 101, 1));
+    c.append_event(TNote_On(100, 5, 0x90, 102, 1));
+    kept.insert(kept.begin(), Row{0, 5, 100});
+    const auto at = std::upper_bound(kept.begin(), kept.end(), Tick{1},
+                                     [](Tick t, const Row& r) { return t < std::get<0>(r); });
+    kept.insert(at, Row{1, 5, 101});
+    kept.emplace_back(100, 5, 102);
+    TMIDI_Container later;
+    later.append_event(TNote_On(200, 6, 0x90, 103, 1));
+    c.merge_from(std::move(later));
+    kept.emplace_back(200, 6, 103);
+    ASSERT_EQ(rows(c), kept) << "round " << round;
+  }
+}
+
 TEST(ContainerOrder, AppendBehindTheLastInsertionPoint) {
   TMIDI_Container c;
   c.append_event(Ev(1, 1));
