@@ -92,6 +92,88 @@ class TrackReader {
     return ReadOther(e);
   }
 
+  // Reads the events of the track at `tick` (where its next one stands),
+  // each into `e` (whose tick and track the caller set) and to onEvent(e),
+  // with the delta after each: ReadEvent and delta_time in turn until the
+  // time moves on or the track ends. The read position, time and running
+  // status are held in locals meanwhile, stored back only around the rare
+  // reads made out of line: held in registers, they need not go through
+  // memory for every event while onEvent runs.
+  template <typename OnEvent>
+  [[gnu::always_inline]] void Drain(Tick tick, SmfEvent& e, OnEvent& onEvent) {
+    const std::uint8_t* p = pnt_;
+    const std::uint8_t* const end = end_;
+    std::uint8_t running = last_com_;
+    Tick time = abs_timer_;
+    const auto store = [&] {
+      pnt_ = p;
+      last_com_ = running;
+      abs_timer_ = time;
+    };
+    const auto load = [&] {
+      p = pnt_;
+      running = last_com_;
+      time = abs_timer_;
+    };
+    for (;;) {
+      // The event: a channel message in place (as ReadChannelInPlace reads
+      // it), any other out of line.
+      bool read = false;
+      if (end - p >= 3) [[likely]] {
+        std::uint8_t status = *p;
+        const std::uint8_t* data = p;
+        if (status < 0x80) {
+          status = running;
+          read = running != 0;
+        } else if (status < kSysEx) {
+          running = status;
+          ++data;
+          read = true;
+        }
+        if (read) {
+          // Program change and channel pressure (C0, D0) take one data byte.
+          const bool twoBytes = (status & 0xE0) != 0xC0;
+          const std::uint8_t data1 = data[0];
+          const std::uint8_t data2 = twoBytes ? data[1] : 0;
+          if ((data1 | data2) & 0x80) [[unlikely]] {  // a status byte where data belongs
+            store();
+            Fail();
+            return;
+          }
+          p = data + 1 + (twoBytes ? 1 : 0);
+          e.status = status;
+          e.data1 = data1;
+          e.data2 = data2;
+          e.bytes = {};
+          onEvent(e);
+        }
+      }
+      if (!read) {
+        store();
+        const Read r = ReadOther(e);
+        load();
+        if (r == Read::Ended) return;
+        if (r == Read::Event) onEvent(e);
+      }
+      // The delta after it.
+      if (p < end && *p < 0x80) [[likely]] {
+        time += *p++;
+        if (time > kLastTick) [[unlikely]] {
+          store();
+          PastLastTick();
+          return;
+        }
+      } else {
+        store();
+        LongDelta();
+        if (ended_) return;
+        load();
+      }
+      if (time != tick) break;
+    }
+    store();
+  }
+
  private:
   // delta_time for a delta of more than one byte, or at the end of the
   // track's bytes.
@@ -316,15 +398,9 @@ WalkLosses Walk(const std::vector<std::uint8_t>& image, const std::vector<TrackS
   // Every event of track k at `tick`, in file order.
   // (A pending track has an event at its tick.)
   const auto drain = [&](std::size_t k, Tick tick) __attribute__((always_inline)) {
-    TrackReader& tr = tracks[k];
     e.tick = tick;
     e.track = static_cast<int>(k + 1);
-    do {
-      const TrackReader::Read r = tr.ReadEvent(e);
-      if (r == TrackReader::Read::Ended) break;
-      if (r == TrackReader::Read::Event) onEvent(e);
-      tr.delta_time();
-    } while (!tr.ended() && tr.abs_timer() == tick);
+    tracks[k].Drain(tick, e, onEvent);
   };
 
   if (tracks.size() <= kLinearMergeTracks) {

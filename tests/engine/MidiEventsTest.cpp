@@ -162,7 +162,9 @@ TEST(ContainerOrder, RemovingEventsMatchesErasingThem) {
       ASSERT_EQ(c.events_on(channel), static_cast<std::size_t>(n)) << "round " << round;
     }
     ASSERT_EQ(c.get_size(), kept.size());
-    if (!kept.empty()) ASSERT_EQ(c.get_event(0)->get_value(), std::get<2>(kept.front()));
+    if (!kept.empty()) {
+      ASSERT_EQ(c.get_event(0)->get_value(), std::get<2>(kept.front()));
+    }
 
     // Life goes on after it.
     c.insert_event(TNote_On(0, 5, 0x90, 100, 1));
