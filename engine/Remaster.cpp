@@ -171,8 +171,14 @@ void save_midifile_con_header_statico() {
   // The block's messages up to `time` go in (the song's at that tick follow).
   constexpr Tick kNoMore = std::numeric_limits<Tick>::max();
   Tick blockNext = blockRecords.empty() ? kNoMore : blockRecords.front().time;  // the next one's tick
+  // The container's events that are not the song's own (what it held, the
+  // block's, the selections given again), and the song's events that left:
+  // the song's events so far are counted from them when asked for, not one
+  // by one as they come.
+  std::size_t notSong = container.get_size();
+  std::size_t left = 0;
   const auto blockUpTo = [&](Tick time) {
-    for (; nextBlock < blockRecords.size() && blockRecords[nextBlock].time <= time; ++nextBlock)
+    for (; nextBlock < blockRecords.size() && blockRecords[nextBlock].time <= time; ++nextBlock, ++notSong)
       container.append_record(blockRecords[nextBlock], head.text_of(blockRecords[nextBlock]));
     blockNext = nextBlock < blockRecords.size() ? blockRecords[nextBlock].time : kNoMore;
   };
@@ -185,10 +191,10 @@ void save_midifile_con_header_statico() {
   const NoteTables notes;
   SupersededFilter filter(layout);
   SongSelections latch;
-  std::size_t index = 0;                                          // the song's events so far
   std::vector<std::pair<std::size_t, std::size_t>> selectionsAt;  // a CC99 or CC98: where it went
   // Every event but a note (notes, the most of a song, set nothing up).
   const auto putOther = [&](const EventRecord& e, std::string_view bytes) __attribute__((noinline)) {
+    const std::size_t index = container.get_size() - notSong + left;  // the song's events before it
     const bool leaves = filter.Leaves(index, e, bytes);
     blockUpTo(e.time);
     if (!leaves && e.kind() == EventKind::Note_On && e.type == 0xB0) {
@@ -198,9 +204,11 @@ void save_midifile_con_header_statico() {
         const std::size_t channel = e.channel() - 1U;
         SongSelections::Selection& sel = latch.selection[channel];
         if (selections.Between(channel, sel.Since(), e.time)) {
-          for (const ChannelMessage& m : sel.Again(int(channel)))
+          for (const ChannelMessage& m : sel.Again(int(channel))) {
             container.append_record(
                 EventRecord::Make(EventKind::Note_On, e.time, e.channel(), 0xB0, m.data1, m.data2));
+            ++notSong;
+          }
           sel.msbTick = sel.lsbTick = e.time;
         }
       } else if (e.value == cc::NrpnMsb || e.value == cc::NrpnLsb) {
@@ -208,14 +216,15 @@ void save_midifile_con_header_statico() {
       }
     }
     latch.Follow(e);
-    if (!leaves) container.append_record(e, bytes);
-    ++index;
+    if (leaves)
+      ++left;
+    else
+      container.append_record(e, bytes);
   };
   const auto put = [&](const EventRecord& e, std::string_view bytes) __attribute__((always_inline)) {
     if (e.kind() == EventKind::Note_On && e.type == 0x90) {
       if (e.time >= blockNext) blockUpTo(e.time);
       container.append_record(e);
-      ++index;
       return;
     }
     putOther(e, bytes);
