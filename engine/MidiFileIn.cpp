@@ -29,10 +29,29 @@ namespace {
 
 using namespace track_walk;
 
+// A song file's bytes as read: room made for them is not cleared first, as
+// the read fills it at once.
+template <typename T>
+struct UnclearedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UnclearedAllocator<U>;
+  };
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using SongBytes = std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>>;
+
 // The open song: the file image and its tracks.
 struct OpenSong {
   bool open = false;
-  std::vector<std::uint8_t> image;
+  SongBytes image;
   std::vector<TrackSpan> tracks;
 };
 
@@ -69,7 +88,7 @@ void NotValid() {
 }
 
 // Checks the header and the track headers; fills `tracks`.
-bool CheckFile(const std::vector<std::uint8_t>& image, TMIDI_MT_HEADER_LE& header,
+bool CheckFile(std::span<const std::uint8_t> image, TMIDI_MT_HEADER_LE& header,
                std::vector<TrackSpan>& tracks) {
   if (image.size() < 14 || std::memcmp(image.data(), "MThd", 4) != 0) {
     NotValid();
@@ -106,7 +125,9 @@ bool CheckFile(const std::vector<std::uint8_t>& image, TMIDI_MT_HEADER_LE& heade
 
 }  // namespace
 
-bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
+namespace {
+
+bool OpenImage(SongBytes bytes, bool Reset_Ch) {
   fsMidifileOpen = false;
   song = OpenSong{};
 
@@ -127,11 +148,17 @@ bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
   return true;
 }
 
+}  // namespace
+
+bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
+  return OpenImage(SongBytes(bytes.begin(), bytes.end()), Reset_Ch);
+}
+
 namespace {
 
 // What reading a song file gave: its bytes, or why there are none.
 struct SongFile {
-  std::vector<std::uint8_t> bytes;
+  SongBytes bytes;
   std::string failure;  // the message for a file that cannot be read, else empty
 };
 
@@ -173,7 +200,7 @@ SongFile ReadSongFile(const std::filesystem::path& FileName) {
   }
   // A plain file is read as any other: waiting is no concern for it.
   if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  std::vector<std::uint8_t>& bytes = file.bytes;
+  SongBytes& bytes = file.bytes;
   if (info.st_size > 0) bytes.resize(static_cast<std::size_t>(info.st_size));
   // The file's size in one read; what a growing file holds beyond it comes
   // in chunks.
@@ -208,7 +235,7 @@ bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch) {
     platform::MessageBox(file.failure);
     return false;
   }
-  return OpenMidifileFromBytes(std::move(file.bytes), Reset_Ch);
+  return OpenImage(std::move(file.bytes), Reset_Ch);
 }
 
 bool CheckMidifile(const std::filesystem::path& FileName) {
@@ -225,7 +252,7 @@ bool CheckMidifile(const std::filesystem::path& FileName) {
 namespace track_walk {
 
 SongImage OpenSongImage() {
-  return song.open ? SongImage{&song.image, &song.tracks} : SongImage{};
+  return song.open ? SongImage{song.image, &song.tracks} : SongImage{};
 }
 
 }  // namespace track_walk

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <queue>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -53,7 +54,7 @@ class TrackReader {
  public:
   enum class Read { Event, Skipped, Ended };
 
-  TrackReader(const std::vector<std::uint8_t>& image, TrackSpan span)
+  TrackReader(std::span<const std::uint8_t> image, TrackSpan span)
       : pnt_(image.data() + span.start), end_(image.data() + span.end) {}
 
   bool ended() const { return ended_; }
@@ -385,8 +386,8 @@ struct WalkLosses {
 // onEvent(const SmfEvent&) for every event and onTickEnd(Tick) after the last
 // event of each tick.
 template <typename OnEvent, typename OnTickEnd>
-WalkLosses Walk(const std::vector<std::uint8_t>& image, const std::vector<TrackSpan>& spans,
-                OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
+WalkLosses Walk(std::span<const std::uint8_t> image, const std::vector<TrackSpan>& spans, OnEvent&& onEvent,
+                OnTickEnd&& onTickEnd) {
   std::vector<TrackReader> tracks;
   tracks.reserve(spans.size());
   for (const TrackSpan& span : spans) {
@@ -448,7 +449,7 @@ WalkLosses Walk(const std::vector<std::uint8_t>& image, const std::vector<TrackS
 
 // The open song's file image and its tracks (none without an open song).
 struct SongImage {
-  const std::vector<std::uint8_t>* image = nullptr;
+  std::span<const std::uint8_t> image;
   const std::vector<TrackSpan>* tracks = nullptr;
 };
 SongImage OpenSongImage();
@@ -462,7 +463,7 @@ namespace engine {
 template <typename OnEvent>
 void WalkOpenSong(OnEvent&& onEvent) {
   const track_walk::SongImage song = track_walk::OpenSongImage();
-  if (song.image != nullptr) track_walk::Walk(*song.image, *song.tracks, onEvent, [](Tick) {});
+  if (song.tracks != nullptr) track_walk::Walk(song.image, *song.tracks, onEvent, [](Tick) {});
 }
 
 }  // namespace engine
