@@ -113,19 +113,22 @@ class TrackWriter {
 
   // write_record for a three-byte channel message less than 128 ticks after
   // the previous event with room at hand, the most of a song: its delta and
-  // bytes go in as one word. False (nothing written) for any other.
-  bool write_short(const EventRecord& record) {
-    const Tick delta = record.time - last_time_;
-    const std::uint64_t low = record.low_word();
-    if (record.kind() != EventKind::Note_On || static_cast<std::uint64_t>(delta) >= 0x80 || !out_.has_room(4))
+  // bytes go in as one word (in memory order: this machine is little-endian,
+  // see EventRecord). False (nothing written) for any other. The record is
+  // given as its time, its low_word and its channel less one, which the
+  // caller has at hand.
+  bool write_short(Tick time, std::uint64_t low, std::size_t c) {
+    const Tick delta = time - last_time_;
+    // A Note_On record carrying no bytes has the tag's top three bits clear.
+    if (((low >> 32) & 0xE0) != 0 || static_cast<std::uint64_t>(delta) >= 0x80 || !out_.has_room(4))
       return false;
-    const auto status = static_cast<std::uint8_t>(record.type + record.channel() - 1);
+    const auto status = static_cast<std::uint8_t>((low >> 40) + c);
     const auto word = static_cast<std::uint32_t>(delta) | std::uint32_t{status} << 8 |
                       static_cast<std::uint32_t>(low >> 48) << 16;
     std::uint8_t* p = out_.room(4);
     std::memcpy(p, &word, sizeof word);
     out_.commit(p + 4);
-    last_time_ = record.time;
+    last_time_ = time;
     return true;
   }
 
@@ -242,8 +245,10 @@ struct EncodedSong {
         byChannel[static_cast<std::size_t>(c - 1)].reserve(events * 4 + 64);
     // One pass in container order, each event into the track of its channel.
     for (const EventRecord& r : container.records()) {
-      TrackWriter& track = byChannel[static_cast<std::size_t>(r.channel() - 1)];
-      if (!track.write_short(r)) track.write_record(r, container);
+      const std::uint64_t low = r.low_word();
+      const std::size_t c = ((low >> 32) & 0x1F) - 1U;  // the channel, from 0
+      TrackWriter& track = byChannel[c];
+      if (!track.write_short(r.time, low, c)) track.write_record(r, container);
     }
     // "MThd", 6, format 1, the number of tracks, the division.
     put_string(header, "MThd");
