@@ -228,6 +228,9 @@ class RecordList {
   std::size_t size() const { return v_.size() - first_; }
   bool empty() const { return v_.size() == first_; }
   const EventRecord& back() const { return v_.back(); }
+  // Whether a record later than `time` stands last, or stood last before the
+  // first records were let go (so that true may only mean "look further").
+  bool ends_after(Tick time) const { return !v_.empty() && v_.back().time > time; }
   EventRecord& operator[](std::size_t i) { return v_[first_ + i]; }
   const EventRecord& operator[](std::size_t i) const { return v_[first_ + i]; }
 
@@ -338,7 +341,7 @@ class TMIDI_Container {
     const Tick time = record.time;
     const std::uint64_t low = record.low_word();
     const auto tag = static_cast<std::uint8_t>(low >> 32);
-    if ((tag & 0x80) != 0 || (!Event_List.empty() && Event_List.back().time > time)) {
+    if ((tag & 0x80) != 0 || Event_List.ends_after(time)) {
       place_appended(EventRecord::FromWords(time, low), bytes);
       return;
     }
