@@ -221,6 +221,11 @@ class RecordList {
   using iterator = EventRecord*;
   using const_iterator = const EventRecord*;
 
+  RecordList() = default;
+  RecordList(const RecordList&) = delete;
+  RecordList& operator=(const RecordList&) = delete;
+  ~RecordList() { release(); }
+
   iterator begin() { return v_.data() + first_; }
   iterator end() { return v_.data() + v_.size(); }
   const_iterator begin() const { return v_.data() + first_; }
@@ -234,7 +239,9 @@ class RecordList {
   EventRecord& operator[](std::size_t i) { return v_[first_ + i]; }
   const EventRecord& operator[](std::size_t i) const { return v_[first_ + i]; }
 
-  void reserve(std::size_t n) { v_.reserve(first_ + n); }
+  void reserve(std::size_t n) {
+    if (first_ + n > v_.capacity()) Grow(first_ + n);
+  }
   void push_back(const EventRecord& r) { v_.push_back(r); }
   void insert(std::size_t at, const EventRecord& r) { v_.insert(v_.begin() + Offset(at), r); }
   template <typename It>
@@ -254,13 +261,17 @@ class RecordList {
     v_ = std::move(records);
     first_ = 0;
   }
-  // Empties the list and gives its memory back.
-  void release() {
-    std::vector<EventRecord>().swap(v_);
-    first_ = 0;
-  }
+  // Empties the list. Its memory goes to the next list that makes room for
+  // as many records (see Grow), or back to the system.
+  void release();
 
  private:
+  // reserve beyond the capacity: an empty list takes the memory the last
+  // list let go when it holds enough. A large song's records take a large
+  // allocation, which the system would otherwise take back and hand out again
+  // page by page, each page faulted in and cleared (a song opened and then
+  // saved makes two such lists in turn).
+  void Grow(std::size_t n);
   std::ptrdiff_t Offset(std::size_t i) const { return static_cast<std::ptrdiff_t>(first_ + i); }
 
   std::vector<EventRecord> v_;
