@@ -38,6 +38,8 @@ constexpr int kCreateAttempts = 100;
 // The most one write call is given (a failing disk fails within a file).
 constexpr std::size_t kWriteChunk = 64 * 1024;
 constexpr std::size_t kEarlyWriteBack = 512 * 1024;
+// A replaced file from this size on is let go on a thread of its own.
+constexpr off_t kReleaseInBackgroundFrom = 1024 * 1024;
 
 std::mutex hookMutex;
 safefile_testing::FaultHook faultHook;
@@ -337,7 +339,12 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file,
     return failure;
   }
   if (durability == FileDurability::Kept) SyncFolder(target);
-  if (replaced >= 0) ReleaseInBackground(replaced);
+  if (replaced >= 0) {
+    if (old.st_size >= kReleaseInBackgroundFrom)
+      ReleaseInBackground(replaced);
+    else
+      ::close(replaced);  // freeing a small file takes less than starting a thread
+  }
   return std::nullopt;
 }
 
