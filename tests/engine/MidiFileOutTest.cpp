@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <random>
 
 #include "engine/MidiFileOut.h"
@@ -125,6 +126,79 @@ TEST_F(WriterTest, GapLongerThanOneDeltaKeepsTheTicks) {
 }
 
 // ---- failures ---------------------------------------------------------------------
+
+// Each channel's track as a plain writer makes it, event by event: "MTrk",
+// the length, each event's delta and bytes (a meta event without data left
+// out with its delta), the end of track.
+std::map<int, Bytes> PlainTracks(const TMIDI_Container& c) {
+  std::map<int, Bytes> body;
+  std::map<int, Tick> last;
+  for (const auto& e : c) {
+    if (e->size() == 0) continue;
+    Bytes& out = body[e->get_channel()];
+    Tick delta = e->get_time() - last[e->get_channel()];
+    for (; delta > 0x0FFFFFFF; delta -= 0x0FFFFFFF)
+      out.insert(out.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
+    write_var_len(out, static_cast<std::uint32_t>(delta));
+    e->write_event(out);
+    last[e->get_channel()] = e->get_time();
+  }
+  std::map<int, Bytes> tracks;
+  for (auto& [channel, bytes] : body) {
+    bytes.insert(bytes.end(), {0x00, 0xFF, 0x2F, 0x00});
+    Bytes& track = tracks[channel];
+    track = {'M', 'T', 'r', 'k'};
+    for (int shift = 24; shift >= 0; shift -= 8)
+      track.push_back(static_cast<std::uint8_t>(bytes.size() >> shift));
+    track.insert(track.end(), bytes.begin(), bytes.end());
+  }
+  return tracks;
+}
+
+// A large song is written in parts side by side; its tracks are those a plain
+// writer makes event by event, whatever channel starts or leaves off where
+// (busy and sparse channels, System Exclusive and meta events, meta events
+// without data, long gaps).
+TEST_F(WriterTest, ALargeSongWrittenInPartsGivesTheTracksOfAPlainWriter) {
+  std::mt19937 random(7);
+  TMIDI_Container c;
+  Tick t = 0;
+  for (int i = 0; i < 240'000; ++i) {
+    t += random() % 50 == 0 ? 200 + random() % 100'000 : random() % 4;
+    const int pick = static_cast<int>(random() % 1000);
+    const auto channel = static_cast<TMIDI_Range>(pick < 600   ? 1 + pick % 4
+                                                  : pick < 990 ? 5 + pick % 10
+                                                               : 16);
+    const auto value = static_cast<std::uint8_t>(random() % 128);
+    if (pick % 97 == 0)
+      c.append_event(TSys_Event(t, "\x43\x10\x4C\xF7", channel));
+    else if (pick % 89 == 0)
+      c.append_event(TMeta_Text_Event(t, channel, 0x01, "text"));
+    else if (pick % 83 == 0)
+      c.append_event(TMeta_Event(t, 0x2F, channel));  // no data: left out
+    else if (pick % 7 == 0)
+      c.append_event(TPatch(t, channel, 0xC0, value));
+    else
+      c.append_event(TNote_On(t, channel, 0x90, value, static_cast<std::uint8_t>(random() % 128)));
+  }
+  // Channel 13 is heard only at the very end, channel 14 only at the start.
+  c.append_event(TNote_On(t + 5, 13, 0x90, 60, 100));
+  c.insert_event(TNote_On(0, 14, 0x90, 61, 100));
+
+  const Bytes file = TMIDI_Out_File::Encode(c, 96, 4, 2);
+  const std::map<int, Bytes> expected = PlainTracks(c);
+  // The tracks after the header and the tempo track, in channel order.
+  std::size_t at = 14;
+  at += 8 + (std::size_t{file[at + 4]} << 24 | std::size_t{file[at + 5]} << 16 |
+             std::size_t{file[at + 6]} << 8 | file[at + 7]);
+  for (const auto& [channel, track] : expected) {
+    ASSERT_LE(at + track.size(), file.size()) << "channel " << channel;
+    EXPECT_TRUE(std::equal(track.begin(), track.end(), file.begin() + static_cast<std::ptrdiff_t>(at)))
+        << "channel " << channel;
+    at += track.size();
+  }
+  EXPECT_EQ(at, file.size());
+}
 
 TEST_F(WriterTest, FailedWriteLeavesTheTargetAsItWasAndIsReportedForKeptAndScratchFiles) {
   // A scratch file (the working copy) is not waited for on the disk, but is
