@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,8 @@ constexpr int kCreateAttempts = 100;
 // The most one write call is given (a failing disk fails within a file).
 constexpr std::size_t kWriteChunk = 64 * 1024;
 constexpr std::size_t kEarlyWriteBack = 512 * 1024;
+// The most pieces one write call gathers.
+constexpr std::size_t kWriteGather = 64;
 // A replaced file from this size on is let go on a thread of its own.
 constexpr off_t kReleaseInBackgroundFrom = 1024 * 1024;
 
@@ -160,25 +163,46 @@ std::optional<std::string> WriteAll(int fd, std::span<const std::span<const std:
                                     bool early = false) {
   std::size_t written = 0;
   std::size_t started = 0;  // the bytes whose write-back was asked for
-  for (const std::span<const std::uint8_t> bytes : pieces) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      if (const int fault = InjectedFault(safefile_testing::Step::Write, written))
-        return Reason("the file cannot be written", fault);
-      const ssize_t n = ::write(fd, bytes.data() + done, std::min(bytes.size() - done, kWriteChunk));
-      if (n > 0) {
-        done += static_cast<std::size_t>(n);
-        written += static_cast<std::size_t>(n);
-        if (early && written - started >= kEarlyWriteBack) {
-          ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: the sync reports what fails
-          started = written;
-        }
-      } else if (n < 0 && errno != EINTR) {
-        return Reason("the file cannot be written", errno);
+  std::size_t piece = 0;    // the piece written next, from `done` on
+  std::size_t done = 0;
+  std::array<iovec, kWriteGather> gather{};
+  for (;;) {
+    // Up to kWriteChunk bytes in one call, gathered from as many pieces as
+    // they take (a song is many pieces, some of a few bytes).
+    std::size_t count = 0, bytes = 0;
+    for (std::size_t p = piece, from = done;
+         p < pieces.size() && count < gather.size() && bytes < kWriteChunk; ++p, from = 0) {
+      const std::size_t n = std::min(pieces[p].size() - from, kWriteChunk - bytes);
+      if (n == 0) continue;
+      gather[count++] = {const_cast<std::uint8_t*>(pieces[p].data() + from), n};
+      bytes += n;
+    }
+    if (count == 0) return std::nullopt;
+    if (const int fault = InjectedFault(safefile_testing::Step::Write, written))
+      return Reason("the file cannot be written", fault);
+    const ssize_t n = ::writev(fd, gather.data(), static_cast<int>(count));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Reason("the file cannot be written", errno);
+    }
+    // Past what was written: whole pieces, then into the next.
+    for (auto left = static_cast<std::size_t>(n);
+         left > 0 || (piece < pieces.size() && done == pieces[piece].size());) {
+      if (done == pieces[piece].size()) {
+        ++piece;
+        done = 0;
+        continue;
       }
+      const std::size_t step = std::min(left, pieces[piece].size() - done);
+      done += step;
+      left -= step;
+    }
+    written += static_cast<std::size_t>(n);
+    if (early && written - started >= kEarlyWriteBack) {
+      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: the sync reports what fails
+      started = written;
     }
   }
-  return std::nullopt;
 }
 
 // After a rename: the folder's entry reaches the disk too (best effort).

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -225,6 +226,34 @@ TEST_F(SafeFileTest, AScratchFileIsWrittenThroughItsSpare) {
   ASSERT_TRUE(fs::exists(spare));
   RemoveScratchFile(file);
   EXPECT_EQ(FilesIn(dir / "data"), std::vector<std::string>{});
+}
+
+// A file of many pieces, empty, tiny and large, is written whole, no write
+// call given more than 64 KiB (a failing disk fails within a file).
+TEST_F(SafeFileTest, PiecesOfAnySizeAreWrittenWhole) {
+  std::mt19937 random(3);
+  std::vector<Bytes> pieces;
+  Bytes whole;
+  for (int i = 0; i < 400; ++i) {
+    const std::size_t size = i % 50 == 0 ? 150'000 + random() % 100'000 : random() % 9;
+    Bytes piece(size);
+    for (auto& b : piece) b = static_cast<std::uint8_t>(random());
+    whole.insert(whole.end(), piece.begin(), piece.end());
+    pieces.push_back(std::move(piece));
+  }
+  std::vector<std::span<const std::uint8_t>> spans(pieces.begin(), pieces.end());
+  std::vector<std::size_t> calls;  // the bytes written before each write call
+  {
+    const safefile_testing::ScopedFaults faults([&](Step step, std::size_t written) {
+      if (step == Step::Write) calls.push_back(written);
+      return 0;
+    });
+    for (const FileDurability durability : {FileDurability::Kept, FileDurability::Scratch})
+      ASSERT_EQ(ReplaceFileSafely(dir / "song.mid", spans, durability), std::nullopt);
+  }
+  EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), whole);
+  for (std::size_t i = 1; i < calls.size(); ++i)
+    if (calls[i] > calls[i - 1]) EXPECT_LE(calls[i] - calls[i - 1], 64u * 1024);
 }
 
 // A settings file written through a link: the link stays and the private
