@@ -5,7 +5,10 @@
 // the counters give both medians, their ratio (midicsv time over ours: above 1
 // means we are faster) and the peak memory of each, measured in a fresh child
 // process (ru_maxrss). BM_OpenAndAnalyse does the same for the open alone,
-// BM_CollectionRoad for the songs of the system's MIDI collection.
+// BM_CollectionRoad for the songs of the system's MIDI collection. The road
+// runs 15 times: the first two of a process pay for memory and files it does
+// not have yet, and the machines this runs on are shared, so that the median
+// needs that many to be steady. LB_BENCH_TRACE=1 prints each run's time.
 //
 // The song: 17 tracks (a tempo track with 200 tempo changes, then one track
 // per channel with its set-up, notes with running status, controllers,
@@ -292,7 +295,7 @@ void BM_SongRoad(benchmark::State& state) {
              [&](const fs::path& s) { Road(s, files.workingCopy, files.saved); });
   state.counters["MB"] = static_cast<double>(song.size()) / 1e6;
 }
-BENCHMARK(BM_SongRoad)->UseManualTime()->Iterations(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SongRoad)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
 void BM_OpenAndAnalyse(benchmark::State& state) {
   const Files files;
