@@ -45,6 +45,24 @@ void put_string(Bytes& out, const char* s) {
   for (; *s != '\0'; ++s) out.push_back(static_cast<std::uint8_t>(*s));
 }
 
+// A track's last event: delta 0, FF 2F 00.
+constexpr std::array<std::uint8_t, 4> kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
+
+// "MTrk" and the length of a track whose events take `events` bytes before
+// its end of track.
+std::array<std::uint8_t, 8> TrackHead(std::size_t events) {
+  const std::size_t length = events + kEndOfTrack.size();
+  if (length > 0xFFFFFFFFu) throw std::length_error("track longer than a track length holds");
+  return {'M',
+          'T',
+          'r',
+          'k',
+          static_cast<std::uint8_t>(length >> 24),
+          static_cast<std::uint8_t>(length >> 16),
+          static_cast<std::uint8_t>(length >> 8),
+          static_cast<std::uint8_t>(length)};
+}
+
 // The bytes of one track as they are written: room is made before each
 // event, and the bytes are put in place without a check per byte.
 class TrackBytes {
@@ -186,17 +204,7 @@ class alignas(64) TrackWriter {  // a cache line each: parts written side by sid
   // "MTrk", the length, the events, then delta 0, FF 2F 00: the header into
   // `head`, and the pieces of the whole track onto `pieces`.
   void pieces(std::array<std::uint8_t, 8>& head, std::vector<std::span<const std::uint8_t>>& pieces) const {
-    static constexpr std::array<std::uint8_t, 4> kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
-    const std::size_t length = out_.size() + kEndOfTrack.size();
-    if (length > 0xFFFFFFFFu) throw std::length_error("track longer than a track length holds");
-    head = {'M',
-            'T',
-            'r',
-            'k',
-            static_cast<std::uint8_t>(length >> 24),
-            static_cast<std::uint8_t>(length >> 16),
-            static_cast<std::uint8_t>(length >> 8),
-            static_cast<std::uint8_t>(length)};
+    head = TrackHead(out_.size());
     pieces.emplace_back(head);
     pieces.emplace_back(out_.bytes());
     pieces.emplace_back(kEndOfTrack);
@@ -341,10 +349,9 @@ struct EncodedSong {
   // Channel c's track onto `pieces`: its parts in order, each but the first
   // behind the true delta of its first event.
   void JoinTrack(std::size_t c) {
-    static constexpr std::array<std::uint8_t, 4> kEndOfTrack = {0x00, 0xFF, 0x2F, 0x00};
     const std::size_t at = pieces.size();
     pieces.emplace_back();  // the header, once the length is known
-    std::size_t length = kEndOfTrack.size();
+    std::size_t length = 0;
     Tick last = 0;  // the time of the event written last
     for (std::size_t k = 0; k < segments.size(); ++k) {
       const TrackWriter& part = segments[k][c];
@@ -363,17 +370,8 @@ struct EncodedSong {
       last = part.last_time();
     }
     pieces.emplace_back(kEndOfTrack);
-    if (length > 0xFFFFFFFFu) throw std::length_error("track longer than a track length holds");
-    std::array<std::uint8_t, 8>& head = heads[c + 1];
-    head = {'M',
-            'T',
-            'r',
-            'k',
-            static_cast<std::uint8_t>(length >> 24),
-            static_cast<std::uint8_t>(length >> 16),
-            static_cast<std::uint8_t>(length >> 8),
-            static_cast<std::uint8_t>(length)};
-    pieces[at] = head;
+    heads[c + 1] = TrackHead(length);
+    pieces[at] = heads[c + 1];
   }
 
   std::vector<Tracks> segments;  // the parts, each with a track for every channel
