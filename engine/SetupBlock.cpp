@@ -638,54 +638,34 @@ std::vector<std::size_t> SupersededFilter::LeavingSelections() const {
   return state_->LeavingSelections();
 }
 
-namespace {
-
-// The indices of the events that leave, ascending: of all the events up to
-// `n`, then of those `later` gives (ascending, from n on).
-template <typename Events>
-std::vector<std::size_t> Superseded(const Events& events, const SetupLayout& layout, std::size_t n,
-                                    std::span<const std::size_t> later = {}) {
-  SupersededFilter::State filter(layout);
-  std::vector<std::size_t> drop;
-  for (std::size_t i = 0; i < n; ++i) {
-    const auto& e = events.at(i);
-    // Notes, pressure and pitch bend, the most of a song, set nothing up.
-    if (e.get_kind() == EventKind::Note_On && e.get_type() != 0xB0) continue;
-    if (filter.Judge(i, e)) drop.push_back(i);
-  }
-  for (const std::size_t i : later)
-    if (i >= n && i < events.size() && filter.Judge(i, events.at(i))) drop.push_back(i);
-  std::vector<std::size_t> selections = filter.LeavingSelections();
-  if (!selections.empty()) {
-    std::vector<std::size_t> all;
-    all.reserve(drop.size() + selections.size());
-    std::merge(drop.begin(), drop.end(), selections.begin(), selections.end(), std::back_inserter(all));
-    drop = std::move(all);
-  }
-  return drop;
-}
-
-}  // namespace
-
-std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout) {
-  std::vector<bool> drop(events.size(), false);
-  for (const std::size_t i : Superseded(EventPointers{events}, layout, events.size())) drop[i] = true;
-  return drop;
-}
-
-std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout) {
-  return Superseded(ContainerEvents{events}, layout, events.get_size());
-}
-
 std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout,
                                           std::span<const std::size_t> parameterControllers) {
   // Past the block's end no limit, tick or carried parameter reaches: only
   // an NRPN whose value never stays leaves there, with its selection.
   const std::span<const EventRecord> records = events.records();
-  const auto end = std::upper_bound(records.begin(), records.end(), layout.end,
-                                    [](Tick t, const EventRecord& r) { return t < r.time; });
-  return Superseded(ContainerEvents{events}, layout, static_cast<std::size_t>(end - records.begin()),
-                    parameterControllers);
+  const auto n =
+      static_cast<std::size_t>(std::upper_bound(records.begin(), records.end(), layout.end,
+                                                [](Tick t, const EventRecord& r) { return t < r.time; }) -
+                               records.begin());
+  const ContainerEvents all{events};
+  SupersededFilter::State filter(layout);
+  std::vector<std::size_t> drop;
+  for (std::size_t i = 0; i < n; ++i) {
+    const EventRecord& r = records[i];
+    // Notes, pressure and pitch bend, the most of a song, set nothing up.
+    if (r.kind() == EventKind::Note_On && r.type != 0xB0) continue;
+    if (filter.Judge(i, all.at(i))) drop.push_back(i);
+  }
+  for (const std::size_t i : parameterControllers)
+    if (i >= n && i < records.size() && filter.Judge(i, all.at(i))) drop.push_back(i);
+  const std::vector<std::size_t> selections = filter.LeavingSelections();
+  if (!selections.empty()) {
+    std::vector<std::size_t> merged;
+    merged.reserve(drop.size() + selections.size());
+    std::merge(drop.begin(), drop.end(), selections.begin(), selections.end(), std::back_inserter(merged));
+    drop = std::move(merged);
+  }
+  return drop;
 }
 
 }  // namespace engine

@@ -167,15 +167,11 @@ std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_E
 // tick of its last message, one for a parameter left at its default at or
 // before the block's end), every data entry of an NRPN whose value never
 // stays in a song (FM amplitudes, harmonizer), and a CC99 or CC98 whose data
-// entries all leave. One flag per event; for a container, the indices of
-// the events that leave, ascending.
-std::vector<bool> SupersededEvents(const std::vector<const TMIDI_Event*>& events, const SetupLayout& layout);
-std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout);
-// The same, read only where something may leave: the events up to the
-// block's end, and after it the NRPN and RPN selections and data entries
-// (CC6 and CC98 to CC101), whose indices `parameterControllers` gives
-// (ascending; those up to the block's end may be left out). Every other
-// event after the block's end stays whatever it is.
+// entries all leave; their indices, ascending. Only where something may
+// leave is read: the events up to the block's end, and after it the NRPN and
+// RPN selections and data entries (CC6 and CC98 to CC101), whose indices
+// `parameterControllers` gives (ascending; those up to the block's end may
+// be left out). No other event after the block's end ever leaves.
 std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout,
                                           std::span<const std::size_t> parameterControllers);
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <queue>
 #include <span>
 #include <string>
@@ -82,21 +81,12 @@ class TrackReader {
   // System Exclusive messages read over because they were damaged.
   int damagedSysEx() const { return damagedSysEx_; }
 
-  // Reads the next event into `e` (all but its tick and track). Events that
-  // carry nothing for the song (F1..FE system messages, F7 escape packets)
-  // are read over and give Skipped; end-of-track, the end of the track's
-  // data or a malformed event give Ended.
-  [[gnu::always_inline]] Read ReadEvent(SmfEvent& e) {
-    if (end_ - pnt_ >= 3) [[likely]] {
-      if (const std::optional<Read> r = ReadChannelInPlace(e)) return *r;
-    }
-    return ReadOther(e);
-  }
-
   // Reads the events of the track at `tick` (where its next one stands),
   // each into `e` (whose tick and track the caller set) and to onEvent(e),
-  // with the delta after each: ReadEvent and delta_time in turn until the
-  // time moves on or the track ends. The read position, time and running
+  // with the delta after each, until the time moves on or the track ends.
+  // Events that carry nothing for the song (F1..FE system messages, F7
+  // escape packets) are read over; end-of-track, the end of the track's data
+  // or a malformed event end the track. The read position, time and running
   // status are held in locals meanwhile, stored back only around the rare
   // reads made out of line: held in registers, they need not go through
   // memory for every event while onEvent runs.
@@ -117,8 +107,8 @@ class TrackReader {
       time = abs_timer_;
     };
     for (;;) {
-      // The event: a channel message in place (as ReadChannelInPlace reads
-      // it), any other out of line.
+      // The event: a channel message with the bytes it needs at hand is read
+      // where it stands, with no check per byte; any other out of line.
       bool read = false;
       if (end - p >= 3) [[likely]] {
         std::uint8_t status = *p;
@@ -193,8 +183,9 @@ class TrackReader {
     if (abs_timer_ > kLastTick) PastLastTick();
   }
 
-  // ReadEvent for all but a channel message with the bytes it needs at hand:
-  // out of line, so that the common case stays small enough to inline.
+  // The next event into `e` for all but a channel message with the bytes it
+  // needs at hand: out of line, so that the common case stays small enough
+  // to inline. Skipped for an event read over, Ended when the track ends.
   [[gnu::noinline]] Read ReadOther(SmfEvent& e) {
     std::uint8_t b;
     if (!Next(b)) return Fail();
@@ -318,35 +309,6 @@ class TrackReader {
     bytes = std::string_view(reinterpret_cast<const char*>(pnt_), n);
     pnt_ += n;
     return true;
-  }
-
-  // A channel message read where it stands, with no check per byte: the
-  // track holds at least three more bytes, as many as such a message takes.
-  // Nothing for a message of another kind (or a data byte without a running
-  // status), which is read byte by byte.
-  std::optional<Read> ReadChannelInPlace(SmfEvent& e) {
-    const std::uint8_t* p = pnt_;
-    std::uint8_t status = *p;
-    if (status < 0x80) {
-      if (last_com_ == 0) return std::nullopt;
-      status = last_com_;
-    } else if (status >= kSysEx) {
-      return std::nullopt;
-    } else {
-      last_com_ = status;
-      ++p;
-    }
-    // Program change and channel pressure (C0, D0) take one data byte.
-    const bool twoBytes = (status & 0xE0) != 0xC0;
-    const std::uint8_t data1 = p[0];
-    const std::uint8_t data2 = twoBytes ? p[1] : 0;
-    if ((data1 | data2) & 0x80) return Fail();  // a status byte where data belongs
-    pnt_ = p + 1 + (twoBytes ? 1 : 0);
-    e.status = status;
-    e.data1 = data1;
-    e.data2 = data2;
-    e.bytes = {};
-    return Read::Event;
   }
 
   Read ReadChannel(SmfEvent& e, std::uint8_t status, std::uint8_t data1) {
