@@ -251,16 +251,6 @@ class RecordList {
   void resize(std::size_t n) { v_.resize(first_ + n); }
   // Lets the first n records go, without moving the others.
   void drop_front(std::size_t n) { first_ += std::min(n, size()); }
-  // The records as a vector of their own; the list is left empty.
-  std::vector<EventRecord> take() {
-    v_.erase(v_.begin(), v_.begin() + Offset(0));
-    first_ = 0;
-    return std::exchange(v_, {});
-  }
-  void assign(std::vector<EventRecord>&& records) {
-    v_ = std::move(records);
-    first_ = 0;
-  }
   // Empties the list. Its memory goes to the next list that makes room for
   // as many records (see Grow), or back to the system.
   void release();
@@ -371,13 +361,6 @@ class TMIDI_Container {
   // every event already at that time (as many insert_event calls in reverse
   // order would, in one pass).
   void insert_events(Tick time, const std::vector<EventPtr>& events);
-
-  // Takes every event of `later` into this container, as append_event in
-  // `later`'s order would place them (at one time this container's events
-  // come first), without copying `later`'s records; `later` is left empty.
-  // The events of `later` at the indices `drop` gives (ascending) are left
-  // out, as remove_events would remove them first.
-  void merge_from(TMIDI_Container&& later, const std::vector<std::size_t>& drop = {});
 
   // Removes the events at the indices `drop` gives (ascending); a channel
   // left without events no longer counts as carrying any.

@@ -50,79 +50,10 @@ TEST(ContainerOrder, InsertReversesAndAppendKeepsOrderAtOneTick) {
   EXPECT_EQ(Order(app), (std::vector<std::pair<Tick, int>>{{7, 1}, {7, 2}, {7, 3}}));
 }
 
-// Merging a container into another places its events as appending them one
-// by one would, and every event keeps its own bytes: both containers carry
-// System Exclusive data, so the merged byte store must be rebased.
-TEST(ContainerOrder, MergeMatchesAppendingOneByOne) {
-  const auto fill = [](TMIDI_Container& block, TMIDI_Container& song) {
-    block.append_event(Ev(0, 1));
-    block.append_event(TSys_Event(4, std::string("\x26\x01\xF7", 3)));
-    block.append_event(Ev(9, 2));
-    song.append_event(TSys_Event(0, std::string("\x7E\x7F\x09\x01\xF7", 5), 3));
-    song.append_event(Ev(4, 3));
-    song.append_event(TMeta_Text_Event(9, 2, 0x01, "text"));
-    song.append_event(Ev(12, 4));
-  };
-  TMIDI_Container mergedBlock, mergedSong, appended, appendedSong;
-  fill(mergedBlock, mergedSong);
-  fill(appended, appendedSong);
-  for (const auto& e : appendedSong) appended.append_event(*e);
-  mergedBlock.merge_from(std::move(mergedSong));
-
-  const auto dump = [](const TMIDI_Container& c) {
-    std::vector<std::pair<Tick, Bytes>> out;
-    for (const auto& e : c) out.emplace_back(e->get_time(), Written(*e));
-    return out;
-  };
-  EXPECT_EQ(dump(mergedBlock), dump(appended));
-  EXPECT_EQ(mergedBlock.get_size(), 7u);
-  EXPECT_EQ(mergedSong.get_size(), 0u);
-  EXPECT_TRUE(mergedBlock.event_ful(3));
-  EXPECT_EQ(mergedBlock.n_tracks(), appended.n_tracks());
-}
-
-// Merging while leaving events out gives what appending the events that stay
-// one by one gives, whichever events leave: before, among and after the
-// block's, more or fewer than the block holds, on channels left empty.
-TEST(ContainerOrder, MergeLeavingEventsOutMatchesAppendingThoseThatStay) {
-  std::mt19937 random(12);
-  for (int round = 0; round < 300; ++round) {
-    const auto blockSize = static_cast<int>(random() % 6);
-    const auto songSize = static_cast<int>(random() % 40);
-    const Tick blockEnd = random() % 8;
-    TMIDI_Container block, song, appended;
-    std::vector<std::size_t> drop;
-    for (int i = 0; i < blockSize; ++i) {
-      const Tick t = blockEnd * i / std::max(blockSize - 1, 1);
-      block.append_event(TNote_On(t, 1, 0xB0, static_cast<std::uint8_t>(i), 0));
-      appended.append_event(TNote_On(t, 1, 0xB0, static_cast<std::uint8_t>(i), 0));
-    }
-    Tick t = 0;
-    for (int i = 0; i < songSize; ++i) {
-      t += random() % 3;
-      const auto channel = static_cast<TMIDI_Range>(1 + random() % 3);
-      const TNote_On e(t, channel, 0x90, static_cast<std::uint8_t>(i), 1);
-      song.append_event(e);
-      if (random() % 3 == 0)
-        drop.push_back(static_cast<std::size_t>(i));
-      else
-        appended.append_event(e);
-    }
-    block.merge_from(std::move(song), drop);
-
-    std::vector<std::tuple<Tick, int, int>> merged, expected;
-    for (const auto& e : block) merged.emplace_back(e->get_time(), e->get_channel(), e->get_value());
-    for (const auto& e : appended) expected.emplace_back(e->get_time(), e->get_channel(), e->get_value());
-    ASSERT_EQ(merged, expected) << "round " << round;
-    for (int channel = 1; channel <= 16; ++channel)
-      ASSERT_EQ(block.event_ful(channel), appended.event_ful(channel)) << "round " << round;
-  }
-}
-
 // Removing events, near the start (the list lets its first records go) or
 // further on, against erasing them from a plain list; indices out of order or
-// past the end are none. The container then takes appends, inserts and a
-// merge as any other.
+// past the end are none. The container then takes appends and inserts, one
+// by one and in a group, as any other.
 TEST(ContainerOrder, RemovingEventsMatchesErasingThem) {
   std::mt19937 random(21);
   using Row = std::tuple<Tick, int, int>;
@@ -175,10 +106,10 @@ TEST(ContainerOrder, RemovingEventsMatchesErasingThem) {
                                      [](Tick t, const Row& r) { return t < std::get<0>(r); });
     kept.insert(at, Row{1, 5, 101});
     kept.emplace_back(100, 5, 102);
-    TMIDI_Container later;
-    later.append_event(TNote_On(200, 6, 0x90, 103, 1));
-    c.merge_from(std::move(later));
-    kept.emplace_back(200, 6, 103);
+    std::vector<TMIDI_Container::EventPtr> group;
+    group.push_back(std::make_unique<TNote_On>(100, 6, 0x90, 103, 1));
+    c.insert_events(100, group);
+    kept.insert(kept.end() - 1, Row{100, 6, 103});
     ASSERT_EQ(rows(c), kept) << "round " << round;
   }
 }
