@@ -197,7 +197,7 @@ class SupersededFilter {
   // (their indices, ascending).
   std::vector<std::size_t> LeavingSelections() const;
 
-  // What the filter follows (its own; the whole-song passes use it too).
+  // What the filter follows (its own; SupersededEvents uses it too).
   struct State;
 
  private:
