@@ -1,9 +1,11 @@
 #include "kit/KitScrollBox.h"
 
+#include <QApplication>
 #include <QChildEvent>
 #include <QEvent>
 #include <QScrollBar>
 #include <QStyle>
+#include <QWheelEvent>
 #include <algorithm>
 
 #include "kit/KitRegion.h"
@@ -15,13 +17,20 @@ using platform::Canvas;
 using platform::Point;
 using platform::Rect;
 
+TKitScrollBoxBevel::TKitScrollBoxBevel() {
+  SetSupportWindowsMode(true);
+  SetMode(TKitBevelMode::bmWindows);
+  // Made in that look: there is no window yet to re-create.
+  RecreateWnd();
+}
+
 TKitCustomScrollBox::TKitCustomScrollBox(QWidget* Parent)
     : TKitCustomControl(Parent),
-      FBevel(std::make_unique<TKitBevel>()),
+      FBevel(std::make_unique<TKitScrollBoxBevel>()),
       FHorz(new QScrollBar(Qt::Horizontal, this)),
       FVert(new QScrollBar(Qt::Vertical, this)) {
   setColor(platform::colors::BtnFace);
-  FBevel->SetSupportWindowsMode(true);
+  setBounds(x(), y(), 185, 41);
   FBevel->OnChange = [this](TKitObject& s) { GetChange(s); };
   for (QScrollBar* bar : {FHorz.data(), FVert.data()}) {
     const Qt::Orientation o = bar->orientation();
@@ -242,6 +251,21 @@ bool TKitCustomScrollBox::eventFilter(QObject* Watched, QEvent* e) {
       break;
   }
   return TKitCustomControl::eventFilter(Watched, e);
+}
+
+void TKitCustomScrollBox::wheelEvent(QWheelEvent* e) {
+  if (!FMouseWheel) {
+    e->ignore();
+    return;
+  }
+  // A turn of the wheel steps the vertical bar (the horizontal one when
+  // there is no vertical one), as the bar's own wheel handling would.
+  QScrollBar* bar = !FVert->isHidden() ? FVert.data() : !FHorz->isHidden() ? FHorz.data() : nullptr;
+  if (!bar) {
+    e->ignore();
+    return;
+  }
+  QApplication::sendEvent(bar, e);
 }
 
 void TKitCustomScrollBox::changeEvent(QEvent* e) {

@@ -19,6 +19,14 @@
 
 namespace kit {
 
+// The scroll box's bevel: a bevel that the window system may draw, which
+// starts in the bmWindows look.
+class TKitScrollBoxBevel : public TKitBevel {
+ public:
+  TKitScrollBoxBevel();
+  std::string ClassName() const override { return "TKitScrollBoxBevel"; }
+};
+
 class TKitCustomScrollBox : public TKitCustomControl {
   Q_OBJECT
 
@@ -26,8 +34,8 @@ class TKitCustomScrollBox : public TKitCustomControl {
   explicit TKitCustomScrollBox(QWidget* Parent = nullptr);
   ~TKitCustomScrollBox() override;
 
-  TKitBevel& Bevel() { return *FBevel; }
-  const TKitBevel& Bevel() const { return *FBevel; }
+  TKitScrollBoxBevel& Bevel() { return *FBevel; }
+  const TKitScrollBoxBevel& Bevel() const { return *FBevel; }
   void SetBevel(const TKitBevel& v);
   // With InstantUpdate, transparent children follow the scrolling every
   // UpdateDelta-th scroll message; without it, only when the scrolling ends.
@@ -35,6 +43,12 @@ class TKitCustomScrollBox : public TKitCustomControl {
   void SetInstantUpdate(bool v) { FInstantUpdate = v; }
   int UpdateDelta() const { return FUpdateDelta; }
   void SetUpdateDelta(int v) { FUpdateDelta = v < 1 ? 1 : v; }
+  // With MouseWheelSupport the mouse wheel over the box scrolls it.
+  bool MouseWheelSupport() const { return FMouseWheel; }
+  void SetMouseWheelSupport(bool v) { FMouseWheel = v; }
+  // Stored with the box's other settings; nothing reads it.
+  bool OptScrollCodes() const { return FOptScrollCodes; }
+  void SetOptScrollCodes(bool v) { FOptScrollCodes = v; }
 
   QScrollBar& HorzScrollBar() const { return *FHorz; }
   QScrollBar& VertScrollBar() const { return *FVert; }
@@ -72,6 +86,7 @@ class TKitCustomScrollBox : public TKitCustomControl {
   bool event(QEvent* e) override;
   void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* Watched, QEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
 
  private:
   // The widget origin in the back bitmap.
@@ -79,11 +94,13 @@ class TKitCustomScrollBox : public TKitCustomControl {
   bool IsBar(const QObject* o) const;
   void ScrollTo(platform::Point NewPos);
 
-  std::unique_ptr<TKitBevel> FBevel;
+  std::unique_ptr<TKitScrollBoxBevel> FBevel;
   QPointer<QScrollBar> FHorz;
   QPointer<QScrollBar> FVert;
   platform::Point FPos{0, 0};
-  bool FInstantUpdate = false;
+  bool FOptScrollCodes = true;
+  bool FInstantUpdate = true;
+  bool FMouseWheel = false;
   int FUpdateDelta = 1;
   int FScrollCount = 0;
   int FScrollRefreshes = 0;

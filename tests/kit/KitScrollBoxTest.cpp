@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <QWidget>
 #include <vector>
 
@@ -37,6 +39,8 @@ struct ScrollBoxOnFill : ::testing::Test {
     panel.FillObject().SetTileMode(TKitTileMode::tmNone);
     panel.FillObject().SetBitmap(Picture(300, 260));
     box.setBounds(20, 30, 150, 120);
+    // Without the window frame, so that the scrolling area is the box.
+    box.Bevel().SetMode(TKitBevelMode::bmCustom);
     box.SetTransparent(true);
     form.show();
   }
@@ -146,6 +150,7 @@ TEST(KitScrollBox, OpaqueBoxPaintsItsColourBevelAndOnPaint) {
   QWidget form;
   TKitScrollBox box(&form);
   box.setBounds(0, 0, 80, 60);
+  box.Bevel().SetMode(TKitBevelMode::bmCustom);
   box.setColor(colors::Maroon);
   box.Bevel().SetBorderWidth(3);
   box.Bevel().SetBorderColor(colors::Navy);
@@ -159,6 +164,69 @@ TEST(KitScrollBox, OpaqueBoxPaintsItsColourBevelAndOnPaint) {
   // The scrolling area lies inside the frame.
   EXPECT_EQ(box.ScrollArea().left, box.Bevel().BevelExtend());
   EXPECT_GT(box.Bevel().BevelExtend(), 0);
+}
+
+TEST(KitScrollBox, StartsWithTheDefaultsOfItsKind) {
+  QWidget form;
+  TKitScrollBox box(&form);
+  EXPECT_EQ(box.width(), 185);
+  EXPECT_EQ(box.height(), 41);
+  EXPECT_TRUE(box.InstantUpdate());
+  EXPECT_EQ(box.UpdateDelta(), 1);
+  EXPECT_TRUE(box.OptScrollCodes());
+  EXPECT_FALSE(box.MouseWheelSupport());
+  EXPECT_TRUE(box.Ctl3D());
+  // The window look, through the scroll box's own bevel.
+  EXPECT_EQ(box.Bevel().ClassName(), "TKitScrollBoxBevel");
+  EXPECT_EQ(box.Bevel().Mode(), TKitBevelMode::bmWindows);
+  EXPECT_TRUE(box.Bevel().SupportWindowsMode());
+  EXPECT_FALSE(box.Bevel().RecreateWnd());
+  // The sunken window edge frames the scrolling area.
+  EXPECT_EQ(box.ScrollArea(), (Rect{2, 2, 183, 39}));
+  // With a transparent box on a picture, a scroll refreshes the children at
+  // once.
+  TKitPanelFill panel(&form);
+  panel.FillObject().SetFillStyle(TKitFillStyle::sfBitmap);
+  panel.FillObject().SetBitmap(Picture(300, 260));
+  panel.setBounds(0, 0, 300, 260);
+  TKitScrollBox onPicture(&panel);
+  onPicture.SetTransparent(true);
+  onPicture.ScrollMessage(Qt::Vertical, false);
+  EXPECT_EQ(onPicture.ScrollRefreshes(), 1);
+}
+
+TEST(KitScrollBox, TheWheelScrollsOnlyWithMouseWheelSupport) {
+  struct Case {
+    bool support;
+    int childWidth, childHeight;  // the content, beside a 150 x 120 box
+    bool scrollsVertically, scrollsHorizontally;
+  };
+  const Case cases[] = {
+      {false, 40, 400, false, false},  // the wheel goes to the box's parent
+      {true, 40, 400, true, false},    // the vertical bar takes it
+      {true, 400, 40, false, true},    // only a horizontal bar: that one
+      {true, 40, 40, false, false},    // nothing to scroll
+  };
+  for (const Case& c : cases) {
+    QWidget form;
+    form.resize(300, 260);
+    TKitScrollBox box(&form);
+    box.setBounds(0, 0, 150, 120);
+    box.SetMouseWheelSupport(c.support);
+    TKitPanelFill content(&box);
+    content.setBounds(4, 4, c.childWidth, c.childHeight);
+    form.show();
+    box.Realign();
+    // Turned over the box (the content does not take the wheel: the window
+    // system hands it on to the box).
+    const QPointF at(10, 10);
+    QWheelEvent wheel(at, box.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&box, &wheel);
+    EXPECT_EQ(wheel.isAccepted(), c.scrollsVertically || c.scrollsHorizontally);
+    EXPECT_EQ(box.VertPosition() > 0, c.scrollsVertically) << c.support << " " << c.childHeight;
+    EXPECT_EQ(box.HorzPosition() > 0, c.scrollsHorizontally) << c.support << " " << c.childWidth;
+  }
 }
 
 }  // namespace
