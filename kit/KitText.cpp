@@ -867,6 +867,40 @@ char32_t KitCaptionAccel(const std::string& Caption) {
 
 // ---- TKitAccelHook
 
+namespace {
+
+// The shortcut of one accelerator hook.
+class TKitAccelShortcut : public QShortcut {
+ public:
+  TKitAccelShortcut(const QKeySequence& Key, QWidget& Owner, const TKitAccelHook& Hook)
+      : QShortcut(Key, &Owner), FHook(Hook) {}
+  const TKitAccelHook& Hook() const { return FHook; }
+
+ private:
+  const TKitAccelHook& FHook;
+};
+
+// The window's accelerator hooks armed for the key of `Fired`, in the
+// window's order of controls, are offered the character until one takes it.
+// (The window system calls a key that several shortcuts share ambiguous and
+// gives it to none of them.)
+void DispatchDialogChar(const QShortcut& Fired, char32_t Ch) {
+  const auto windowOf = [](const QShortcut& s) {
+    auto* owner = qobject_cast<QWidget*>(s.parent());
+    return owner ? owner->window() : nullptr;
+  };
+  QWidget* window = windowOf(Fired);
+  if (!window) return;
+  const QKeySequence key = Fired.key();
+  for (QShortcut* s : window->findChildren<QShortcut*>()) {
+    const auto* accel = dynamic_cast<const TKitAccelShortcut*>(s);
+    if (!accel || accel->key() != key || !accel->isEnabled() || windowOf(*accel) != window) continue;
+    if (accel->Hook().DialogChar(Ch)) return;
+  }
+}
+
+}  // namespace
+
 TKitAccelHook::TKitAccelHook(QWidget& Owner, std::function<bool(char32_t)> OnChar)
     : FOwner(Owner), FOnChar(std::move(OnChar)) {}
 
@@ -880,9 +914,12 @@ void TKitAccelHook::Arm(const std::string& Caption, bool Enabled) {
   }
   const QKeySequence key(QString("Alt+") + QChar(static_cast<char16_t>(ch)).toUpper());
   if (FShortcut && FShortcut->key() == key) return;
-  FShortcut = std::make_unique<QShortcut>(key, &FOwner);
+  FShortcut = std::make_unique<TKitAccelShortcut>(key, FOwner, *this);
   FShortcut->setContext(Qt::WindowShortcut);
-  QObject::connect(FShortcut.get(), &QShortcut::activated, &FOwner, [this, ch] { FOnChar(ch); });
+  QShortcut* shortcut = FShortcut.get();
+  const auto offer = [shortcut, ch] { DispatchDialogChar(*shortcut, ch); };
+  QObject::connect(shortcut, &QShortcut::activated, &FOwner, offer);
+  QObject::connect(shortcut, &QShortcut::activatedAmbiguously, &FOwner, offer);
 }
 
 }  // namespace kit

@@ -37,7 +37,9 @@ char32_t KitCaptionAccel(const std::string& Caption);
 // Watches the window for Alt plus a caption's accelerator and hands the
 // character to a callback (the dialog-character message of the label,
 // group box or graphic button). Re-armed whenever the caption or the accelerator setting
-// changes.
+// changes. When several captions of one window share the key, the character
+// is offered to each of them in the window's order of controls until one
+// takes it, as the dialog-character message goes round a window.
 class TKitAccelHook {
  public:
   TKitAccelHook(QWidget& Owner, std::function<bool(char32_t)> OnChar);
@@ -46,6 +48,8 @@ class TKitAccelHook {
   TKitAccelHook& operator=(const TKitAccelHook&) = delete;
   // Arms the hook for the caption's accelerator (disarms it for none).
   void Arm(const std::string& Caption, bool Enabled);
+  // Offers the character to the callback; true when it was taken.
+  bool DialogChar(char32_t Ch) const { return FOnChar && FOnChar(Ch); }
 
  private:
   QWidget& FOwner;

@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -500,6 +501,71 @@ TEST(KitSpeedButton, AcceleratorFromTheKeyboard) {
   AltKey(form, Qt::Key_B, "b");
   EXPECT_TRUE(b.Pressed());
   EXPECT_FALSE(a.Pressed());
+}
+
+// Alt plus a letter that several captions of the window share clicks the
+// first of them (in the window's order of controls) that can take it, and
+// only that one; the key is not lost to the ambiguity.
+TEST(KitSpeedButton, SharedAcceleratorClicksTheFirstButtonThatTakesIt) {
+  struct Case {
+    const char* name;
+    std::vector<const char*> captions;  // in the window's order
+    std::function<void(std::vector<TKitSpeedButton*>&)> prepare;
+    int clicked;  // index of the one clicked, -1: none
+  };
+  const Case cases[] = {
+      {"two buttons", {"&Save", "&Stop"}, [](auto&) {}, 0},
+      {"the first disabled", {"&Save", "&Stop"}, [](auto& b) { b[0]->setEnabled(false); }, 1},
+      {"the first hidden", {"&Save", "&Stop"}, [](auto& b) { b[0]->hide(); }, 1},
+      {"three, the first disabled", {"&Save", "&Stop", "&Send"}, [](auto& b) { b[0]->setEnabled(false); }, 1},
+      {"another letter between", {"&Keep", "&Save", "&Stop"}, [](auto&) {}, 1},
+      {"all disabled",
+       {"&Save", "&Stop"},
+       [](auto& b) {
+         for (TKitSpeedButton* x : b) x->setEnabled(false);
+       },
+       -1},
+      {"the first on a panel of the window",
+       {"&Save", "&Stop"},
+       [](auto& b) {
+         // The first one inside a panel that comes first in the window.
+         auto* panel = new QWidget(b[0]->parentWidget());
+         panel->setGeometry(0, 60, 200, 30);
+         panel->lower();
+         b[0]->setParent(panel);
+         b[0]->show();
+         panel->show();
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QWidget form;
+    form.resize(300, 100);
+    std::vector<std::unique_ptr<TKitSpeedButton>> owned;
+    std::vector<TKitSpeedButton*> buttons;
+    std::vector<int> clicks(c.captions.size(), 0);
+    for (std::size_t i = 0; i < c.captions.size(); ++i) {
+      owned.push_back(std::make_unique<TKitSpeedButton>(&form));
+      TKitSpeedButton* b = owned.back().get();
+      b->setBounds(10 + 70 * static_cast<int>(i), 10, 60, 22);
+      b->setText(c.captions[i]);
+      b->CursorPos = [] { return Point{-1000, -1000}; };
+      b->OnClick = [&clicks, i](platform::Control&) { ++clicks[i]; };
+      buttons.push_back(b);
+    }
+    form.show();
+    c.prepare(buttons);
+    QApplication::setActiveWindow(&form);
+    ASSERT_EQ(QApplication::activeWindow(), &form);
+    // Twice: the same one each time.
+    for (int round = 1; round <= 2; ++round) {
+      AltKey(form, Qt::Key_S, "s");
+      for (std::size_t i = 0; i < clicks.size(); ++i)
+        EXPECT_EQ(clicks[i], static_cast<int>(i) == c.clicked ? round : 0)
+            << c.captions[i] << " round " << round;
+    }
+  }
 }
 
 // ---- The multimedia button
