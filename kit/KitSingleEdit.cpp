@@ -4,6 +4,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -441,8 +442,36 @@ TKitFolderDialog::TKitFolderDialog(TKitBrowseDlg& Owner, QWidget* Parent)
     connect(this, &QFileDialog::directoryEntered, this, [this] {
       if (QLineEdit* name = NameEdit()) name->clear();
     });
+  // A folder entered (by a double click, the parent button or the path box)
+  // is the selection until an item in it is picked.
+  connect(this, &QFileDialog::directoryEntered, this,
+          [this](const QString& Folder) { ReportSelection(Folder, true); });
   connect(this, &QFileDialog::currentChanged, this,
-          [this](const QString& Path) { FOwner.DoSelectionChange(QDir::cleanPath(Path).toStdString()); });
+          [this](const QString& Path) { ReportSelection(Path, true); });
+  // The dialog judges its OK button again once a folder's entries are read.
+  if (auto* model = findChild<QFileSystemModel*>())
+    connect(model, &QFileSystemModel::directoryLoaded, this, [this] { UpdateOk(); });
+}
+
+void TKitFolderDialog::ReportSelection(const QString& Path, bool ByUser) {
+  if (ByUser && !FReporting) return;
+  FReporting = true;
+  const QString selected = QDir::cleanPath(Path.isEmpty() ? directory().absolutePath() : Path);
+  if (selected == FReported) return;
+  FReported = selected;
+  FOwner.DoSelectionChange(selected.toStdString());
+  if (!ByUser) return;
+  FUserMoved = true;
+  UpdateOk();
+}
+
+void TKitFolderDialog::UpdateOk() {
+  // Until the user moves, OK keeps the state the owner gave it at the start.
+  QPushButton* ok = OkButton();
+  if (!ok || !FUserMoved || FReported.isEmpty()) return;
+  const bool folderOnly = FOwner.Options().Has(TKitBrowseDlgOption::doReturnFileSysDirs);
+  ok->setEnabled(FOwner.Options().Has(TKitBrowseDlgOption::doEnableOK) || !folderOnly ||
+                 QFileInfo(FReported).isDir());
 }
 
 QLineEdit* TKitFolderDialog::NameEdit() const {
@@ -567,6 +596,9 @@ void TKitBrowseDlg::DoInit() {
   if (!FCaptionTitle.empty()) dialog->setWindowTitle(QString::fromStdString(FCaptionTitle));
   if (!FStatusText.empty()) dialog->SetStatusText(FStatusText);
   if (!FPath.empty()) dialog->SelectFolder(FPath);
+  // The browser reports the selection it starts with: the preselected
+  // folder, or the folder it shows.
+  dialog->ReportSelection(QString::fromStdString(FPath), false);
   if (QPushButton* ok = dialog->OkButton()) ok->setEnabled(FOptions.Has(TKitBrowseDlgOption::doEnableOK));
   platform::Fire(OnInit, *this);
 }

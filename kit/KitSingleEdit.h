@@ -200,12 +200,27 @@ class TKitFolderDialog : public QFileDialog {
   // OK: a typed name of no folder is validated first.
   void accept() override;
 
+  // Tells the owner which folder is selected now: Path, or the folder shown
+  // when Path is empty (nothing picked in it: the folder itself is the
+  // selection, as in a folder tree). Each selection is told once. The first
+  // report is the owner's, when the window is initialised (ByUser false);
+  // moves before it are not told. A move after it (ByUser) also enables OK
+  // for a folder that can be chosen.
+  void ReportSelection(const QString& Path, bool ByUser);
+
  protected:
   void showEvent(QShowEvent* Event) override;
 
  private:
+  // OK is enabled for a selection that can be chosen (a folder, unless any
+  // item may be), or always with doEnableOK.
+  void UpdateOk();
+
   TKitBrowseDlg& FOwner;
   bool FInitialised = false;
+  QString FReported;
+  bool FReporting = false;  // the initial selection was told
+  bool FUserMoved = false;
 };
 
 class TKitBrowseDlg : public TKitCustomComponent {

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -19,6 +22,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "kit/KitSingleEdit.h"
 #include "kit/KitSys.h"
@@ -415,7 +421,10 @@ TEST(KitBrowseDlg, TheWindowShowsInstructionStatusAndSelectionAndValidatesTypedN
     ASSERT_NE(tree, nullptr);
     EXPECT_LT(w->Instruction->geometry().bottom(), tree->mapTo(w, QPoint(0, 0)).y());
     EXPECT_GT(w->Status->geometry().top(), tree->mapTo(w, QPoint(0, tree->height())).y());
-    EXPECT_EQ(w->Status->text(), "ready");
+    // The status text given, then the preselected folder's path (doShowPath),
+    // as the browser reports its first selection.
+    EXPECT_EQ(w->Status->text().toStdString(), KitShrunkFileName(alpha, 40));
+    EXPECT_EQ(selections, std::vector<std::string>{alpha});
     EXPECT_TRUE(w->NameEdit()->isVisible());  // doAllowEdit
     ASSERT_NE(w->OkButton(), nullptr);
     EXPECT_FALSE(w->OkButton()->isEnabled());  // not doEnableOK
@@ -428,7 +437,7 @@ TEST(KitBrowseDlg, TheWindowShowsInstructionStatusAndSelectionAndValidatesTypedN
 
     // The user moves to "beta": the status text follows, then the event.
     emit w->currentChanged(QString::fromStdString(beta));
-    EXPECT_EQ(selections, std::vector<std::string>{beta});
+    EXPECT_EQ(selections, (std::vector<std::string>{alpha, beta}));
     EXPECT_EQ(w->Status->text().toStdString(), KitShrunkFileName(beta, 40));
     // The program changes the status text while the window shows.
     d.SetStatusText("almost there");
@@ -496,4 +505,110 @@ TEST(KitBrowseDlg, TheWindowShowsInstructionStatusAndSelectionAndValidatesTypedN
     w->reject();
   };
   EXPECT_FALSE(dlg.Execute());
+}
+
+namespace {
+
+// Waits (inside the dialog's run) until the dialog's file list has read the
+// folder it shows.
+void WaitForListing(TKitFolderDialog& w, const QString& folder) {
+  auto* model = w.findChild<QFileSystemModel*>();
+  ASSERT_NE(model, nullptr);
+  for (int i = 0;
+       i < 400 && (model->rowCount(model->index(folder)) == 0 || model->canFetchMore(model->index(folder)));
+       ++i) {
+    QCoreApplication::processEvents();
+    QTest::qWait(5);
+  }
+}
+
+// Double-clicks `name` in the dialog's visible file view.
+void DoubleClickEntry(TKitFolderDialog& w, const QString& path) {
+  auto* model = w.findChild<QFileSystemModel*>();
+  QAbstractItemView* view = nullptr;
+  for (auto* v : w.findChildren<QAbstractItemView*>())
+    if (v->isVisible() && v->model() == model && !qobject_cast<QHeaderView*>(v)) view = v;
+  if (!view) {
+    ADD_FAILURE() << "no file view";
+    return;
+  }
+  const QModelIndex index = model->index(path);
+  view->scrollTo(index);
+  const QPoint at = view->visualRect(index).center();
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+}  // namespace
+
+// The program's own options (the path in the status, OK enabled only by a
+// folder the user moves to): the status never goes blank and never reports
+// an empty selection, whichever way the user moves, and OK is enabled by the
+// folder the user arrives at.
+TEST(KitBrowseDlg, TheStatusAndOkFollowEveryMoveWithTheProgramsOptions) {
+  OwnFolderDialogs own;
+  QTemporaryDir dir;
+  ASSERT_TRUE(QDir(dir.path()).mkpath("alpha") && QDir(dir.path()).mkpath("beta"));
+  const QString root = QDir::cleanPath(dir.path());
+  const std::string alpha = (root + "/alpha").toStdString();
+  const std::string beta = (root + "/beta").toStdString();
+
+  struct Move {
+    const char* name;
+    // Acts on the shown window; answers the folder it leads to.
+    std::function<std::string(TKitFolderDialog&)> act;
+  };
+  const Move moves[] = {{"double click into a folder",
+                         [&](TKitFolderDialog& w) {
+                           w.setDirectory(root);
+                           WaitForListing(w, root);
+                           DoubleClickEntry(w, root + "/beta");
+                           return beta;
+                         }},
+                        {"up to the folder that holds the preselected one",
+                         [&](TKitFolderDialog& w) {
+                           auto* up = w.findChild<QToolButton*>("toParentButton");
+                           if (up) QTest::mouseClick(up, Qt::LeftButton);
+                           // The preselected folder is shown selected in the folder that holds
+                           // it: up goes one further.
+                           return QDir::cleanPath(QFileInfo(root).absolutePath()).toStdString();
+                         }},
+                        {"into a folder and up again", [&](TKitFolderDialog& w) {
+                           w.setDirectory(root);
+                           WaitForListing(w, root);
+                           DoubleClickEntry(w, root + "/beta");
+                           auto* up = w.findChild<QToolButton*>("toParentButton");
+                           if (up) QTest::mouseClick(up, Qt::LeftButton);
+                           return root.toStdString();
+                         }}};
+  for (const Move& move : moves) {
+    SCOPED_TRACE(move.name);
+    // The preferences' field: the folder in its text preselected.
+    TestBrowseEdit edit;
+    edit.setBounds(0, 0, 200, 21);
+    edit.SetStartWithLast(true);
+    edit.SetPath(QString::fromStdString(alpha));
+    std::vector<std::string> selections;
+    std::string arrived;
+    edit.OnExecute = [&](TKitBrowseEdit&, TKitBrowseDlg& d) {
+      d.OnSelectionChanged = [&](TKitBrowseDlg&, const std::string& p) { selections.push_back(p); };
+      d.OnInit = [&](TKitBrowseDlg& dd) {
+        TKitFolderDialog* w = dd.Handle();
+        QApplication::setActiveWindow(w);
+        // The preselected folder shows at once, OK waits for the user.
+        EXPECT_EQ(w->Status->text().toStdString(), KitShrunkFileName(alpha, 40));
+        EXPECT_FALSE(w->OkButton()->isEnabled());
+        arrived = move.act(*w);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->Status->text().toStdString(), KitShrunkFileName(arrived, 40));
+        PressOk(*w, w->OkButton());
+      };
+    };
+    edit.DoOnBrowseClick();
+    EXPECT_EQ(edit.Path().toStdString(), arrived);
+    ASSERT_FALSE(selections.empty());
+    EXPECT_EQ(selections.front(), alpha);
+    EXPECT_EQ(selections.back(), arrived);
+    for (const std::string& s : selections) EXPECT_FALSE(s.empty());
+  }
 }
