@@ -21,6 +21,7 @@
 #include <initializer_list>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
@@ -509,6 +510,7 @@ void Tplay_bar::showEvent(QShowEvent* event) {
 
 bool Tplay_bar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == SongPosition) {
+    if (event->type() == QEvent::FocusOut || event->type() == QEvent::Hide) SongPositionReleaseLost();
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
       const auto* key = static_cast<QKeyEvent*>(event);
       if (key->key() == Qt::Key_Space && !key->isAutoRepeat()) {
@@ -867,15 +869,24 @@ void Tplay_bar::PosDisplayBoxClicked(platform::MouseButton button, int box) {
 }
 
 void Tplay_bar::SongPositionKeyDown() {
+  spaceHeld_ = true;
   fsUserBarPositionControl = true;
 }
 
 void Tplay_bar::SongPositionKeyUp() {
+  spaceHeld_ = false;
   fsUserBarPositionControl = false;
   // To the start of the bar the position bar shows: landing on its second
   // beat would leave the first beat's notes unplayed.
   if (links_.player) links_.player->SetBarPos(SongPosition->value(), 0, 0);
   if (live_) live_->DisplayCurrentPosition();
+}
+
+void Tplay_bar::SongPositionReleaseLost() {
+  if (!std::exchange(spaceHeld_, false)) return;
+  // No jump: where the user let go is not known. The update timer moves the
+  // bar with the song again.
+  fsUserBarPositionControl = false;
 }
 
 // ---------------------------------------------------------------- Song menu

@@ -204,6 +204,9 @@ class Tplay_bar : public QWidget, public editors::IOutputMeter {
   void PosDisplayBoxClicked(platform::MouseButton button, int box);
   void SongPositionKeyDown();
   void SongPositionKeyUp();
+  // The space bar's release can no longer reach the track bar (it lost the
+  // focus, or it was hidden): the user's hold on the bar ends where it is.
+  void SongPositionReleaseLost();
 
   // ---- the main window's Song menu
   void Start1Click();
@@ -254,6 +257,8 @@ class Tplay_bar : public QWidget, public editors::IOutputMeter {
   TransportLinks& links_;
   TLiveDisplay* live_ = nullptr;
   TransportState state_{*this};
+  // The space bar went down on the track bar and has not come up there.
+  bool spaceHeld_ = false;
   // Moving the bar with the mouse.
   bool dragging_ = false;
   QPoint dragStart_;

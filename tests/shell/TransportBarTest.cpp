@@ -2,6 +2,8 @@
 // Panic send and do, the position boxes and the space-bar seek, the tempo
 // window, and the go-to and loop dialogs.
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "kit/KitControls.h"
 #include "kit/KitGraph.h"
@@ -264,6 +267,57 @@ TEST_F(TransportBarTest, SpaceSeeksToTheStartOfTheBarShown) {
   EXPECT_EQ(bar->PosDisplay->BoxText(0), "8");
   EXPECT_EQ(bar->PosDisplay->BoxText(1), "1");
   EXPECT_EQ(bar->PosDisplay->BoxText(2), "0");
+}
+
+TEST_F(TransportBarTest, ASpaceReleaseThatCannotReachTheTrackBarEndsTheHold) {
+  struct Way {
+    const char* name;
+    std::function<void(shell::Tplay_bar&)> loseRelease;
+  };
+  const Way ways[] = {
+      {"focus to another control of the bar", [](shell::Tplay_bar& b) { b.BPM->setFocus(); }},
+      {"the bar's window no longer active",
+       [](shell::Tplay_bar& b) {
+         QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+         QApplication::sendEvent(b.SongPosition, &out);
+       }},
+      {"another window takes the focus",
+       [](shell::Tplay_bar& b) {
+         QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+         QApplication::sendEvent(b.SongPosition, &out);
+       }},
+      {"the bar's window hidden", [](shell::Tplay_bar& b) { b.hide(); }},
+      {"the track bar disabled", [](shell::Tplay_bar& b) { b.SongPosition->setEnabled(false); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    bar->show();
+    bar->SongPosition->setEnabled(true);
+    bar->BPM->setFocusPolicy(Qt::ClickFocus);
+    QApplication::setActiveWindow(bar.get());
+    bar->SongPosition->setFocus();
+    player.SetBarPos(2, 0, 0);
+    live->DisplayCurrentPosition();
+    inputsim::KeyPress(bar->SongPosition, Qt::Key_Space);
+    ASSERT_TRUE(engine::fsUserBarPositionControl);
+    bar->SongPosition->setValue(5);
+
+    way.loseRelease(*bar);
+    EXPECT_FALSE(engine::fsUserBarPositionControl);
+    // The bar follows the song again (and the player was not moved).
+    EXPECT_EQ(player.Snapshot().bar, 2);
+    player.SetBarPos(4, 0, 0);
+    live->DisplayCurrentPosition();
+    EXPECT_EQ(bar->SongPosition->value(), 4);
+  }
+  // The space bar held elsewhere is none of the track bar's business: losing
+  // the focus then leaves the flag alone.
+  bar->show();
+  engine::fsUserBarPositionControl = true;
+  QFocusEvent out(QEvent::FocusOut, Qt::OtherFocusReason);
+  QApplication::sendEvent(bar->SongPosition, &out);
+  EXPECT_TRUE(engine::fsUserBarPositionControl);
+  engine::fsUserBarPositionControl = false;
 }
 
 TEST_F(TransportBarTest, TempoWindowScalesTheLabelUntilTheSongsTempoChanges) {
