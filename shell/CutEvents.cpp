@@ -64,6 +64,12 @@ const platform::Bitmap& FilterGlyph() {
   return glyph;
 }
 
+// The dialogs' fixed sizes. The window manager's frame comes around them.
+constexpr int kCutWidth = 437;
+constexpr int kCutHeight = 279;
+constexpr int kFilterWidth = 506;
+constexpr int kFilterHeight = 235;
+
 QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(name);
@@ -118,22 +124,31 @@ TEvent_filter::TEvent_filter(QWidget* parent) : QDialog(parent) {
   connect(OK, &QPushButton::clicked, this, [this] { OkClick(); });
   connect(Cancel, &QPushButton::clicked, this, [this] { CancelClick(); });
 
-  auto* right = new QVBoxLayout;
-  right->addWidget(general);
-  right->addWidget(special);
-  auto* groups = new QHBoxLayout;
-  groups->addWidget(controls);
-  groups->addLayout(right);
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch();
+  // The three groups side by side, the buttons in a column at the right: a
+  // wide, low window.
+  for (QVBoxLayout* group : {controlsLayout, generalLayout, specialLayout}) {
+    group->setSpacing(0);
+    group->setContentsMargins(6, 2, 6, 2);
+  }
+  auto* middle = new QVBoxLayout;
+  middle->setSpacing(2);
+  middle->addWidget(general);
+  middle->addWidget(special);
+  auto* buttons = new QVBoxLayout;
   buttons->addWidget(OK);
   buttons->addWidget(Cancel);
   buttons->addWidget(Help);
-  auto* layout = new QVBoxLayout(this);
-  layout->addLayout(groups);
+  buttons->addStretch();
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->addWidget(controls);
+  layout->addLayout(middle);
   layout->addLayout(buttons);
 
-  KitForm1 = kit::KitPlaceFormExtension(*this, "Event_filter", {506, 235, 506, 235, 506, 235, 298, 208});
+  resize(kFilterWidth, kFilterHeight);
+  KitForm1 = kit::KitPlaceFormExtension(
+      *this, "Event_filter",
+      {kFilterWidth, kFilterHeight, kFilterWidth, kFilterHeight, kFilterWidth, kFilterHeight, 298, 208});
 }
 
 void TEvent_filter::FormShow() {
@@ -234,7 +249,9 @@ TCut_event::TCut_event(TMain& main, CutEventsLinks links, QWidget* parent)
   layout->addWidget(GroupBox1);
   layout->addLayout(buttons);
 
-  KitForm1 = kit::KitPlaceFormExtension(*this, "Cut_event", {437, 279, 437, 279, 437, 279, 333, 233});
+  resize(kCutWidth, kCutHeight);
+  KitForm1 = kit::KitPlaceFormExtension(
+      *this, "Cut_event", {kCutWidth, kCutHeight, kCutWidth, kCutHeight, kCutWidth, kCutHeight, 333, 233});
 }
 
 TCut_event::~TCut_event() {

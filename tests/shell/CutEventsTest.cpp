@@ -294,7 +294,8 @@ TEST_F(CutEventsTest, NeedsAnOpenSong) {
 }
 
 // Both dialogs carry the kit's form extension with their fixed sizes and
-// maximised places; shown, neither can be resized and everything fits.
+// maximised places; shown, each has that size, cannot be resized and
+// everything fits.
 TEST_F(CutEventsTest, BothDialogsKeepTheirSize) {
   shell::TCut_event cut(*main, links);
   shell::TEvent_filter filter;
@@ -320,6 +321,8 @@ TEST_F(CutEventsTest, BothDialogsKeepTheirSize) {
 
     c.dialog->show();
     const QSize shown = c.dialog->size();
+    // The window takes its size (the window manager's frame comes around it).
+    EXPECT_EQ(shown, QSize(c.width, c.height));
     EXPECT_EQ(c.dialog->minimumSize(), shown);
     EXPECT_EQ(c.dialog->maximumSize(), shown);
     c.dialog->resize(shown + QSize(120, 80));
