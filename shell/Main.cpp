@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -64,6 +65,8 @@ namespace {
 
 // The tool buttons: a row of push buttons on the panel above the MDI area.
 constexpr int kToolButtonPanelHeight = 30;
+// The places of the program's floating windows, in the program folder.
+constexpr const char* kPlacementFile = "Placement.ini";
 constexpr int kToolButtonTop = 3;
 constexpr int kToolButtonHeight = 24;
 
@@ -147,6 +150,9 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   panel->setFixedHeight(kToolButtonPanelHeight);
   column->addWidget(panel);
   mdi_ = new QMdiArea(central);
+  // A main window smaller than its tool windows scrolls to them.
+  mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   column->addWidget(mdi_, 1);
   setCentralWidget(central);
   KitFormFill1 = PlaceBackdrop(*this);
@@ -369,6 +375,8 @@ void TMain::CreateWindows() {
   transportLinks_.OutputReady = [this] { return OutputReady(); };
   transportLinks_.OutputLost = [this] { OutputLost(); };
   play_bar_ = new Tplay_bar(transportLinks_, this);
+  // Where the user leaves the bar, it stands at the next start.
+  play_bar_->KeepPlaceIn(ProgDir / kPlacementFile);
   live_ = std::make_unique<TLiveDisplay>(transportLinks_, *play_bar_);
   transportAdapter_ = std::make_unique<PlayBarAdapter>(*play_bar_);
   SetTransportBar(transportAdapter_.get());
@@ -1075,10 +1083,12 @@ QMdiSubWindow* TMain::MakeToolWindow(ToolWindow id) {
   return sub;
 }
 
-void TMain::OpenToolWindow(ToolWindow id, int layout, bool restore) {
+void TMain::OpenToolWindow(ToolWindow id, int layout) {
   BringBackPlayBar();
   if (QMdiSubWindow* existing = ToolSubWindow(id)) {
-    if (restore && existing->isMinimized()) existing->showNormal();
+    // A minimised window shown as it is would stay an icon: the command
+    // brings the window itself back.
+    if (existing->isMinimized()) existing->showNormal();
     existing->show();
     mdi_->setActiveSubWindow(existing);
     return;
@@ -1128,11 +1138,11 @@ void TMain::ViewTrackSheetClick() {
 }
 
 void TMain::Keyboard1Click() {
-  OpenToolWindow(ToolWindow::Keyboard, 0, true);
+  OpenToolWindow(ToolWindow::Keyboard);
 }
 
 void TMain::ArabicScale1Click() {
-  OpenToolWindow(ToolWindow::ScaleEditor, 0, true);
+  OpenToolWindow(ToolWindow::ScaleEditor);
 }
 
 void TMain::CutEvents1Click() {
@@ -1153,20 +1163,48 @@ void TMain::Preferences1Click() {
 }
 
 void TMain::TileSubWindows(bool horizontal) {
-  std::vector<QMdiSubWindow*> shown;
-  for (QMdiSubWindow* w : mdi_->subWindowList())
-    if (w->isVisible() && !w->isMinimized()) shown.push_back(w);
-  if (shown.empty()) return;
-  const QRect area = mdi_->viewport()->rect();
-  const int n = static_cast<int>(shown.size());
-  for (int i = 0; i < n; ++i) {
-    if (shown[static_cast<std::size_t>(i)]->isMaximized()) shown[static_cast<std::size_t>(i)]->showNormal();
-    // Horizontal: full-width rows one above the other; vertical: full-height columns.
-    const QRect cell = horizontal ? QRect(0, area.height() * i / n, area.width(),
-                                          area.height() * (i + 1) / n - area.height() * i / n)
-                                  : QRect(area.width() * i / n, 0,
-                                          area.width() * (i + 1) / n - area.width() * i / n, area.height());
-    shown[static_cast<std::size_t>(i)]->setGeometry(cell);
+  std::vector<QMdiSubWindow*> fixed, sizable;
+  for (QMdiSubWindow* w : mdi_->subWindowList()) {
+    if (!w->isVisible() || w->isMinimized()) continue;
+    if (w->isMaximized()) w->showNormal();
+    const QWidget* content = w->widget();
+    (!content || content->minimumSize() == content->maximumSize() ? fixed : sizable).push_back(w);
+  }
+  if (fixed.empty() && sizable.empty()) return;
+  // From the area's first place: the windows are placed as seen unscrolled.
+  for (QScrollBar* bar : {mdi_->horizontalScrollBar(), mdi_->verticalScrollBar()})
+    bar->setValue(bar->minimum());
+  const QSize area = mdi_->viewport()->size();
+  const auto length = [horizontal](QSize s) { return horizontal ? s.width() : s.height(); };
+  const auto depth = [horizontal](QSize s) { return horizontal ? s.height() : s.width(); };
+  const auto at = [horizontal](int along, int across) {
+    return horizontal ? QPoint(along, across) : QPoint(across, along);
+  };
+  // Horizontal: rows from the top, each filled from the left; a new row
+  // begins below the tallest window of the one before when the next window
+  // would pass the right edge. Vertical: columns from the left, each filled
+  // from the top. A window that cannot change its size keeps it; what does
+  // not fit is reached by scrolling.
+  int along = 0, across = 0, band = 0;  // place in the band, the band's start and depth
+  for (QMdiSubWindow* w : fixed) {
+    if (along > 0 && along + length(w->size()) > length(area)) {
+      across += band;
+      along = 0;
+      band = 0;
+    }
+    w->move(at(along, across));
+    band = std::max(band, depth(w->size()));
+    along += length(w->size());
+  }
+  across += band;
+  // Windows that can change their size: a band each, across the whole area,
+  // sharing what the others leave.
+  if (sizable.empty()) return;
+  const int share = std::max(0, depth(area) - across) / static_cast<int>(sizable.size());
+  for (QMdiSubWindow* w : sizable) {
+    const QSize wanted = horizontal ? QSize(area.width(), share) : QSize(share, area.height());
+    w->setGeometry(QRect(at(0, across), wanted.expandedTo(w->minimumSize()).boundedTo(w->maximumSize())));
+    across += depth(w->size());
   }
 }
 

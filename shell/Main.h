@@ -187,10 +187,10 @@ class TMain : public QMainWindow, private editors::ITransportState {
   // ---- Tool windows ----
   // The windows and dialogs the commands below open; see RegisterToolWindows.
   ToolWindows tools;
-  // Shows the existing tool window (restored from minimised with `restore`)
-  // or makes it; a new one gets the dial/button layout `layout` (0: none).
-  // Nothing while the window has not joined the registry.
-  void OpenToolWindow(ToolWindow id, int layout = 0, bool restore = false);
+  // Shows the existing tool window (restored when it is minimised) or makes
+  // it; a new one gets the dial/button layout `layout` (0: none). Nothing
+  // while the window has not joined the registry.
+  void OpenToolWindow(ToolWindow id, int layout = 0);
   // Runs a dialog of the registry modally.
   void RunDialog(ToolWindow id);
   // The MDI child holding a tool window, while it exists.
@@ -324,7 +324,9 @@ class TMain : public QMainWindow, private editors::ITransportState {
   QMdiSubWindow* MakeToolWindow(ToolWindow id);
   // Shows the transport bar again after Minimize All put it away.
   void BringBackPlayBar();
-  // Tiles the visible child windows in rows (horizontal) or columns.
+  // Tiles the visible child windows, each keeping its size where it cannot
+  // change it: in rows from the top (horizontal) or in columns from the left
+  // (vertical), none over another.
   void TileSubWindows(bool horizontal);
   int CurrentScreenWidth() const;
   // The width the tool buttons share: the screen's, or the window's when it is

@@ -27,6 +27,7 @@
 #include "engine/ParamMap.h"
 #include "kit/KitControls.h"
 #include "kit/KitGraph.h"
+#include "kit/KitIniCtrl.h"
 #include "kit/KitLabels.h"
 #include "midi/MidiPosition.h"
 #include "platform/MessageBox.h"
@@ -481,21 +482,32 @@ void Tplay_bar::BuildButtons() {
 
 void Tplay_bar::FormCreate() {
   // No maximise box: a borderless tool window. It takes its panel's size and
-  // stands at the bottom right of the screen.
+  // stands at its default place until the user moves it.
   resize(Panel1->size());
-  if (const QScreen* screen = this->screen()) {
-    const QRect s = screen->geometry();
-    move(s.width() - Panel1->width() - 2, s.height() - Panel1->height() - 30);
-  }
+  if (const QScreen* screen = this->screen()) move(DefaultPlace(screen->geometry().size()));
+}
+
+QPoint Tplay_bar::DefaultPlace(QSize screen) {
+  return {screen.width() - kBarWidth - 2, screen.height() - kBarHeight - 30};
+}
+
+void Tplay_bar::KeepPlaceIn(const std::filesystem::path& file) {
+  auto* store = new kit::TKitIniCtrl(this);
+  store->SetTarget(kit::TKitIniTarget::itIniFile);
+  store->SetIniPrefix(kit::TKitPathPrefix::ppFixed);
+  store->SetIniFile(file.string());
+  KitForm1 = kit::KitPlaceFormExtension(*this, "play_bar");
+  KitForm1->SetIniLink(store);
+  KitForm1->SetIniUse(kit::TKitIniUse::ioUseLink);
+  KitForm1->SetIniSaveOptions({kit::TKitFormIniSaveOption::soPos});
+  // Read once: hidden and shown again (Minimize All), the bar stays where it is.
+  KitForm1->SetOptions({kit::TKitFormOption::foAutoShow, kit::TKitFormOption::foRestoreOnce});
 }
 
 void Tplay_bar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // FormResize: the bar keeps its size and place.
+  // FormResize: the bar keeps its size; its place is the user's.
   if (size() != QSize(kBarWidth, kBarHeight)) resize(kBarWidth, kBarHeight);
-  const QScreen* screen = this->screen();
-  const bool narrow = screen && screen->geometry().width() < 1024;
-  move(narrow ? QPoint(423, 400) : QPoint(623, 560));
 }
 
 void Tplay_bar::showEvent(QShowEvent* event) {
@@ -920,6 +932,12 @@ void Tplay_bar::PlaybackTempo1Click() {
   fmPlaybackTempo = new TfmPlaybackTempo(links_, *BPM, this);
   fmPlaybackTempo->TrackBar1->setValue(links_.player ? links_.player->TempoPercent() : 100);
   fmPlaybackTempo->TrackBar1Change();
+  // Over the middle of the main window, clear of its menus.
+  fmPlaybackTempo->adjustSize();
+  const QWidget* over = parentWidget() ? parentWidget()->window() : this;
+  QRect place(QPoint(), fmPlaybackTempo->size());
+  place.moveCenter(over->frameGeometry().center());
+  fmPlaybackTempo->move(place.topLeft());
   fmPlaybackTempo->show();
 }
 

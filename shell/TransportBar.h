@@ -17,11 +17,13 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <filesystem>
 #include <memory>
 
 #include "controls/IcColBitBtn.h"
 #include "controls/LedLadder.h"
 #include "editors/live/LiveSender.h"
+#include "kit/KitFormExt.h"
 #include "midi/display/PosDisplay.h"
 #include "midi/display/TimeDisplay.h"
 #include "platform/gui/Bitmap.h"
@@ -216,6 +218,13 @@ class Tplay_bar : public QWidget, public editors::IOutputMeter {
 
   // Runs a modal dialog through the links.
   int ExecModal(QDialog& dialog);
+
+  // Where the bar stands until the user moves it, on a screen of that size:
+  // clear of every control of the tool windows at their own places.
+  static QPoint DefaultPlace(QSize screen);
+  // The bar's place is kept in `file` from one run to the next: read when
+  // the bar is first shown, written when it goes.
+  void KeepPlaceIn(const std::filesystem::path& file);
   // Releases a switch from code (its status handler runs, its click does not).
   static void Release(controls::TIcColBitBtn* button);
 
@@ -257,6 +266,8 @@ class Tplay_bar : public QWidget, public editors::IOutputMeter {
   TransportLinks& links_;
   TLiveDisplay* live_ = nullptr;
   TransportState state_{*this};
+  // Keeps the bar's place (see KeepPlaceIn).
+  kit::TKitForm* KitForm1 = nullptr;
   // The space bar went down on the track bar and has not come up there.
   bool spaceHeld_ = false;
   // Moving the bar with the mouse.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QThread>
@@ -16,8 +17,24 @@ namespace {
 // box and margins.
 constexpr int kTitleBarButtons = 120;
 
+// The window a box belongs to, and is centred on: the modal dialog that
+// runs, else the active window; a tool window that floats beside its owner
+// (the transport bar) gives its owner's window, and with no active window at
+// all (a notice from playback while another program has the focus) the
+// program's main window.
+QWidget* BoxOwner() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  QWidget* active = QApplication::activeWindow();
+  if (active && active->windowType() == Qt::Tool && active->parentWidget())
+    active = active->parentWidget()->window();
+  if (active) return active;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
+  return nullptr;
+}
+
 int showModal(const QString& text, const QString& caption, unsigned flags) {
-  QMessageBox box(QApplication::activeWindow());
+  QMessageBox box(BoxOwner());
   box.setText(text);
   box.setWindowTitle(caption.isEmpty() ? QApplication::applicationName() : caption);
   // A short message makes a narrow box whose title the window manager cuts:

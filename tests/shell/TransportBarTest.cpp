@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
 #include <algorithm>
@@ -466,8 +467,8 @@ TEST_F(TransportBarTest, PlacementAndPictures) {
   EXPECT_EQ(bar->size(), QSize(372, 83));
   EXPECT_FALSE(bar->windowFlags() & Qt::WindowStaysOnTopHint);  // above its main window only
   EXPECT_TRUE(bar->windowFlags() & Qt::FramelessWindowHint);
-  // The offscreen screen is narrower than 1024 pixels.
-  EXPECT_EQ(bar->pos(), QPoint(423, 400));
+  // At its default place on this screen (until the user moves it).
+  EXPECT_EQ(bar->pos(), shell::Tplay_bar::DefaultPlace(bar->screen()->geometry().size()));
   const struct {
     TIcColBitBtn* button;
     int picture;

@@ -15,12 +15,17 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +42,7 @@
 #include "editors/PartEditor.h"
 #include "editors/ScaleEditor.h"
 #include "editors/Vocalizer.h"
+#include "kit/KitControls.h"
 #include "platform/gui/QtMessageBox.h"
 #include "shell/Preferences.h"
 #include "shell/TransportBar.h"
@@ -189,6 +195,268 @@ TEST_F(WindowBehaviour, MinimizeAllLeavesTheMainWindowReachable) {
   EXPECT_FALSE(bar->isVisible());
   Item("ViewTrackSheet")->trigger();
   EXPECT_TRUE(bar->isVisible());
+}
+
+// Every tool window, with the menu item and the tool button that open it (no
+// button: 0).
+struct Opener {
+  ToolWindow window;
+  const char* item;
+  int button;
+};
+constexpr Opener kOpeners[] = {
+    {ToolWindow::ChannelMixer, "GlobalMixer2", 4}, {ToolWindow::DrumMixer, "ViewTrackSheet", 9},
+    {ToolWindow::PartEditor, "GmPart1", 5},        {ToolWindow::Vocalizer, "GlobalMixer1", 6},
+    {ToolWindow::Effects, "EffectsEditor1", 7},    {ToolWindow::Keyboard, "Keyboard1", 8},
+    {ToolWindow::ScaleEditor, "ArabicScale1", 10}, {ToolWindow::Remix, "DrumRemix1", 0},
+};
+
+TEST_F(WindowBehaviour, EveryOpenerBringsBackItsMinimisedWindow) {
+  main->show();
+  main->play_bar()->show();
+  for (const Opener& o : kOpeners) {
+    SCOPED_TRACE(o.item);
+    Item(o.item)->trigger();
+    QMdiSubWindow* w = main->ToolSubWindow(o.window);
+    ASSERT_NE(w, nullptr);
+    // From the menu and, where there is one, from the tool button.
+    for (const bool byButton : {false, true}) {
+      if (byButton && o.button == 0) continue;
+      Item("WindowMinimizeAll")->trigger();
+      w->showMinimized();  // Minimize All leaves some windows alone
+      ASSERT_TRUE(w->isMinimized());
+      if (byButton) {
+        main->Btn(o.button)->setVisible(true);
+        ClickCentre(main->Btn(o.button));
+      } else {
+        Item(o.item)->trigger();
+      }
+      EXPECT_FALSE(w->isMinimized()) << (byButton ? "button" : "menu");
+      EXPECT_TRUE(w->isVisible());
+      EXPECT_EQ(main->mdiArea()->activeSubWindow(), w);
+      EXPECT_TRUE(main->play_bar()->isVisible());
+    }
+  }
+}
+
+// ---- Tiling and a small main window ----------------------------------------------
+
+class Tiling : public WindowBehaviour {
+ protected:
+  // Every tool window open and shown.
+  std::vector<QMdiSubWindow*> OpenAll() {
+    std::vector<QMdiSubWindow*> all;
+    for (const Opener& o : kOpeners) {
+      Item(o.item)->trigger();
+      if (QMdiSubWindow* w = main->ToolSubWindow(o.window)) all.push_back(w);
+    }
+    return all;
+  }
+  // The windows' places in the area as if it were not scrolled.
+  QRect Unscrolled(const QMdiSubWindow* w) const {
+    const QMdiArea* area = main->mdiArea();
+    return w->geometry().translated(area->horizontalScrollBar()->value(), area->verticalScrollBar()->value());
+  }
+};
+
+TEST_F(Tiling, BothDirectionsPlaceEveryVisibleWindowWholeAndApart) {
+  main->resize(1024, 740);
+  main->show();
+  std::vector<QMdiSubWindow*> all = OpenAll();
+  ASSERT_EQ(all.size(), std::size(kOpeners));
+  // A child window that can change its size, beside the tool windows.
+  auto* sizable = main->mdiArea()->addSubWindow(new QWidget);
+  sizable->resize(200, 150);
+  sizable->show();
+  // A minimised and a hidden window are left where they are.
+  QMdiSubWindow* minimised = main->ToolSubWindow(ToolWindow::Keyboard);
+  minimised->showMinimized();
+  QMdiSubWindow* hidden = main->ToolSubWindow(ToolWindow::Remix);
+  hidden->hide();
+  const QRect hiddenPlace = hidden->geometry();
+
+  for (const bool horizontal : {true, false}) {
+    SCOPED_TRACE(horizontal ? "Tile Horizontal" : "Tile Vertical");
+    // Stacked as a user leaves them, all at one place.
+    std::map<QMdiSubWindow*, QSize> sizes;
+    for (QMdiSubWindow* w : all) {
+      if (w == minimised || w == hidden) continue;
+      w->move(30, 30);
+      sizes[w] = w->size();
+    }
+    Item(horizontal ? "WindowTileHorizontal" : "WindowTileVertical")->trigger();
+
+    const int room =
+        horizontal ? main->mdiArea()->viewport()->width() : main->mdiArea()->viewport()->height();
+    std::vector<QRect> placed;
+    for (auto& [w, size] : sizes) {
+      const QRect r = Unscrolled(w);
+      EXPECT_GE(r.left(), 0) << w->windowTitle().toStdString();
+      EXPECT_GE(r.top(), 0) << w->windowTitle().toStdString();
+      // A tool window keeps its size; the other one is stretched across.
+      if (w->widget()->minimumSize() == w->widget()->maximumSize())
+        EXPECT_EQ(r.size(), size) << w->windowTitle().toStdString();
+      else
+        EXPECT_EQ(horizontal ? r.width() : r.height(), room);
+      for (const QRect& other : placed) EXPECT_FALSE(r.intersects(other)) << w->windowTitle().toStdString();
+      placed.push_back(r);
+    }
+    // Rows from the left (horizontal) or columns from the top (vertical):
+    // every window begins a band at the area's edge or follows another one
+    // in its band.
+    for (const QRect& r : placed) {
+      const int along = horizontal ? r.left() : r.top();
+      bool follows = along == 0;
+      for (const QRect& other : placed)
+        follows = follows || (horizontal ? other.right() + 1 == r.left() && other.top() == r.top()
+                                         : other.bottom() + 1 == r.top() && other.left() == r.left());
+      EXPECT_TRUE(follows) << r.x() << "," << r.y();
+    }
+    EXPECT_TRUE(minimised->isMinimized());
+    EXPECT_FALSE(hidden->isVisible());
+    EXPECT_EQ(hidden->geometry(), hiddenPlace);
+  }
+}
+
+TEST_F(Tiling, ASmallMainWindowScrollsToEveryToolWindow) {
+  main->resize(640, 420);
+  main->show();
+  std::vector<QMdiSubWindow*> all = OpenAll();
+  QMdiArea* area = main->mdiArea();
+  QScrollBar* h = area->horizontalScrollBar();
+  QScrollBar* v = area->verticalScrollBar();
+  for (const bool tiled : {false, true}) {
+    SCOPED_TRACE(tiled ? "tiled" : "as opened");
+    if (tiled) Item("WindowTileVertical")->trigger();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(h->isVisible());
+    ASSERT_TRUE(v->isVisible());
+    // Every window can be brought whole into view, corner by corner.
+    for (QMdiSubWindow* w : all) {
+      const QRect r = Unscrolled(w);
+      h->setValue(h->minimum());
+      v->setValue(v->minimum());
+      EXPECT_GE(w->geometry().left(), 0) << w->windowTitle().toStdString();
+      EXPECT_GE(w->geometry().top(), 0) << w->windowTitle().toStdString();
+      h->setValue(h->maximum());
+      v->setValue(v->maximum());
+      EXPECT_LE(w->geometry().right(), area->viewport()->width()) << w->windowTitle().toStdString();
+      EXPECT_LE(w->geometry().bottom(), area->viewport()->height()) << w->windowTitle().toStdString();
+      EXPECT_EQ(Unscrolled(w), r);
+    }
+  }
+}
+
+// ---- The transport bar's place ---------------------------------------------------
+
+// The places of the controls of every tool window at its own place, in the
+// main window's coordinates, with each window's title bar (its boxes).
+std::vector<std::pair<std::string, QRect>> ToolWindowControls(shell::TMain& main) {
+  std::vector<std::pair<std::string, QRect>> out;
+  for (QMdiSubWindow* sub : main.mdiArea()->subWindowList()) {
+    if (!sub->isVisible() || sub->isMinimized() || !sub->widget()) continue;
+    const QPoint subAt = sub->mapTo(&main, QPoint(0, 0));
+    const QPoint contentAt = sub->widget()->mapTo(&main, QPoint(0, 0));
+    out.emplace_back(sub->windowTitle().toStdString() + " title bar",
+                     QRect(subAt, QPoint(subAt.x() + sub->width() - 1, contentAt.y() - 1)));
+    for (QWidget* w : sub->widget()->findChildren<QWidget*>()) {
+      if (!w->isVisible()) continue;
+      bool leaf = true;
+      for (const QObject* c : w->children())
+        if (c->isWidgetType() && static_cast<const QWidget*>(c)->isVisible()) leaf = false;
+      if (!leaf && !qobject_cast<QLabel*>(w)) continue;
+      out.emplace_back(sub->windowTitle().toStdString() + " " + w->objectName().toStdString() + " " +
+                           w->metaObject()->className(),
+                       QRect(w->mapTo(&main, QPoint(0, 0)), w->size()));
+    }
+  }
+  return out;
+}
+
+// The tool windows that stand at places of their own (the channel mixer and
+// the part editor of the start, the drum mixer and the keyboard window): the
+// transport bar's default place covers none of their controls, on the
+// default screen and on larger ones, and lies on the screen.
+TEST_F(Tiling, TheTransportBarsDefaultPlaceCoversNoControlOfThePlacedToolWindows) {
+  for (const QSize screen : {QSize(1024, 768), QSize(1280, 1024), QSize(1600, 1000)}) {
+    SCOPED_TRACE(screen.width());
+    // The main window fills the screen.
+    main->setGeometry(QRect(QPoint(0, 0), screen));
+    main->show();
+    for (const char* item : {"GlobalMixer2", "GmPart1", "ViewTrackSheet", "Keyboard1"}) Item(item)->trigger();
+    const QRect bar(shell::Tplay_bar::DefaultPlace(screen), main->play_bar()->size());
+    EXPECT_TRUE(QRect(QPoint(0, 0), screen).contains(bar));
+    const auto controls = ToolWindowControls(*main);
+    EXPECT_GT(controls.size(), 100u);
+    for (const auto& [name, place] : controls) EXPECT_FALSE(bar.intersects(place)) << name;
+  }
+  // Made on this screen, the bar stands at its default place.
+  shell::Tplay_bar* bar = main->play_bar();
+  EXPECT_EQ(bar->pos(), shell::Tplay_bar::DefaultPlace(bar->screen()->geometry().size()));
+  // Shown, resized or hidden and shown again, it stays there.
+  bar->show();
+  bar->resize(500, 200);
+  bar->hide();
+  bar->show();
+  EXPECT_EQ(bar->pos(), shell::Tplay_bar::DefaultPlace(bar->screen()->geometry().size()));
+  EXPECT_EQ(bar->size(), QSize(372, 83));
+}
+
+// Where the user leaves the transport bar, it stands at the next start of
+// the program; a stored place off the screen is brought back onto it, and a
+// damaged or missing one gives the default place.
+TEST_F(WindowBehaviour, TheTransportBarKeepsTheUsersPlaceFromOneRunToTheNext) {
+  const auto nextRun = [this] {
+    main.reset();
+    main = std::make_unique<shell::TMain>();
+    main->FormCreate_Procedure();
+    main->ScreenWidth = [] { return 1024; };
+    main->CreateWindows();
+    main->show();
+    main->play_bar()->show();
+    return main->play_bar();
+  };
+  shell::Tplay_bar* bar = main->play_bar();
+  main->show();
+  bar->show();
+  const QPoint start = bar->pos();
+  const QSize screen = bar->screen()->geometry().size();
+  EXPECT_EQ(start, shell::Tplay_bar::DefaultPlace(screen));
+  // Dragged by its panel, 200 to the left and 150 up.
+  const QPoint grip(12, 12);
+  inputsim::Press(bar->Panel1, grip);
+  inputsim::Move(bar->Panel1, grip + QPoint(-200, -150), Qt::LeftButton);
+  inputsim::Release(bar->Panel1, grip + QPoint(-200, -150));
+  ASSERT_EQ(bar->pos(), start + QPoint(-200, -150));
+  // Put away and back (Minimize All) it stays.
+  Item("WindowMinimizeAll")->trigger();
+  Item("GlobalMixer2")->trigger();
+  ASSERT_TRUE(bar->isVisible());
+  EXPECT_EQ(bar->pos(), start + QPoint(-200, -150));
+
+  bar = nextRun();
+  EXPECT_EQ(bar->pos(), start + QPoint(-200, -150));
+
+  const fs::path file = dir / "Placement.ini";
+  ASSERT_TRUE(fs::exists(file));
+  struct Stored {
+    const char* name;
+    std::string line;
+    QPoint expected;
+  };
+  const Stored cases[] = {
+      {"off the screen's bottom right", "play_bar=200,0,1,5000,4000,5372,4083",
+       QPoint(screen.width() - 372, screen.height() - 83)},
+      {"damaged", "play_bar=200,0,one,10,10,382,93", shell::Tplay_bar::DefaultPlace(screen)},
+      {"none", "", shell::Tplay_bar::DefaultPlace(screen)},
+  };
+  for (const Stored& c : cases) {
+    SCOPED_TRACE(c.name);
+    main.reset();  // the bar writes its place as it goes: replaced below
+    testsupport::WriteText(file, "[Common]\n" + c.line + "\n");
+    bar = nextRun();
+    EXPECT_EQ(bar->pos(), c.expected);
+  }
 }
 
 // ---- Item 3: Solo and Mute in both looks ---------------------------------------------
@@ -351,6 +619,63 @@ TEST_F(WindowBehaviour, MessageBoxShowsALongMessageWhole) {
   platform::SetMessageBoxHandler(previous);
   ASSERT_TRUE(shown);
   EXPECT_TRUE(whole);
+}
+
+// The message that the device was lost during playback stands over the
+// middle of the main window, whichever window is active when it comes.
+TEST_F(WindowBehaviour, DeviceLostMessageIsCentredOnTheMainWindow) {
+  main->setGeometry(40, 60, 900, 640);
+  main->show();
+  main->play_bar()->show();
+  ASSERT_TRUE(OpenThroughMenu(MakeSong("song.mid", TwoPartSong())));
+  const platform::MessageBoxHandler previous = platform::SetMessageBoxHandler({});
+  platform::InstallQtMessageBoxHandler();
+  struct Case {
+    const char* name;
+    QWidget* active;
+  };
+  for (const Case& c :
+       {Case{"no window of the program active", nullptr}, Case{"the transport bar active", main->play_bar()},
+        Case{"the main window active", main.get()}}) {
+    SCOPED_TRACE(c.name);
+    main->ReloadWorkingCopy();
+    QApplication::setActiveWindow(c.active);
+    QString text;
+    QWidget* owner = nullptr;
+    QPoint centre;
+    QTimer::singleShot(0, [&] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        text = box->findChild<QLabel*>("qt_msgbox_label") ? box->findChild<QLabel*>("qt_msgbox_label")->text()
+                                                          : "";
+        owner = box->parentWidget() ? box->parentWidget()->window() : nullptr;
+        centre = box->frameGeometry().center();
+        box->close();
+      }
+    });
+    main->OutputLost();
+    EXPECT_EQ(text.toStdString(), "Error. Midi Device not found.");
+    EXPECT_EQ(owner, main.get());
+    EXPECT_LE((centre - main->frameGeometry().center()).manhattanLength(), 4);
+  }
+  platform::SetMessageBoxHandler(previous);
+}
+
+// Song > Playback Tempo opens over the middle of the main window, not over
+// its menus.
+TEST_F(WindowBehaviour, PlaybackTempoOpensClearOfTheMenus) {
+  for (const QRect place : {QRect(0, 0, 1000, 700), QRect(120, 80, 800, 560)}) {
+    main->setGeometry(place);
+    main->show();
+    Item("PlaybackTempo1")->trigger();
+    QWidget* tempo = main->play_bar()->fmPlaybackTempo;
+    ASSERT_NE(tempo, nullptr);
+    ASSERT_TRUE(tempo->isVisible());
+    const QRect menus(main->menuBar()->mapToGlobal(QPoint(0, 0)), main->menuBar()->size());
+    EXPECT_FALSE(tempo->frameGeometry().intersects(menus));
+    EXPECT_LE((tempo->frameGeometry().center() - main->frameGeometry().center()).manhattanLength(), 4);
+    Item("PlaybackTempo1")->trigger();  // closes it
+    FlushDeletes();
+  }
 }
 
 TEST_F(WindowBehaviour, ToolButtonsStayOnANarrowerWindow) {
