@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -28,6 +29,7 @@
 #include "editors/GlobalMixer.h"
 #include "engine/GlobalVar.h"
 #include "kit/KitSingleEdit.h"
+#include "kit/KitSys.h"
 #include "platform/FileDialog.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
@@ -609,6 +611,43 @@ TEST_F(PreferencesTest, FolderControlsWriteTheSettingsAtOnce) {
   dialog.FileSavePath().DoOnBrowseClick();
   EXPECT_EQ(engine::MIDIFILE_SAVE_PATH, fs::path("/chosen"));
   EXPECT_EQ(dialog.FileSavePath().Caret().BlinkRate(), 530);
+}
+
+// The folder field's own dialog, with the field's options: it opens on the
+// folder in the field with that folder in its status and "Choose" waiting;
+// going up a folder enables "Choose", which takes the folder gone to.
+TEST_F(PreferencesTest, TheSaveFolderDialogChoosesTheFolderGoneUpTo) {
+  const platform::FileDialogHandler previous = platform::SetFileDialogHandler(
+      [](const platform::FileDialogRequest& r) { return r.show ? r.show(r.parent) : std::nullopt; });
+  const fs::path songs = dir / "songs";
+  fs::create_directories(songs / "out");
+  shell::TPreference dialog;
+  dialog.FileSavePath().SetPath(QString::fromStdString((songs / "out").string()));
+  bool waited = false, enabled = false;
+  QString status;
+  dialog.FileSavePath().OnExecute = [&](kit::TKitBrowseEdit&, kit::TKitBrowseDlg& d) {
+    d.OnInit = [&](kit::TKitBrowseDlg& dd) {
+      kit::TKitFolderDialog* w = dd.Handle();
+      QApplication::setActiveWindow(w);
+      status = w->Status->text();
+      waited = !w->OkButton()->isEnabled();
+      auto* up = w->findChild<QToolButton*>("toParentButton");
+      if (up) up->click();
+      QCoreApplication::processEvents();
+      enabled = w->OkButton()->isEnabled();
+      if (enabled)
+        w->OkButton()->click();
+      else
+        w->reject();
+    };
+  };
+  dialog.FileSavePath().DoOnBrowseClick();
+  platform::SetFileDialogHandler(previous);
+  EXPECT_EQ(status.toStdString(), kit::KitShrunkFileName((songs / "out").string(), 40));
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(enabled);
+  // The field showed "out" selected in "songs"; up goes to the folder above.
+  EXPECT_EQ(engine::MIDIFILE_SAVE_PATH, dir.path());
 }
 
 TEST_F(PreferencesTest, ReadingTheFolderSectionTicksTheCheckBox) {
