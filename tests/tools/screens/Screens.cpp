@@ -24,6 +24,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
@@ -148,24 +149,38 @@ class Screens {
     return [this]() -> QWidget* { return main_.mdiArea()->activeSubWindow(); };
   }
 
+  // The whole screen, under `name`.
+  void TakeScreen(const std::string& name) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    Save(screen->grabWindow(0), name, screen->geometry(), "screen", "");
+  }
+  // Modal windows brought up from here on are also taken with the whole
+  // screen around them (name_screen), to show where they stand.
+  void WholeScreenToo(bool on) { wholeScreen_ = on; }
+
   void Take(QWidget& w, const std::string& name) {
+    const QRect r = Framed(w) ? w.frameGeometry() : QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
+    QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
+    Save(screen->grabWindow(0, r.x(), r.y(), r.width(), r.height()), name, r, w.metaObject()->className(),
+         w.windowTitle().toStdString());
+  }
+
+ private:
+  void Save(const QPixmap& shot, const std::string& name, const QRect& r, const char* kind,
+            const std::string& title) {
     std::string file = name;
     for (int n = 2; taken_.count(file); ++n) file = name + "_" + std::to_string(n);
     taken_[file] = true;
-    const QRect r = Framed(w) ? w.frameGeometry() : QRect(w.mapToGlobal(QPoint(0, 0)), w.size());
-    QScreen* screen = w.screen() ? w.screen() : QGuiApplication::primaryScreen();
-    const QPixmap shot = screen->grabWindow(0, r.x(), r.y(), r.width(), r.height());
     const fs::path path = out_ / (file + ".png");
     if (shot.save(QString::fromStdString(path.string()))) {
       ++written_;
-      std::printf("%s (%dx%d) %s \"%s\"\n", path.c_str(), r.width(), r.height(), w.metaObject()->className(),
-                  w.windowTitle().toStdString().c_str());
+      std::printf("%s (%dx%d at %d,%d) %s \"%s\"\n", path.c_str(), r.width(), r.height(), r.x(), r.y(), kind,
+                  title.c_str());
     } else {
       std::fprintf(stderr, "screens: cannot write %s\n", path.c_str());
     }
   }
 
- private:
   void CatchModal() {
     // A dialog just closed may still be the active modal widget for a moment.
     QWidget* modal = QApplication::activeModalWidget();
@@ -176,6 +191,7 @@ class Screens {
     Settle(guard);
     if (guard) {
       Take(*guard, step_);
+      if (wholeScreen_) TakeScreen(step_ + "_screen");
       if (auto* dialog = qobject_cast<QDialog*>(guard.data()))
         dialog->reject();
       else
@@ -191,6 +207,7 @@ class Screens {
   std::string step_ = "start";
   std::map<std::string, bool> taken_;
   int written_ = 0;
+  bool wholeScreen_ = false;
 };
 
 // The child of `window` named `name` (the first of its kind without a name).
@@ -224,6 +241,13 @@ void DoubleClick(QWidget* w) {
 // Every window and dialog, in the order a user meets them.
 void Tour(Screens& s, shell::TMain& main, const fs::path& song) {
   Wait(1500);  // the first showing: part editor and channel mixer
+  // The transport bar at its own place beside the windows that have places
+  // of their own.
+  s.Step("start_placed_windows", [&] {
+    for (const char* item : {"ViewTrackSheet", "Keyboard1", "GmPart1"})
+      if (QAction* a = s.Item(item)) a->trigger();
+  });
+  s.TakeScreen("start_screen");
   // The transport bar to the screen's bottom right corner, as a user would
   // move it, so that it covers none of the windows taken.
   if (shell::Tplay_bar* bar = main.play_bar()) {
@@ -231,7 +255,11 @@ void Tour(Screens& s, shell::TMain& main, const fs::path& song) {
     bar->move(screen.right() - bar->frameGeometry().width() - 8,
               screen.bottom() - bar->frameGeometry().height() - 8);
   }
+  // The message that the song cannot play without a device, with the
+  // screen around it.
+  s.WholeScreenToo(true);
   s.Step("open_song", [&] { main.Apri_Midifile(song); });
+  s.WholeScreenToo(false);
   s.Step(
       "main_window", [] {}, [&]() -> QWidget* { return &main; });
   s.Step(
@@ -315,6 +343,7 @@ void Tour(Screens& s, shell::TMain& main, const fs::path& song) {
   });
   s.Step("playback_tempo", s.Trigger("PlaybackTempo1"),
          [&]() -> QWidget* { return main.play_bar() ? main.play_bar()->fmPlaybackTempo.data() : nullptr; });
+  s.TakeScreen("playback_tempo_screen");
   s.Step("playback_tempo_closed", s.Trigger("PlaybackTempo1"));
 
   // The transport bar's dialog buttons.
@@ -322,6 +351,45 @@ void Tour(Screens& s, shell::TMain& main, const fs::path& song) {
     s.Step("loop", [bar] { ClickCentre(bar->Riloop); });
     s.Step("go_to_position_button", [bar] { ClickCentre(bar->GotoPos); });
   }
+
+  // The Window menu: every tool window open, tiled both ways; minimised all
+  // and brought back by the Mixer tool button; then a small main window,
+  // scrolled to its far corner.
+  for (const char* item : {"GlobalMixer2", "ViewTrackSheet", "GmPart1", "GlobalMixer1", "EffectsEditor1",
+                           "Keyboard1", "DrumRemix1"})
+    if (QAction* a = s.Item(item)) a->trigger();
+  s.Step("tile_horizontal", s.Trigger("WindowTileHorizontal"), [&]() -> QWidget* { return &main; });
+  s.Step(
+      "tile_horizontal_scrolled",
+      [&] {
+        for (QScrollBar* b : {main.mdiArea()->horizontalScrollBar(), main.mdiArea()->verticalScrollBar()})
+          b->setValue(b->maximum());
+      },
+      [&]() -> QWidget* { return &main; });
+  s.Step("tile_vertical", s.Trigger("WindowTileVertical"), [&]() -> QWidget* { return &main; });
+  s.Step("minimize_all", s.Trigger("WindowMinimizeAll"), [&]() -> QWidget* { return &main; });
+  s.Step(
+      "minimize_all_then_mixer_button", [&] { ClickCentre(main.Btn(4)); },
+      [&]() -> QWidget* { return &main; });
+  s.Step(
+      "small_main_window",
+      [&] {
+        main.showNormal();
+        Wait(kSettleMs);
+        main.resize(640, 420);
+        Wait(kSettleMs);
+        s.Trigger("GmPart1")();
+      },
+      [&]() -> QWidget* { return &main; });
+  s.TakeScreen("small_main_window_screen");
+  s.Step(
+      "small_main_window_scrolled",
+      [&] {
+        for (QScrollBar* b : {main.mdiArea()->horizontalScrollBar(), main.mdiArea()->verticalScrollBar()})
+          b->setValue(b->maximum());
+      },
+      [&]() -> QWidget* { return &main; });
+  main.showMaximized();
 
   // File > Exit with the song changed: the question (answered Cancel).
   s.Step("exit", s.Trigger("FileExit"));
