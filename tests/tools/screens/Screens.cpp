@@ -358,19 +358,17 @@ void Tour(Screens& s, shell::TMain& main, const fs::path& song) {
   for (const char* item : {"GlobalMixer2", "ViewTrackSheet", "GmPart1", "GlobalMixer1", "EffectsEditor1",
                            "Keyboard1", "DrumRemix1"})
     if (QAction* a = s.Item(item)) a->trigger();
-  s.Step("tile_horizontal", s.Trigger("WindowTileHorizontal"), [&]() -> QWidget* { return &main; });
+  const auto mainWindow = [&]() -> QWidget* { return &main; };
+  const auto scrollToFarCorner = [&] {
+    for (QScrollBar* b : {main.mdiArea()->horizontalScrollBar(), main.mdiArea()->verticalScrollBar()})
+      b->setValue(b->maximum());
+  };
+  s.Step("tile_horizontal", s.Trigger("WindowTileHorizontal"), mainWindow);
+  s.Step("tile_horizontal_scrolled", scrollToFarCorner, mainWindow);
+  s.Step("tile_vertical", s.Trigger("WindowTileVertical"), mainWindow);
+  s.Step("minimize_all", s.Trigger("WindowMinimizeAll"), mainWindow);
   s.Step(
-      "tile_horizontal_scrolled",
-      [&] {
-        for (QScrollBar* b : {main.mdiArea()->horizontalScrollBar(), main.mdiArea()->verticalScrollBar()})
-          b->setValue(b->maximum());
-      },
-      [&]() -> QWidget* { return &main; });
-  s.Step("tile_vertical", s.Trigger("WindowTileVertical"), [&]() -> QWidget* { return &main; });
-  s.Step("minimize_all", s.Trigger("WindowMinimizeAll"), [&]() -> QWidget* { return &main; });
-  s.Step(
-      "minimize_all_then_mixer_button", [&] { ClickCentre(main.Btn(4)); },
-      [&]() -> QWidget* { return &main; });
+      "minimize_all_then_mixer_button", [&] { ClickCentre(main.Btn(4)); }, mainWindow);
   s.Step(
       "small_main_window",
       [&] {
@@ -380,15 +378,9 @@ void Tour(Screens& s, shell::TMain& main, const fs::path& song) {
         Wait(kSettleMs);
         s.Trigger("GmPart1")();
       },
-      [&]() -> QWidget* { return &main; });
+      mainWindow);
   s.TakeScreen("small_main_window_screen");
-  s.Step(
-      "small_main_window_scrolled",
-      [&] {
-        for (QScrollBar* b : {main.mdiArea()->horizontalScrollBar(), main.mdiArea()->verticalScrollBar()})
-          b->setValue(b->maximum());
-      },
-      [&]() -> QWidget* { return &main; });
+  s.Step("small_main_window_scrolled", scrollToFarCorner, mainWindow);
   main.showMaximized();
 
   // File > Exit with the song changed: the question (answered Cancel).
