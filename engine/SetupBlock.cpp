@@ -527,11 +527,8 @@ class ChannelLimits {
     for (const auto& [key, tick] : layout.written)
       if (const auto at = IndexOf(key)) limits_[*at] = tick;
     // The poly switch belongs to the part's mode, which the mono pair sets.
-    // A reset-all of value 0 on the block's ticks would undo the block.
-    for (std::size_t channel = 0; channel < 16; ++channel) {
+    for (std::size_t channel = 0; channel < 16; ++channel)
       limits_[channel * 257 + cc::Poly] = limits_[channel * 257 + cc::Mono];
-      limits_[channel * 257 + cc::ResetAll] = layout.end;
-    }
   }
   // For a controller or program change key: whether a message at `time` leaves.
   std::optional<bool> Leaves(const SetupKey& key, Tick time) const {
@@ -599,8 +596,12 @@ struct SupersededFilter::State {
       }
     }
     if (!key) return false;
-    // A reset-all of another value than 0 is the song's own.
-    if (controller && e.get_value() == cc::ResetAll && e.get_speed() != 0) return false;
+    if (controller && e.get_value() == cc::ResetAll) {
+      // A reset-all of value 0 on the block's ticks would undo the block's
+      // values: it leaves. After the block it is the song's own move, as is
+      // a reset-all of another value.
+      return e.get_speed() == 0 && e.get_time() <= layout.end;
+    }
     bool leaves = false;
     if (const std::optional<bool> verdict = limits.Leaves(*key, e.get_time()))
       leaves = *verdict;
