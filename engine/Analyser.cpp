@@ -1,9 +1,14 @@
 #include "engine/Analyser.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
+#include <set>
 #include <utility>
+#include <vector>
 
 #include "engine/ParamMap.h"
+#include "engine/SetupBlock.h"
 
 namespace engine {
 
@@ -17,19 +22,31 @@ bool Absent(Field f, int index = 0) {
   return GetField(f, index) == kAbsent;
 }
 
-// What the reader has taken of a part's switches and routed levels in the
-// song being read: the first wah and portamento switch of a part set its
-// switches, the first routing message queues the levels of the effects it
-// routes, which the part's next chorus-send controllers carry.
+// What the reader has taken of a part's routing and part mode in the song
+// being read: the first routing message queues the levels of the effects it
+// routes, which the part's next chorus-send controllers carry; a part-mode
+// message sets the part's mode for good, whatever bank the part is on.
 struct PartReadState {
-  bool wahSeen = false;
-  bool portamentoSeen = false;
   bool routingSeen = false;
+  bool partModeSet = false;
   std::array<Field, 3> levels{};  // routed levels still to come, in order
   std::size_t levelCount = 0;
   std::size_t nextLevel = 0;
 };
 OneBased<PartReadState, kParts> readState;
+
+// A message of the song being read whose reading waits for its set-up
+// region: a modulation, wah, portamento, mode or reset-all controller, or
+// the data entry of a drum note (its field and note).
+struct RegionRead {
+  Tick tick;
+  int part;
+  Byte controller;
+  Byte value;
+  Field field = Field::None;
+  int note = 0;
+};
+std::vector<RegionRead> regionReads;
 
 // A switch controller is on from 64 up.
 bool SwitchOn(std::uint8_t value) {
@@ -116,6 +133,7 @@ bool StoreParam(const ParsedSysEx& m) {
       TParte& p = Parte[m.part];
       p.DrumPart = (m.d[1] == 1);
       p.LiveDrum = p.VocalizerPart = p.Preset = false;
+      readState[m.part].partModeSet = true;
       break;
     }
     case Form::HarmonizerPart:
@@ -134,6 +152,22 @@ bool StoreParam(const ParsedSysEx& m) {
       break;
   }
   return true;
+}
+
+// SeFMPch as the reader runs it: the part mode a part-mode message gave the
+// part stays as written, whatever bank the part is on.
+void ReadVoiceFlags(int Part) {
+  TParte& p = Parte[Part];
+  if (!readState[Part].partModeSet) {
+    SeFMPch(Part);
+    return;
+  }
+  const TParte before = p;
+  SeFMPch(Part);
+  p.DrumPart = before.DrumPart;
+  p.LiveDrum = before.LiveDrum;
+  p.VocalizerPart = before.VocalizerPart;
+  p.Preset = before.Preset;
 }
 
 }  // namespace
@@ -165,18 +199,26 @@ bool Analisi_SysEx(std::string_view sMIDI, int Track) {
   return !absorbed;
 }
 
-bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value) {
-  TParte& p = Parte[Part];
+bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value, Tick tick) {
   TNRPN& latch = NRPNParte[Part];
+  // Opening a song, what waits for its set-up region is noted; cutting, the
+  // working copy holds no set-up: these are all the song's own.
+  const auto waitForRegion = [&](Field field = Field::None, int note = 0) {
+    if (!CutEventOn) regionReads.push_back({tick, Part, controller, value, field, note});
+  };
   switch (controller) {
     case cc::DataEntry: {
       latch.DATA = value;
       const auto target = FindNrpn(latch.NRPNH, latch.NRPNL);
-      const bool wasAbsent = target && Absent(target->field, TargetIndex(*target, Part));
-      Setta_parametro_NRPN(Part);
-      // A data entry the model does not store (an RPN, an unknown NRPN, a
-      // drum note) stays in the song.
+      // A data entry the model does not store (an RPN, an unknown NRPN) stays
+      // in the song.
       if (!target) return true;
+      if (ScopeOf(target->field) == FieldScope::DrumNote) {
+        waitForRegion(target->field, target->index);
+        return true;
+      }
+      const bool wasAbsent = Absent(target->field, TargetIndex(*target, Part));
+      Setta_parametro_NRPN(Part);
       if (target->read == ReadRule::StoresNeverStays) return false;
       return !wasAbsent;
     }
@@ -192,17 +234,15 @@ bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value) {
       latch.NRPNH = kNoNrpn.NRPNH;
       latch.NRPNL = kNoNrpn.NRPNL;
       return true;
+    case cc::Modulation:
     case cc::Portamento:
-      if (value == 127 && p.Mono) {
-        p.Legato = true;
-        p.Mono = false;
-      } else {
-        p.Legato = false;
-        if (!std::exchange(readState[Part].portamentoSeen, true)) p.PortOnoff = SwitchOn(value);
-      }
-      return false;
     case cc::Wah:
-      if (!std::exchange(readState[Part].wahSeen, true)) p.WhaBtn_status = SwitchOn(value);
+    case cc::Mono:
+    case cc::Poly:
+      waitForRegion();
+      return true;
+    case cc::ResetAll:
+      if (value == 0) waitForRegion();
       return true;
     case cc::Chorus: {
       // After a routing message, the part's chorus sends carry the levels
@@ -214,26 +254,13 @@ bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value) {
       }
       break;
     }
-    case cc::Mono:
-      if (value == 0) p.Mono = true;
-      p.Legato = false;
-      return false;
-    case cc::Poly:
-      // Poly mode is the other side of the part's mono and legato mode,
-      // which the set-up block carries: like the mono messages it leaves
-      // the song (kept, it would undo the mode the block sets).
-      if (value == 0) p.Mono = false;
-      p.Legato = false;
-      return false;
-    case cc::ResetAll:
-      return value != 0;
     default:
       break;
   }
   if (const auto field = FirstControllerField(controller)) {
     const bool wasAbsent = Absent(*field, Part);
     if (wasAbsent) SetField(*field, Part, value);
-    if (controller == cc::Bank) SeFMPch(Part);
+    if (controller == cc::Bank) ReadVoiceFlags(Part);
     return !wasAbsent;
   }
   return true;
@@ -242,7 +269,7 @@ bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value) {
 bool Analisi_ProgramChange(int Part, std::uint8_t program) {
   const bool wasAbsent = Absent(Field::ProgCh, Part);
   if (wasAbsent) Parte[Part].ProgCh = program;
-  SeFMPch(Part);
+  ReadVoiceFlags(Part);
   return !wasAbsent;
 }
 
@@ -290,6 +317,154 @@ void ClearNrpnLatch() {
 void StartSongRead() {
   ClearNrpnLatch();
   readState.fill(PartReadState{});
+  regionReads.clear();
+}
+
+namespace {
+
+// The ticks of the block the edited set-up gives, for the parameters it writes.
+SetupTicks BlockTicks() {
+  const int counter = STEP_COUNTER;
+  TSetupBlock block;
+  BuildSetupBlock(block);
+  STEP_COUNTER = counter;
+  return LayoutOf(block).written;
+}
+
+// The tick of the block's message for a controller of a part, or nothing.
+std::optional<Tick> ControllerTick(const SetupTicks& ticks, int part, Byte controller) {
+  const auto it =
+      ticks.find(SetupKey{SetupKey::Kind::Controller, static_cast<std::uint8_t>(part - 1), controller, 0});
+  if (it == ticks.end()) return std::nullopt;
+  return it->second;
+}
+
+// What a part's messages in a region leave it with: the last value of
+// `controller` up to `limit` (for modulation and portamento, a reset-all of
+// value 0 counts as value 0), or nothing when none stands there.
+std::optional<Byte> LastInRegion(int part, Byte controller, std::optional<Tick> limit) {
+  if (!limit) return std::nullopt;
+  std::optional<Byte> value;
+  for (const RegionRead& r : regionReads) {
+    if (r.part != part || r.tick > *limit) continue;
+    if (r.controller == controller)
+      value = r.value;
+    else if (r.controller == cc::ResetAll && (controller == cc::Modulation || controller == cc::Portamento))
+      value = Byte{0};
+  }
+  return value;
+}
+
+// What the set-up region reads into the model.
+struct RegionValues {
+  struct Part {
+    std::optional<Byte> modulation, wah, portamento;
+    bool mono = false, legato = false;
+  };
+  OneBased<Part, kParts> parts{};
+  std::set<int> notes;  // the drum notes read as edited
+  struct NoteValue {
+    Field field;
+    int note;
+    Byte value;
+  };
+  std::vector<NoteValue> noteValues;  // in song order
+};
+
+// The mode of each present part from its mode and portamento switches up to
+// the tick of its block's mono pair, which stands where it stands whatever the
+// mode (the block's basic messages and routing come first).
+void ReadModes(RegionValues& values) {
+  for (int part = 1; part <= kParts; ++part) {
+    Parte[part].Mono = Present_Channel[part] != 0;
+    Parte[part].Legato = false;
+  }
+  const SetupTicks ticks = BlockTicks();
+  for (int part = 1; part <= kParts; ++part) {
+    RegionValues::Part& v = values.parts[part];
+    bool mono = false;
+    if (const auto pair = ControllerTick(ticks, part, cc::Mono)) {
+      for (const RegionRead& r : regionReads) {
+        if (r.part != part || r.tick > *pair) continue;
+        if (r.controller == cc::Mono && r.value == 0) mono = true;
+        if (r.controller == cc::Poly) mono = false;
+      }
+      if (mono) v.legato = SwitchOn(LastInRegion(part, cc::Portamento, pair).value_or(0));
+    }
+    v.mono = mono && !v.legato;
+    Parte[part].Mono = v.mono;
+    Parte[part].Legato = v.legato;
+  }
+}
+
+// The drum notes whose data entries stand in their set-up region on a drum
+// part's channel, and their values. A note's messages go in the block one
+// after the other, the notes in order, so a note's region depends on the
+// notes below it read as edited: starting from every note the song sets, a
+// note whose messages all stand past its region is left out until none is.
+void ReadDrumNotes(RegionValues& values) {
+  std::set<int> notes;
+  for (const RegionRead& r : regionReads)
+    if (r.field != Field::None && Present_Channel[r.part] != 0 && Parte[r.part].DrumPart)
+      notes.insert(r.note);
+  const auto inRegion = [](const SetupTicks& ticks, const RegionRead& r) {
+    const auto number = NrpnOf(r.field, r.note);
+    if (!number) return false;
+    const auto it = ticks.find(
+        SetupKey{SetupKey::Kind::Nrpn, static_cast<std::uint8_t>(r.part - 1), number->msb, number->lsb});
+    return it != ticks.end() && r.tick <= it->second;
+  };
+  SetupTicks ticks;
+  for (;;) {
+    for (int note = 1; note <= kDrumNotes; ++note) DrumNotePar[note].Modificata = notes.contains(note);
+    ticks = BlockTicks();
+    std::set<int> kept;
+    for (const RegionRead& r : regionReads)
+      if (r.field != Field::None && notes.contains(r.note) && inRegion(ticks, r)) kept.insert(r.note);
+    if (kept == notes) break;
+    notes = std::move(kept);
+  }
+  values.notes = notes;
+  for (const RegionRead& r : regionReads)
+    if (r.field != Field::None && notes.contains(r.note) && inRegion(ticks, r))
+      values.noteValues.push_back({r.field, r.note, r.value});
+}
+
+}  // namespace
+
+void TakeSetUpRegionReads() {
+  if (regionReads.empty()) return;
+  // The regions are those of the block the set-up read so far gives, every
+  // value still absent at its default.
+  const TGlobalVar read = GV;
+  Controllo_Parametri_mancanti();
+  RegionValues values;
+  ReadModes(values);
+  {
+    const SetupTicks ticks = BlockTicks();
+    for (int part = 1; part <= kParts; ++part) {
+      RegionValues::Part& v = values.parts[part];
+      v.modulation = LastInRegion(part, cc::Modulation, ControllerTick(ticks, part, cc::Modulation));
+      v.wah = LastInRegion(part, cc::Wah, ControllerTick(ticks, part, cc::Wah));
+      // A mono or legato part's portamento is its mode's.
+      if (!v.mono && !v.legato)
+        v.portamento = LastInRegion(part, cc::Portamento, ControllerTick(ticks, part, cc::Portamento));
+    }
+  }
+  ReadDrumNotes(values);
+  GV = read;
+
+  for (int part = 1; part <= kParts; ++part) {
+    const RegionValues::Part& v = values.parts[part];
+    TParte& p = Parte[part];
+    if (v.modulation) p.Modulation = *v.modulation;
+    if (v.wah) p.WhaBtn_status = SwitchOn(*v.wah);
+    if (v.portamento) p.PortOnoff = SwitchOn(*v.portamento);
+    p.Mono = v.mono;
+    p.Legato = v.legato;
+  }
+  for (const int note : values.notes) DrumNotePar[note].Modificata = true;
+  for (const auto& [field, note, value] : values.noteValues) SetField(field, note, value);
 }
 
 }  // namespace engine

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "engine/GlobalVar.h"
+#include "engine/MidiEvents.h"
 
 namespace engine {
 
@@ -20,9 +21,14 @@ namespace engine {
 // rules of the track's filter (a track above 16 has no filter).
 bool Analisi_SysEx(std::string_view sMIDI, int Track);
 
-// One controller `controller` with `value` on part `Part` (1..16): applies the model
-// rules and says whether it enters the song in open mode.
-bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value);
+// One controller `controller` with `value` on part `Part` (1..16) at `tick`:
+// applies the model rules and says whether it enters the song in open mode.
+// The modulation, wah, portamento and mode controllers (CC1, CC84, CC65,
+// CC126, CC127), a reset-all of value 0 and the data entries of drum notes
+// touch no model value here: opening a song, TakeSetUpRegionReads takes
+// those of the song's set-up into the model once the whole song is read;
+// the others are the song's own changes, which never do.
+bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value, Tick tick = 0);
 
 // One program change on part `Part`: takes it when ProgCh is absent, then
 // SeFMPch; says whether it enters the song in open mode (ProgCh was set).
@@ -43,7 +49,19 @@ void Controllo_Parametri_mancanti();
 void ClearNrpnLatch();
 
 // Starts reading a song (at every open): the NRPN latches cleared, no switch,
-// routing or routed level of any part taken yet.
+// routing, routed level or part mode of any part taken yet, no message
+// waiting for its set-up region.
 void StartSongRead();
+
+// Once a song is read in open mode: takes into the model the messages that
+// wait for their set-up region (see Analisi_Controller) and stand in it. The
+// set-up region of a parameter is what a song holds for it up to the tick of
+// the set-up block's message for it; a parameter the block does not write
+// has none, and its messages are never read. The mode of a part (mono,
+// legato or poly) is read from its mode and portamento switches up to the
+// tick of the block's mono pair, and is mono or legato only when they leave
+// the part so there; a reset-all of value 0 in a region turns modulation and
+// portamento off. The values left absent stay absent.
+void TakeSetUpRegionReads();
 
 }  // namespace engine

@@ -66,6 +66,10 @@ void Inizializza_Valori_Parti(Byte Default) {
     if (markAbsent) Parte[n].PortOnoff = false;
   }
 
+  // Nothing read from one song carries into the next: no drum note is edited
+  // and the scale tuning is for every part until a song says otherwise.
+  for (TDrumNotePar& note : DrumNotePar) note.Modificata = false;
+  ArabScalePart = 0;
   Alterazioni.NotaAlterata.fill(false);
   Alterazioni.ValoreAlterazione.fill(14);
 }

@@ -368,11 +368,10 @@ bool TFilter::*ControllerKind(std::uint8_t controller) {
 }
 
 // Whether a controller enters the song in cut mode; `openVerdict` is the
-// analyser's rule, which data entry keeps.
-bool ControllerStaysWhenCutting(int part, std::uint8_t controller, std::uint8_t value, bool openVerdict) {
+// analyser's rule, which data entry keeps. The working copy holds the song's
+// own portamento, mode and reset-all moves, which stay like any controller.
+bool ControllerStaysWhenCutting(int part, std::uint8_t controller, bool openVerdict) {
   if (controller == cc::DataEntry) return openVerdict;
-  if (controller == cc::Portamento || controller == cc::Mono || controller == cc::Poly) return false;
-  if (controller == cc::ResetAll && value == 0) return false;
   bool TFilter::*kind = ControllerKind(controller);
   return !(kind && CutByPart(part, kind));
 }
@@ -427,14 +426,14 @@ void ClearMidifile() {
         stays = !CutByPart(part, &TFilter::Key_aft);
         break;
       case 0xB0: {
-        const bool openVerdict = Analisi_Controller(part, e.data1, e.data2);
+        const bool openVerdict = Analisi_Controller(part, e.data1, e.data2, e.tick);
         // Opening a song, the first bank, modulation, volume, pan,
         // expression, reverb and chorus controller and every NRPN data
         // entry enter the song: what the set-up block supersedes is left
         // out once the whole song is read.
         const bool decidedLater = FirstControllerField(e.data1).has_value() || e.data1 == cc::DataEntry;
-        stays = CutEventOn ? ControllerStaysWhenCutting(part, e.data1, e.data2, openVerdict)
-                           : openVerdict || decidedLater;
+        stays =
+            CutEventOn ? ControllerStaysWhenCutting(part, e.data1, openVerdict) : openVerdict || decidedLater;
         break;
       }
       case 0xC0: {
@@ -480,6 +479,7 @@ void ClearMidifile() {
 
   const WalkLosses losses = Walk(onEvent, onTickEnd);
   if (CutEventOn) return;
+  TakeSetUpRegionReads();
 
   // The song's own set-up messages that the set-up block of what was just
   // read supersedes leave the song, so that what plays is what the windows

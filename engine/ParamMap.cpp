@@ -951,8 +951,6 @@ std::optional<Field> FirstControllerField(Byte controller) noexcept {
   switch (controller) {
     case cc::Bank:
       return Field::Bank;
-    case cc::Modulation:
-      return Field::Modulation;
     case cc::Volume:
       return Field::Volume;
     case cc::Pan:

@@ -477,8 +477,7 @@ ChannelMessage BuildCC(int channel, Byte controller, Byte value) noexcept;
 ChannelMessage BuildProgram(int channel, Byte program) noexcept;
 
 // The controllers whose first occurrence the reader takes into a part's field
-// (bank, modulation, volume, pan, expression, reverb, chorus); nothing for the
-// others.
+// (bank, volume, pan, expression, reverb, chorus); nothing for the others.
 std::optional<Field> FirstControllerField(Byte controller) noexcept;
 
 // ---------------------------------------------------------------------------

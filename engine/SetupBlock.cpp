@@ -191,11 +191,13 @@ void WriteScale(TSetupBlock& block) {
 // Whether a part needs its part-mode message to read back as it is: a reader
 // takes part 10 as the drum part and the harmonizer's part as a voice part of
 // the harmonizer; the part-mode message makes a part a drum part or a plain
-// voice part. A bank of 4 (a live drum kit) makes any part a drum part, which
-// no part-mode message ahead of the bank can change.
+// voice part. A bank of 4 (a live drum kit) makes any part a drum part
+// unless a part-mode message says otherwise.
 bool NeedsPartMode(int part) {
   const TParte& p = Parte[part];
-  if (p.Bank == kLiveDrumBank) return false;
+  // A part-mode message reads back as written whatever the bank: a part on
+  // the live drum bank needs one only to be a voice part.
+  if (p.Bank == kLiveDrumBank) return !p.DrumPart;
   const bool harmonizer = HarmonizerPart() == part;
   const bool drum = part == kDrumPart && !harmonizer;
   return p.DrumPart != drum || (harmonizer && !p.VocalizerPart);
@@ -485,9 +487,6 @@ SetupLayout CurrentSetupLayout(const TSetupBlock& block) {
     if (const auto key = reader.Next(RecordView{r, bytes})) layout.carried.push_back(*key);
   });
   SortOnce(layout.carried);
-  for (int part = 1; part <= kParts; ++part)
-    layout.drumNotesCarried[static_cast<std::size_t>(part - 1)] =
-        Present_Channel[part] != 0 && Parte[part].DrumPart;
   return layout;
 }
 
@@ -511,10 +510,7 @@ SetupTicks::const_iterator SetupTicks::find(const SetupKey& key) const {
 }
 
 bool SetupLayout::Carries(const SetupKey& key) const {
-  if (std::binary_search(carried.begin(), carried.end(), key)) return true;
-  if (key.kind != SetupKey::Kind::Nrpn || !drumNotesCarried[key.channel & 0x0F]) return false;
-  const auto target = FindNrpn(key.number, key.sub);
-  return target && ScopeOf(target->field) == FieldScope::DrumNote && DrumNoteHasItsOwnNumbers(target->index);
+  return std::binary_search(carried.begin(), carried.end(), key);
 }
 
 namespace {
@@ -530,6 +526,9 @@ class ChannelLimits {
       if (const auto at = IndexOf(key)) limits_[*at] = layout.end;
     for (const auto& [key, tick] : layout.written)
       if (const auto at = IndexOf(key)) limits_[*at] = tick;
+    // The poly switch belongs to the part's mode, which the mono pair sets.
+    for (std::size_t channel = 0; channel < 16; ++channel)
+      limits_[channel * 257 + cc::Poly] = limits_[channel * 257 + cc::Mono];
   }
   // For a controller or program change key: whether a message at `time` leaves.
   std::optional<bool> Leaves(const SetupKey& key, Tick time) const {
@@ -597,6 +596,12 @@ struct SupersededFilter::State {
       }
     }
     if (!key) return false;
+    if (controller && e.get_value() == cc::ResetAll) {
+      // A reset-all of value 0 on the block's ticks would undo the block's
+      // values: it leaves. After the block it is the song's own move, as is
+      // a reset-all of another value.
+      return e.get_speed() == 0 && e.get_time() <= layout.end;
+    }
     bool leaves = false;
     if (const std::optional<bool> verdict = limits.Leaves(*key, e.get_time()))
       leaves = *verdict;

@@ -140,8 +140,7 @@ class SetupTicks {
 // superseded all the same).
 struct SetupLayout {
   SetupTicks written;
-  std::vector<SetupKey> carried;            // sorted, each once
-  std::array<bool, 16> drumNotesCarried{};  // the channels of drum parts carry every drum note
+  std::vector<SetupKey> carried;  // sorted, each once
   Tick end = -1;
 
   bool Carries(const SetupKey& key) const;

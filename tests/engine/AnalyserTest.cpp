@@ -142,15 +142,28 @@ TEST_F(AnalyserTest, FirstOccurrencesGoToTheModelAndLaterOnesStay) {
          EXPECT_EQ(Alterazioni.ValoreAlterazione[0], 50);
          EXPECT_FALSE(Alterazioni.NotaAlterata[1]);
        }},
-      {"mono then legato; reset-all 0 leaves, other values stay; poly leaves like mono",
-       Cc(0, 0, 126, 0) + Cc(0, 0, 65, 127) + Cc(0, 0, 121, 0) + Cc(0, 0, 121, 5) + Cc(0, 1, 126, 0) +
-           Cc(0, 1, 127, 0),
+      {"mono then legato; a reset-all of another value than 0 stays",
+       Cc(0, 0, 126, 0) + Cc(0, 0, 65, 127) + Cc(0, 0, 121, 5),
        {"0:B0 79 05"},
        [] {
          EXPECT_TRUE(Parte[1].Legato);
          EXPECT_FALSE(Parte[1].Mono);
-         EXPECT_FALSE(Parte[2].Mono);
        }},
+      {"a reset-all of 0 in the set-up turns portamento off and leaves: plain mono",
+       Cc(0, 0, 126, 0) + Cc(0, 0, 65, 127) + Cc(0, 0, 121, 0),
+       {},
+       [] {
+         EXPECT_TRUE(Parte[1].Mono);
+         EXPECT_FALSE(Parte[1].Legato);
+       }},
+      {"portamento on, then mono: legato",
+       Cc(0, 0, 65, 127) + Cc(1, 0, 126, 0),
+       {},
+       [] { EXPECT_TRUE(Parte[1].Legato); }},
+      {"mono, then poly in the set-up: a poly part, whose block writes no mode; the switches stay",
+       Cc(0, 1, 126, 0) + Cc(0, 1, 127, 0),
+       {"0:B1 7E 00", "0:B1 7F 00"},
+       [] { EXPECT_FALSE(Parte[2].Mono || Parte[2].Legato); }},
   };
   for (const auto& c : cases) {
     ResetGlobalVar();
@@ -162,8 +175,8 @@ TEST_F(AnalyserTest, FirstOccurrencesGoToTheModelAndLaterOnesStay) {
 
 // Data entries that the model does not store stay in the song: RPN data
 // (after CC101/CC100 deselect the NRPN) and unknown NRPNs. Drum-note NRPNs
-// are stored and mark their notes edited; with no drum part in the song no
-// set-up block supersedes them, so they stay too.
+// with no drum part in the song have no set-up region: they stay and are not
+// read.
 TEST_F(AnalyserTest, DataEntriesTheModelDoesNotStoreStay) {
   const Strings stays =
       Read(Cc(0, 0, 99, 1) + Cc(0, 0, 98, 0x63) + Cc(0, 0, 101, 0) + Cc(0, 0, 100, 0) + Cc(0, 0, 6, 12) +
@@ -172,9 +185,9 @@ TEST_F(AnalyserTest, DataEntriesTheModelDoesNotStoreStay) {
                             "1:B0 63 30", "1:B0 62 10", "1:B0 06 05", "2:B9 63 1A", "2:B9 62 20",
                             "2:B9 06 07", "3:B9 63 1C", "3:B9 62 0B", "3:B9 06 08"}));
   EXPECT_EQ(Parte[1].TVAAttack, 64);
-  EXPECT_EQ(DrumNotePar[32].Volume, 7);
-  EXPECT_TRUE(DrumNotePar[32].Modificata);
-  EXPECT_EQ(DrumNotePar[11].Pan, 8);
+  EXPECT_EQ(DrumNotePar[32].Volume, 126);
+  EXPECT_FALSE(DrumNotePar[32].Modificata);
+  EXPECT_EQ(DrumNotePar[11].Pan, 64);
   EXPECT_EQ(ParteDrum2[1].Pan, 64);
   // Parameter controllers alone do not make a part present.
   EXPECT_EQ(Present_Channel[1], 0);

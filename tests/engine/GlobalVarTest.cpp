@@ -109,6 +109,7 @@ TEST_F(GlobalVarTest, PartSwitchesAndKeptValues) {
     }
     SelectPart = 7;
     DrumNotePar[36].Modificata = true;
+    ArabScalePart = 12;
     Alterazioni.NotaAlterata[3] = true;
 
     Inizializza_Valori_Parti(mode);
@@ -132,8 +133,10 @@ TEST_F(GlobalVarTest, PartSwitchesAndKeptValues) {
       EXPECT_EQ(p.PortOnoff, mode != kMarkAbsent);
       EXPECT_EQ(p.PortTime, 44);
     }
-    // Drum-note edits keep their mark; the scale is cleared to 14s.
-    EXPECT_TRUE(DrumNotePar[36].Modificata);
+    // No drum note stays edited, the scale part is every part again, the
+    // scale is cleared to 14s.
+    EXPECT_FALSE(DrumNotePar[36].Modificata);
+    EXPECT_EQ(ArabScalePart, 0);
     for (int i = 0; i < 12; ++i) {
       EXPECT_FALSE(Alterazioni.NotaAlterata[static_cast<std::size_t>(i)]);
       EXPECT_EQ(Alterazioni.ValoreAlterazione[static_cast<std::size_t>(i)], 14);

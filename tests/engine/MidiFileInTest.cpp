@@ -406,6 +406,9 @@ TEST_F(ReaderTest, CutModeDropsTheChosenKindsOfTheChosenParts) {
                                        "0:A0 3C 0B",
                                        "0:B2 0A 1E",
                                        "0:B2 01 05",
+                                       // the working copy's mode and reset moves are the song's own
+                                       "0:B2 7E 00",
+                                       "0:B2 79 00",
                                        "0:D2 07",
                                        "0:FF 01 01 74",
                                        "0:FF 05 01 6C",

@@ -11,13 +11,19 @@
 //    block's own;
 //  - the song's own music is never touched: notes, bends, pressures, other
 //    controllers, texts, other makers' System Exclusive messages and the
-//    set-up changes after the block keep their ticks and order.
+//    set-up changes after the block keep their ticks and order;
+//  - opening and saving with no edit (the first save, and every saved song
+//    saved again) changes no note's sound: at every note, the controllers,
+//    program, pitch bend, pressure and mode in effect are the original's but
+//    for the set-up values the block now carries.
+// The generated songs play with performance controllers after their set-up.
 // Every working copy is accepted by the playback store; a sample of the saved
 // songs is read by mido and midicsv.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <random>
@@ -129,6 +135,137 @@ Strings HeldWinsViolations(const Bytes& saved, const TSetupBlock& block) {
   return out;
 }
 
+// ---- what a song sounds like ----------------------------------------------------
+
+// The state of a channel at a note: its controllers (but for the NRPN and
+// RPN ones), program, pitch bend, channel pressure and mode, each with the
+// tick of the message that set it.
+struct ChannelSound {
+  std::map<int, std::pair<int, Tick>> cc;  // controller: value, tick; program as 128
+  int bend = 8192, pressure = 0;
+  bool mono = false;
+};
+struct NoteSound {
+  Tick tick;
+  int key;
+  ChannelSound state;
+};
+using SongSound = std::array<std::vector<NoteSound>, 16>;
+
+constexpr int kProgram = 128;
+
+SongSound Sound(const Bytes& file) {
+  const Walked w = Walk(file);
+  std::array<ChannelSound, 16> now;
+  SongSound out;
+  for (const TMIDI_Event* e : w.view) {
+    if (dynamic_cast<const TMeta_Event*>(e) || dynamic_cast<const TSys_Event*>(e)) continue;
+    ChannelSound& c = now[e->get_channel() - 1U];
+    const int value = e->get_value(), speed = e->get_speed();
+    const Tick t = e->get_time();
+    switch (e->get_type()) {
+      case 0x90:
+        if (speed > 0) out[e->get_channel() - 1U].push_back({t, value, c});
+        break;
+      case 0xC0:
+        c.cc[kProgram] = {value, t};
+        break;
+      case 0xD0:
+        c.pressure = value;
+        break;
+      case 0xE0:
+        c.bend = value | speed << 7;
+        break;
+      case 0xB0:
+        if (value == 6 || value == 38 || (value >= 96 && value <= 101)) break;
+        if (value == 126 || value == 127) {
+          c.mono = value == 126;
+        } else if (value == 121) {
+          if (speed != 0) break;
+          // A reset-all: modulation, pedals, expression, bend and pressure.
+          for (const int cc : {1, 64, 65, 66, 67}) c.cc[cc] = {0, t};
+          c.cc[11] = {127, t};
+          c.bend = 8192;
+          c.pressure = 0;
+        } else if (value < 120) {
+          c.cc[value] = {speed, t};
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+// Where opening and saving with no edit changed what a note plays with: at
+// every note of `saved`, each controller, the program, pitch bend, channel
+// pressure and mode in effect must be those of `original`, but for a
+// parameter the block of `layout` writes at a note on or before the block's
+// message for it. Modulation, wah and the pedals not set count as off, the
+// mode as poly; the values the reader takes from their first message
+// wherever it stands (bank, program, volume, pan, expression, reverb,
+// chorus) are compared once the original's value comes from a message after
+// the block's.
+Strings SoundChanges(const Bytes& original, const Bytes& saved, const SetupTicks& layout) {
+  const SongSound before = Sound(original), after = Sound(saved);
+  Strings out;
+  const auto report = [&](int ch, const NoteSound& n, const std::string& what) {
+    if (out.size() < 6)
+      out.push_back("channel " + std::to_string(ch) + " note " + std::to_string(n.key) + " at " +
+                    std::to_string(n.tick) + ": " + what);
+  };
+  for (int ch = 0; ch < 16; ++ch) {
+    const auto& b = before[static_cast<std::size_t>(ch)];
+    const auto& a = after[static_cast<std::size_t>(ch)];
+    if (b.size() != a.size()) {
+      out.push_back("channel " + std::to_string(ch) + ": " + std::to_string(b.size()) + " notes, saved " +
+                    std::to_string(a.size()));
+      continue;
+    }
+    const auto blockTick = [&](int cc) -> Tick {
+      const SetupKey key = cc == kProgram ? SetupKey{SetupKey::Kind::Program, Byte(ch), 0, 0}
+                                          : SetupKey{SetupKey::Kind::Controller, Byte(ch), Byte(cc), 0};
+      const auto it = layout.find(key);
+      return it == layout.end() ? -1 : it->second;
+    };
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      const NoteSound& o = b[i];
+      const NoteSound& s = a[i];
+      if (o.tick != s.tick || o.key != s.key) {
+        report(ch, o, "saved as note " + std::to_string(s.key) + " at " + std::to_string(s.tick));
+        continue;
+      }
+      if (o.state.bend != s.state.bend) report(ch, o, "pitch bend");
+      if (o.state.pressure != s.state.pressure) report(ch, o, "channel pressure");
+      if (o.state.mono != s.state.mono && o.tick > blockTick(126)) report(ch, o, "mode");
+      std::set<int> controllers;
+      for (const auto& [cc, v] : o.state.cc) controllers.insert(cc);
+      for (const auto& [cc, v] : s.state.cc) controllers.insert(cc);
+      for (const int cc : controllers) {
+        const auto ov = o.state.cc.find(cc), sv = s.state.cc.find(cc);
+        const bool firstRead =
+            cc == kProgram || cc == 0 || cc == 7 || cc == 10 || cc == 11 || cc == 91 || cc == 93;
+        if (firstRead) {
+          if (ov == o.state.cc.end() || ov->second.second <= blockTick(cc)) continue;
+        } else if (o.tick <= blockTick(cc)) {
+          continue;
+        }
+        const bool switchCc = cc == 65 || cc == 84;
+        const auto value = [&](auto it, const ChannelSound& c) {
+          if (it == c.cc.end()) return (cc == 1 || switchCc || (cc >= 64 && cc <= 67)) ? 0 : -1;
+          return switchCc ? int(it->second.first >= 64) : it->second.first;
+        };
+        if (value(ov, o.state) != value(sv, s.state))
+          report(ch, o,
+                 "controller " + std::to_string(cc) + " " + std::to_string(value(ov, o.state)) + ", saved " +
+                     std::to_string(value(sv, s.state)));
+      }
+    }
+  }
+  return out;
+}
+
 // The System Exclusive and NRPN parameters a song carries anywhere.
 std::set<SetupKey> ParameterKeys(const Bytes& file) {
   const Walked w = Walk(file);
@@ -188,7 +325,17 @@ class RoundTripTest : public ::testing::Test {
   // Three rounds over the song in `source`; `exceptions` are the parameters
   // the song changes later with System Exclusive or NRPN messages.
   void Rounds(const fs::path& source, std::mt19937& rng, const std::set<SetupKey>& exceptions, bool tools) {
-    const auto music = Music(testsupport::ReadBytes(source));
+    const Bytes original = testsupport::ReadBytes(source);
+    const auto music = Music(original);
+    {
+      // Opened and saved with no edit, the song sounds as it did.
+      SCOPED_TRACE("first save");
+      Open(source);
+      TSetupBlock block;
+      const Bytes first = Save(dir / "first.mid", &block);
+      EXPECT_EQ(SoundChanges(original, first, LayoutOf(block).written), Strings{});
+      EXPECT_EQ(Music(first), music);
+    }
     fs::path current = source;
     for (int round = 1; round <= 3; ++round) {
       SCOPED_TRACE("round " + std::to_string(round));
@@ -211,7 +358,9 @@ class RoundTripTest : public ::testing::Test {
 
       // Fixed point: saved again with no edit, the same bytes; where a later
       // value of the song replaced a held one, from the next save on.
-      const Bytes again = Save(dir / "again.mid");
+      TSetupBlock againBlock;
+      const Bytes again = Save(dir / "again.mid", &againBlock);
+      EXPECT_EQ(SoundChanges(bytes, again, LayoutOf(againBlock).written), Strings{});
       if (again != bytes) {
         EXPECT_FALSE(exceptions.empty()) << "a save with no edit changed the song";
         Open(dir / "again.mid");
@@ -245,12 +394,45 @@ TEST_F(RoundTripTest, GeneratedSongsKeepTheHeldSetUpAndTheirMusicOverRounds) {
     ResetGlobalVar();
     std::mt19937 rng(seed);
     PROGRAM_CONFIG = static_cast<Byte>(seed % 3);  // 1 has the scale tuning, 2 drum groups 11..15
-    const Song song = GenerateSong(rng);
+    const Song song = GenerateSong(rng, true);
     testsupport::WriteBytes(dir / "source.mid", song.bytes);
     Rounds(dir / "source.mid", rng, song.laterExceptions, tools && seed % 6 == 0);
     if (HasFailure()) break;
   }
   if (!tools) GTEST_SKIP() << "mido or midicsv is not installed: the saved songs were not read by them";
+}
+
+// Songs opened one after the other in one run of the program: whatever the
+// songs before read or the user edited and saved, a song opens to the same
+// working copy and saves to the same bytes as when it is opened first.
+TEST_F(RoundTripTest, NothingReadFromOneSongCarriesIntoTheNext) {
+  std::mt19937 rng(77);
+  std::vector<Song> songs;
+  for (int i = 0; i < 24; ++i) songs.push_back(GenerateSong(rng, true));
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    SCOPED_TRACE("song " + std::to_string(i));
+    const Byte config = static_cast<Byte>(i % 3);
+    const fs::path song = dir / ("song" + std::to_string(i) + ".mid");
+    testsupport::WriteBytes(song, songs[i].bytes);
+    // First in a fresh run.
+    ResetGlobalVar();
+    FreshStart();
+    PROGRAM_CONFIG = config;
+    Open(song);
+    const Bytes working = testsupport::ReadBytes(workingCopy());
+    const Bytes saved = Save(dir / "fresh.mid");
+    // After the song before it, opened, edited, held and saved.
+    if (i == 0) continue;
+    FreshStart();
+    Open(dir / ("song" + std::to_string(i - 1) + ".mid"));
+    EditHeld(rng);
+    Salva_header();
+    Save(dir / "before.mid");
+    Open(song);
+    EXPECT_EQ(testsupport::ReadBytes(workingCopy()), working) << "the working copy";
+    EXPECT_EQ(Save(dir / "next.mid"), saved) << "the saved song";
+    if (HasFailure()) break;
+  }
 }
 
 TEST_F(RoundTripTest, GeneralMidiSongsKeepTheHeldSetUpAndTheirMusicOverRounds) {

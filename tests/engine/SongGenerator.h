@@ -76,7 +76,63 @@ struct Song {
   std::set<SetupKey> laterExceptions;  // System Exclusive and NRPN parameters the song changes later
 };
 
-inline Song GenerateSong(std::mt19937& rng) {
+// With `performance`, the song also plays with its controllers after the
+// set-up: modulation, wah and portamento moves, mono and poly sections,
+// expression, pitch bend, channel pressure, reset-alls and other makers'
+// System Exclusive messages, some between the block and kLaterTick, most
+// after it; and its set-up may switch a part to mono and back to poly, or
+// reset its controllers. Without it nothing more is drawn from `rng`.
+inline void AddPerformance(std::mt19937& rng, const std::vector<int>& channels, Track& setup, Track& music) {
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const auto chance = [&](int percent) { return pick(1, 100) <= percent; };
+  for (const int ch : channels) {
+    if (chance(15)) setup.Cc(3, ch, 127, 0);  // mono, if it was, and back to poly in the set-up
+    if (chance(10)) setup.Cc(1, ch, 121, 0);
+    // Moves between the block and kLaterTick, and after it.
+    for (int i = 0; i < 3; ++i) {
+      const Tick at = i == 0 ? pick(200, kLaterTick - 100) : kLaterTick + pick(0, 1200);
+      switch (pick(0, 6)) {
+        case 0:
+          music.Cc(at, ch, 1, pick(1, 127));
+          music.Cc(at + pick(1, 300), ch, 1, 0);
+          break;
+        case 1:
+          music.Cc(at, ch, 84, chance(50) ? 127 : 0);
+          break;
+        case 2:
+          music.Cc(at, ch, 65, 127);
+          music.Cc(at + pick(1, 300), ch, 65, 0);
+          break;
+        case 3:  // a poly section with a chord, then mono again, or the other way
+          music.Cc(at, ch, chance(50) ? 127 : 126, 0);
+          for (int k = 0; k < 3; ++k) {
+            const Byte key = Byte(pick(40, 80));
+            music.Add(at, {Byte(0x90 | ch), key, Byte(pick(1, 127))});
+            music.Add(at + 90, {Byte(0x80 | ch), key, 0});
+          }
+          music.Cc(at + pick(100, 300), ch, chance(50) ? 126 : 127, 0);
+          break;
+        case 4:
+          music.Cc(at, ch, 11, pick(0, 127));
+          music.Add(at + pick(0, 50), {Byte(0xE0 | ch), Byte(pick(0, 127)), Byte(pick(0, 127))});
+          break;
+        case 5:
+          music.Add(at, {Byte(0xD0 | ch), Byte(pick(0, 127))});
+          if (chance(30)) music.Cc(at + 1, ch, 121, 0);
+          break;
+        default:
+          music.Add(at, {0xF0, 0x06, 0x43, 0x10, 0x4C, 0x02, Byte(pick(0, 127)), 0xF7});
+          break;
+      }
+      // A note after each move, which plays with it.
+      const Byte key = Byte(pick(30, 90));
+      music.Add(at + 1, {Byte(0x90 | ch), key, Byte(pick(1, 127))});
+      music.Add(at + 40, {Byte(0x80 | ch), key, 0});
+    }
+  }
+}
+
+inline Song GenerateSong(std::mt19937& rng, bool performance = false) {
   const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   const auto chance = [&](int percent) { return pick(1, 100) <= percent; };
   Track tempo, setup, music, drums;
@@ -193,6 +249,7 @@ inline Song GenerateSong(std::mt19937& rng) {
     music.Nrpn(kLaterTick + 200, ch, 0x01, 0x20, pick(0, 127));
     song.laterExceptions.insert(SetupKey{SetupKey::Kind::Nrpn, Byte(ch), 0x01, 0x20});
   }
+  if (performance) AddPerformance(rng, channels, setup, music);
   song.bytes = Smf({tempo.Encode(), setup.Encode(), music.Encode(), drums.Encode()}, chance(50) ? 96 : 480);
   return song;
 }
@@ -283,7 +340,8 @@ inline void EditHeld(std::mt19937& rng) {
   if (chance(30)) Voc.Lead = !Voc.Lead;
   if (chance(20)) {
     const int n = pick(1, 16);
-    if (Present_Channel[n] != 0 && !Parte[n].DrumPart) {
+    // Part 10 as the harmonizer's part means "none".
+    if (Present_Channel[n] != 0 && !Parte[n].DrumPart && n != kNoHarmonizerPart) {
       if (const auto old = HarmonizerPart()) Parte[*old].VocalizerPart = false;
       Voc.PartAss = Byte(n);
       Parte[n].VocalizerPart = true;
