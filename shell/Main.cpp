@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <array>
 #include <exception>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -119,11 +118,12 @@ void ReleaseReaderSong() {
 }  // namespace
 
 bool Esiste_file(const fs::path& path, const fs::path& nome) {
+  // Whether the file is there, readable or not: one the user may write but
+  // not read is still replaced by a save.
   const fs::path file = path.empty() ? nome : path / nome;
   std::error_code ec;
-  if (fs::is_directory(file, ec)) return false;
-  std::ifstream in(file, std::ios::binary);
-  return static_cast<bool>(in);
+  const fs::file_status status = fs::status(file, ec);
+  return fs::exists(status) && !fs::is_directory(status);
 }
 
 bool EsisteDir(const fs::path& Path) {

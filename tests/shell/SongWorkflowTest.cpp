@@ -2,13 +2,22 @@
 // copy, player), titles, hold, save with its dialogs and questions, the save
 // question when another song is opened, the take merge, and failures.
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
+#include "controls/IcDial.h"
+#include "controls/IcSlider.h"
+#include "editors/GlobalMixer.h"
+#include "editors/PartEditor.h"
 #include "engine/MidiEvents.h"
 #include "engine/MidiFileIn.h"
 #include "platform/SafeFile.h"
@@ -255,6 +264,74 @@ TEST_F(SongWorkflow, OverwriteQuestion) {
   EXPECT_EQ(main->FileSaveSongAsClick(), shell::TMain::SaveResult::Cancelled);
   EXPECT_EQ(testsupport::ReadBytes(existing).size(), 3u);
   EXPECT_TRUE(engine::fsMidifileModify);
+}
+
+// Drops, for this thread, the capabilities that let a process read a file
+// whatever its mode, so that a file of mode 0200 is unreadable to the
+// tests run as root too; given back at the end of the scope.
+class WithoutReadOverride {
+ public:
+  WithoutReadOverride() {
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2];
+    std::memcpy(reduced, saved_, sizeof reduced);
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~WithoutReadOverride() {
+    if (dropped_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutReadOverride(const WithoutReadOverride&) = delete;
+  WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool dropped_ = false;
+};
+
+// A file that is there is there, whether or not the user may read it: the
+// question comes for each, and No keeps it as it was.
+TEST_F(SongWorkflow, OverwriteQuestionForFilesThatCannotBeRead) {
+  const fs::path song = MakeSong("song.mid", TwoPartSong());
+  ASSERT_TRUE(main->Apri_Midifile(song));
+  const fs::path target = dir / "target.mid";
+  const fs::path link = dir / "link.mid";
+  struct Case {
+    const char* name;
+    fs::perms mode;
+    bool throughLink;
+  };
+  const Case cases[] = {
+      {"write only", fs::perms::owner_write, false},
+      {"no rights at all", fs::perms::none, false},
+      {"write only, through a link", fs::perms::owner_write, true},
+      {"readable", fs::perms::owner_read | fs::perms::owner_write, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(link);
+    fs::remove(target);
+    testsupport::WriteText(target, "old");
+    fs::permissions(target, c.mode);
+    if (c.throughLink) fs::create_symlink(target, link);
+    const fs::path chosen = c.throughLink ? link : target;
+    boxes.clear();
+    boxes.Answer(platform::IDCANCEL);
+    dialogs.Choose(chosen);
+    {
+      const WithoutReadOverride unprivileged;
+      if (c.mode != (fs::perms::owner_read | fs::perms::owner_write) && std::ifstream(target))
+        GTEST_SKIP() << "this process reads files whatever their mode";
+      EXPECT_EQ(main->FileSaveSongAsClick(), shell::TMain::SaveResult::Cancelled);
+    }
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"Midifile " + chosen.string() + " exist. Rewrite this File?"});
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(testsupport::ReadBytes(target).size(), 3u);  // not replaced
+  }
+  fs::remove(link);
+  fs::remove(target);
 }
 
 TEST_F(SongWorkflow, DefaultSaveFolder) {
