@@ -669,7 +669,13 @@ bool TMain::Apri_Midifile(const fs::path& FileName) {
   Controllo_Parametri_mancanti();
 
   for (int n = 1; n <= kParts; ++n) {
-    if (!Present_Channel[n]) continue;
+    // A part the song does not use has its defaults now: the windows show
+    // them too, not what the previous song left there (nothing is sent).
+    if (!Present_Channel[n]) {
+      if (links.Aggiorna_visualizzazione_GlobalMixer_FormPart)
+        links.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);
+      continue;
+    }
     if (links.Get_nome_parte) Parte[n].Nome_Voice = links.Get_nome_parte(n);
     if (links.Aggiorna_visualizzazione_GlobalMixer_FormPart)
       links.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);

@@ -553,4 +553,64 @@ TEST_F(SongWorkflow, MergeRewritesTheWorkingCopy) {
   EXPECT_FALSE(engine::FPlay_first);
 }
 
+// Every part of the model is reset at open; the windows show the reset for
+// the parts the new song does not use too, not the previous song's values.
+class OpenShowsTheReset : public MainWithWindows {};
+
+TEST_F(OpenShowsTheReset, PartsTheSongDoesNotUseShowTheirDefaults) {
+  // Every part loud, panned, with reverb and chorus, on program 20.
+  std::string parts, ends;
+  for (int ch = 0; ch < 16; ++ch) {
+    const std::string c = std::to_string(ch);
+    parts += "0, Control_c, " + c + ", 7, 127\n0, Control_c, " + c + ", 10, 5\n0, Control_c, " + c +
+             ", 91, 104\n0, Control_c, " + c + ", 93, 104\n0, Program_c, " + c + ", 20\n0, Note_on_c, " + c +
+             ", 60, 90\n";
+    ends += "96, Note_off_c, " + c + ", 60, 0\n";
+  }
+  parts += ends;
+  const fs::path full = MakeSong("full.mid", engine::testing::SongCsv({"0, Tempo, 500000", parts}));
+  const fs::path other = MakeSong("other.mid", OtherSong());  // part 2 only
+  engine::Inizializza_Valori_Parti(0);
+  const auto defaults = engine::Parte;
+  main->show();
+  for (const char* opener : {"GlobalMixer2", "GmPart1", "ViewTrackSheet"}) Item(opener)->trigger();
+  editors::TGlobal_mixer* mixer = editors::Global_mixer();
+  editors::TFormPart* partEditor = editors::FormPart();
+  ASSERT_NE(mixer, nullptr);
+  ASSERT_NE(partEditor, nullptr);
+
+  ASSERT_TRUE(main->Apri_Midifile(full));
+  for (int p = 1; p <= 16; ++p) ASSERT_EQ(mixer->VolSlider(p).Value(), 127.0f) << p;
+  ASSERT_EQ(partEditor->VolSlider().Value(), 127.0f);
+  rec.clear();
+
+  ASSERT_TRUE(main->Apri_Midifile(other));
+  // What a window shows of a part is what the model holds; the model holds
+  // the defaults for the parts the song does not use.
+  for (int p = 1; p <= 16; ++p) {
+    SCOPED_TRACE("part " + std::to_string(p));
+    const engine::TParte& r = engine::Parte[p];
+    EXPECT_EQ(mixer->VolSlider(p).Value(), r.Volume);
+    EXPECT_EQ(mixer->PanDial(p).Value(), r.Pan);
+    EXPECT_EQ(mixer->RevDial(p).Value(), r.Reverb);
+    EXPECT_EQ(mixer->ChoDial(p).Value(), r.Chorus);
+    if (p == 2) continue;
+    EXPECT_EQ(r.Volume, defaults[p].Volume);
+    EXPECT_EQ(r.Pan, defaults[p].Pan);
+    EXPECT_EQ(r.Reverb, defaults[p].Reverb);
+    EXPECT_EQ(r.Chorus, defaults[p].Chorus);
+  }
+  // The part editor shows part 1, which the song does not use.
+  EXPECT_EQ(engine::SelectPart, 1);
+  EXPECT_EQ(partEditor->VolSlider().Value(), engine::Parte[1].Volume);
+  EXPECT_EQ(partEditor->PanDial().Value(), engine::Parte[1].Pan);
+  EXPECT_EQ(partEditor->RevDial().Value(), engine::Parte[1].Reverb);
+  // Only part 2 is sent: showing the others sends nothing.
+  for (const Bytes& m : rec.messages()) {
+    if (m.size() == 3 && (m[0] & 0xF0) == 0xB0) {
+      EXPECT_EQ(m[0], 0xB1) << Hex(m);
+    }
+  }
+}
+
 }  // namespace
