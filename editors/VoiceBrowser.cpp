@@ -342,8 +342,10 @@ void TVoice_form::showEvent(QShowEvent* event) {
 }
 
 void TVoice_form::setVisible(bool visible) {
-  if (visible && !isVisible() && lastPlace_) move(*lastPlace_);  // where it was, not centred again
-  if (!visible && isVisible()) lastPlace_ = pos();
+  // Where it was, not centred again. The place kept is the window's own
+  // area, which does not depend on whether its frame was known yet.
+  if (visible && !isVisible() && lastPlace_) setGeometry(QRect(*lastPlace_, size()));
+  if (!visible && isVisible()) lastPlace_ = geometry().topLeft();
   QDialog::setVisible(visible);
 }
 

@@ -166,7 +166,7 @@ class TVoice_form : public QDialog {
   QPushButton* help_ = nullptr;
   QPushButton* ok_ = nullptr;
   std::vector<TVoice> voci_;
-  std::optional<QPoint> lastPlace_;  // where the window was when it last closed
+  std::optional<QPoint> lastPlace_;  // where the window's area was when it last closed
 };
 
 // The voice browser while it exists, else null.

@@ -734,6 +734,7 @@ TEST_F(VoiceBrowserTest, OpensWhereItWasLast) {
     ASSERT_FALSE(form->isVisible());
     form->show();
     EXPECT_EQ(form->pos(), places[i]);
+    EXPECT_EQ(form->size(), QSize(TVoice_form::kWidth, TVoice_form::kHeight));
   }
   form->hide();
 }
