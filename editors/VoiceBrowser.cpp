@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -287,6 +288,8 @@ TVoice_form::TVoice_form(QWidget* parent) : QDialog(parent) {
   voice_ = MakeList(this, "Voice", 216, 22, 246, 218);
   ConnectUserClicks(*family_, &TVoice_form::FamilyClick);
   ConnectUserClicks(*voice_, &TVoice_form::VoiceClick);
+  family_->installEventFilter(this);
+  voice_->installEventFilter(this);
 
   partType_ = new QGroupBox("Part Type", this);
   partType_->setObjectName("GroupBox1");
@@ -338,10 +341,30 @@ void TVoice_form::showEvent(QShowEvent* event) {
   FormActivate();
 }
 
+void TVoice_form::setVisible(bool visible) {
+  // Where it was, not centred again. The place kept is the window's own
+  // area, which does not depend on whether its frame was known yet.
+  if (visible && !isVisible() && lastPlace_) setGeometry(QRect(*lastPlace_, size()));
+  if (!visible && isVisible()) lastPlace_ = geometry().topLeft();
+  QDialog::setVisible(visible);
+}
+
+bool TVoice_form::eventFilter(QObject* watched, QEvent* event) {
+  if ((watched == family_ || watched == voice_) && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      ok_->click();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
 void TVoice_form::FormActivate() {
   PageButton(VoicePage::Preset).setVisible(engine::PROGRAM_CONFIG < 3);
   setWindowTitle("Voice");
   if (!ValidPart(engine::SelectPart)) return;
+  setWindowTitle("Voice - Part " + QString::number(engine::SelectPart));
   const engine::TParte& r = engine::Parte[engine::SelectPart];
   VoicePage page = VoicePage::Voice;
   if (r.VocalizerPart)
@@ -353,6 +376,47 @@ void TVoice_form::FormActivate() {
   else if (r.Preset)
     page = VoicePage::Preset;
   PageClick(page);
+  SelectStoredEntry(page);
+}
+
+void TVoice_form::SelectStoredEntry(VoicePage page) {
+  const int part = engine::SelectPart;
+  if (!ValidPart(part)) return;
+  const engine::TParte& r = engine::Parte[part];
+  if (page == VoicePage::Voice || page == VoicePage::Preset) {
+    // The family whose section lists the stored voice; the first family
+    // when no section does.
+    const std::string& file = page == VoicePage::Preset ? engine::VOICESPRESET : engine::VOICES;
+    std::ifstream in(DataListPath(file), std::ios::binary);
+    const ListRead<std::string> found = FindEntrySection(in, r.ProgCh + 1, r.Bank, ListSyntax::Voice);
+    int row = 0;
+    if (!found.items.empty()) {
+      const auto items = family_->findItems(QString::fromStdString(found.items.front()), Qt::MatchExactly);
+      if (!items.isEmpty()) row = family_->row(items.front());
+    }
+    if (row >= family_->count()) return;
+    {
+      const QSignalBlocker block(family_);
+      family_->setCurrentRow(row);
+    }
+    FillVoiceList(Carica_Sezione(file, family_->item(row)->text().toStdString(), ListSyntax::Voice));
+  } else if (page == VoicePage::Vocalizer) {
+    return;  // the harmonizer part stores no entry
+  }
+  // The entry of the stored program and bank; a live drum is stored one
+  // program up.
+  const int stored = r.LiveDrum ? int{r.ProgCh} - 1 : int{r.ProgCh};
+  const auto at = std::find_if(voci_.begin(), voci_.end(),
+                               [&](const TVoice& v) { return v.PC == stored && v.Bank == r.Bank; });
+  const QSignalBlocker block(voice_);
+  if (at == voci_.end()) {
+    // No entry of the list is the part's: none is selected, so that OK
+    // changes nothing.
+    if (page == VoicePage::Voice || page == VoicePage::Preset) voice_->setCurrentRow(-1);
+    return;
+  }
+  voice_->setCurrentRow(static_cast<int>(at - voci_.begin()));
+  voice_->scrollToItem(voice_->currentItem());
 }
 
 void TVoice_form::ClearLists() {
@@ -536,12 +600,16 @@ void TVoice_form::IcColBitBtn1Click() {
 }
 
 void TVoice_form::IcColBitBtn2Click() {
+  reject();
+}
+
+void TVoice_form::reject() {
   const int part = engine::SelectPart;
   if (ValidPart(part)) {
     const engine::TParte& r = engine::Parte[part];
     SendBankAndProgram(part, r.Bank, r.ProgCh);
   }
-  reject();
+  QDialog::reject();
 }
 
 void TVoice_form::HelpBtnClick() {

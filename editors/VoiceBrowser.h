@@ -11,6 +11,7 @@
 // drum set (Carica_lista_strumenti_pecussivi). User-interface thread only.
 
 #include <QDialog>
+#include <QPoint>
 #include <QPointer>
 #include <cstdint>
 #include <filesystem>
@@ -113,7 +114,8 @@ class TVoice_form : public QDialog {
   TVoice_form& operator=(const TVoice_form&) = delete;
 
   // Each time the window is shown: the configuration's buttons, then the
-  // page of the part's kind, its messages included.
+  // page of the part's kind, its messages included, showing the part's
+  // stored entry selected (a voice or preset in its family).
   void FormActivate();
   // The page buttons: the part SelectPart takes the page's kind.
   void PageClick(VoicePage page);
@@ -122,6 +124,10 @@ class TVoice_form : public QDialog {
   void IcColBitBtn1Click();  // OK
   void IcColBitBtn2Click();  // Cancel
   void HelpBtnClick();
+  // Every way out but OK (Cancel, Escape, the title bar's close box): the
+  // instrument goes back to the part's stored voice after the auditions.
+  void reject() override;
+  void setVisible(bool visible) override;
 
   // The entries of the Voice list, in list order.
   const std::vector<TVoice>& Voci_nella_Famiglia() const { return voci_; }
@@ -137,12 +143,16 @@ class TVoice_form : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  // Enter in the lists presses OK.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void ClearLists();
   void FillVoiceList(std::vector<TVoice> entries);
   void SelectFirst(QListWidget& list);
   void VocalizerPage();
+  // Selects the part's stored entry in the lists of `page`, without a sound.
+  void SelectStoredEntry(VoicePage page);
   int SelectedEntry() const;
   // A user selection of a list item; clicking the selected item again
   // counts too.
@@ -156,6 +166,7 @@ class TVoice_form : public QDialog {
   QPushButton* help_ = nullptr;
   QPushButton* ok_ = nullptr;
   std::vector<TVoice> voci_;
+  std::optional<QPoint> lastPlace_;  // where the window's area was when it last closed
 };
 
 // The voice browser while it exists, else null.

@@ -203,6 +203,14 @@ bool OpenWebPage(const std::string& address) {
     }
   }
   if (OpenUrl(url)) return true;
+  // No program of the desktop opens it: a local page can still be opened by
+  // hand, given where it is.
+  if (url.isLocalFile()) {
+    platform::MessageBox(
+        "Unable to open " + url.toLocalFile().toStdString() + ": open it with a web browser.", {},
+        platform::MB_OK | platform::MB_ICONWARNING);
+    return false;
+  }
   platform::MessageBox("Unable to open " + shown.toStdString(), {},
                        platform::MB_OK | platform::MB_ICONWARNING);
   return false;

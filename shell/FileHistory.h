@@ -114,9 +114,10 @@ QUrl UrlFromAddress(const std::string& address);
 
 // Opens an address (see UrlFromAddress). The Help menu, the splash window and
 // every window's Help button (through TMain::OpenPage) open their pages here.
-// A local page found nowhere shows "Help page not found: <page>", and an
-// address the desktop will not open "Unable to open <address>"; both give
-// false and open nothing.
+// A local page found nowhere shows "Help page not found: <page>"; a page the
+// desktop will not open "Unable to open <the page's whole path>: open it with
+// a web browser.", and a web address it will not open "Unable to open
+// <address>"; each gives false and opens nothing.
 bool OpenWebPage(const std::string& address);
 
 enum TBrowserState { gwMaximized, gwNormal };

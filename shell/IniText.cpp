@@ -94,6 +94,7 @@ IniKeyFile::IniKeyFile(fs::path file, std::string_view text) : file_(std::move(f
 }
 
 void IniKeyFile::parse(std::string_view text) {
+  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(std::string_view(kUtf8ByteOrderMark).size());
   std::optional<std::size_t> current;  // index of the section being read
   for (const std::string& line : SplitTextLines(text)) {
     const std::string t = Trim(line, kLineBlanks);

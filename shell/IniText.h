@@ -13,6 +13,9 @@
 
 namespace shell {
 
+// The byte-order mark some editors write at the start of a UTF-8 text.
+inline constexpr const char* kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 // The lines of a text, each without its line end: lines end at "\n", and any
 // carriage returns just before it (or at the end of the text) belong to the
 // line end. A carriage return anywhere else stays in its line. The last line
@@ -39,7 +42,9 @@ std::optional<long long> ParseWholeNumber(const std::string& text);
 
 // A file of "[Section]" lines each followed by "Key=Value" lines. Section and
 // key names compare without regard to case; sections and keys this program
-// does not know are kept as they stand when the file is written again.
+// does not know are kept as they stand when the file is written again. A
+// UTF-8 byte-order mark at the start of the text is no part of its first line
+// (and is not written again).
 //
 // A line, with blanks, tabs and carriage returns trimmed off both ends, is
 // empty or a comment (";" first), a section header ("[" first and "]" last;

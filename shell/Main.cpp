@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <array>
 #include <exception>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -122,11 +121,12 @@ void ReleaseReaderSong() {
 }  // namespace
 
 bool Esiste_file(const fs::path& path, const fs::path& nome) {
+  // Whether the file is there, readable or not: one the user may write but
+  // not read is still replaced by a save.
   const fs::path file = path.empty() ? nome : path / nome;
   std::error_code ec;
-  if (fs::is_directory(file, ec)) return false;
-  std::ifstream in(file, std::ios::binary);
-  return static_cast<bool>(in);
+  const fs::file_status status = fs::status(file, ec);
+  return fs::exists(status) && !fs::is_directory(status);
 }
 
 bool EsisteDir(const fs::path& Path) {
@@ -677,7 +677,13 @@ bool TMain::Apri_Midifile(const fs::path& FileName) {
   Controllo_Parametri_mancanti();
 
   for (int n = 1; n <= kParts; ++n) {
-    if (!Present_Channel[n]) continue;
+    // A part the song does not use has its defaults now: the windows show
+    // them too, not what the previous song left there (nothing is sent).
+    if (!Present_Channel[n]) {
+      if (links.Aggiorna_visualizzazione_GlobalMixer_FormPart)
+        links.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);
+      continue;
+    }
     if (links.Get_nome_parte) Parte[n].Nome_Voice = links.Get_nome_parte(n);
     if (links.Aggiorna_visualizzazione_GlobalMixer_FormPart)
       links.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);

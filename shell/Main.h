@@ -55,7 +55,7 @@ inline constexpr const char* kVersion = "Version 1.8";
 inline constexpr const char* kWorkingCopyName = "temp.mid";
 
 // True when the file `path` + `nome` (or `nome` alone when `path` is empty)
-// can be opened for reading.
+// exists and is not a folder, whether or not it can be read.
 bool Esiste_file(const std::filesystem::path& path, const std::filesystem::path& nome);
 // True when `Path` is a folder that could be made the current directory.
 bool EsisteDir(const std::filesystem::path& Path);

@@ -599,10 +599,6 @@ void TPreference::ProgressStep(bool progress, int ms) {
 }
 
 bool TPreference::SavePreferences(bool progress) {
-  pbarsave_->setMaximum(engine::PROGRAM_CONFIG == 0 ? 4 : 16);
-  pbarsave_->setValue(0);
-  if (progress) pbarsave_->setVisible(true);
-
   // The settings in use; "Save Now" takes the colours chosen in the dialog.
   EditorIniSections sections;
   sections.Colours = dispColor_->isChecked();
@@ -610,6 +606,11 @@ bool TPreference::SavePreferences(bool progress) {
   sections.Port = midiPort_->isChecked();
   sections.ProgramConfig = progConfig_->isChecked();
   sections.ArabicSets = arabicSet_->isChecked();
+
+  // Four steps, or sixteen with the scale memories.
+  pbarsave_->setMaximum(WritesScaleMemories(CurrentEditorSettings(), sections) ? 16 : 4);
+  pbarsave_->setValue(0);
+  if (progress) pbarsave_->setVisible(true);
   const TColor background = progress ? ColorDisplayBG_Locale : engine::ColorDisplayBG;
   const TColor bars = progress ? ColorDisplayBAR_Locale : engine::ColorDisplayBAR;
 

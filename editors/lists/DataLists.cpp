@@ -211,10 +211,20 @@ ListRead<std::string> ReadDrumInstruments(std::istream& in, std::string_view dru
   return r;
 }
 
-ListRead<std::string> FindEntryName(std::istream& in, int program, int bank, ListSyntax syntax) {
-  ListRead<std::string> r;
+namespace {
+
+// The first entry anywhere in the file whose written program and bank are
+// `program` and `bank`: its name and the name of the section it is in.
+struct FoundEntry {
+  std::string name;
+  std::string section;
+};
+
+ListRead<FoundEntry> FindEntry(std::istream& in, int program, int bank, ListSyntax syntax) {
+  ListRead<FoundEntry> r;
   ListLineReader lines(in);
   std::string raw;
+  std::string section;
   int writtenBank = 0;
   int writtenProgram = 0;
   // Every entry of the file in the voices' form, whatever its section; header
@@ -222,15 +232,34 @@ ListRead<std::string> FindEntryName(std::istream& in, int program, int bank, Lis
   const ListSyntax numbers =
       syntax == ListSyntax::Voice || syntax == ListSyntax::Style ? syntax : ListSyntax::Voice;
   while (lines.Next(raw)) {
-    if (SectionName(raw)) continue;
+    if (auto name = SectionName(raw)) {
+      section = std::move(*name);
+      continue;
+    }
     const EntryFields f = SplitEntry(raw, false);
     if (!f.bracket) continue;
     if (!ReadNumbers(f, numbers, lines.LineNumber(), writtenBank, writtenProgram, r.error)) break;
     if (writtenProgram == program && writtenBank == bank) {
-      r.items.push_back(Latin1ToUtf8(f.name));
+      r.items.push_back({Latin1ToUtf8(f.name), Latin1ToUtf8(section)});
       break;
     }
   }
+  return r;
+}
+
+}  // namespace
+
+ListRead<std::string> FindEntryName(std::istream& in, int program, int bank, ListSyntax syntax) {
+  ListRead<FoundEntry> found = FindEntry(in, program, bank, syntax);
+  ListRead<std::string> r{{}, std::move(found.error)};
+  for (FoundEntry& e : found.items) r.items.push_back(std::move(e.name));
+  return r;
+}
+
+ListRead<std::string> FindEntrySection(std::istream& in, int program, int bank, ListSyntax syntax) {
+  ListRead<FoundEntry> found = FindEntry(in, program, bank, syntax);
+  ListRead<std::string> r{{}, std::move(found.error)};
+  for (FoundEntry& e : found.items) r.items.push_back(std::move(e.section));
   return r;
 }
 

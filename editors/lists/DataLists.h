@@ -83,5 +83,7 @@ ListRead<std::string> ReadDrumInstruments(std::istream& in, std::string_view dru
 // The name of the first entry anywhere in the file whose written program is
 // `program` and whose bank is `bank`; none when no entry has them.
 ListRead<std::string> FindEntryName(std::istream& in, int program, int bank, ListSyntax syntax);
+// The name of the section that entry is in ("" before the first header).
+ListRead<std::string> FindEntrySection(std::istream& in, int program, int bank, ListSyntax syntax);
 
 }  // namespace editors

@@ -1,6 +1,7 @@
 #include "shell/settings/EditorIni.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -30,13 +31,34 @@ std::string Header(std::string_view section) {
   return "[" + std::string(section) + "]";
 }
 
-// A line that ends the value lines of a section: any section header, with
-// blanks allowed around it.
-bool LooksLikeHeader(std::string_view line) {
+// The section name of a header line: "[" first and "]" last, blanks and
+// tabs around it allowed; the name compares without regard to case. Nothing
+// for any other line.
+std::optional<std::string_view> HeaderName(std::string_view line) {
   const auto first = line.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return false;
+  if (first == std::string_view::npos) return std::nullopt;
   const auto last = line.find_last_not_of(" \t");
-  return last > first && line[first] == '[' && line[last] == ']';
+  if (last <= first || line[first] != '[' || line[last] != ']') return std::nullopt;
+  return line.substr(first + 1, last - first - 1);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
+}
+
+// One of this program's sections, by the name a header gives.
+const char* OurSection(std::string_view name) {
+  for (const char* section : kEditorIniSections)
+    if (SameName(name, section)) return section;
+  return nullptr;
+}
+
+// A line that starts a header and does not finish it ("[COMP" in a file cut
+// short).
+bool CutHeader(std::string_view line) {
+  const auto first = line.find_first_not_of(" \t");
+  return first != std::string_view::npos && line[first] == '[' && !HeaderName(line);
 }
 
 // The value lines of the first section whose header is `section`'s, up to
@@ -44,15 +66,34 @@ bool LooksLikeHeader(std::string_view line) {
 // section has). Nothing when the text lacks the section.
 std::optional<std::vector<std::string>> SectionLines(const std::vector<std::string>& lines,
                                                      std::string_view section) {
-  const std::string header = Header(section);
-  const auto at = std::find(lines.begin(), lines.end(), header);
+  const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+    const auto name = HeaderName(line);
+    return name && SameName(*name, section);
+  });
   if (at == lines.end()) return std::nullopt;
   std::vector<std::string> values;
   for (auto it = std::next(at); it != lines.end() && values.size() < ValueLines(section); ++it) {
-    if (LooksLikeHeader(*it)) break;
+    if (HeaderName(*it)) break;
     values.push_back(*it);
   }
   return values;
+}
+
+// Whether a line outside the value lines of this program's sections starts
+// a header it does not finish.
+bool HasCutHeader(const std::vector<std::string>& lines) {
+  std::size_t values = 0;  // value lines still to come in the present section
+  for (const std::string& line : lines) {
+    if (const auto name = HeaderName(line)) {
+      const char* section = OurSection(*name);
+      values = section ? ValueLines(section) : 0;
+    } else if (values > 0) {
+      --values;
+    } else if (CutHeader(line)) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // A colour as written: the window system's signed colour value.
@@ -163,6 +204,13 @@ engine::TAlterazioni DefaultScaleMemory() {
   return m;
 }
 
+bool WritesScaleMemories(const EditorSettings& settings, const EditorIniSections& sections) {
+  if (!sections.ArabicSets) return false;
+  return settings.ProgramConfig != 0 ||
+         std::any_of(settings.Memories.begin(), settings.Memories.end(),
+                     [](const engine::TAlterazioni& m) { return m != DefaultScaleMemory(); });
+}
+
 bool EditorIniReading::Found(const std::string& section) const {
   return std::find(found.begin(), found.end(), section) != found.end();
 }
@@ -175,13 +223,19 @@ EditorIniReading ParseEditorIni(const std::vector<std::string>& lines, const Edi
   r.settings.MidiOutPort = current.MidiOutPort;
   r.settings.UseDefaultFolder = current.UseDefaultFolder;
   r.settings.SaveFolder = defaultSaveFolder;
+  // A byte-order mark some editors put before the first line is no part of
+  // it.
+  std::vector<std::string> text = lines;
+  if (!text.empty() && text.front().starts_with(kUtf8ByteOrderMark))
+    text.front().erase(0, std::string_view(kUtf8ByteOrderMark).size());
   for (const char* section : kEditorIniSections) {
-    const auto values = SectionLines(lines, section);
+    const auto values = SectionLines(text, section);
     if (!values) continue;
     r.found.emplace_back(section);
     if (!ReadSection(section, *values, current, r)) r.damaged.emplace_back(section);
   }
   r.noSection = r.found.empty();
+  r.cutHeader = HasCutHeader(text);
   return r;
 }
 
@@ -210,7 +264,7 @@ std::string FormatEditorIni(const EditorSettings& s, const EditorIniSections& se
   stepped(300);
   if (sections.ProgramConfig) text += Header(kSetupProgram) + "\n" + std::to_string(s.ProgramConfig) + "\n";
   stepped(300);
-  if (s.ProgramConfig != 0 && sections.ArabicSets) {
+  if (WritesScaleMemories(s, sections)) {
     text += Header(kArabicSets) + "\n";
     for (const engine::TAlterazioni& m : s.Memories) {
       text += MemoryLines(m);

@@ -3,8 +3,9 @@
 // it into a settings record and writing a record as text. No window and no
 // global is touched here; the preferences apply the record.
 //
-// Editor.ini is a text file of sections: a header line "[NAME]" (the whole
-// line, nothing else on it) followed by a fixed number of value lines:
+// Editor.ini is a text file of sections: a header line "[NAME]" (nothing else
+// on it but blanks; the name in any case) followed by a fixed number of value
+// lines:
 //   [COLORI]          display background colour, meter bar colour (decimal)
 //   [COMPLAYOUT]      dials, buttons: "ON" (3D look) or "OFF" (2D)
 //   [OUTMIDIPORT]     output device index (decimal)
@@ -12,13 +13,17 @@
 //   [SETUPPROGRAM]    program configuration "0" .. "4"
 //   [ARABICSETS]      per scale memory 1..9 two lines: 12 flags ("1" altered,
 //                     "0" not), then the 12 values as 3 digits each
-// Lines may end in "\r\n" or "\n"; the file is written with "\n".
+// Lines may end in "\r\n" or "\n"; a UTF-8 byte-order mark before the first
+// line is no part of it. The file is written with "\n" and upper-case
+// headers.
 //
 // A section's value lines end at the next line that looks like a section
 // header ("[" first and "]" last, blanks aside) or at the end of the file, so
 // that a missing line never takes the next section's header as a value. A
-// section without a line, a line that is not a valid value, or a text with no
-// section of this program at all makes the reading damaged (Damaged()); the
+// section without a line, a line that is not a valid value, a header cut
+// short ("[COMP" with no "]": a file that ends inside a header), or a text
+// with no section of this program at all makes the reading damaged
+// (Damaged()); the
 // settings it could not give take their defaults as described below, and the
 // rest of the file is read on.
 
@@ -59,8 +64,8 @@ struct EditorSettings {
   friend bool operator==(const EditorSettings&, const EditorSettings&) = default;
 };
 
-// Which sections a save writes ([DEFSAVEFOLDER] always; [ARABICSETS] only
-// in a configuration other than 0).
+// Which sections a save writes ([DEFSAVEFOLDER] always; [ARABICSETS] see
+// WritesScaleMemories).
 struct EditorIniSections {
   bool Colours = true;
   bool Layout = true;
@@ -85,8 +90,9 @@ struct EditorIniReading {
   std::vector<std::string> damaged;  // found sections that lack a line or hold an invalid value
   bool portRead = false;             // [OUTMIDIPORT] gave a device index
   bool noSection = false;            // the text holds none of the sections
+  bool cutHeader = false;            // a line starts a header and does not finish it
 
-  bool Damaged() const { return noSection || !damaged.empty(); }
+  bool Damaged() const { return noSection || cutHeader || !damaged.empty(); }
   bool Found(const std::string& section) const;
 };
 
@@ -105,6 +111,11 @@ struct EditorIniReading {
 //     default memory.
 EditorIniReading ParseEditorIni(const std::vector<std::string>& lines, const EditorSettings& current,
                                 const std::filesystem::path& defaultSaveFolder);
+
+// Whether a save writes [ARABICSETS]: when it is ticked, in a configuration
+// other than 0, and in configuration 0 too when a scale memory holds other
+// than the default (memories the user has are never dropped).
+bool WritesScaleMemories(const EditorSettings& settings, const EditorIniSections& sections);
 
 // The text of Editor.ini for `settings`. `step` runs after each section and
 // each scale memory with the pause it asks for (ms).

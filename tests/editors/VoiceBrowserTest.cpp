@@ -11,9 +11,11 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QWindow>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -602,6 +604,139 @@ TEST_F(VoiceBrowserTest, OkWithoutAnEntryAndCancel) {
   form->Button1().click();  // Cancel: back to the stored voice
   EXPECT_EQ(wire(), "B1 00 02|C1 21");
   EXPECT_EQ(int{engine::Parte[2].ProgCh}, 33);
+}
+
+// Every way out of the window but OK takes the instrument back to the
+// part's stored voice after a voice was heard, as Cancel does; OK sends the
+// chosen one alone.
+TEST_F(VoiceBrowserTest, EveryWayOutButOkSendsTheStoredVoice) {
+  struct Way {
+    const char* name;
+    std::function<void(TVoice_form&)> leave;
+    const char* wire;
+  };
+  const Way ways[] = {
+      {"Cancel", [](TVoice_form& f) { f.Button1().click(); }, "B1 00 02|C1 21"},
+      {"Escape in the voice list", [](TVoice_form& f) { inputsim::Key(&f.Voice(), Qt::Key_Escape); },
+       "B1 00 02|C1 21"},
+      {"Escape in the window", [](TVoice_form& f) { inputsim::Key(&f, Qt::Key_Escape); }, "B1 00 02|C1 21"},
+      {"the title bar's close box", [](TVoice_form& f) { f.windowHandle()->close(); }, "B1 00 02|C1 21"},
+      {"closed by the program", [](TVoice_form& f) { f.close(); }, "B1 00 02|C1 21"},
+      {"OK", [](TVoice_form& f) { f.Button3().click(); }, "B1 00 00|C1 10"},
+  };
+  for (const Way& w : ways) {
+    SCOPED_TRACE(w.name);
+    engine::SelectPart = 2;
+    engine::Parte[2].ProgCh = 33;
+    engine::Parte[2].Bank = 2;
+    form->show();
+    ASSERT_TRUE(form->isVisible());
+    Pick(form->Family(), 1);  // Organ
+    Pick(form->Voice(), 0);   // Drawbar is heard
+    EXPECT_EQ(wire(), "B1 00 00|C1 10");
+    rec.clear();
+    w.leave(*form);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(wire(), w.wire);
+    rec.clear();
+  }
+  EXPECT_EQ(int{engine::Parte[2].ProgCh}, 16);  // OK stored Drawbar
+}
+
+// The window opens on the part's own entry: a voice or preset in its family,
+// a drum set or live drum in the configuration's list; its title names the
+// part; nothing is heard but the page's own messages.
+TEST_F(VoiceBrowserTest, OpensOnThePartsEntry) {
+  struct Case {
+    const char* name;
+    int part;
+    int program, bank;
+    bool drum, live, preset;
+    const char* family;  // "" for none
+    int row;             // -1: none selected
+    int voices;          // entries listed
+    const char* wire;
+  };
+  const Case cases[] = {
+      {"voice of the second family", 3, 16, 0, false, false, false, "Organ", 0, 1, ""},
+      {"last voice of the first family", 4, 6, 1, false, false, false, "Piano", 2, 3, ""},
+      {"first voice", 5, 0, 0, false, false, false, "Piano", 0, 3, ""},
+      {"a voice of no family: the first family", 6, 99, 0, false, false, false, "Piano", -1, 3, ""},
+      {"preset", 7, 0, 2, false, false, true, "Layers", 0, 1, "F0 26 7B 18 00 06 11 F7"},
+      {"drum set", 10, 8, 0, true, false, false, "", 1, 2, "F0 26 7B 0F 00 09 01 F7"},
+      {"live drum, stored one program up", 11, 5, 4, true, true, false, "", 1, 2, "BA 00 04|CA 00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::SelectPart = static_cast<engine::Byte>(c.part);
+    engine::TParte& r = engine::Parte[c.part];
+    r.ProgCh = static_cast<engine::Byte>(c.program);
+    r.Bank = static_cast<engine::Byte>(c.bank);
+    r.DrumPart = c.drum;
+    r.LiveDrum = c.live;
+    r.Preset = c.preset;
+    rec.clear();
+    form->show();
+    EXPECT_EQ(form->windowTitle(), "Voice - Part " + QString::number(c.part));
+    EXPECT_EQ(wire(), c.wire);
+    if (*c.family) {
+      ASSERT_NE(form->Family().currentItem(), nullptr);
+      EXPECT_EQ(form->Family().currentItem()->text(), c.family);
+    }
+    EXPECT_EQ(form->Voice().count(), c.voices);
+    EXPECT_EQ(form->Voice().currentRow(), c.row);
+    if (c.row >= 0 && form->Voice().currentRow() == c.row) {
+      const TVoice& v = form->Voci_nella_Famiglia()[static_cast<std::size_t>(c.row)];
+      EXPECT_EQ(v.PC + (c.live ? 1 : 0), c.program);
+      EXPECT_EQ(v.Bank, c.bank);
+    }
+    form->hide();
+  }
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+}
+
+// Enter (either key) in either list presses OK: the selected entry is
+// applied and the window closes.
+TEST_F(VoiceBrowserTest, EnterInTheListsPressesOk) {
+  for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    for (const bool inFamilies : {false, true}) {
+      SCOPED_TRACE(std::to_string(key) + (inFamilies ? " in the families" : " in the voices"));
+      engine::SelectPart = 1;
+      engine::Parte[1].ProgCh = 0;  // Grand
+      engine::Parte[1].Bank = 0;
+      form->show();
+      Pick(form->Voice(), 1);  // Bright
+      rec.clear();
+      inputsim::Key(inFamilies ? &form->Family() : &form->Voice(), key);
+      EXPECT_FALSE(form->isVisible());
+      EXPECT_EQ(form->result(), QDialog::Accepted);
+      EXPECT_EQ(wire(), "B0 00 00|C0 01");
+      EXPECT_EQ(int{engine::Parte[1].ProgCh}, 1);
+      EXPECT_EQ(engine::Parte[1].Nome_Voice, "Bright");
+    }
+  }
+}
+
+// Moved by the user (through the window system), the window opens there the
+// next time, whichever way it was left.
+TEST_F(VoiceBrowserTest, OpensWhereItWasLast) {
+  form->show();
+  const QPoint first = form->pos();
+  const std::vector<QPoint> places = {first + QPoint(137, 61), first + QPoint(-40, 95)};
+  for (std::size_t i = 0; i < places.size(); ++i) {
+    form->windowHandle()->setFramePosition(places[i]);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->pos(), places[i]);
+    if (i == 0)
+      form->Button1().click();
+    else
+      inputsim::Key(&form->Voice(), Qt::Key_Return);
+    ASSERT_FALSE(form->isVisible());
+    form->show();
+    EXPECT_EQ(form->pos(), places[i]);
+    EXPECT_EQ(form->size(), QSize(TVoice_form::kWidth, TVoice_form::kHeight));
+  }
+  form->hide();
 }
 
 TEST_F(VoiceBrowserTest, HarmonizerPage) {

@@ -1,7 +1,6 @@
 // Editor.ini's reader and writer on untrusted bytes: whatever the file holds,
 // the settings read are written as a good file that reads back as the same
-// settings (the scale memories are written only in a configuration other than
-// 0) and writes back to the same text.
+// settings and writes back to the same text.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const shell::EditorIniReading again =
       shell::ParseEditorIni(shell::SplitTextLines(written), current, folder);
 
-  shell::EditorSettings expected = first.settings;
-  if (expected.ProgramConfig == 0) expected.Memories.fill(shell::DefaultScaleMemory());
-  if (!(again.settings == expected)) __builtin_trap();
+  if (!(again.settings == first.settings)) __builtin_trap();
   if (again.Damaged()) __builtin_trap();
   if (shell::FormatEditorIni(again.settings, {}) != written) __builtin_trap();
   return 0;

@@ -21,6 +21,7 @@
 #include "platform/SafeFile.h"
 #include "shell/FileHistory.h"
 #include "shell/IniText.h"
+#include "shell/settings/SettingsFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -236,6 +237,7 @@ TEST_F(FileHistoryTest, NameWithALineBreakIsNotListed) {
 // A damaged file is kept as FileHistory.ini.bad when it is read; what could
 // be read of it is listed. Good and missing files leave no backup.
 TEST_F(FileHistoryTest, DamagedFileIsKeptBesideIt) {
+  shell::ForgetDamagedSettingsFiles();
   struct Case {
     const char* name;
     std::optional<std::string> text;
@@ -253,6 +255,14 @@ TEST_F(FileHistoryTest, DamagedFileIsKeptBesideIt) {
       {"key before any section", "FileHistory1=/a.mid\n[History]\nFileHistory2=/b.mid\n", true, {"/b.mid"}},
       {"no History section", "[Other]\nFileHistory1=/a.mid\n", true, {}},
       {"empty", "", true, {}},
+      {"byte-order mark",
+       "\xEF\xBB\xBF[History]\r\nFileHistory1=/a.mid\r\nFileHistory2=/b.mid\r\n",
+       false,
+       {"/a.mid", "/b.mid"}},
+      {"byte-order mark, lower case and blanks",
+       "\xEF\xBB\xBF [history]\t\nfilehistory1=/a.mid\n",
+       false,
+       {"/a.mid"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -267,6 +277,9 @@ TEST_F(FileHistoryTest, DamagedFileIsKeptBesideIt) {
     if (c.damaged) {
       EXPECT_EQ(ReadText(dir / "FileHistory.ini.bad"), *c.text);
     }
+    const std::string notice = shell::TakeDamagedSettingsNotice();  // one notice, one line
+    EXPECT_EQ(notice.empty(), !c.damaged) << notice;
+    EXPECT_EQ(notice.find('\n'), std::string::npos) << notice;
   }
 
   // One that cannot be read is moved aside whole.

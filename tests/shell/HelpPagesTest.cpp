@@ -141,6 +141,25 @@ TEST_F(HelpPages, EachWindowOpensItsPageWhereTheProgramFindsIt) {
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
 }
 
+// A desktop with no program to open a page: the message gives the page's
+// whole path, so that the user can open it by hand.
+TEST_F(HelpPages, WithoutAnOpenerTheMessageGivesThePagesWholePath) {
+  ASSERT_TRUE(OpenThroughMenu(MakeSong("song.mid", TwoPartSong())));
+  const std::vector<Way> ways = Ways();
+  for (const Way& way : ways) Ship(dir / "shipped" / way.page);
+  Ship(dir / "help" / "toc.html");
+  shell::SetUrlOpener([](const QUrl&) { return false; });
+  boxes.clear();
+  for (const Way& way : ways) {
+    way.ask();
+    const fs::path page = way.page == "help/toc.html" ? dir / "help/toc.html" : dir / "shipped" / way.page;
+    ASSERT_FALSE(boxes.texts().empty()) << way.what;
+    EXPECT_EQ(boxes.texts().back(), "Unable to open " + page.string() + ": open it with a web browser.")
+        << way.what;
+  }
+  EXPECT_EQ(boxes.texts().size(), ways.size());
+}
+
 TEST_F(HelpPages, AMissingPageIsReportedAndNothingOpens) {
   ASSERT_TRUE(OpenThroughMenu(MakeSong("song.mid", TwoPartSong())));
   boxes.clear();

@@ -37,6 +37,7 @@
 #include "platform/gui/Graphics.h"
 #include "shell/FileHistory.h"
 #include "shell/Preferences.h"
+#include "shell/settings/SettingsFile.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -69,6 +70,7 @@ class PreferencesTest : public ::testing::Test {
     engine::ResetGlobalVar();
     engine::ProgDir = dir.path();
     engine::GlobalMixerOn = false;
+    shell::ForgetDamagedSettingsFiles();
     shell::PreferenceHooks() = {};
     shell::PreferenceHooks().MidiOpen = [this](int index) { opened.push_back(index); };
     shell::PreferenceHooks().Pause = [this](int ms) { pauses.push_back(ms); };
@@ -136,14 +138,63 @@ TEST_F(PreferencesTest, TextOfTheSettingsIsTheFileFormat) {
             "000000001000\n014014014014014014014014109014014014\n");
 }
 
-TEST_F(PreferencesTest, ConfigurationZeroNeverWritesTheScaleMemories) {
+// The scale memories the user has are written in every configuration (the
+// box unticked writes none); configuration 0 with nothing stored writes none.
+TEST_F(PreferencesTest, ScaleMemoriesAreWrittenInEveryConfiguration) {
   SetUnusualSettings();
+  for (int config = 0; config <= 4; ++config) {
+    engine::PROGRAM_CONFIG = static_cast<engine::Byte>(config);
+    EXPECT_NE(shell::EditorIniText({}, 0, 0).find("[ARABICSETS]\n010010000000\n"), std::string::npos)
+        << config;
+    shell::EditorIniSections noSets;
+    noSets.ArabicSets = false;
+    EXPECT_EQ(shell::EditorIniText(noSets, 0, 0).find("[ARABICSETS]"), std::string::npos) << config;
+  }
+  for (int m = 1; m <= 9; ++m) engine::Memorie_Alterazioni[m] = kDefaultMemory;
   engine::PROGRAM_CONFIG = 0;
   EXPECT_EQ(shell::EditorIniText({}, 0, 0).find("[ARABICSETS]"), std::string::npos);
-  engine::PROGRAM_CONFIG = 3;
-  shell::EditorIniSections noSets;
-  noSets.ArabicSets = false;
-  EXPECT_EQ(shell::EditorIniText(noSets, 0, 0).find("[ARABICSETS]"), std::string::npos);
+}
+
+// A file whose configuration is missing or not recognised keeps its scale
+// memories through a run: read, written at closing, read again.
+TEST_F(PreferencesTest, ScaleMemoriesSurviveAFileWithoutItsConfiguration) {
+  const std::string sets = [this] {
+    SetUnusualSettings();
+    const std::string text = shell::EditorIniText({}, 0, 0);
+    return text.substr(text.find("[ARABICSETS]"));
+  }();
+  struct Case {
+    const char* name;
+    std::string text;
+    int config;
+  };
+  const Case cases[] = {
+      {"no configuration", "[COLORI]\n1\n2\n" + sets, 0},
+      {"configuration in lower case", "[setupprogram]\n2\n" + sets, 2},
+      {"memories in lower case", "[SETUPPROGRAM]\n0\n[arabicsets]" + sets.substr(12), 0},
+      {"configuration 0", "[SETUPPROGRAM]\n0\n" + sets, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::ResetGlobalVar();
+    engine::ProgDir = dir.path();
+    WriteIni(c.text);
+    {
+      shell::TPreference dialog;
+      shell::Carica_Valori_file_ini();
+      EXPECT_EQ(engine::PROGRAM_CONFIG, c.config);
+      EXPECT_EQ(engine::Memorie_Alterazioni[1], Memory({{2, 12}, {5, 16}}));
+      ASSERT_TRUE(dialog.SavePreferences(false));  // closing
+    }
+    EXPECT_FALSE(fs::exists(dir / "Editor.ini.bad"));
+    engine::ResetGlobalVar();
+    engine::ProgDir = dir.path();
+    shell::Carica_Valori_file_ini();  // the next run
+    EXPECT_EQ(engine::PROGRAM_CONFIG, c.config);
+    EXPECT_EQ(engine::Memorie_Alterazioni[1], Memory({{2, 12}, {5, 16}}));
+    for (int m = 2; m <= 9; ++m) EXPECT_EQ(engine::Memorie_Alterazioni[m], Memory({{m, 100 + m}}));
+  }
+  EXPECT_EQ(shell::TakeDamagedSettingsNotice(), "");
 }
 
 TEST_F(PreferencesTest, UntickedSectionsAreLeftOutButTheFolderIsAlwaysWritten) {
@@ -198,9 +249,7 @@ TEST_F(PreferencesTest, RoundTripTable) {
     EXPECT_EQ(engine::USE_DEFAULT_FOLDER_FOR_SAVE, c.useDefault);
     EXPECT_EQ(engine::MIDIFILE_SAVE_PATH, fs::path(c.folder));
     EXPECT_EQ(engine::PROGRAM_CONFIG, c.config);
-    for (int m = 1; m <= 9; ++m)
-      EXPECT_EQ(engine::Memorie_Alterazioni[m], c.config == 0 ? kDefaultMemory : memories[m])
-          << "memory " << m;
+    for (int m = 1; m <= 9; ++m) EXPECT_EQ(engine::Memorie_Alterazioni[m], memories[m]) << "memory " << m;
   }
 }
 
@@ -239,12 +288,18 @@ TEST_F(PreferencesTest, OnlyTheConfigurationSectionLeavesEverythingElseAtItsDefa
   }
 }
 
-TEST_F(PreferencesTest, HeaderMustBeTheWholeLine) {
-  WriteIni("[SETUPPROGRAM] \n3\n [COLORI]\n255\n255\n[COLORI]x\n1\n1\n");
+// A header is the line's only text: blanks around it count for nothing, any
+// other text makes the line no header.
+TEST_F(PreferencesTest, HeaderIsTheLinesOnlyText) {
+  WriteIni("[SETUPPROGRAM] \n3\nx[COLORI]\n1\n1\n [COLORI]\n255\n255\n");
   engine::PROGRAM_CONFIG = 4;
   shell::Carica_Valori_file_ini();
+  EXPECT_EQ(engine::PROGRAM_CONFIG, 3);
+  EXPECT_EQ(engine::ColorDisplayBG, 255u);
+  EXPECT_FALSE(fs::exists(dir / "Editor.ini.bad"));
+  WriteIni("x[SETUPPROGRAM]\n3\n");
+  shell::Carica_Valori_file_ini();
   EXPECT_EQ(engine::PROGRAM_CONFIG, 0);  // not found: the default
-  EXPECT_EQ(engine::ColorDisplayBG, shell::kDefaultColorDisplayBG);
 }
 
 TEST_F(PreferencesTest, ConfigurationOtherThanZeroToFourLeavesIt) {
@@ -403,6 +458,13 @@ TEST_F(PreferencesTest, DamagedFileIsKeptBesideItAndGoodOnesAreNot) {
       {"scale memory short", "[SETUPPROGRAM]\n1\n[ARABICSETS]\n000000000000\n014\n", true},
       {"empty", "", true},
       {"no section of ours", "some\nother text\n", true},
+      {"byte-order mark", "\xEF\xBB\xBF" + full, false},
+      {"byte-order mark before CR LF lines", "\xEF\xBB\xBF[COLORI]\r\n1\r\n2\r\n", false},
+      {"blanks after the headers", "[COLORI]  \n1\n2\n[SETUPPROGRAM]\t\n3\n", false},
+      {"lower-case headers", "[colori]\n1\n2\n[SetupProgram]\n3\n", false},
+      {"cut inside a header", "[COLORI]\n1\n2\n[COMP", true},
+      {"cut after the bracket", "[COLORI]\n1\n2\n[", true},
+      {"header without its bracket", "[COLORI\n1\n2\n[SETUPPROGRAM]\n3\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -412,6 +474,9 @@ TEST_F(PreferencesTest, DamagedFileIsKeptBesideItAndGoodOnesAreNot) {
     shell::Carica_Valori_file_ini();
     shell::Carica_Valori_file_ini();  // read again at the first showing
     EXPECT_EQ(fs::exists(dir / "Editor.ini.bad"), c.damaged);
+    const std::string notice = shell::TakeDamagedSettingsNotice();  // one notice, one line
+    EXPECT_EQ(notice.empty(), !c.damaged) << notice;
+    EXPECT_EQ(notice.find('\n'), std::string::npos) << notice;
     if (c.damaged) {
       EXPECT_EQ(ReadText(dir / "Editor.ini.bad"), *c.text);
     }

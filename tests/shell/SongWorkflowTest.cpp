@@ -2,13 +2,22 @@
 // copy, player), titles, hold, save with its dialogs and questions, the save
 // question when another song is opened, the take merge, and failures.
 
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 
+#include "controls/IcDial.h"
+#include "controls/IcSlider.h"
+#include "editors/GlobalMixer.h"
+#include "editors/PartEditor.h"
 #include "engine/MidiEvents.h"
 #include "engine/MidiFileIn.h"
 #include "platform/SafeFile.h"
@@ -257,6 +266,74 @@ TEST_F(SongWorkflow, OverwriteQuestion) {
   EXPECT_TRUE(engine::fsMidifileModify);
 }
 
+// Drops, for this thread, the capabilities that let a process read a file
+// whatever its mode, so that a file of mode 0200 is unreadable to the
+// tests run as root too; given back at the end of the scope.
+class WithoutReadOverride {
+ public:
+  WithoutReadOverride() {
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2];
+    std::memcpy(reduced, saved_, sizeof reduced);
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~WithoutReadOverride() {
+    if (dropped_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  WithoutReadOverride(const WithoutReadOverride&) = delete;
+  WithoutReadOverride& operator=(const WithoutReadOverride&) = delete;
+
+ private:
+  __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2]{};
+  bool dropped_ = false;
+};
+
+// A file that is there is there, whether or not the user may read it: the
+// question comes for each, and No keeps it as it was.
+TEST_F(SongWorkflow, OverwriteQuestionForFilesThatCannotBeRead) {
+  const fs::path song = MakeSong("song.mid", TwoPartSong());
+  ASSERT_TRUE(main->Apri_Midifile(song));
+  const fs::path target = dir / "target.mid";
+  const fs::path link = dir / "link.mid";
+  struct Case {
+    const char* name;
+    fs::perms mode;
+    bool throughLink;
+  };
+  const Case cases[] = {
+      {"write only", fs::perms::owner_write, false},
+      {"no rights at all", fs::perms::none, false},
+      {"write only, through a link", fs::perms::owner_write, true},
+      {"readable", fs::perms::owner_read | fs::perms::owner_write, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(link);
+    fs::remove(target);
+    testsupport::WriteText(target, "old");
+    fs::permissions(target, c.mode);
+    if (c.throughLink) fs::create_symlink(target, link);
+    const fs::path chosen = c.throughLink ? link : target;
+    boxes.clear();
+    boxes.Answer(platform::IDCANCEL);
+    dialogs.Choose(chosen);
+    {
+      const WithoutReadOverride unprivileged;
+      if (c.mode != (fs::perms::owner_read | fs::perms::owner_write) && std::ifstream(target))
+        GTEST_SKIP() << "this process reads files whatever their mode";
+      EXPECT_EQ(main->FileSaveSongAsClick(), shell::TMain::SaveResult::Cancelled);
+    }
+    EXPECT_EQ(boxes.texts(),
+              std::vector<std::string>{"Midifile " + chosen.string() + " exist. Rewrite this File?"});
+    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(testsupport::ReadBytes(target).size(), 3u);  // not replaced
+  }
+  fs::remove(link);
+  fs::remove(target);
+}
+
 TEST_F(SongWorkflow, DefaultSaveFolder) {
   const fs::path song = MakeSong("song.mid", TwoPartSong());
   ASSERT_TRUE(main->Apri_Midifile(song));
@@ -474,6 +551,66 @@ TEST_F(SongWorkflow, MergeRewritesTheWorkingCopy) {
   EXPECT_TRUE(main->MidiData1.Active());
   EXPECT_TRUE(main->TrackOutputs1.Active());
   EXPECT_FALSE(engine::FPlay_first);
+}
+
+// Every part of the model is reset at open; the windows show the reset for
+// the parts the new song does not use too, not the previous song's values.
+class OpenShowsTheReset : public MainWithWindows {};
+
+TEST_F(OpenShowsTheReset, PartsTheSongDoesNotUseShowTheirDefaults) {
+  // Every part loud, panned, with reverb and chorus, on program 20.
+  std::string parts, ends;
+  for (int ch = 0; ch < 16; ++ch) {
+    const std::string c = std::to_string(ch);
+    parts += "0, Control_c, " + c + ", 7, 127\n0, Control_c, " + c + ", 10, 5\n0, Control_c, " + c +
+             ", 91, 104\n0, Control_c, " + c + ", 93, 104\n0, Program_c, " + c + ", 20\n0, Note_on_c, " + c +
+             ", 60, 90\n";
+    ends += "96, Note_off_c, " + c + ", 60, 0\n";
+  }
+  parts += ends;
+  const fs::path full = MakeSong("full.mid", engine::testing::SongCsv({"0, Tempo, 500000", parts}));
+  const fs::path other = MakeSong("other.mid", OtherSong());  // part 2 only
+  engine::Inizializza_Valori_Parti(0);
+  const auto defaults = engine::Parte;
+  main->show();
+  for (const char* opener : {"GlobalMixer2", "GmPart1", "ViewTrackSheet"}) Item(opener)->trigger();
+  editors::TGlobal_mixer* mixer = editors::Global_mixer();
+  editors::TFormPart* partEditor = editors::FormPart();
+  ASSERT_NE(mixer, nullptr);
+  ASSERT_NE(partEditor, nullptr);
+
+  ASSERT_TRUE(main->Apri_Midifile(full));
+  for (int p = 1; p <= 16; ++p) ASSERT_EQ(mixer->VolSlider(p).Value(), 127.0f) << p;
+  ASSERT_EQ(partEditor->VolSlider().Value(), 127.0f);
+  rec.clear();
+
+  ASSERT_TRUE(main->Apri_Midifile(other));
+  // What a window shows of a part is what the model holds; the model holds
+  // the defaults for the parts the song does not use.
+  for (int p = 1; p <= 16; ++p) {
+    SCOPED_TRACE("part " + std::to_string(p));
+    const engine::TParte& r = engine::Parte[p];
+    EXPECT_EQ(mixer->VolSlider(p).Value(), r.Volume);
+    EXPECT_EQ(mixer->PanDial(p).Value(), r.Pan);
+    EXPECT_EQ(mixer->RevDial(p).Value(), r.Reverb);
+    EXPECT_EQ(mixer->ChoDial(p).Value(), r.Chorus);
+    if (p == 2) continue;
+    EXPECT_EQ(r.Volume, defaults[p].Volume);
+    EXPECT_EQ(r.Pan, defaults[p].Pan);
+    EXPECT_EQ(r.Reverb, defaults[p].Reverb);
+    EXPECT_EQ(r.Chorus, defaults[p].Chorus);
+  }
+  // The part editor shows part 1, which the song does not use.
+  EXPECT_EQ(engine::SelectPart, 1);
+  EXPECT_EQ(partEditor->VolSlider().Value(), engine::Parte[1].Volume);
+  EXPECT_EQ(partEditor->PanDial().Value(), engine::Parte[1].Pan);
+  EXPECT_EQ(partEditor->RevDial().Value(), engine::Parte[1].Reverb);
+  // Only part 2 is sent: showing the others sends nothing.
+  for (const Bytes& m : rec.messages()) {
+    if (m.size() == 3 && (m[0] & 0xF0) == 0xB0) {
+      EXPECT_EQ(m[0], 0xB1) << Hex(m);
+    }
+  }
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -118,7 +120,7 @@ TEST(EditorIniText, ShortScaleMemoriesTakeTheirDefaultsOneByOne) {
 }
 
 TEST(EditorIniText, NoSectionOfOursIsDamagedAndGivesEveryDefault) {
-  for (const char* text : {"", "\n\n", "hello\n[OTHER]\nx\n", "[COLORI] \n1\n2\n"}) {
+  for (const char* text : {"", "\n\n", "hello\n[OTHER]\nx\n", "[COLOR]\n1\n2\n", "\xEF\xBB\xBF\n[X]\n"}) {
     SCOPED_TRACE(text);
     const auto r = Read(text);
     EXPECT_TRUE(r.noSection);
@@ -131,15 +133,122 @@ TEST(EditorIniText, NoSectionOfOursIsDamagedAndGivesEveryDefault) {
   }
 }
 
+// A complete file of settings that differ from every default.
+EditorSettings Unusual() {
+  EditorSettings s;
+  s.ColorDisplayBG = 255;
+  s.ColorDisplayBAR = 65280;
+  s.MixerGradSurface = false;
+  s.MixerBtnGradSurface = true;
+  s.MidiOutPort = 2;
+  s.UseDefaultFolder = true;
+  s.SaveFolder = "/home/user/My Songs";
+  s.ProgramConfig = 4;
+  for (std::size_t m = 0; m < 9; ++m) {
+    s.Memories[m].NotaAlterata[m] = true;
+    s.Memories[m].ValoreAlterazione[m] = static_cast<engine::Byte>(100 + m);
+  }
+  return s;
+}
+
+// Every line of `text` that is a header, passed through `change`.
+std::string ChangeHeaders(const std::string& text, const std::function<std::string(std::string)>& change) {
+  std::string out;
+  for (const std::string& line : shell::SplitTextLines(text))
+    out += (line.starts_with('[') ? change(line) : line) + "\n";
+  return out;
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The ways editors and hands write the same headers: each reads as the file
+// the program writes, and none is damage.
+TEST(EditorIniText, HeaderVariantsAreTheSameHeaders) {
+  const std::string written = shell::FormatEditorIni(Unusual(), {});
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"as written", written},
+      {"byte-order mark", bom + written},
+      {"byte-order mark and CR LF", bom + ChangeHeaders(written, [](std::string h) { return h + "\r"; })},
+      {"blanks after the headers", ChangeHeaders(written, [](std::string h) { return h + "  "; })},
+      {"a tab after the headers", ChangeHeaders(written, [](std::string h) { return h + "\t"; })},
+      {"blanks around the headers", ChangeHeaders(written, [](std::string h) { return " \t" + h + " "; })},
+      {"lower-case headers", ChangeHeaders(written, Lower)},
+      {"mixed-case headers",
+       ChangeHeaders(written, [](std::string h) { return h.substr(0, 2) + Lower(h.substr(2)); })},
+      {"all at once", bom + ChangeHeaders(written, [](std::string h) { return Lower(h) + " \r"; })},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = Read(c.text);
+    EXPECT_EQ(r.settings, Unusual());
+    EXPECT_FALSE(r.Damaged());
+    EXPECT_EQ(r.found.size(), 6u);
+    EXPECT_TRUE(r.portRead);
+  }
+}
+
+// A file that ends inside a header (a save cut short) is damaged wherever
+// the cut falls; what comes before the cut is read.
+TEST(EditorIniText, AFileCutInsideAHeaderIsDamaged) {
+  const std::string written = shell::FormatEditorIni(Unusual(), {});
+  int cuts = 0;
+  for (std::size_t begin = 0; begin < written.size(); begin = written.find('\n', begin) + 1) {
+    if (written[begin] != '[') continue;
+    const std::size_t close = written.find(']', begin);
+    for (std::size_t at = begin + 1; at <= close; ++at) {
+      const std::string cut = written.substr(0, at);  // "...[COMP"
+      SCOPED_TRACE(cut.substr(begin));
+      ++cuts;
+      const auto r = Read(cut);
+      EXPECT_TRUE(r.Damaged());
+      if (begin > 0) {
+        EXPECT_EQ(r.settings.ColorDisplayBG, 255u);  // [COLORI] came before the cut
+      }
+    }
+  }
+  EXPECT_GE(cuts, 50);  // the six headers, cut after each of their characters
+  // A header cut short in the middle of a file is damaged too; a value line
+  // that begins with "[" is no header.
+  EXPECT_TRUE(Read("[COLORI]\n1\n2\n[COMPLAYOUT\nON\nON\n").Damaged());
+  EXPECT_TRUE(Read("[COLORI]\n1\n2\n  [\n").Damaged());
+  EXPECT_FALSE(Read("[DEFSAVEFOLDER]\nNO\n[songs\n[SETUPPROGRAM]\n1\n").Damaged());
+}
+
+// Scale memories the user has are written whatever the configuration, and
+// read back the same; configuration 0 with only default memories writes none.
+TEST(EditorIniText, ScaleMemoriesAreWrittenWhateverTheConfiguration) {
+  for (int config = 0; config <= 4; ++config) {
+    SCOPED_TRACE(config);
+    EditorSettings s = Unusual();
+    s.ProgramConfig = static_cast<engine::Byte>(config);
+    const std::string text = shell::FormatEditorIni(s, {});
+    EXPECT_NE(text.find("[ARABICSETS]\n100000000000\n100014014"), std::string::npos);
+    EXPECT_EQ(Read(text).settings.Memories, s.Memories);
+    shell::EditorIniSections noSets;
+    noSets.ArabicSets = false;
+    EXPECT_EQ(shell::FormatEditorIni(s, noSets).find("[ARABICSETS]"), std::string::npos);
+  }
+  EditorSettings plain;
+  EXPECT_EQ(shell::FormatEditorIni(plain, {}).find("[ARABICSETS]"), std::string::npos);
+  plain.ProgramConfig = 1;
+  EXPECT_NE(shell::FormatEditorIni(plain, {}).find("[ARABICSETS]"), std::string::npos);
+}
+
 // Reading what was read and written gives the same settings, and the
 // written text is a good file that writes back to itself.
 void ExpectRoundTrip(const std::string& text) {
   const auto first = Read(text);
   const std::string written = shell::FormatEditorIni(first.settings, {});
   const auto again = Read(written);
-  EditorSettings expected = first.settings;
-  if (expected.ProgramConfig == 0) expected.Memories.fill(shell::DefaultScaleMemory());  // not written
-  EXPECT_EQ(again.settings, expected) << testing::PrintToString(text);
+  EXPECT_EQ(again.settings, first.settings) << testing::PrintToString(text);
   EXPECT_FALSE(again.Damaged()) << testing::PrintToString(text);
   EXPECT_EQ(shell::FormatEditorIni(again.settings, {}), written) << testing::PrintToString(text);
 }
@@ -176,7 +285,11 @@ TEST(EditorIniText, ReadWriteReadGivesTheSameSettingsForGeneratedFiles) {
                                            "127000127000127000127000127000127000",
                                            "128000000000000000000000000000000000",
                                            "1",
-                                           "\t[SETUPPROGRAM]\t"};
+                                           "\t[SETUPPROGRAM]\t",
+                                           "[setupprogram]",
+                                           "[Arabicsets]",
+                                           "\xEF\xBB\xBF[COLORI]",
+                                           "[COMP"};
   std::mt19937 random(13);
   for (int n = 0; n < 3000; ++n) {
     std::string text;
@@ -215,6 +328,15 @@ TEST(FileHistoryText, StrayCarriageReturnsNeitherMakeHeadersNorLoseTheList) {
        false},
       {"stray line", "[History]\nFileHistory1=/a.mid\r\njunk\r\n", {"/a.mid"}, true},
       {"no History section", "[Other]\nFileHistory1=/a.mid\n", {}, true},
+      {"byte-order mark", "\xEF\xBB\xBF[History]\r\nFileHistory1=/a.mid\r\n", {"/a.mid"}, false},
+      {"byte-order mark, lower case, blanks",
+       "\xEF\xBB\xBF [history] \nfilehistory1=/a.mid\nFileHistory2=/b.mid\n",
+       {"/a.mid", "/b.mid"},
+       false},
+      {"a byte-order mark later is no mark",
+       "[History]\n\xEF\xBB\xBF[Other]\nFileHistory1=/a.mid\n",
+       {"/a.mid"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,6 +376,7 @@ TEST(FileHistoryText, ReadWriteReadGivesTheSameListForGeneratedFiles) {
                                            "\r",
                                            "\n",
                                            "/a.mid",
+                                           "\xEF\xBB\xBF",
                                            "x"};
   std::mt19937 random(4);
   for (int n = 0; n < 5000; ++n) {
