@@ -17,6 +17,8 @@ struct OpenDevice {
 struct Layer {
   std::mutex mutex;
   std::shared_ptr<MidiOutBackend> backend;  // null until first used: the real ports
+  // The devices as last listed from `backend`: device number = index.
+  std::shared_ptr<const std::vector<std::string>> listed;
   std::map<HMIDIOUT, std::shared_ptr<OpenDevice>> open;
   HMIDIOUT nextHandle = 1;
 };
@@ -33,6 +35,26 @@ std::shared_ptr<MidiOutBackend> currentBackend() {
   std::lock_guard lock(l.mutex);
   if (!l.backend) l.backend = MakeSystemBackend();
   return l.backend;
+}
+
+// Lists the devices of the current backend and keeps the list.
+std::shared_ptr<const std::vector<std::string>> takeListing() {
+  auto backend = currentBackend();
+  auto names = std::make_shared<const std::vector<std::string>>(backend->DeviceNames());
+  Layer& l = layer();
+  std::lock_guard lock(l.mutex);
+  if (l.backend == backend) l.listed = names;  // not when the backend was replaced meanwhile
+  return names;
+}
+
+// The list the device numbers refer to: the last one taken, or a new one.
+std::shared_ptr<const std::vector<std::string>> listing() {
+  {
+    Layer& l = layer();
+    std::lock_guard lock(l.mutex);
+    if (l.backend && l.listed) return l.listed;
+  }
+  return takeListing();
 }
 
 std::shared_ptr<OpenDevice> find(HMIDIOUT handle) {
@@ -68,29 +90,59 @@ std::size_t ShortMessageLength(std::uint8_t status) {
   }
 }
 
+bool NaturalLess(std::string_view a, std::string_view b) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  int zerosOrder = 0;  // of equal numbers, the one with fewer leading zeros first
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (!digit(a[i]) || !digit(b[j])) {
+      if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+      ++i;
+      ++j;
+      continue;
+    }
+    // Two runs of digits: compared by value, however long they are.
+    std::size_t zi = i, zj = j;
+    while (zi < a.size() && a[zi] == '0') ++zi;
+    while (zj < b.size() && b[zj] == '0') ++zj;
+    std::size_t ei = zi, ej = zj;
+    while (ei < a.size() && digit(a[ei])) ++ei;
+    while (ej < b.size() && digit(b[ej])) ++ej;
+    if (ei - zi != ej - zj) return ei - zi < ej - zj;
+    if (const int c = a.substr(zi, ei - zi).compare(b.substr(zj, ej - zj)); c != 0) return c < 0;
+    if (zerosOrder == 0 && zi - i != zj - j) zerosOrder = zi - i < zj - j ? -1 : 1;
+    i = ei;
+    j = ej;
+  }
+  if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+  return zerosOrder < 0;
+}
+
 std::shared_ptr<MidiOutBackend> SetMidiOutBackend(std::shared_ptr<MidiOutBackend> backend) {
   Layer& l = layer();
   std::lock_guard lock(l.mutex);
+  l.listed.reset();
   return std::exchange(l.backend, std::move(backend));
 }
 
 unsigned midiOutGetNumDevs() {
-  return static_cast<unsigned>(currentBackend()->DeviceNames().size());
+  return static_cast<unsigned>(takeListing()->size());
 }
 
 MMRESULT midiOutGetDevCaps(unsigned uDeviceID, MIDIOUTCAPS& caps) {
-  const auto names = currentBackend()->DeviceNames();
-  if (uDeviceID >= names.size()) return MMSYSERR_BADDEVICEID;
-  caps.szPname = names[uDeviceID];
+  const auto names = listing();
+  if (uDeviceID >= names->size()) return MMSYSERR_BADDEVICEID;
+  caps.szPname = (*names)[uDeviceID];
   return MMSYSERR_NOERROR;
 }
 
 MMRESULT midiOutOpen(HMIDIOUT& handle, unsigned uDeviceID, MidiOutProc callback, std::uintptr_t dwInstance) {
   handle = 0;
+  const auto names = listing();
+  if (uDeviceID >= names->size()) return MMSYSERR_BADDEVICEID;
   auto backend = currentBackend();
-  if (uDeviceID >= backend->DeviceNames().size()) return MMSYSERR_BADDEVICEID;
   auto d = std::make_shared<OpenDevice>();
-  if (const MMRESULT r = backend->Open(uDeviceID, d->device); r != MMSYSERR_NOERROR) return r;
+  if (const MMRESULT r = backend->Open((*names)[uDeviceID], d->device); r != MMSYSERR_NOERROR) return r;
   if (!d->device) return MMSYSERR_ERROR;
   d->callback = callback;
   d->instance = dwInstance;

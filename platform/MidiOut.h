@@ -5,11 +5,18 @@
 //
 // - the machine's real output ports: the ALSA sequencer's (through RtMidi),
 //   then the MIDI input ports of a running JACK server, each group ordered by
-//   name and each name starting with "ALSA: " or "JACK: "; with neither
-//   system the list is empty. A device whose system has gone away (a JACK
-//   server stopped) answers MMSYSERR_NODRIVER to every send;
+//   name as a person reads it (numbers by their value: "in2" before "in10")
+//   and each name starting with "ALSA: " or "JACK: "; with neither system the
+//   list is empty. A device whose system has gone away (a JACK server
+//   stopped) answers MMSYSERR_NODRIVER to every send;
 // - RecordingMidiOut, which tests install: fake devices, a log of the exact
 //   bytes sent with a monotonic time stamp, injectable failures.
+//
+// The device list is taken by midiOutGetNumDevs alone: a device number is the
+// place of a device in the list it took last, and midiOutGetDevCaps and
+// midiOutOpen look the number up there, so that a device is opened by its
+// name without listing again (and a device that has come or gone since does
+// not move the others). Before the first count they take a list themselves.
 //
 // Every call is safe from any thread. Sends on one device are serialised by the
 // device's own lock, so the player's timer thread and the user-interface thread
@@ -22,6 +29,7 @@
 #include <mutex>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -70,10 +78,12 @@ struct MIDIHDR {
   std::uint32_t dwFlags = 0;
 };
 
+// Lists the devices anew; their count.
 unsigned midiOutGetNumDevs();
 // The name of device uDeviceID; MMSYSERR_BADDEVICEID outside 0..count-1.
 MMRESULT midiOutGetDevCaps(unsigned uDeviceID, MIDIOUTCAPS& caps);
-// Opens device uDeviceID; on success `handle` is the new handle, else 0.
+// Opens device uDeviceID by its name; on success `handle` is the new handle,
+// else 0.
 MMRESULT midiOutOpen(HMIDIOUT& handle, unsigned uDeviceID, MidiOutProc callback = nullptr,
                      std::uintptr_t dwInstance = 0);
 // A packed short message: status in bits 0-7, first data byte in bits 8-15,
@@ -107,14 +117,20 @@ class MidiOutDevice {
 class MidiOutBackend {
  public:
   virtual ~MidiOutBackend() = default;
-  // The names of the output devices, device number = index.
+  // One listing: the names of the output devices, in the order they are shown.
   virtual std::vector<std::string> DeviceNames() = 0;
-  // Opens device `id`; on success `device` holds it.
-  virtual MMRESULT Open(unsigned id, std::unique_ptr<MidiOutDevice>& device) = 0;
+  // Opens the device of this name without listing; on success `device` holds
+  // it. MMSYSERR_BADDEVICEID when no such device is there (any more).
+  virtual MMRESULT Open(const std::string& name, std::unique_ptr<MidiOutDevice>& device) = 0;
 };
 
 // The machine's real output ports (ALSA sequencer, then JACK).
 std::shared_ptr<MidiOutBackend> MakeSystemBackend();
+
+// The order in which devices are listed: text order, except that a run of
+// digits counts by its value ("in2" before "in10"; of equal values the one
+// with fewer leading zeros first). A strict weak order.
+bool NaturalLess(std::string_view a, std::string_view b);
 
 // Installs a backend for the calls above (nullptr: the real ports) and returns
 // the previous one. Devices already open stay on the backend they came from.
@@ -157,6 +173,11 @@ class RecordingMidiOut {
   // How often device `device` has been opened, and whether it is open now.
   int opens(unsigned device) const;
   int openNow(unsigned device) const;
+  // How often the devices have been listed.
+  int listings() const;
+  // The devices from the next listing on (devices that come and go); the
+  // numbers in the log and in the calls above are places in this list.
+  void SetDeviceNames(std::vector<std::string> names);
 
   struct State;
 

@@ -17,10 +17,13 @@
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <utility>
 
 #include "platform/MidiOutSystem.h"
@@ -44,20 +47,47 @@ void QuietLibrary() {
   (void)quiet;
 }
 
-jack_client_t* OpenClient() {
-  QuietLibrary();
-  jack_status_t status{};
-  return jack_client_open(kClientName, JackNoStartServer, &status);
+// The client names. libjack gives every client a socket whose file is named
+// after the client alone, for every server on the machine: two clients of one
+// name that open at about the same time, in this program or in another one
+// (another copy of it, on this server or another), take each other's socket,
+// and the open fails ("Cannot connect to client name = ..." in the server's
+// log) or never returns. So each name carries this process's number, and the
+// clients of this process open and close one at a time. A listing's client is
+// a short-lived one of its own name; the program's name belongs to the
+// clients that send.
+std::string ClientName() {
+  return std::string(kClientName) + " " + std::to_string(::getpid());
+}
+std::string ListingClientName() {
+  return "lb-device-list-" + std::to_string(::getpid());
 }
 
-// The MIDI input ports of the running server, ordered by name.
+std::mutex& ClientsMutex() {
+  static std::mutex m;
+  return m;
+}
+
+jack_client_t* OpenClient(const std::string& name) {
+  QuietLibrary();
+  jack_status_t status{};
+  std::lock_guard lock(ClientsMutex());
+  return jack_client_open(name.c_str(), JackNoStartServer, &status);
+}
+
+void CloseClient(jack_client_t* client) {
+  std::lock_guard lock(ClientsMutex());
+  jack_client_close(client);
+}
+
+// The MIDI input ports of the running server, ordered by NaturalLess.
 std::vector<std::string> InputPorts(jack_client_t* client) {
   std::vector<std::string> names;
   if (const char** ports = jack_get_ports(client, nullptr, JACK_DEFAULT_MIDI_TYPE, JackPortIsInput)) {
     for (const char** p = ports; *p; ++p) names.emplace_back(*p);
     jack_free(ports);
   }
-  std::sort(names.begin(), names.end());
+  std::sort(names.begin(), names.end(), NaturalLess);
   return names;
 }
 
@@ -70,7 +100,7 @@ class JackDevice final : public MidiOutDevice {
   ~JackDevice() override {
     if (client_) {
       if (!lost_.load()) jack_deactivate(client_);
-      jack_client_close(client_);
+      CloseClient(client_);
     }
     if (ring_) jack_ringbuffer_free(ring_);
   }
@@ -78,8 +108,10 @@ class JackDevice final : public MidiOutDevice {
   MMRESULT Open(const std::string& target) {
     ring_ = jack_ringbuffer_create(kRingBytes);
     if (!ring_) return MMSYSERR_NOMEM;
-    client_ = OpenClient();
+    client_ = OpenClient(ClientName());
     if (!client_) return MMSYSERR_NODRIVER;
+    // The port may have gone since the list was taken.
+    if (!jack_port_by_name(client_, target.c_str())) return MMSYSERR_BADDEVICEID;
     port_ = jack_port_register(client_, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     if (!port_) return MMSYSERR_ALLOCATED;
     jack_set_process_callback(client_, &JackDevice::Process, this);
@@ -143,18 +175,16 @@ class JackDevice final : public MidiOutDevice {
 class JackBackend final : public MidiOutBackend {
  public:
   std::vector<std::string> DeviceNames() override {
-    jack_client_t* client = OpenClient();
+    jack_client_t* client = OpenClient(ListingClientName());
     if (!client) return {};
     auto names = InputPorts(client);
-    jack_client_close(client);
+    CloseClient(client);
     return names;
   }
 
-  MMRESULT Open(unsigned id, std::unique_ptr<MidiOutDevice>& device) override {
-    const auto names = DeviceNames();
-    if (id >= names.size()) return MMSYSERR_BADDEVICEID;
+  MMRESULT Open(const std::string& name, std::unique_ptr<MidiOutDevice>& device) override {
     auto opened = std::make_unique<JackDevice>();
-    if (const MMRESULT r = opened->Open(names[id]); r != MMSYSERR_NOERROR) return r;
+    if (const MMRESULT r = opened->Open(name); r != MMSYSERR_NOERROR) return r;
     device = std::move(opened);
     return MMSYSERR_NOERROR;
   }

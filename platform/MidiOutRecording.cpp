@@ -1,5 +1,6 @@
 // The recording backend that tests install in place of the real ports.
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -18,6 +19,7 @@ struct RecordingMidiOut::State {
   std::atomic<MMRESULT> failLong{MMSYSERR_NOERROR};
   std::map<unsigned, int> opens;
   std::map<unsigned, int> openNow;
+  int listings = 0;
 
   void Record(unsigned device, std::span<const std::uint8_t> bytes, bool isLong) {
     count.fetch_add(1, std::memory_order_relaxed);
@@ -58,11 +60,20 @@ class RecordingBackend final : public MidiOutBackend {
  public:
   explicit RecordingBackend(std::shared_ptr<RecordingMidiOut::State> state) : state_(std::move(state)) {}
 
-  std::vector<std::string> DeviceNames() override { return state_->names; }
+  std::vector<std::string> DeviceNames() override {
+    std::lock_guard lock(state_->mutex);
+    ++state_->listings;
+    return state_->names;
+  }
 
-  MMRESULT Open(unsigned id, std::unique_ptr<MidiOutDevice>& device) override {
+  MMRESULT Open(const std::string& name, std::unique_ptr<MidiOutDevice>& device) override {
+    unsigned id = 0;
     {
       std::lock_guard lock(state_->mutex);
+      const auto& names = state_->names;
+      const auto found = std::find(names.begin(), names.end(), name);
+      if (found == names.end()) return MMSYSERR_BADDEVICEID;
+      id = static_cast<unsigned>(found - names.begin());
       if (const auto it = state_->refuseOpen.find(id); it != state_->refuseOpen.end()) return it->second;
       ++state_->opens[id];
       ++state_->openNow[id];
@@ -138,6 +149,16 @@ int RecordingMidiOut::openNow(unsigned device) const {
   std::lock_guard lock(state_->mutex);
   const auto it = state_->openNow.find(device);
   return it == state_->openNow.end() ? 0 : it->second;
+}
+
+int RecordingMidiOut::listings() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->listings;
+}
+
+void RecordingMidiOut::SetDeviceNames(std::vector<std::string> names) {
+  std::lock_guard lock(state_->mutex);
+  state_->names = std::move(names);
 }
 
 }  // namespace platform

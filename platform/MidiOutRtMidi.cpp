@@ -14,6 +14,9 @@ namespace platform {
 namespace {
 
 constexpr const char* kClientName = "Lacquer Bench";
+// A listing needs a sequencer client of its own for a moment; it never takes
+// the program's name, which belongs to the clients that send.
+constexpr const char* kListingClientName = "lb-device-list";
 
 // Without a sequencer device that this user may open there is no MIDI
 // service; asking the sound library would only print complaints on the
@@ -26,16 +29,11 @@ void SilentError(RtMidiError::Type /*type*/, const std::string& /*text*/, void* 
   if (userData) *static_cast<bool*>(userData) = true;
 }
 
-// The ports as (name, RtMidi index), ordered by name.
-std::vector<std::pair<std::string, unsigned>> ListPorts(RtMidiOut& out) {
-  std::vector<std::pair<std::string, unsigned>> ports;
+// The port names, in RtMidi's order.
+std::vector<std::string> ListPorts(RtMidiOut& out) {
+  std::vector<std::string> ports;
   const unsigned n = out.getPortCount();
-  for (unsigned i = 0; i < n; ++i) {
-    std::string name = out.getPortName(i);
-    if (!name.empty()) ports.emplace_back(std::move(name), i);
-  }
-  std::stable_sort(ports.begin(), ports.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (unsigned i = 0; i < n; ++i) ports.push_back(out.getPortName(i));
   return ports;
 }
 
@@ -75,25 +73,30 @@ class RtMidiBackend final : public MidiOutBackend {
     std::vector<std::string> names;
     if (!SequencerPresent()) return names;
     try {
-      RtMidiOut probe(RtMidi::LINUX_ALSA, kClientName);
+      RtMidiOut probe(RtMidi::LINUX_ALSA, kListingClientName);
       bool failed = false;
       probe.setErrorCallback(&SilentError, &failed);
-      for (auto& [name, index] : ListPorts(probe)) names.push_back(std::move(name));
+      for (std::string& name : ListPorts(probe))
+        if (!name.empty()) names.push_back(std::move(name));
     } catch (...) {
       names.clear();
     }
+    std::stable_sort(names.begin(), names.end(), NaturalLess);
     return names;
   }
 
-  MMRESULT Open(unsigned id, std::unique_ptr<MidiOutDevice>& device) override {
+  MMRESULT Open(const std::string& name, std::unique_ptr<MidiOutDevice>& device) override {
     if (!SequencerPresent()) return MMSYSERR_NODRIVER;
     try {
       auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, kClientName);
       bool failed = false;
       out->setErrorCallback(&SilentError, &failed);
+      // RtMidi opens by its own number: the port of this name in the new
+      // client's view, found without a listing client of its own.
       const auto ports = ListPorts(*out);
-      if (id >= ports.size()) return MMSYSERR_BADDEVICEID;
-      out->openPort(ports[id].second, kClientName);
+      const auto found = std::find(ports.begin(), ports.end(), name);
+      if (name.empty() || found == ports.end()) return MMSYSERR_BADDEVICEID;
+      out->openPort(static_cast<unsigned>(found - ports.begin()), kClientName);
       if (failed || !out->isPortOpen()) return MMSYSERR_ALLOCATED;
       device = std::make_unique<RtMidiDevice>(std::move(out));
       return MMSYSERR_NOERROR;

@@ -20,12 +20,12 @@ class SystemBackend final : public MidiOutBackend {
     return names;
   }
 
-  MMRESULT Open(unsigned id, std::unique_ptr<MidiOutDevice>& device) override {
-    for (const System& system : systems_) {
-      const auto count = static_cast<unsigned>(system.backend->DeviceNames().size());
-      if (id < count) return system.backend->Open(id, device);
-      id -= count;
-    }
+  // The name tells the system; that system opens the port of the rest.
+  MMRESULT Open(const std::string& name, std::unique_ptr<MidiOutDevice>& device) override {
+    const std::string_view n(name);
+    for (const System& system : systems_)
+      if (n.substr(0, system.prefix.size()) == system.prefix)
+        return system.backend->Open(std::string(n.substr(system.prefix.size())), device);
     return MMSYSERR_BADDEVICEID;
   }
 

@@ -7,11 +7,11 @@
 
 namespace platform {
 
-// The ALSA sequencer's output ports (through RtMidi), ordered by name; empty
-// when this user has no sequencer device.
+// The ALSA sequencer's output ports (through RtMidi), ordered by NaturalLess;
+// empty when this user has no sequencer device.
 std::shared_ptr<MidiOutBackend> MakeAlsaBackend();
-// The MIDI input ports of the running JACK server, ordered by name; empty when
-// no server runs. No server is ever started.
+// The MIDI input ports of the running JACK server, ordered by NaturalLess;
+// empty when no server runs. No server is ever started.
 std::shared_ptr<MidiOutBackend> MakeJackBackend();
 
 }  // namespace platform

@@ -859,22 +859,56 @@ TMain::SaveResult TMain::FileSaveSongAsClick() {
 
 // ---- Start-up and shut-down --------------------------------------------------
 
-void TMain::FormCreate_Procedure() {
+bool TMain::ListDevices() {
   cmbInput_.clear();
-  cmbInputIndex_ = -1;
   const unsigned count = platform::midiOutGetNumDevs();
   for (unsigned d = 0; d < count; ++d) {
     platform::MIDIOUTCAPS caps;
     if (platform::midiOutGetDevCaps(d, caps) != platform::MMSYSERR_NOERROR) {
       platform::MessageBox("Error. Midi Device not found.");
-      if (midiSetup_) midiSetup_->FillDevices();
-      return;
+      return false;
     }
     cmbInput_.push_back(caps.szPname);
+  }
+  return true;
+}
+
+void TMain::FormCreate_Procedure() {
+  cmbInputIndex_ = -1;
+  if (!ListDevices()) {
+    if (midiSetup_) midiSetup_->FillDevices();
+    return;
   }
   if (!cmbInput_.empty()) {
     cmbInputIndex_ = 0;
     MidiOpen(-1);
+  }
+  if (midiSetup_) midiSetup_->FillDevices();
+}
+
+void TMain::RefreshDevices() {
+  if (cmbInput_.empty()) {
+    FormCreate_Procedure();
+    return;
+  }
+  const std::vector<std::string> before = cmbInput_;
+  const bool complete = ListDevices();
+  // A number of the list before: the same device's number now; a device no
+  // longer listed (or a number the list did not hold) keeps its number.
+  auto renumber = [&](int number) {
+    if (number < 0 || number >= static_cast<int>(before.size())) return number;
+    const auto found =
+        std::find(cmbInput_.begin(), cmbInput_.end(), before[static_cast<std::size_t>(number)]);
+    return found == cmbInput_.end() ? number : static_cast<int>(found - cmbInput_.begin());
+  };
+  cmbInputIndex_ = complete ? renumber(cmbInputIndex_) : -1;
+  MIDI_OUT_PORT = renumber(MIDI_OUT_PORT);
+  TrackOutputs1.SetDefaultOutputPort(renumber(TrackOutputs1.DefaultOutputPort()));
+  // Open track outputs stay on their device, which they hold by itself.
+  try {
+    MidiOutputPort1.SetPortId(renumber(MidiOutputPort1.PortId()));
+  } catch (const midi::EMidiOutputPort&) {
+    // The live port is closed now; the next send opens it and says so.
   }
   if (midiSetup_) midiSetup_->FillDevices();
 }

@@ -123,6 +123,12 @@ class TMain : public QMainWindow, private editors::ITransportState {
   // ---- Start-up and shut-down ----
   // Lists the output devices and takes the first as the output device.
   void FormCreate_Procedure();
+  // Lists the output devices anew (the port set-up dialog does at each
+  // showing: devices may have come or gone). The device in use, the selected
+  // entry and the stored choice keep their devices at their new places in the
+  // list; one that has gone keeps its number. With no device listed before,
+  // as FormCreate_Procedure.
+  void RefreshDevices();
   // The first showing: Editor.ini read again, the stored configuration
   // applied, the part editor opened and the channel mixer shown.
   void FormShow();
@@ -360,6 +366,9 @@ class TMain : public QMainWindow, private editors::ITransportState {
   QPointer<TPreference> preference_;
   TMenuFileHistory* history_ = nullptr;  // a child of this window
   bool shown_ = false;
+  // One listing into cmbInput_; false (with the message) when a device's name
+  // could not be read: the devices listed so far stay.
+  bool ListDevices();
   std::vector<std::string> cmbInput_;
   int cmbInputIndex_ = -1;
   // During an open: the live sender has already reported the device.

@@ -50,8 +50,9 @@ void TMidi_setup::FillDevices() {
 void TMidi_setup::FormShow() {
   const QSignalBlocker quiet(cmbInput);
   outputsClosed_ = false;
-  // No device at start-up: one may have come since (a MIDI server started).
-  if (main_.DeviceNames().empty()) main_.FormCreate_Procedure();
+  // Devices may have come or gone since the last showing (a MIDI server
+  // started, a synthesiser's port added): each showing lists them anew.
+  main_.RefreshDevices();
   if (cmbInput->count() != static_cast<int>(main_.DeviceNames().size())) FillDevices();
   const int count = cmbInput->count();
   auto listed = [count](int index) { return index >= 0 && index < count; };

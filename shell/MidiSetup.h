@@ -1,7 +1,7 @@
 #pragma once
 // "Setup MIDI Port": the output device every part plays and sends on. The
-// list shows the devices the main window found at start-up, in device order
-// (looked for again when there was none; an empty list says so); choosing an
+// list shows the devices the main window finds at each showing, in device
+// order (an empty list says so); choosing an
 // entry moves the output at once (not while the song plays), and OK then
 // closes an open song, whose player outputs would otherwise stay silent on
 // the old device.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
 
 #include "platform/MidiOut.h"
@@ -208,5 +210,152 @@ TEST(MidiOut, WithoutAMidiServiceTheRealPortsAreAnEmptyListAndSayNothing) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   SetMidiOutBackend(previous);
+  ::unsetenv("JACK_DEFAULT_SERVER");
+}
+
+// ---- The device list ------------------------------------------------------------
+
+TEST(MidiOut, NamesAreOrderedAsAPersonReadsTheirNumbers) {
+  // Each pair in order: the first before the second, never the other way.
+  const std::pair<const char*, const char*> ordered[] = {
+      {"in2", "in10"},
+      {"in9", "in10"},
+      {"in10", "in11"},
+      {"in", "in1"},
+      {"in1", "in1a"},
+      {"in1x", "in2"},
+      {"a10:in", "b2:in"},
+      {"synth2:in", "synth10:in"},
+      {"synth2:in10", "synth2:in100"},
+      {"synth10:in1", "synth10:in2"},
+      {"port 7", "port 007a"},
+      {"in2", "in02"},  // equal numbers: fewer leading zeros first
+      {"in02", "in002"},
+      {"in0", "in00"},
+      {"x99999999999999999999999", "x100000000000000000000000"},  // beyond any integer type
+      {"A", "a"},                                                 // letters by their code, as before
+      {"128:0", "128:1"},
+      {"2:0", "128:0"},
+      {"Midi Through:Midi Through Port-0 14:0", "Synth:Synth MIDI 1 128:0"},
+  };
+  for (const auto& [first, second] : ordered) {
+    EXPECT_TRUE(NaturalLess(first, second)) << first << " < " << second;
+    EXPECT_FALSE(NaturalLess(second, first)) << second << " !< " << first;
+    EXPECT_FALSE(NaturalLess(first, first)) << first;
+  }
+}
+
+TEST(MidiOut, TheNameOrderIsAStrictWeakOrderOnManyNames) {
+  // Names made of letters, separators and digit runs of any length, leading
+  // zeros included: the order must be irreflexive, asymmetric and
+  // transitive, and sorting must leave each neighbour pair in order.
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const std::string pieces[] = {"in", "out", ":", " ", "0", "00", "1", "2", "9", "10", "09", "100", "a", "B"};
+  std::vector<std::string> names;
+  for (int i = 0; i < 160; ++i) {
+    std::string name;
+    const auto parts = 1 + next(5);
+    for (std::uint32_t p = 0; p < parts; ++p) name += pieces[next(std::size(pieces))];
+    names.push_back(name);
+  }
+  for (const auto& a : names) {
+    EXPECT_FALSE(NaturalLess(a, a)) << a;
+    for (const auto& b : names) {
+      const bool ab = NaturalLess(a, b), ba = NaturalLess(b, a);
+      EXPECT_FALSE(ab && ba) << a << " / " << b;
+      // Neither before the other: the same name.
+      EXPECT_TRUE(ab || ba || a == b) << a << " / " << b;
+      for (const auto& c : {names[next(names.size())], names[next(names.size())]}) {
+        EXPECT_TRUE(!ab || !NaturalLess(b, c) || NaturalLess(a, c)) << a << " < " << b << " < " << c;
+      }
+    }
+  }
+  std::sort(names.begin(), names.end(), NaturalLess);
+  for (std::size_t i = 1; i < names.size(); ++i) EXPECT_FALSE(NaturalLess(names[i], names[i - 1]));
+}
+
+TEST(MidiOut, OnlyTheCountListsTheDevicesAndAnOpenTakesTheListedName) {
+  RecordingMidiOut rec({"Alpha", "Beta", "Gamma"});
+  ASSERT_EQ(midiOutGetNumDevs(), 3u);
+  EXPECT_EQ(rec.listings(), 1);
+
+  // Names, opens and closes ask the backend for no list.
+  MIDIOUTCAPS caps;
+  for (unsigned d = 0; d < 3; ++d) ASSERT_EQ(midiOutGetDevCaps(d, caps), MMSYSERR_NOERROR);
+  for (int i = 0; i < 5; ++i) {
+    const HMIDIOUT h = OpenOrFail(1);
+    EXPECT_EQ(midiOutShortMsg(h, 0x7F3C90), MMSYSERR_NOERROR);
+    midiOutClose(h);
+  }
+  EXPECT_EQ(rec.listings(), 1);
+  EXPECT_EQ(rec.opens(1), 5);
+
+  // Devices come and go: a number still names the device of the last list,
+  // wherever the system now has it.
+  rec.SetDeviceNames({"Aardvark", "Alpha", "Beta", "Gamma"});
+  ASSERT_EQ(midiOutGetDevCaps(1, caps), MMSYSERR_NOERROR);
+  EXPECT_EQ(caps.szPname, "Beta");
+  rec.clear();
+  HMIDIOUT h = OpenOrFail(1);
+  midiOutShortMsg(h, 0x7F3C90);
+  midiOutClose(h);
+  ASSERT_EQ(rec.sent().size(), 1u);
+  EXPECT_EQ(rec.sent()[0].device, 2u);  // "Beta", now the system's third
+  EXPECT_EQ(rec.listings(), 1);
+
+  // A device gone since the list was taken cannot be opened.
+  rec.SetDeviceNames({"Alpha", "Gamma"});
+  h = 99;
+  EXPECT_EQ(midiOutOpen(h, 1), MMSYSERR_BADDEVICEID);
+  EXPECT_EQ(h, 0u);
+
+  // The next count lists anew and the numbers follow the new list.
+  EXPECT_EQ(midiOutGetNumDevs(), 2u);
+  EXPECT_EQ(rec.listings(), 2);
+  ASSERT_EQ(midiOutGetDevCaps(1, caps), MMSYSERR_NOERROR);
+  EXPECT_EQ(caps.szPname, "Gamma");
+  EXPECT_EQ(midiOutGetDevCaps(2, caps), MMSYSERR_BADDEVICEID);
+}
+
+TEST(MidiOut, BeforeAnyCountTheFirstCallTakesTheList) {
+  for (const bool openFirst : {false, true}) {
+    SCOPED_TRACE(openFirst ? "open first" : "name first");
+    RecordingMidiOut rec({"Alpha", "Beta"});
+    MIDIOUTCAPS caps;
+    if (openFirst) midiOutClose(OpenOrFail(1));
+    ASSERT_EQ(midiOutGetDevCaps(1, caps), MMSYSERR_NOERROR);
+    EXPECT_EQ(caps.szPname, "Beta");
+    if (!openFirst) midiOutClose(OpenOrFail(1));
+    EXPECT_EQ(rec.listings(), 1);
+    EXPECT_EQ(rec.opens(1), 1);
+  }
+}
+
+TEST(MidiOut, TheRealPortsAreOpenedThroughTheSystemTheirNameStartsWith) {
+  if (::access("/dev/snd/seq", R_OK | W_OK) == 0) GTEST_SKIP() << "this machine has a MIDI service";
+  const std::string server = "lb-none-" + std::to_string(::getpid());
+  ::setenv("JACK_DEFAULT_SERVER", server.c_str(), 1);
+  const auto system = MakeSystemBackend();
+  testing::internal::CaptureStderr();
+  struct Case {
+    const char* name;
+    MMRESULT result;
+  };
+  const Case cases[] = {
+      {"ALSA: Synth:Synth MIDI 1 128:0", MMSYSERR_NODRIVER},  // the sequencer's side: no sequencer
+      {"JACK: synth:in", MMSYSERR_NODRIVER},                  // the server's side: no server
+      {"synth:in", MMSYSERR_BADDEVICEID},                     // no system's name
+      {"", MMSYSERR_BADDEVICEID},
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<MidiOutDevice> device;
+    EXPECT_EQ(system->Open(c.name, device), c.result) << c.name;
+    EXPECT_EQ(device, nullptr) << c.name;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   ::unsetenv("JACK_DEFAULT_SERVER");
 }

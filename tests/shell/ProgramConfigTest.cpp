@@ -456,6 +456,67 @@ TEST_F(PortChoice, ChangeIsRefusedWhileThePlayerRunsAndChangesNothing) {
   }
 }
 
+TEST_F(PortChoice, EachShowingListsTheDevicesOnceAndNothingElseLists) {
+  const int atStart = rec.listings();
+  // Opening a song, live sends, the device opened and closed, another device
+  // chosen: the list of the last showing serves every one of them.
+  ASSERT_TRUE(main->Apri_Midifile(MakeSong("song.mid", TwoPartSong())));
+  main->MidiOutputPort1.SetActive(true);
+  main->MidiOutputPort1.NoteOn(0, 60, 100);
+  main->MidiOutputPort1.NoteOn(0, 60, 0);
+  main->MidiOutputPort1.SetActive(false);
+  setup->cmbInputChange(2);
+  main->ReloadWorkingCopy();
+  ASSERT_TRUE(main->TrackOutputs1.Active());
+  EXPECT_EQ(rec.listings(), atStart);
+  EXPECT_GE(rec.opens(2), 1);
+  for (int showing = 1; showing <= 3; ++showing) {
+    setup->show();
+    setup->hide();
+    EXPECT_EQ(rec.listings(), atStart + showing);
+  }
+}
+
+// Devices come and go between two showings: the device in use, the selected
+// entry and the stored choice stay with their device at its new place, and
+// what is sent still reaches that device.
+TEST_F(PortChoice, AShowingKeepsTheDeviceInUseWhereverTheNewListPutsIt) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> now;
+    int place;  // of "Out B"
+  };
+  const Case cases[] = {
+      {"one more before it", {"Another", "Out A", "Out B", "Out C"}, 2},
+      {"one less before it", {"Out B", "Out C"}, 0},
+      {"one more after it", {"Out A", "Out B", "Out C", "Out D"}, 1},
+      {"reordered", {"Out C", "Out B", "Out A"}, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    rec.SetDeviceNames({"Out A", "Out B", "Out C"});
+    setup->FormShow();
+    setup->cmbInputChange(1);  // "Out B"
+    main->MidiOutputPort1.SetActive(true);
+    ASSERT_EQ(engine::MIDI_OUT_PORT, 1);
+
+    rec.SetDeviceNames(c.now);
+    setup->FormShow();
+    ASSERT_EQ(setup->cmbInput->count(), static_cast<int>(c.now.size()));
+    EXPECT_EQ(setup->cmbInput->currentText(), "Out B");
+    EXPECT_EQ(main->SelectedDevice(), c.place);
+    EXPECT_EQ(engine::MIDI_OUT_PORT, c.place);
+    EXPECT_EQ(main->MidiOutputPort1.PortId(), c.place);
+    EXPECT_EQ(main->TrackOutputs1.DefaultOutputPort(), c.place);
+    rec.clear();
+    main->MidiOutputPort1.NoteOn(0, 60, 100);
+    main->MidiOutputPort1.NoteOn(0, 60, 0);
+    ASSERT_EQ(rec.sent().size(), 2u);
+    EXPECT_EQ(rec.sent()[0].device, static_cast<unsigned>(c.place));
+    main->MidiOutputPort1.SetActive(false);
+  }
+}
+
 TEST_F(PortChoice, StoredDeviceNumberOutsideTheListKeepsTheDevice) {
   main->MidiOpen(1);
   EXPECT_FALSE(main->MidiOpen(3));

@@ -90,30 +90,33 @@ TEST_F(Startup, NoDeviceSelectsNothing) {
   EXPECT_TRUE(boxes.texts().empty());
 }
 
-// A device that goes away while the list is made: the message, the devices
-// listed so far, nothing selected.
+// Devices that go away after the first listing: any later listing finds only
+// "One".
 class VanishingDevices : public platform::MidiOutBackend {
  public:
   std::vector<std::string> DeviceNames() override {
     return calls_++ == 0 ? std::vector<std::string>{"One", "Two", "Three"} : std::vector<std::string>{"One"};
   }
-  platform::MMRESULT Open(unsigned, std::unique_ptr<platform::MidiOutDevice>&) override {
+  platform::MMRESULT Open(const std::string&, std::unique_ptr<platform::MidiOutDevice>&) override {
     return platform::MMSYSERR_NODRIVER;
   }
+  int calls() const { return calls_; }
 
  private:
   int calls_ = 0;
 };
 
-TEST_F(Startup, UnreadableDeviceStopsTheList) {
-  main->MidiOpen(1);
-  auto previous = platform::SetMidiOutBackend(std::make_shared<VanishingDevices>());
+// The list is made from one listing: a name read after the count comes from
+// that listing, not from another one that no longer holds the device.
+TEST_F(Startup, TheDeviceListIsMadeFromOneListing) {
+  auto devices = std::make_shared<VanishingDevices>();
+  auto previous = platform::SetMidiOutBackend(devices);
   main->FormCreate_Procedure();
   platform::SetMidiOutBackend(previous);
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Error. Midi Device not found."}));
-  EXPECT_EQ(main->DeviceNames(), (std::vector<std::string>{"One"}));
-  EXPECT_EQ(main->SelectedDevice(), -1);
-  EXPECT_EQ(main->MidiOutputPort1.PortId(), 1);  // no device number set
+  EXPECT_EQ(devices->calls(), 1);
+  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+  EXPECT_EQ(main->DeviceNames(), (std::vector<std::string>{"One", "Two", "Three"}));
+  EXPECT_EQ(main->SelectedDevice(), 0);
 }
 
 TEST_F(Startup, CloseWithCancelKeepsEverything) {
