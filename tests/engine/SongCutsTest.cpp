@@ -1,5 +1,6 @@
 // Songs cut at every byte: an open either says what it left out, or nothing
-// of the song was lost; and it never brings a note the song does not hold.
+// of the song was lost (it holds every event the whole song gives); and it
+// never brings a note the song does not hold.
 
 #include <gtest/gtest.h>
 
@@ -49,6 +50,7 @@ class SongCutsTest : public ::testing::Test {
     boxes.clear();
     if (!OpenSongBytes(song)) return name + ": the whole song does not open";
     const Notes whole = NotesRead();
+    const std::vector<std::string> wholeEvents = Dump(*MIDI_Container);
     if (!boxes.texts().empty())
       return name + ": the whole song opens with a notice: " + boxes.texts().front();
 
@@ -68,11 +70,12 @@ class SongCutsTest : public ::testing::Test {
       }
       const Notes read = NotesRead();
       if (!Within(read, whole) && ++invented == 1 && firstBad == 0) firstBad = length;
-      if (!said && read != whole && ++silentLosses == 1 && firstBad == 0) firstBad = length;
+      if (!said && Dump(*MIDI_Container) != wholeEvents && ++silentLosses == 1 && firstBad == 0)
+        firstBad = length;
     }
     if (silentLosses == 0 && invented == 0) return {};
     return name + ": of " + std::to_string(cuts) + " cuts, " + std::to_string(silentLosses) +
-           " opened without a word with notes lost and " + std::to_string(invented) +
+           " opened without a word with events lost and " + std::to_string(invented) +
            " brought notes the song does not hold (the first at length " + std::to_string(firstBad) + ")";
   }
 

@@ -300,7 +300,7 @@ TEST_F(SafeFileTest, WhatStandsUnderAScratchFilesNamesNeverStopsIt) {
       opened = watch.opened();
     }
     EXPECT_FALSE(opened) << c.name << ": opened for writing";
-    EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular) << c.name;
+    ASSERT_EQ(fs::symlink_status(file).type(), fs::file_type::regular) << c.name;
     EXPECT_EQ(testsupport::ReadBytes(file), fresh) << c.name;
     if (c.atSpare) {
       EXPECT_EQ(fs::symlink_status(spare).type(), type) << c.name;
@@ -341,7 +341,9 @@ TEST_F(SafeFileTest, PiecesOfAnySizeAreWrittenWhole) {
   }
   EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), whole);
   for (std::size_t i = 1; i < calls.size(); ++i)
-    if (calls[i] > calls[i - 1]) EXPECT_LE(calls[i] - calls[i - 1], 64u * 1024);
+    if (calls[i] > calls[i - 1]) {
+      EXPECT_LE(calls[i] - calls[i - 1], 64u * 1024);
+    }
 }
 
 // A settings file written through a link: the link stays and the private
