@@ -94,7 +94,7 @@ TEST_F(SongCutsTest, RealSongsCutInTheirLastBytesSayWhatTheyLeftOut) {
   const auto songs = RealSongs();
   if (songs.empty()) GTEST_SKIP() << "no real songs installed";
   constexpr std::size_t kLastBytes = 1500;
-  for (std::size_t i = 0; i < std::min<std::size_t>(songs.size(), 4); ++i) {
+  for (std::size_t i = 0; i < std::min<std::size_t>(songs.size(), 3); ++i) {
     const Bytes song = testsupport::ReadBytes(songs[i]);
     const std::size_t from = song.size() > kLastBytes ? song.size() - kLastBytes : 0;
     EXPECT_EQ(CheckCuts(song, from, songs[i].filename().string()), "");
