@@ -82,7 +82,7 @@ std::size_t TMIDI_Event::write_event(std::vector<std::uint8_t>& out) const {
       out.insert(out.end(), {std::uint8_t{0xFF}, rec_.type});
       break;
     case Kind::Sys:
-      out.push_back(0xF0);
+      out.push_back(rec_.type);  // F0, or F7 for an escape packet
       break;
   }
   write_var_len(out, get_data_byte2());
@@ -105,8 +105,9 @@ TMeta_Event::TMeta_Event(Tick time, std::uint8_t type, TMIDI_Range channel)
 TMeta_Text_Event::TMeta_Text_Event(Tick time, TMIDI_Range channel, std::uint8_t type, std::string text)
     : TMeta_Event(Kind::Meta, time, channel, type, std::move(text)) {}
 
-TSys_Event::TSys_Event(Tick time, std::string text, TMIDI_Range channel)
-    : TMIDI_Event(Kind::Sys, time, channel, 0xF0, std::move(text)) {}
+TSys_Event::TSys_Event(Tick time, std::string text, TMIDI_Range channel, std::uint8_t status)
+    : TMIDI_Event(Kind::Sys, time, channel, status == 0xF7 ? std::uint8_t{0xF7} : std::uint8_t{0xF0},
+                  std::move(text)) {}
 
 // ---- RecordList ---------------------------------------------------------------
 

@@ -207,10 +207,12 @@ class TMeta_Text_Event : public TMeta_Event {
 };
 
 // A System Exclusive message: F0, length, the bytes after F0 (F7 included).
-// Held on channel 1 unless its creator says otherwise.
+// Held on channel 1 unless its creator says otherwise. An escape packet of a
+// song file (`status` F7) is held the same way and written back as it came:
+// F7, length, its bytes.
 class TSys_Event : public TMIDI_Event {
  public:
-  TSys_Event(Tick time, std::string text, TMIDI_Range channel = 1);
+  TSys_Event(Tick time, std::string text, TMIDI_Range channel = 1, std::uint8_t status = 0xF0);
 };
 
 // The records of a container: a vector whose first records can be let go

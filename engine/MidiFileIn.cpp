@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <queue>
 #include <string>
@@ -53,6 +54,7 @@ struct OpenSong {
   bool open = false;
   SongBytes image;
   std::vector<TrackSpan> tracks;
+  int unreadTracks = 0;  // track chunks past the number the header gives
 };
 
 OpenSong song;
@@ -87,9 +89,10 @@ void NotValid() {
   platform::MessageBox("Not valid Midifile.");
 }
 
-// Checks the header and the track headers; fills `tracks`.
+// Checks the header and the track headers; fills `tracks`, and counts in
+// `unread` the tracks that follow the number the header gives.
 bool CheckFile(std::span<const std::uint8_t> image, TMIDI_MT_HEADER_LE& header,
-               std::vector<TrackSpan>& tracks) {
+               std::vector<TrackSpan>& tracks, int* unread = nullptr) {
   if (image.size() < 14 || std::memcmp(image.data(), "MThd", 4) != 0) {
     NotValid();
     return false;
@@ -115,10 +118,16 @@ bool CheckFile(std::span<const std::uint8_t> image, TMIDI_MT_HEADER_LE& header,
     }
     const std::uint64_t length = BigEndian32(image.data() + pos + 4);
     const std::uint64_t start = pos + 8;
-    // A length past the end of the file is clamped to the file.
+    // A length past the end of the file is clamped to the file: the track
+    // is read as far as the file goes, and the open says it was cut.
     const std::uint64_t end = std::min<std::uint64_t>(start + length, image.size());
-    tracks.push_back({static_cast<std::size_t>(start), static_cast<std::size_t>(end)});
+    tracks.push_back({static_cast<std::size_t>(start), static_cast<std::size_t>(end), start + length > end});
     pos = start + length;
+  }
+  if (unread != nullptr) {
+    *unread = 0;
+    for (; pos + 8 <= image.size() && std::memcmp(image.data() + pos, "MTrk", 4) == 0; ++*unread)
+      pos += 8 + std::uint64_t{BigEndian32(image.data() + pos + 4)};
   }
   return true;
 }
@@ -133,13 +142,15 @@ bool OpenImage(SongBytes bytes, bool Reset_Ch) {
 
   TMIDI_MT_HEADER_LE header;
   std::vector<TrackSpan> tracks;
-  if (!CheckFile(bytes, header, tracks)) return false;
+  int unread = 0;
+  if (!CheckFile(bytes, header, tracks, &unread)) return false;
 
   MIDI_MT_HEADER_LE = header;
   Midi_Res = header.res;
   ResetTempoState();
   song.image = std::move(bytes);
   song.tracks = std::move(tracks);
+  song.unreadTracks = unread;
   song.open = true;
 
   if (Reset_Ch) Present_Channel.fill(0);
@@ -201,7 +212,13 @@ SongFile ReadSongFile(const std::filesystem::path& FileName) {
   // A plain file is read as any other: waiting is no concern for it.
   if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   SongBytes& bytes = file.bytes;
-  if (info.st_size > 0) bytes.resize(static_cast<std::size_t>(info.st_size));
+  try {
+    if (info.st_size > 0) bytes.resize(static_cast<std::size_t>(info.st_size));
+  } catch (const std::bad_alloc&) {
+    ::close(fd);
+    file.failure = "There is not enough memory to read " + FileName.string() + ".";
+    return file;
+  }
   // The file's size in one read; what a growing file holds beyond it comes
   // in chunks.
   std::size_t done = 0;
@@ -279,7 +296,8 @@ void ForEachMidiEvent(const SmfEventHandler& onEvent, const SmfTickHandler& onTi
 }
 
 std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChannel) {
-  if (e.status == kSysEx) return std::make_unique<TSys_Event>(e.tick, std::string(e.bytes));
+  if (e.status == kSysEx || e.status == kEscape)
+    return std::make_unique<TSys_Event>(e.tick, std::string(e.bytes), 1, e.status);
   if (e.status == kMeta)
     return std::make_unique<TMeta_Text_Event>(e.tick, metaChannel, e.data1, std::string(e.bytes));
   const std::uint8_t kind = e.status & 0xF0;
@@ -387,13 +405,71 @@ bool MetaStays(std::uint8_t type, int track) {
   return type == kMetaText ? !f.Text : !f.Lyrics;
 }
 
+// Whether an escape packet enters the song: in cut mode, unless the System
+// Exclusive filter numbered like its track cuts them.
+bool EscapeStays(int track) {
+  if (!CutEventOn || !OneBased<TFilter, kParts>::InRange(track)) return true;
+  return !Cut_filter[track].SysEx;
+}
+
+// "n thing(s)".
+std::string Count(int n, const std::string& one, const std::string& many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "Track 2 <one>" or "Tracks 2, 3 and 5 <many>".
+std::string Tracks(const std::vector<int>& tracks, const std::string& one, const std::string& many) {
+  std::string list;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    if (i > 0) list += i + 1 == tracks.size() ? " and " : ", ";
+    list += std::to_string(tracks[i]);
+  }
+  return tracks.size() == 1 ? "Track " + list + " " + one : "Tracks " + list + " " + many;
+}
+
+// What the reader had to leave out of the song, one line for each kind of
+// loss, each track named once; empty when nothing was lost.
+std::string LossNotice(const WalkLosses& losses, int unreadTracks) {
+  std::vector<std::string> lines;
+  if (!losses.pastFileTracks.empty())
+    lines.push_back(Tracks(losses.pastFileTracks, "is cut short", "are cut short") +
+                    ": the file ends before the track does, and what stood after the cut is missing.");
+  if (!losses.cutTracks.empty())
+    lines.push_back(Tracks(losses.cutTracks, "could not be read to its end: the rest of it is left out.",
+                           "could not be read to their end: the rest of them is left out."));
+  if (!losses.noEndTracks.empty())
+    lines.push_back(Tracks(losses.noEndTracks, "ends", "end") +
+                    " without an end-of-track event: the song may have been cut short there.");
+  if (!losses.afterEndTracks.empty())
+    lines.push_back(Tracks(losses.afterEndTracks, "has data after its end-of-track event: it is left out.",
+                           "have data after their end-of-track events: it is left out."));
+  if (losses.damagedSysEx > 0)
+    lines.push_back(
+        Count(losses.damagedSysEx, "damaged System Exclusive message", "damaged System Exclusive messages") +
+        " left out.");
+  if (losses.systemMessages > 0)
+    lines.push_back(Count(losses.systemMessages, "system message", "system messages") +
+                    " that a song file cannot carry left out.");
+  if (unreadTracks > 0)
+    lines.push_back(Count(unreadTracks, "track", "tracks") +
+                    " past the number the file's header gives left out.");
+  std::string notice;
+  for (const std::string& line : lines) notice += (notice.empty() ? "" : "\n") + line;
+  return notice;
+}
+
 }  // namespace
 
 void ClearMidifile() {
   if (!song.open) return;
   ResetTempoState();
   TMIDI_Container& container = *MIDI_Container;
-  container.reserve(SongEventBound());
+  // Room for the most events the song can hold, when there is memory for
+  // it: the bound is far above what most songs need, and a container grows.
+  try {
+    container.reserve(SongEventBound());
+  } catch (const std::bad_alloc&) {
+  }
   // The System Exclusive messages of one tick that stay in the song go first
   // at their tick, in the order they were read.
   std::vector<TMIDI_Container::EventPtr> tickSysEx;
@@ -412,6 +488,12 @@ void ClearMidifile() {
     if (e.status == kMeta) {
       if (TakeTempo(e, container) || TakeTimeSignature(e, container)) return;
       if (MetaStays(e.data1, e.track)) AppendEvent(e, container);
+      return;
+    }
+    if (e.status == kEscape) {
+      // Bytes for the instrument as they stand: never set-up, kept in the
+      // song where they were; the cut pass treats them as System Exclusive.
+      if (EscapeStays(e.track)) AppendEvent(e, container);
       return;
     }
     const std::uint8_t kind = e.status & 0xF0;
@@ -493,17 +575,9 @@ void ClearMidifile() {
   }
   container.remove_events(SupersededEvents(container, layout, parameterControllers));
 
-  if (const int damaged = losses.damagedSysEx; damaged > 0)
-    platform::MessageBox(std::to_string(damaged) + " damaged System Exclusive message" +
-                         (damaged > 1 ? "s" : "") + " left out.");
-  if (!losses.cutTracks.empty()) {
-    std::string tracks;
-    for (const int t : losses.cutTracks) tracks += (tracks.empty() ? "" : ", ") + std::to_string(t);
-    const bool one = losses.cutTracks.size() == 1;
-    platform::MessageBox(std::string(one ? "Track " : "Tracks ") + tracks +
-                         (one ? " could not be read to its end: the rest of it is left out."
-                              : " could not be read to their end: the rest of them is left out."));
-  }
+  // One notice names everything the reader left out.
+  if (const std::string notice = LossNotice(losses, song.unreadTracks); !notice.empty())
+    platform::MessageBox(notice);
 }
 
 void SetSongTickSource(SongTickSource source) {

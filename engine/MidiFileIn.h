@@ -40,12 +40,14 @@ struct TMTRK_ELEMENT {
 // One event as read from a track.
 struct SmfEvent {
   Tick tick = 0;
-  int track = 0;            // 1-based, in file order
-  std::uint8_t status = 0;  // 8x..Ex with the channel, F0 System Exclusive, FF meta
-  std::uint8_t data1 = 0;   // channel messages: first data byte; meta: the type
-  std::uint8_t data2 = 0;   // three-byte channel messages: second data byte
+  int track = 0;  // 1-based, in file order
+  // 8x..Ex with the channel, F0 System Exclusive, F7 escape packet, FF meta
+  std::uint8_t status = 0;
+  std::uint8_t data1 = 0;  // channel messages: first data byte; meta: the type
+  std::uint8_t data2 = 0;  // three-byte channel messages: second data byte
   // System Exclusive: the bytes after F0 (F7 included, as stored in the
-  // file); meta: its data. Valid only during the callback.
+  // file); escape packet: the bytes after its length, whatever they are;
+  // meta: its data. Valid only during the callback.
   std::string_view bytes;
 };
 
@@ -97,13 +99,15 @@ std::size_t SongEventBound();
 
 // The event object a read message becomes: a note-off becomes a note-on with
 // velocity 0; note-on, key pressure, controller, pitch bend a TNote_On;
-// program change and channel pressure a TPatch; System Exclusive a TSys_Event
-// on channel 1; a meta event a TMeta_Text_Event on `metaChannel`.
+// program change and channel pressure a TPatch; System Exclusive and an
+// escape packet a TSys_Event (of type F0 or F7) on channel 1; a meta event a
+// TMeta_Text_Event on `metaChannel`.
 std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChannel = 1);
 // The record of the event that `e` becomes (as MakeEvent makes it); its
 // bytes are e.bytes.
 [[gnu::always_inline]] inline EventRecord RecordOf(const SmfEvent& e, TMIDI_Range metaChannel = 1) {
-  if (e.status == 0xF0) return EventRecord::Make(EventKind::Sys, e.tick, 1, 0xF0, 0, 0, true);
+  if (e.status == 0xF0 || e.status == 0xF7)
+    return EventRecord::Make(EventKind::Sys, e.tick, 1, e.status, 0, 0, true);
   if (e.status == 0xFF) return EventRecord::Make(EventKind::Meta, e.tick, metaChannel, e.data1, 0, 0, true);
   const std::uint8_t kind = e.status & 0xF0;
   const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);

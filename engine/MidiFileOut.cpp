@@ -6,6 +6,7 @@
 #include <exception>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -191,7 +192,7 @@ class alignas(64) TrackWriter {  // a cache line each: parts written side by sid
         if (meta && !record.carries_bytes()) return;
         const std::string_view text = container.text_of(record);
         std::uint8_t* p = delta_and_room(record.time, 2 + kMaxLengthBytes + text.size());
-        *p++ = meta ? 0xFF : 0xF0;
+        *p++ = meta ? 0xFF : record.type;  // F0, or F7 for an escape packet
         if (meta) *p++ = record.type;
         p = put_var_len(p, static_cast<std::uint32_t>(text.size()));
         if (!text.empty()) std::memcpy(p, text.data(), text.size());
@@ -410,6 +411,8 @@ void TMIDI_Out_File::save(const TMIDI_Container& container, std::uint16_t RES, s
   std::optional<EncodedSong> song;
   try {
     song.emplace(container, RES, num, den, tempoChanges);
+  } catch (const std::bad_alloc&) {
+    throw MidiFileWriteError(filename_, "there is not enough memory");
   } catch (const std::exception& e) {
     throw MidiFileWriteError(filename_, e.what());
   }

@@ -382,7 +382,8 @@ class KeyReader {
   template <typename Event>
   std::optional<SetupKey> Next(const Event& e) {
     const EventKind kind = e.get_kind();
-    if (kind == EventKind::Sys) return ParamKey(e.get_text());
+    if (kind == EventKind::Sys)  // an escape packet (F7) is never a set-up message
+      return e.get_type() == 0xF0 ? ParamKey(e.get_text()) : std::nullopt;
     if (kind == EventKind::Meta) return std::nullopt;
     const std::uint8_t type = e.get_type();
     const auto channel = static_cast<std::uint8_t>(e.get_channel() - 1);

@@ -44,6 +44,7 @@ inline constexpr Tick kLastTick = 0x7FFFFFFF;
 struct TrackSpan {
   std::size_t start = 0;
   std::size_t end = 0;
+  bool pastFile = false;  // the track's declared length runs past the end of the file
 };
 
 // The read state of one track during a walk. Every read stays inside
@@ -80,12 +81,19 @@ class TrackReader {
 
   // System Exclusive messages read over because they were damaged.
   int damagedSysEx() const { return damagedSysEx_; }
+  // System messages (F1..F6, F8..FE) read over: a song file cannot carry them.
+  int systemMessages() const { return systemMessages_; }
+  // The track ended at its end-of-track event (or, with nothing after it,
+  // where its time ran past the last tick).
+  bool endOfTrack() const { return endOfTrack_; }
+  // Bytes stood after the end-of-track event, inside the track's length.
+  bool bytesAfterEnd() const { return bytesAfterEnd_; }
 
   // Reads the events of the track at `tick` (where its next one stands),
   // each into `e` (whose tick and track the caller set) and to onEvent(e),
   // with the delta after each, until the time moves on or the track ends.
-  // Events that carry nothing for the song (F1..FE system messages, F7
-  // escape packets) are read over; end-of-track, the end of the track's data
+  // System messages F1..FE, which carry nothing for a song, are read over
+  // and counted; end-of-track, the end of the track's data
   // or a malformed event end the track. The read position, time and running
   // status are held in locals meanwhile, stored back only around the rare
   // reads made out of line: held in registers, they need not go through
@@ -226,13 +234,20 @@ class TrackReader {
         e.bytes = sysex_;
         return Read::Event;
       }
-      case kEscape:  // an escape packet: read over by its length
-        return ReadCountedBytes(bytes) ? Read::Skipped : Fail();
+      case kEscape: {  // an escape packet: its bytes go out as they stand
+        if (!ReadCountedBytes(bytes)) return Fail();
+        e.status = kEscape;
+        e.data1 = e.data2 = 0;
+        e.bytes = bytes;
+        return Read::Event;
+      }
       case kMeta: {
         std::uint8_t type;
         if (!Next(type) || !ReadCountedBytes(bytes)) return Fail();
         if (type == kMetaEndOfTrack) {
           ended_ = true;
+          endOfTrack_ = true;
+          bytesAfterEnd_ = pnt_ < end_;
           return Read::Ended;
         }
         e.status = kMeta;
@@ -245,6 +260,7 @@ class TrackReader {
         // F1..F6 and F8 take the following byte with them; F9..FE none.
         std::uint8_t skipped;
         if (status <= 0xF8 && !Next(skipped)) return Fail();
+        ++systemMessages_;
         return Read::Skipped;
       }
     }
@@ -268,6 +284,7 @@ class TrackReader {
   void PastLastTick() {
     ended_ = true;
     const bool endOfTrack = end_ - pnt_ >= 2 && pnt_[0] == kMeta && pnt_[1] == kMetaEndOfTrack;
+    endOfTrack_ = endOfTrack;
     cutShort_ = !endOfTrack;
   }
 
@@ -327,10 +344,13 @@ class TrackReader {
   const std::uint8_t* end_;
   Tick abs_timer_ = 0;
   int damagedSysEx_ = 0;
+  int systemMessages_ = 0;
   std::string sysex_;  // the System Exclusive message read last, joined and closed
   std::uint8_t last_com_ = 0;
   bool ended_ = false;
   bool cutShort_ = false;
+  bool endOfTrack_ = false;
+  bool bytesAfterEnd_ = false;
 };
 
 // Up to this many tracks, the merge finds the next tick by looking at every
@@ -338,10 +358,18 @@ class TrackReader {
 // merge quadratic.
 inline constexpr std::size_t kLinearMergeTracks = 32;
 
-// What a walk had to leave out of the song.
+// What a walk had to leave out of the song. Tracks are numbered from 1.
 struct WalkLosses {
-  int damagedSysEx = 0;        // System Exclusive messages read over
-  std::vector<int> cutTracks;  // tracks (from 1) that could not be read to their end
+  int damagedSysEx = 0;             // System Exclusive messages read over
+  int systemMessages = 0;           // F1..F6, F8..FE read over
+  std::vector<int> cutTracks;       // tracks that could not be read to their end
+  std::vector<int> pastFileTracks;  // tracks the file ends inside of
+  std::vector<int> noEndTracks;     // tracks read whole that lack their end-of-track
+  std::vector<int> afterEndTracks;  // tracks with bytes after their end-of-track
+  bool any() const {
+    return damagedSysEx > 0 || systemMessages > 0 || !cutTracks.empty() || !pastFileTracks.empty() ||
+           !noEndTracks.empty() || !afterEndTracks.empty();
+  }
 };
 
 // Walks the tracks `spans` of the file image `image` in merge order, calling
@@ -403,8 +431,19 @@ WalkLosses Walk(std::span<const std::uint8_t> image, const std::vector<TrackSpan
   }
   WalkLosses losses;
   for (std::size_t k = 0; k < tracks.size(); ++k) {
-    losses.damagedSysEx += tracks[k].damagedSysEx();
-    if (tracks[k].cutShort()) losses.cutTracks.push_back(static_cast<int>(k + 1));
+    const TrackReader& t = tracks[k];
+    const int number = static_cast<int>(k + 1);
+    losses.damagedSysEx += t.damagedSysEx();
+    losses.systemMessages += t.systemMessages();
+    // Each track is named once, for the first thing that went wrong with it.
+    if (spans[k].pastFile && !t.endOfTrack())
+      losses.pastFileTracks.push_back(number);
+    else if (t.cutShort())
+      losses.cutTracks.push_back(number);
+    else if (!t.endOfTrack())
+      losses.noEndTracks.push_back(number);
+    else if (t.bytesAfterEnd())
+      losses.afterEndTracks.push_back(number);
   }
   return losses;
 }

@@ -489,6 +489,11 @@ void TMidiPlayer::Publish() {
   fSnap = p;
 }
 
+std::int64_t TMidiPlayer::EndPosition() const {
+  std::lock_guard lock(fLock);
+  return fIterator.CalcLastNotePosition();
+}
+
 TPlayerPosition TMidiPlayer::Snapshot() const {
   std::lock_guard lock(fSnapLock);
   return fSnap;

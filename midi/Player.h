@@ -214,6 +214,9 @@ class TMidiPlayer {
   void GetCurrentTempo(int& tempo, int& beatDiv) const;
   // The last stop was the end of the song, reached by the player itself.
   bool StoppedAtEnd() const { return fStoppedAtEnd.load(); }
+  // The position SetEndPosition goes to: the tick of the song's last channel
+  // message (0 without a song). From there on nothing is left to play.
+  std::int64_t EndPosition() const;
 
   void AllNotesOff();
   void ResetAllControllers();

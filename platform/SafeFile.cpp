@@ -231,6 +231,13 @@ std::optional<std::string> RefusalFor(const fs::path& file, const struct stat& s
   return std::nullopt;
 }
 
+// A scratch file that this program made and may go on writing: a plain
+// file of this user, with one name, that the user has not write-protected.
+bool IsOwnScratch(const fs::path& file, const struct stat& st) {
+  return S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid() && (st.st_mode & S_IWUSR) != 0 &&
+         ::access(file.c_str(), W_OK) == 0;
+}
+
 // Closes `fd` on a thread of its own: the last reference to a replaced
 // file, whose freeing (a millisecond or more for a large one) then keeps
 // nobody waiting.
@@ -270,12 +277,19 @@ std::optional<std::optional<std::string>> ReplaceThroughSpare(
   if (const int fault = InjectedFault(safefile_testing::Step::Create, 0))
     return Reason("the file cannot be created", fault);
   const fs::path spare = SpareOf(target);
-  const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::nullopt;
-  // Only a plain file of this user with one name is a spare; anything else
-  // by that name is left alone (nothing was written to it).
+  // Only a plain file of this user with one name, not write-protected, is a
+  // spare; anything else by that name (a pipe, a device, another user's
+  // file) is left alone and
+  // never opened for writing. The open does not wait, whatever stands there
+  // by the time it is made, and what it opened is checked before any write.
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) {
+  const auto isSpare = [](const struct stat& s) {
+    return S_ISREG(s.st_mode) && s.st_nlink == 1 && s.st_uid == ::geteuid() && (s.st_mode & S_IWUSR) != 0;
+  };
+  if (::lstat(spare.c_str(), &st) == 0 ? !isSpare(st) : errno != ENOENT) return std::nullopt;
+  const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) return std::nullopt;
+  if (::fstat(fd, &st) != 0 || !isSpare(st)) {
     ::close(fd);
     return std::nullopt;
   }
@@ -324,21 +338,28 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file,
   struct stat old {};
   const bool exists = ::stat(target.c_str(), &old) == 0;
   if (!exists && errno != ENOENT) return Reason("the file cannot be reached", errno);
-  if (exists)
+  // A scratch file is the program's own: whatever stands under its name
+  // (write-protected, not a plain file, another user's) is replaced by a new
+  // one, never written into; only a folder stays.
+  const bool scratch = durability == FileDurability::Scratch;
+  if (exists && scratch && S_ISDIR(old.st_mode)) return "it is a folder";
+  if (exists && !scratch)
     if (std::optional<std::string> refusal = RefusalFor(target, old)) return refusal;
+  // The old file's permissions and owner carry over to the new one.
+  const bool keepsMode = exists && (!scratch || IsOwnScratch(target, old));
 
   RemoveLeftTemporaries(target);
-  if (exists && durability == FileDurability::Scratch)
+  if (keepsMode && scratch)
     if (std::optional<std::optional<std::string>> done = ReplaceThroughSpare(target, old, pieces))
       return *done;
 
   // A new file gets the permissions the user's mask gives; a replaced one
   // keeps its own, and nobody else sees the bytes in between.
-  Temporary temporary = CreateTemporary(target, exists ? 0600 : 0666);
+  Temporary temporary = CreateTemporary(target, keepsMode ? 0600 : 0666);
   if (temporary.failure) return temporary.failure;
 
   std::optional<std::string> failure;
-  if (exists) failure = KeepOwnerAndMode(temporary.fd, old);
+  if (keepsMode) failure = KeepOwnerAndMode(temporary.fd, old);
   if (!failure) failure = WriteAll(temporary.fd, pieces, durability == FileDurability::Kept);
   if (!failure && durability == FileDurability::Kept) {
     if (const int fault = InjectedFault(safefile_testing::Step::Sync, 0))

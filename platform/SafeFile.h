@@ -33,7 +33,10 @@ namespace platform {
 // Whether the new file must be on the disk before the call returns (a file
 // the user keeps) or may be left to the system to write back (a scratch file
 // that the program writes again at will, which keeps a spare beside it: see
-// RemoveScratchFile).
+// RemoveScratchFile). A scratch file is the program's own: what stands under
+// its name is replaced even when it is write-protected, has other names, is
+// not a plain file or is not this user's (it is then never written into, nor
+// its spare); only a folder is refused.
 enum class FileDurability { Kept, Scratch };
 
 // Writes the concatenation of `pieces` as `file`. Nothing on success, else

@@ -213,6 +213,9 @@ void TLiveDisplay::MidiPlayer1Stop(bool endOfSong) {
   if (!endOfSong) return;
   Stop_Midifile();
   Tplay_bar::Release(bar_.PlayBtn);
+  // Nothing plays past the end: a recording ends with the song, so that no
+  // edit lands after its last event.
+  Tplay_bar::Release(bar_.RecBtn);
   bar_.PlayBtn->repaint();
 }
 

@@ -17,6 +17,9 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -587,6 +590,8 @@ void TMain::PlaceToolButtons(const ToolButtonLayout& layout) {
 void TMain::Guarded(const std::function<void()>& command) {
   try {
     command();
+  } catch (const std::bad_alloc&) {
+    platform::MessageBox("There is not enough memory to finish this command.");
   } catch (const std::exception& e) {
     platform::MessageBox(e.what());
   }
@@ -648,27 +653,108 @@ void TMain::OpenDialog1Close() {
   if (PartOn && links.RedrawPartCurves) links.RedrawPartCurves();
 }
 
+class TMain::OpenRollback {
+ public:
+  // Takes what the open changes; the current container is set aside for a
+  // new one.
+  explicit OpenRollback(TMain& main);
+  // Puts it all back and reloads the player with the working copy.
+  void Restore();
+
+ private:
+  TMain& main_;
+  TGlobalVar gv_;
+  TMIDI_MT_HEADER_LE header_;
+  std::vector<TMTRK_ELEMENT> tempoChanges_;
+  bool timeSignature_;
+  QString title_;
+  std::string dialogName_;
+  std::unique_ptr<TMIDI_Container> container_;
+};
+
 bool TMain::Apri_Midifile(const fs::path& FileName) {
   deviceFailureShown_ = false;
   ProcessPendingMessages();
   // A song that cannot be read leaves the current one open as it was; the
   // reader has said why.
-  if (!CheckMidifile(FileName)) return false;
-  if (!CloseSong(true)) return false;
+  bool readable = false;
+  try {
+    readable = CheckMidifile(FileName);
+  } catch (const std::exception& e) {
+    platform::MessageBox(OpenFailure(FileName, e));
+  }
+  if (!readable || !CloseSong(true)) return false;
 
+  // From here the open completes, or everything it changed is put back: the
+  // song open before keeps its name, title, flags, set-up, working copy and
+  // player song.
+  std::optional<OpenRollback> rollback;
+  std::string failure;
+  bool opened = false;
+  try {
+    rollback.emplace(*this);
+    opened = ReadSong(FileName);  // false: the reason has been given
+  } catch (const std::exception& e) {
+    failure = OpenFailure(FileName, e);
+  } catch (...) {
+    failure = OpenFailure(FileName, std::runtime_error({}));
+  }
+  if (opened) return true;
+  if (rollback) rollback->Restore();
+  if (!failure.empty()) platform::MessageBox(failure);
+  return false;
+}
+
+std::string TMain::OpenFailure(const fs::path& FileName, const std::exception& e) {
+  const std::string stays = fsMidifileOpen ? " The song that was open stays open." : "";
+  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr ||
+      dynamic_cast<const std::length_error*>(&e) != nullptr)
+    return "There is not enough memory to open " + NameOnly(FileName) + "." + stays;
+  return NameOnly(FileName) + " could not be opened: the program met a fault while reading it." + stays;
+}
+
+TMain::OpenRollback::OpenRollback(TMain& main)
+    : main_(main),
+      gv_(GV),
+      header_(MIDI_MT_HEADER_LE),
+      tempoChanges_(Master_track),
+      timeSignature_(fsTempoMetaPresente),
+      title_(main.windowTitle()),
+      dialogName_(main.OpenDialog1.fileName),
+      container_(std::exchange(MIDI_Container, std::make_unique<TMIDI_Container>())) {}
+
+void TMain::OpenRollback::Restore() {
+  CloseMidifile();
+  GV = std::move(gv_);
+  MIDI_MT_HEADER_LE = header_;
+  Master_track = std::move(tempoChanges_);
+  fsTempoMetaPresente = timeSignature_;
+  MIDI_Container = std::move(container_);
+  main_.setWindowTitle(title_);
+  main_.OpenDialog1.fileName = std::move(dialogName_);
+  // The windows show the song again, and the player holds its working copy
+  // (left as it was: it is replaced only by a complete open).
+  try {
+    for (int n = 1; n <= kParts; ++n)
+      if (Present_Channel[n] && main_.links.Aggiorna_visualizzazione_GlobalMixer_FormPart)
+        main_.links.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);
+    if (GlobalMixerOn && main_.links.MixerSongRead) main_.links.MixerSongRead();
+    if (fsMidifileOpen) main_.LoadWorkingCopy();
+  } catch (const std::exception&) {
+    // The state is back; a window that cannot be refreshed shows it later.
+  }
+}
+
+bool TMain::ReadSong(const fs::path& FileName) {
   n_record = 0;
   Inizializza_Valori_Parti(kMarkAbsent);
-  if (!OpenMidifile(FileName, true)) {  // gone since the check; the reader has said why
-    SongNotOpened();
-    return false;
-  }
+  // Nothing read from one song carries into the next.
+  if (!OpenMidifile(FileName, true)) return false;  // gone since the check; the reader has said why
 
   if (GlobalMixerOn && links.MixerOpening) {
     links.MixerOpening(NameOnly(FileName));
     ProcessPendingMessages();
   }
-  OpenDialog1.fileName = FileName.string();
-  MIDIFILE_PATH_E_NAME = FileName;
 
   NewMidiContainer();
   Keep_event = true;
@@ -702,33 +788,37 @@ bool TMain::Apri_Midifile(const fs::path& FileName) {
   if (GlobalMixerOn && links.MixerSongRead) links.MixerSongRead();
 
   // A song without a time signature needs none added here: the writer puts
-  // 4/4 into the working copy's tempo track.
-  const bool written = WriteCurrentContainer(WorkingCopy(), TMIDI_Out_File::Durability::Scratch);
+  // 4/4 into the working copy's tempo track. The working copy is replaced
+  // whole or not at all: up to here the song open before keeps its own.
+  const bool written = WriteWorkingCopy();
   ReleaseReaderSong();
-  if (!written) {
-    SongNotOpened();
-    return false;
-  }
+  if (!written) return false;
 
+  // The open is complete from here: the new song is the open one.
+  OpenDialog1.fileName = FileName.string();
+  MIDIFILE_PATH_E_NAME = FileName;
   LoadWorkingCopy();
 
   // Configurations 3 and 4 keep their title.
   if (const std::string title = OpenedSongTitle(PROGRAM_CONFIG, FileName); !title.empty())
     setWindowTitle(QString::fromStdString(title));
   fsMidifileOpen = true;
-  if (links.AddHistoryFile) links.AddHistoryFile(FileName);
   fsMidifileModify = false;
+  if (links.AddHistoryFile) links.AddHistoryFile(FileName);
   return true;
 }
 
-void TMain::SongNotOpened() {
-  // The previous song is closed and the model was marked "not set": no value
-  // may stay so, and no song counts as open.
-  Controllo_Parametri_mancanti();
-  fsMidifileOpen = false;
-  fsMidifileModify = false;
-  MIDIFILE_PATH_E_NAME.clear();
-  setWindowTitle(QString::fromStdString(TITOLO_APPLICAZIONE + " " + kVersion));
+bool TMain::WriteWorkingCopy() {
+  try {
+    TMIDI_Out_File(WorkingCopy(), TMIDI_Out_File::Durability::Scratch)
+        .save(*MIDI_Container, Midi_Res, MIDI_MT_HEADER_LE.tim_num, MIDI_MT_HEADER_LE.tim_den);
+    return true;
+  } catch (const MidiFileWriteError& e) {
+    platform::MessageBox(std::string(e.what()) +
+                         " It is the program's working copy: remove or rename it, or make its folder "
+                         "writable, then open the song again.");
+    return false;
+  }
 }
 
 bool TMain::OpenSong(const fs::path& FileName) {

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <array>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -345,8 +346,17 @@ class TMain : public QMainWindow, private editors::ITransportState {
   // released.
   void EmptyPlayer();
   void LinkTakeWindow();
-  // An open that did not complete: no song is open.
-  void SongNotOpened();
+  // The open after the current song was closed: reads the song, takes its
+  // set-up, writes the working copy and loads the player. False (the reason
+  // given) when it stopped before the working copy was replaced.
+  bool ReadSong(const std::filesystem::path& FileName);
+  // Writes the current container as the working copy; says what to do when
+  // it cannot be written.
+  bool WriteWorkingCopy();
+  // What went wrong with an open that failed with `e`, in words.
+  static std::string OpenFailure(const std::filesystem::path& FileName, const std::exception& e);
+  // What an open changes, kept to be put back when it does not complete.
+  class OpenRollback;
   std::filesystem::path InitialSaveFolder();
   static void ProcessPendingMessages();
 

@@ -682,7 +682,7 @@ void Tplay_bar::PlayBtnClick() {
     return;
   }
   if (PlayBtn->Checked()) {
-    if (!OutputReady()) {
+    if (!OutputReady() || RefusedAtSongEnd("Play")) {
       Release(PlayBtn);
       return;
     }
@@ -789,7 +789,8 @@ void Tplay_bar::DietroBtnMouseUp() {
 }
 
 void Tplay_bar::RecBtnClick() {
-  if (!SongOpen()) return;  // released by its status handler
+  // Refused (no song, or at its end): released by its status handler.
+  if (!SongOpen() || !RecBtn->Checked()) return;
   Release(AvantiBtn);
   Release(DietroBtn);
   if (n_record == 0) {
@@ -807,7 +808,7 @@ void Tplay_bar::RecBtnStatusChanged() {
       return;
     }
     if (!PlayBtn->Checked()) {
-      if (!OutputReady()) {
+      if (!OutputReady() || RefusedAtSongEnd("Rec")) {
         RecRefused();
         return;
       }
@@ -821,7 +822,7 @@ void Tplay_bar::RecBtnStatusChanged() {
     return;
   }
   SetPicture(RecBtn, picRecUp);
-  if (!SongOpen()) return;
+  if (!SongOpen() || refusingRec_) return;
   // The take window is made by the take recorder's module.
   const bool recorded = links_.take.Recorded && links_.take.Recorded();
   if (recorded) {
@@ -832,7 +833,10 @@ void Tplay_bar::RecBtnStatusChanged() {
 }
 
 void Tplay_bar::RecRefused() {
-  Release(RecBtn);
+  {
+    ScopedFlag refusing(refusingRec_, true);
+    Release(RecBtn);
+  }
   // The press showed Play down too; Play never went down.
   if (!PlayBtn->Checked()) SetPicture(PlayBtn, picPlayUp);
 }
@@ -904,11 +908,28 @@ void Tplay_bar::SongPositionReleaseLost() {
 // ---------------------------------------------------------------- Song menu
 
 void Tplay_bar::Start1Click() {
-  if (links_.player) links_.player->Rewind();
+  if (!links_.player) return;
+  links_.player->Rewind();
+  ShowPlayerPosition();
 }
 
 void Tplay_bar::End1Click() {
-  if (links_.player) links_.player->SetEndPosition();
+  if (!links_.player) return;
+  links_.player->SetEndPosition();
+  ShowPlayerPosition();
+}
+
+void Tplay_bar::ShowPlayerPosition() {
+  if (live_) live_->DisplayCurrentPosition();
+  if (links_.player) SongPosition->setValue(static_cast<int>(links_.player->Snapshot().bar));
+}
+
+bool Tplay_bar::RefusedAtSongEnd(const char* button) {
+  if (!links_.player || links_.player->Position() < links_.player->EndPosition()) return false;
+  platform::MessageBox(std::string("The song stands at its end: nothing is left to play") +
+                       (std::string(button) == "Rec" ? ", and nothing would be recorded" : "") +
+                       ". Go to an earlier place (rewind, or Song > Go To) and press " + button + " again.");
+  return true;
 }
 
 void Tplay_bar::Position1Click() {
@@ -920,7 +941,7 @@ void Tplay_bar::Position1Click() {
   dialog.edTick->setValue(static_cast<int>(p.tick));
   if (ExecModal(dialog) != QDialog::Accepted) return;
   links_.player->SetBarPos(dialog.edBar->value() - 1, dialog.edBeat->value() - 1, dialog.edTick->value());
-  if (live_) live_->DisplayCurrentPosition();
+  ShowPlayerPosition();
 }
 
 void Tplay_bar::PlaybackTempo1Click() {

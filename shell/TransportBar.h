@@ -214,6 +214,13 @@ class Tplay_bar : public QWidget, public editors::IOutputMeter {
   void Start1Click();
   void End1Click();
   void Position1Click();
+  // The position display and the song-position bar show where the player
+  // stands now.
+  void ShowPlayerPosition();
+  // At the song's end (its last channel message) Play and Rec would play
+  // and record nothing: says so and returns true; `button` names the button
+  // pressed.
+  bool RefusedAtSongEnd(const char* button);
   void PlaybackTempo1Click();
 
   // Runs a modal dialog through the links.
@@ -272,6 +279,7 @@ class Tplay_bar : public QWidget, public editors::IOutputMeter {
   bool spaceHeld_ = false;
   // Moving the bar with the mouse.
   bool dragging_ = false;
+  bool refusingRec_ = false;  // Rec goes up again after a refused press: no take
   QPoint dragStart_;
   QRect dragFrame_;
   std::unique_ptr<QRubberBand> dragRect_;

@@ -276,68 +276,84 @@ TEST_F(ReaderTest, MalformedFilesAreReadAsFarAsTheyAreSound) {
   Strings farExpected;
   for (Tick k = 1; k <= 8; ++k) farExpected.push_back(std::to_string(k * 0x0FFFFFFF) + ":90 3C 40");
 
+  // What the open's notice says for each.
+  const std::string cutOne = "Track 1 could not be read to its end: the rest of it is left out.";
+  const std::string noEnd =
+      "Track 1 ends without an end-of-track event: the song may have been cut short there.";
+  const std::string pastEnd =
+      "Track 1 is cut short: the file ends before the track does, and what stood after the cut is missing.";
   const struct {
     const char* name;
     Bytes file;
     Strings events;
+    Strings said;
   } cases[] = {
-      {"truncated track", Smf({FromHex("00 90 3C 40 60 80 3C")}), {"0:90 3C 40"}},
-      {"no end of track", Smf({FromHex("00 90 3C 40 60 80 3C 00")}), {"0:90 3C 40", "96:90 3C 00"}},
-      {"end of track ends the track", Smf({Cat({note, eot, note})}), {"0:90 3C 40"}},
+      {"truncated track", Smf({FromHex("00 90 3C 40 60 80 3C")}), {"0:90 3C 40"}, {cutOne}},
+      {"no end of track", Smf({FromHex("00 90 3C 40 60 80 3C 00")}), {"0:90 3C 40", "96:90 3C 00"}, {noEnd}},
+      {"end of track ends the track",
+       Smf({Cat({note, eot, note})}),
+       {"0:90 3C 40"},
+       {"Track 1 has data after its end-of-track event: it is left out."}},
       {"300-byte System Exclusive",
        Smf({Cat({sysex300, note, eot})}),
-       {"0:F0 82 2C " + Hex(Bytes(299, 1)) + " F7", "0:90 3C 40"}},
-      {"F7 escape skipped by its length",
+       {"0:F0 82 2C " + Hex(Bytes(299, 1)) + " F7", "0:90 3C 40"},
+       {}},
+      {"F7 escape kept as it stands",
        Smf({Cat({FromHex("00 F7 03 90 3C 40"), note, eot})}),
-       {"0:90 3C 40"}},
+       {"0:F7 03 90 3C 40", "0:90 3C 40"},
+       {}},
       {"System Exclusive holding a status byte is read over",
        Smf({Cat({FromHex("00 F0 05 26 7B 90 3C F7"), note, eot})}),
-       {"0:90 3C 40"}},
+       {"0:90 3C 40"},
+       {"1 damaged System Exclusive message left out."}},
       {"system messages carry nothing",
        Smf({Cat({FromHex("00 F2 05 00 F6 00 00 FA"), note, eot})}),
-       {"0:90 3C 40"}},
-      {"40 tracks", Smf(forty), fortyExpected},
-      {"zero tracks", Smf({}), {}},
-      {"header length 8", headerLength8, {"0:90 3C 40"}},
-      {"track length past end of file", pastEof, {"0:90 3C 40", "96:90 3C 00"}},
-      {"data byte without running status", Smf({Cat({FromHex("00 3C 40"), note, eot})}), {}},
+       {"0:90 3C 40"},
+       {"3 system messages that a song file cannot carry left out."}},
+      {"40 tracks", Smf(forty), fortyExpected, {}},
+      {"zero tracks", Smf({}), {}, {}},
+      {"header length 8", headerLength8, {"0:90 3C 40"}, {}},
+      {"track length past end of file", pastEof, {"0:90 3C 40", "96:90 3C 00"}, {pastEnd}},
+      {"data byte without running status", Smf({Cat({FromHex("00 3C 40"), note, eot})}), {}, {cutOne}},
       {"running status goes on across a meta event",
        Smf({Cat({note, FromHex("00 FF 01 01 41 00 3E 40"), eot})}),
-       {"0:90 3C 40", "0:FF 01 01 41", "0:90 3E 40"}},
+       {"0:90 3C 40", "0:FF 01 01 41", "0:90 3E 40"},
+       {}},
       {"running status of program changes",
-       Smf({FromHex("83 60 C0 05 00 06 00 07")}),
-       {"480:C0 05", "480:C0 06", "480:C0 07"}},
-      {"a status byte where data belongs", Smf({Cat({FromHex("00 90 3C 90 3C 40"), note})}), {}},
+       Smf({FromHex("83 60 C0 05 00 06 00 07 00 FF 2F 00")}),
+       {"480:C0 05", "480:C0 06", "480:C0 07"},
+       {}},
+      {"a status byte where data belongs", Smf({Cat({FromHex("00 90 3C 90 3C 40"), note})}), {}, {cutOne}},
       {"meta event shorter than its declared length",
        Smf({FromHex("00 90 3C 40 00 FF 01 7F 41 42")}),
-       {"0:90 3C 40"}},
+       {"0:90 3C 40"},
+       {cutOne}},
       {"meta events consume their declared length",
        Smf({Cat({FromHex("00 FF 58 06 03 02 18 08 00 00 00 FF 51 04 07 A1 20 00"), note, eot})}),
-       {"0:90 3C 40"}},
+       {"0:90 3C 40"},
+       {}},
       {"variable-length quantity over four bytes",
        Smf({Cat({note, FromHex("81 81 81 81 00 90 3C 40")})}),
-       {"0:90 3C 40"}},
-      {"ticks beyond 32 bits", Smf({Repeat("FF FF FF 7F 90 3C 40", 17)}), farExpected},
+       {"0:90 3C 40"},
+       {cutOne}},
+      {"ticks beyond 32 bits", Smf({Repeat("FF FF FF 7F 90 3C 40", 17)}), farExpected, {cutOne}},
+      {"tracks past the number the header gives",
+       Smf({Cat({note, eot}), Cat({note, eot}), Cat({note, eot})}, 96, 1),
+       {"0:90 3C 40"},
+       {"2 tracks past the number the file's header gives left out."}},
+      {"two kinds of loss, two tracks, one notice",
+       Smf({Cat({FromHex("00 F0 03 26 90 F7"), note}), Cat({note, FromHex("00 90 3C")})}),
+       {"0:90 3C 40", "0:90 3C 40"},
+       {"Track 2 could not be read to its end: the rest of it is left out.\n"
+        "Track 1 ends without an end-of-track event: the song may have been cut short there.\n"
+        "1 damaged System Exclusive message left out."}},
   };
   for (const auto& c : cases) {
     boxes.clear();
     ResetGlobalVar();
     ASSERT_TRUE(OpenSongBytes(c.file)) << c.name;
-    // A damaged System Exclusive message left out is counted once; a track
-    // that could not be read to its end is named once.
-    const std::string name = c.name;
-    Strings said;
-    if (name == "System Exclusive holding a status byte is read over")
-      said.push_back("1 damaged System Exclusive message left out.");
-    const std::set<std::string> cut = {"truncated track",
-                                       "data byte without running status",
-                                       "a status byte where data belongs",
-                                       "meta event shorter than its declared length",
-                                       "variable-length quantity over four bytes",
-                                       "ticks beyond 32 bits"};
-    if (cut.contains(name))
-      said.push_back("Track 1 could not be read to its end: the rest of it is left out.");
-    EXPECT_EQ(boxes.texts(), said) << c.name;
+    // Everything left out is named, in one notice; nothing else is said.
+    EXPECT_EQ(boxes.texts(), c.said) << c.name;
     EXPECT_EQ(Dump(*MIDI_Container), c.events) << c.name;
   }
 }

@@ -2,8 +2,10 @@
 // failing write-back or rename. On a small tmpfs where this process may mount
 // one, and always with failures injected into the steps.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sched.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -228,6 +230,92 @@ TEST_F(SafeFileTest, AScratchFileIsWrittenThroughItsSpare) {
   EXPECT_EQ(FilesIn(dir / "data"), std::vector<std::string>{});
 }
 
+// Whatever stands under a scratch file's name or its spare's, the program
+// is never stopped by it: a pipe, a write-protected file, a file with other
+// names or another user's is never opened for writing (the pipe's watcher
+// sees no open at all) and the scratch file gets the new bytes as a plain
+// file of its own; only a folder by the file's name is refused.
+TEST_F(SafeFileTest, WhatStandsUnderAScratchFilesNamesNeverStopsIt) {
+  // Opens `f` for reading without waiting (so that a writer's open of a pipe
+  // would not wait either) and watches it for any open made by the write.
+  struct Watch {
+    int reader = -1, watcher = -1;
+    explicit Watch(const fs::path& f) {
+      if (fs::symlink_status(f).type() == fs::file_type::fifo)
+        reader = ::open(f.c_str(), O_RDONLY | O_NONBLOCK);
+      watcher = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ::inotify_add_watch(watcher, f.c_str(), IN_CLOSE_WRITE | IN_MODIFY);
+    }
+    bool opened() const {
+      alignas(inotify_event) char buffer[4096];
+      const ssize_t n = ::read(watcher, buffer, sizeof buffer);
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & (IN_CLOSE_WRITE | IN_MODIFY)) return true;  // not the watch's end with the file
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+      return false;
+    }
+    ~Watch() {
+      ::close(watcher);
+      if (reader >= 0) ::close(reader);
+    }
+  };
+  const auto fifo = [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); };
+  const auto protectedFile = [&](const fs::path& f) {
+    testsupport::WriteBytes(f, old);
+    fs::permissions(f, fs::perms(0444));
+  };
+  const auto twoNames = [&](const fs::path& f) {
+    testsupport::WriteBytes(f.parent_path() / "other-name", old);
+    fs::create_hard_link(f.parent_path() / "other-name", f);
+  };
+  const struct {
+    const char* name;
+    bool atSpare;  // else at the file's own name
+    std::function<void(const fs::path&)> make;
+  } cases[] = {
+      {"a pipe as the spare", true, fifo},
+      {"a write-protected spare", true, protectedFile},
+      {"a spare with two names", true, twoNames},
+      {"a pipe as the scratch file", false, fifo},
+      {"a write-protected scratch file", false, protectedFile},
+      {"a scratch file with two names", false, twoNames},
+  };
+  const Bytes fresh(200, 0x66);
+  int n = 0;
+  for (const auto& c : cases) {
+    const fs::path folder = dir / std::to_string(++n);
+    fs::create_directory(folder);
+    const fs::path file = folder / "temp.mid";
+    const fs::path spare = folder / ".temp.mid.lbspare";
+    if (c.atSpare) testsupport::WriteBytes(file, old);
+    const fs::path odd = c.atSpare ? spare : file;
+    c.make(odd);
+    const auto type = fs::symlink_status(odd).type();
+    bool opened = false;
+    {
+      const Watch watch(odd);
+      EXPECT_EQ(Replace(file, fresh, FileDurability::Scratch), std::nullopt) << c.name;
+      opened = watch.opened();
+    }
+    EXPECT_FALSE(opened) << c.name << ": opened for writing";
+    ASSERT_EQ(fs::symlink_status(file).type(), fs::file_type::regular) << c.name;
+    EXPECT_EQ(testsupport::ReadBytes(file), fresh) << c.name;
+    if (c.atSpare) {
+      EXPECT_EQ(fs::symlink_status(spare).type(), type) << c.name;
+    }
+    if (fs::exists(folder / "other-name")) {
+      EXPECT_EQ(testsupport::ReadBytes(folder / "other-name"), old) << c.name;
+    }
+    // The next write goes on as ever.
+    EXPECT_EQ(Replace(file, old, FileDurability::Scratch), std::nullopt) << c.name;
+    EXPECT_EQ(testsupport::ReadBytes(file), old) << c.name;
+  }
+  fs::create_directories(dir / "folder" / "temp.mid");
+  EXPECT_EQ(Replace(dir / "folder" / "temp.mid", fresh, FileDurability::Scratch), "it is a folder");
+}
+
 // A file of many pieces, empty, tiny and large, is written whole, no write
 // call given more than 64 KiB (a failing disk fails within a file).
 TEST_F(SafeFileTest, PiecesOfAnySizeAreWrittenWhole) {
@@ -253,7 +341,9 @@ TEST_F(SafeFileTest, PiecesOfAnySizeAreWrittenWhole) {
   }
   EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), whole);
   for (std::size_t i = 1; i < calls.size(); ++i)
-    if (calls[i] > calls[i - 1]) EXPECT_LE(calls[i] - calls[i - 1], 64u * 1024);
+    if (calls[i] > calls[i - 1]) {
+      EXPECT_LE(calls[i] - calls[i - 1], 64u * 1024);
+    }
 }
 
 // A settings file written through a link: the link stays and the private

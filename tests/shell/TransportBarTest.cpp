@@ -397,6 +397,92 @@ TEST_F(TransportBarTest, GotoPositionDialog) {
   }
 }
 
+// Song > Go To > Start, End and Position: the position display and the
+// song-position bar show the new place at once, playing or not.
+TEST_F(TransportBarTest, GoToMovesTheDisplayAndTheBarAtOnce) {
+  script = [](QDialog& d) {
+    auto& dialog = dynamic_cast<shell::TGotoPositionDlg&>(d);
+    dialog.edBar->setValue(4);
+    dialog.edBeat->setValue(2);
+    dialog.edTick->setValue(0);
+    dialog.OKBtnClick();
+    return dialog.result();
+  };
+  // The song's last bar, as the open finds it for the position bar.
+  player.SetEndPosition();
+  const std::int64_t endBar = player.Snapshot().bar;
+  bar->SongLoaded(static_cast<int>(endBar));
+  const struct {
+    const char* name;
+    std::function<void()> go;
+    std::int64_t bar;  // where the player stands after it
+  } moves[] = {
+      {"end", [&] { bar->End1Click(); }, endBar},
+      {"start", [&] { bar->Start1Click(); }, 0},
+      {"position", [&] { bar->Position1Click(); }, 3},
+      {"end again", [&] { bar->End1Click(); }, endBar},
+  };
+  for (const bool playing : {false, true}) {
+    for (const auto& m : moves) {
+      SCOPED_TRACE(std::string(m.name) + (playing ? " while playing" : ""));
+      player.SetBarPos(2, 1, 5);
+      live->DisplayCurrentPosition();
+      if (playing) player.SetPlay(true);
+      m.go();
+      const auto p = player.Snapshot();
+      EXPECT_EQ(p.bar, m.bar);
+      EXPECT_EQ(bar->PosDisplay->Bar(), p.bar);
+      EXPECT_EQ(bar->PosDisplay->BoxText(0), std::to_string(p.bar + 1));
+      EXPECT_EQ(bar->SongPosition->value(), p.bar);
+      RunPosted();
+    }
+  }
+}
+
+// At the song's end Play and Rec say why nothing plays and leave the
+// buttons up: nothing plays, nothing is recorded, the header is not held. A
+// recording that reaches the end of the song ends with it.
+TEST_F(TransportBarTest, PlayAndRecAtTheSongsEndSayWhyAndRecordNothing) {
+  int cleared = 0, opened = 0;
+  links.take.ClearOverdubCounts = [&] { ++cleared; };
+  links.take.Recorded = [] { return true; };
+  links.take.OpenTakeWindow = [&] { ++opened; };
+  engine::n_record = 0;
+  for (TIcColBitBtn* button : {bar->PlayBtn, bar->RecBtn, bar->PlayBtn}) {
+    SCOPED_TRACE(button->name());
+    bar->End1Click();
+    boxes.clear();
+    rec.clear();
+    Click(button);
+    EXPECT_FALSE(bar->PlayBtn->Checked());
+    EXPECT_FALSE(bar->RecBtn->Checked());
+    EXPECT_EQ(bar->Picture(bar->PlayBtn), shell::picPlayUp);
+    EXPECT_EQ(player.State(), midi::stStopped);
+    ASSERT_EQ(boxes.texts().size(), 1u);
+    EXPECT_NE(boxes.texts()[0].find("at its end"), std::string::npos) << boxes.texts()[0];
+    EXPECT_EQ(Wire(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(engine::n_record, 0);
+  EXPECT_EQ(cleared, 0);
+  EXPECT_EQ(opened, 0);
+
+  // From an earlier bar Rec records, up to the end of the song, where the
+  // recording ends with it and the take is offered.
+  boxes.clear();
+  bar->Start1Click();
+  player.SetBarPos(6, 0, 0);
+  Click(bar->RecBtn);
+  EXPECT_TRUE(bar->RecBtn->Checked());
+  EXPECT_TRUE(player.Play());
+  PlayFor(3 * kBarMs);
+  EXPECT_EQ(player.State(), midi::stStopped);
+  EXPECT_FALSE(bar->PlayBtn->Checked());
+  EXPECT_FALSE(bar->RecBtn->Checked());
+  EXPECT_FALSE(bar->State().RecDown());
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{});
+}
+
 TEST_F(TransportBarTest, LoopDialogReadsAndChecksTheEditsBeforeItJumps) {
   engine::inBarRiloop = 1;
   engine::inBeatRiloop = 1;

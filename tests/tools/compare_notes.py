@@ -121,7 +121,7 @@ def structure_errors(path):
                     length, pos = vlq(data, pos + 1, end)
                     ended = kind == 0x2F
                     pos += length
-                elif status == 0xF0:
+                elif status in (0xF0, 0xF7):  # System Exclusive, escape packet
                     length, pos = vlq(data, pos, end)
                     pos += length
                 elif 0x80 <= status < 0xF0:
