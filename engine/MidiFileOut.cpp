@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/LargeMemory.h"
+
 namespace engine {
 
 MidiFileWriteError::MidiFileWriteError(const std::filesystem::path& file, const std::string& reason)
@@ -64,9 +66,16 @@ std::array<std::uint8_t, 8> TrackHead(std::size_t events) {
 }
 
 // The bytes of one track as they are written: room is made before each
-// event, and the bytes are put in place without a check per byte.
+// event, and the bytes are put in place without a check per byte. A track
+// starts in room it is given (see EncodedSong::room) and, should it outgrow
+// it, goes on in memory of its own.
 class TrackBytes {
  public:
+  // Starts the track, empty, in `room`, which outlives it.
+  void start_in(std::span<std::uint8_t> room) {
+    begin_ = end_ = room.data();
+    limit_ = begin_ + room.size();
+  }
   // Room for `n` more bytes: where they go.
   std::uint8_t* room(std::size_t n) {
     if (static_cast<std::size_t>(limit_ - end_) < n) grow(size() + n);
@@ -75,25 +84,24 @@ class TrackBytes {
   bool has_room(std::size_t n) const { return static_cast<std::size_t>(limit_ - end_) >= n; }
   // The bytes up to `end` (within the room last made) are written.
   void commit(std::uint8_t* end) { end_ = end; }
-  void reserve(std::size_t n) {
-    if (n > capacity()) grow(n);
-  }
-  std::span<const std::uint8_t> bytes() const { return {data_.get(), size()}; }
-  std::size_t size() const { return static_cast<std::size_t>(end_ - data_.get()); }
+  std::span<const std::uint8_t> bytes() const { return {begin_, size()}; }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
 
  private:
-  std::size_t capacity() const { return static_cast<std::size_t>(limit_ - data_.get()); }
+  std::size_t capacity() const { return static_cast<std::size_t>(limit_ - begin_); }
   void grow(std::size_t needed) {
     const std::size_t size = this->size();
     const std::size_t capacity = std::max({needed, this->capacity() * 2, std::size_t{256}});
     auto data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    if (size > 0) std::memcpy(data.get(), data_.get(), size);
-    data_ = std::move(data);
-    end_ = data_.get() + size;
-    limit_ = data_.get() + capacity;
+    if (size > 0) std::memcpy(data.get(), begin_, size);
+    owned_ = std::move(data);
+    begin_ = owned_.get();
+    end_ = begin_ + size;
+    limit_ = begin_ + capacity;
   }
 
-  std::unique_ptr<std::uint8_t[]> data_;
+  std::unique_ptr<std::uint8_t[]> owned_;  // the track's own memory, once it has some
+  std::uint8_t* begin_ = nullptr;
   std::uint8_t* end_ = nullptr;    // the end of the bytes written
   std::uint8_t* limit_ = nullptr;  // the end of the room
 };
@@ -107,7 +115,7 @@ class alignas(64) TrackWriter {  // a cache line each: parts written side by sid
   // A length of data bytes in 32 bits may take five.
   static constexpr std::size_t kMaxLengthBytes = 5;
 
-  void reserve(std::size_t n) { out_.reserve(n); }
+  void start_in(std::span<std::uint8_t> room) { out_.start_in(room); }
   std::span<const std::uint8_t> bytes() const { return out_.bytes(); }
   std::size_t size() const { return out_.size(); }
   Tick last_time() const { return last_time_; }
@@ -271,12 +279,23 @@ struct EncodedSong {
     const std::size_t parts = PartsFor(records.size());
     segments.resize(parts);
     deltas.resize(parts);
-    // Each channel's track gets room for its events as most songs write them:
-    // a one-byte delta and a three-byte message.
-    for (int c = 1; c <= 16; ++c)
-      if (const std::size_t events = container.events_on(c); events > 0)
-        for (auto& part : segments)
-          part[static_cast<std::size_t>(c - 1)].reserve(events * 4 / parts + events / parts / 2 + 64);
+    // Each channel's track gets room for its events as most songs write them,
+    // a one-byte delta and a three-byte message, and some more; all in one
+    // buffer, touched only as far as the tracks are written.
+    std::array<std::size_t, 16> roomFor{};
+    std::size_t roomTotal = 0;
+    for (std::size_t c = 0; c < 16; ++c) {
+      if (const std::size_t events = container.events_on(static_cast<int>(c + 1)); events > 0)
+        roomFor[c] = events * 4 / parts + events / parts / 2 + 64;
+      roomTotal += roomFor[c] * parts;
+    }
+    room.resize(roomTotal);
+    std::uint8_t* next = room.data();
+    for (auto& part : segments)
+      for (std::size_t c = 0; c < 16; ++c) {
+        part[c].start_in({next, roomFor[c]});
+        next += roomFor[c];
+      }
     std::vector<std::exception_ptr> failures(parts);
     const auto write = [&](std::size_t k) {
       try {
@@ -374,6 +393,9 @@ struct EncodedSong {
     pieces[at] = heads[c + 1];
   }
 
+  // The memory the tracks start in (a large song's is large memory,
+  // platform/LargeMemory.h).
+  std::vector<std::uint8_t, platform::LargeAllocator<std::uint8_t>> room;
   std::vector<Tracks> segments;  // the parts, each with a track for every channel
   std::vector<Tracks> deltas;    // the true delta before each part's first event on each channel
   TrackWriter tempo;
