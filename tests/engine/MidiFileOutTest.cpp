@@ -155,11 +155,11 @@ std::map<int, Bytes> PlainTracks(const TMIDI_Container& c) {
   return tracks;
 }
 
-// A large song is written in parts side by side; its tracks are those a plain
-// writer makes event by event, whatever channel starts or leaves off where
-// (busy and sparse channels, System Exclusive and meta events, meta events
-// without data, long gaps).
-TEST_F(WriterTest, ALargeSongWrittenInPartsGivesTheTracksOfAPlainWriter) {
+// A large song's tracks are those a plain writer makes event by event,
+// whatever channel starts or leaves off where (busy and sparse channels,
+// System Exclusive and meta events, meta events without data, long gaps,
+// which make a sparse channel outgrow the room made for its track).
+TEST_F(WriterTest, ALargeSongGivesTheTracksOfAPlainWriter) {
   std::mt19937 random(7);
   TMIDI_Container c;
   Tick t = 0;
