@@ -17,7 +17,6 @@
 #include <mutex>
 #include <random>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 namespace platform {
@@ -41,8 +40,6 @@ constexpr std::size_t kWriteChunk = 64 * 1024;
 constexpr std::size_t kEarlyWriteBack = 512 * 1024;
 // The most pieces one write call gathers.
 constexpr std::size_t kWriteGather = 64;
-// A replaced file from this size on is let go on a thread of its own.
-constexpr off_t kReleaseInBackgroundFrom = 1024 * 1024;
 
 std::mutex hookMutex;
 safefile_testing::FaultHook faultHook;
@@ -231,17 +228,6 @@ std::optional<std::string> RefusalFor(const fs::path& file, const struct stat& s
   return std::nullopt;
 }
 
-// Closes `fd` on a thread of its own: the last reference to a replaced
-// file, whose freeing (a millisecond or more for a large one) then keeps
-// nobody waiting.
-void ReleaseInBackground(int fd) {
-  try {
-    std::thread([fd] { ::close(fd); }).detach();
-  } catch (const std::system_error&) {
-    ::close(fd);  // no thread to be had: here and now
-  }
-}
-
 // Owner and group of `old` where the system allows it, then its bits (a
 // change of owner may clear some of them), for the file open on `fd`.
 std::optional<std::string> KeepOwnerAndMode(int fd, const struct stat& old) {
@@ -347,10 +333,6 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file,
       failure = Reason("the file cannot be written", errno);
   }
   if (::close(temporary.fd) != 0 && !failure) failure = Reason("the file cannot be written", errno);
-  // The replaced file stays open across the rename: the system frees its
-  // contents when the last reference goes, which is then not the rename but
-  // the close, made after the new file is in place (ReleaseInBackground).
-  const int replaced = exists ? ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
   if (!failure) {
     if (const int fault = InjectedFault(safefile_testing::Step::Rename, 0))
       failure = Reason("the file cannot be replaced", fault);
@@ -358,17 +340,10 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file,
       failure = Reason("the file cannot be replaced", errno);
   }
   if (failure) {
-    if (replaced >= 0) ::close(replaced);
     ::unlink(temporary.name.c_str());  // ours: created above, never another file
     return failure;
   }
   if (durability == FileDurability::Kept) SyncFolder(target);
-  if (replaced >= 0) {
-    if (old.st_size >= kReleaseInBackgroundFrom)
-      ReleaseInBackground(replaced);
-    else
-      ::close(replaced);  // freeing a small file takes less than starting a thread
-  }
   return std::nullopt;
 }
 
