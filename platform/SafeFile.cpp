@@ -37,7 +37,6 @@ constexpr std::string_view kRandomAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh
 constexpr int kCreateAttempts = 100;
 // The most one write call is given (a failing disk fails within a file).
 constexpr std::size_t kWriteChunk = 64 * 1024;
-constexpr std::size_t kEarlyWriteBack = 512 * 1024;
 // The most pieces one write call gathers.
 constexpr std::size_t kWriteGather = 64;
 
@@ -152,15 +151,10 @@ Temporary CreateTemporary(const fs::path& file, mode_t mode) {
   return {-1, {}, Reason("the file cannot be created", EEXIST)};
 }
 
-// Writes `pieces` at the file's offset. For a file that must reach the
-// disk (`early`), the system is asked to start writing back what has been
-// written every kEarlyWriteBack bytes, so that the disk works while the rest
-// is written and the final sync waits less.
-std::optional<std::string> WriteAll(int fd, std::span<const std::span<const std::uint8_t>> pieces,
-                                    bool early = false) {
+// Writes `pieces` at the file's offset.
+std::optional<std::string> WriteAll(int fd, std::span<const std::span<const std::uint8_t>> pieces) {
   std::size_t written = 0;
-  std::size_t started = 0;  // the bytes whose write-back was asked for
-  std::size_t piece = 0;    // the piece written next, from `done` on
+  std::size_t piece = 0;  // the piece written next, from `done` on
   std::size_t done = 0;
   std::array<iovec, kWriteGather> gather{};
   for (;;) {
@@ -195,10 +189,6 @@ std::optional<std::string> WriteAll(int fd, std::span<const std::span<const std:
       left -= step;
     }
     written += static_cast<std::size_t>(n);
-    if (early && written - started >= kEarlyWriteBack) {
-      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: the sync reports what fails
-      started = written;
-    }
   }
 }
 
@@ -325,7 +315,7 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file,
 
   std::optional<std::string> failure;
   if (exists) failure = KeepOwnerAndMode(temporary.fd, old);
-  if (!failure) failure = WriteAll(temporary.fd, pieces, durability == FileDurability::Kept);
+  if (!failure) failure = WriteAll(temporary.fd, pieces);
   if (!failure && durability == FileDurability::Kept) {
     if (const int fault = InjectedFault(safefile_testing::Step::Sync, 0))
       failure = Reason("the file cannot be written", fault);
