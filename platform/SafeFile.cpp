@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,8 +36,6 @@ constexpr std::string_view kRandomAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh
 constexpr int kCreateAttempts = 100;
 // The most one write call is given (a failing disk fails within a file).
 constexpr std::size_t kWriteChunk = 64 * 1024;
-// The most pieces one write call gathers.
-constexpr std::size_t kWriteGather = 64;
 
 std::mutex hookMutex;
 safefile_testing::FaultHook faultHook;
@@ -151,45 +148,21 @@ Temporary CreateTemporary(const fs::path& file, mode_t mode) {
   return {-1, {}, Reason("the file cannot be created", EEXIST)};
 }
 
-// Writes `pieces` at the file's offset.
+// Writes `pieces` at the file's offset, one after the other, each in calls
+// of at most kWriteChunk bytes.
 std::optional<std::string> WriteAll(int fd, std::span<const std::span<const std::uint8_t>> pieces) {
   std::size_t written = 0;
-  std::size_t piece = 0;  // the piece written next, from `done` on
-  std::size_t done = 0;
-  std::array<iovec, kWriteGather> gather{};
-  for (;;) {
-    // Up to kWriteChunk bytes in one call, gathered from as many pieces as
-    // they take (a song is many pieces, some of a few bytes).
-    std::size_t count = 0, bytes = 0;
-    for (std::size_t p = piece, from = done;
-         p < pieces.size() && count < gather.size() && bytes < kWriteChunk; ++p, from = 0) {
-      const std::size_t n = std::min(pieces[p].size() - from, kWriteChunk - bytes);
-      if (n == 0) continue;
-      gather[count++] = {const_cast<std::uint8_t*>(pieces[p].data() + from), n};
-      bytes += n;
+  for (const std::span<const std::uint8_t> piece : pieces)
+    for (std::size_t done = 0; done < piece.size();) {
+      if (const int fault = InjectedFault(safefile_testing::Step::Write, written))
+        return Reason("the file cannot be written", fault);
+      const ssize_t n = ::write(fd, piece.data() + done, std::min(piece.size() - done, kWriteChunk));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Reason("the file cannot be written", n < 0 ? errno : ENOSPC);
+      done += static_cast<std::size_t>(n);
+      written += static_cast<std::size_t>(n);
     }
-    if (count == 0) return std::nullopt;
-    if (const int fault = InjectedFault(safefile_testing::Step::Write, written))
-      return Reason("the file cannot be written", fault);
-    const ssize_t n = ::writev(fd, gather.data(), static_cast<int>(count));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Reason("the file cannot be written", errno);
-    }
-    // Past what was written: whole pieces, then into the next.
-    for (auto left = static_cast<std::size_t>(n);
-         left > 0 || (piece < pieces.size() && done == pieces[piece].size());) {
-      if (done == pieces[piece].size()) {
-        ++piece;
-        done = 0;
-        continue;
-      }
-      const std::size_t step = std::min(left, pieces[piece].size() - done);
-      done += step;
-      left -= step;
-    }
-    written += static_cast<std::size_t>(n);
-  }
+  return std::nullopt;
 }
 
 // After a rename: the folder's entry reaches the disk too (best effort).

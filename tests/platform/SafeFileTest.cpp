@@ -252,8 +252,11 @@ TEST_F(SafeFileTest, PiecesOfAnySizeAreWrittenWhole) {
       ASSERT_EQ(ReplaceFileSafely(dir / "song.mid", spans, durability), std::nullopt);
   }
   EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), whole);
-  for (std::size_t i = 1; i < calls.size(); ++i)
-    if (calls[i] > calls[i - 1]) EXPECT_LE(calls[i] - calls[i - 1], 64u * 1024);
+  for (std::size_t i = 1; i < calls.size(); ++i) {
+    if (calls[i] > calls[i - 1]) {
+      EXPECT_LE(calls[i] - calls[i - 1], 64u * 1024);
+    }
+  }
 }
 
 // A settings file written through a link: the link stays and the private
