@@ -201,66 +201,7 @@ std::optional<std::string> KeepOwnerAndMode(int fd, const struct stat& old) {
   return std::nullopt;
 }
 
-// The spare of a scratch file: a file of this program beside it, holding the
-// contents before the last write. The next write goes into the spare in
-// place and then trades places with the file, so that the file is still
-// either the old one or the complete new one, with no file made and none
-// freed (which costs the system far more than the bytes).
-fs::path SpareOf(const fs::path& file) {
-  const std::string name = file.filename().string();
-  return file.parent_path() / ("." + name.substr(0, std::min(name.size(), kMaxNameInTemporary)) + ".lbspare");
-}
-
-// Replaces the existing scratch file `target` (whose state is `old`)
-// through its spare. Nothing when the spare cannot be used (the file is
-// then replaced as any other), else what the write gave.
-std::optional<std::optional<std::string>> ReplaceThroughSpare(
-    const fs::path& target, const struct stat& old, std::span<const std::span<const std::uint8_t>> pieces) {
-  if (const int fault = InjectedFault(safefile_testing::Step::Create, 0))
-    return Reason("the file cannot be created", fault);
-  const fs::path spare = SpareOf(target);
-  const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return std::nullopt;
-  // Only a plain file of this user with one name is a spare; anything else
-  // by that name is left alone (nothing was written to it).
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 || st.st_uid != ::geteuid()) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::optional<std::string> failure = KeepOwnerAndMode(fd, old);
-  std::size_t total = 0;
-  for (const auto& piece : pieces) total += piece.size();
-  if (!failure) failure = WriteAll(fd, pieces);
-  if (!failure && ::ftruncate(fd, static_cast<off_t>(total)) != 0)
-    failure = Reason("the file cannot be written", errno);
-  if (::close(fd) != 0 && !failure) failure = Reason("the file cannot be written", errno);
-  if (!failure) {
-    if (const int fault = InjectedFault(safefile_testing::Step::Rename, 0)) {
-      failure = Reason("the file cannot be replaced", fault);
-    } else if (::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-      // A file system that cannot trade two names gets the spare renamed
-      // over the file, as a temporary would be.
-      const bool cannotTrade = errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
-      if (!cannotTrade || ::rename(spare.c_str(), target.c_str()) != 0)
-        failure = Reason("the file cannot be replaced", errno);
-    }
-  }
-  if (failure) ::unlink(spare.c_str());  // ours, checked above
-  return failure;
-}
-
 }  // namespace
-
-void RemoveScratchFile(const fs::path& file) {
-  const fs::path target = FollowLinks(file).file;
-  const fs::path spare = SpareOf(target);
-  struct stat st {};
-  if (::lstat(spare.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid())
-    ::unlink(spare.c_str());
-  std::error_code ec;
-  fs::remove(file, ec);
-}
 
 std::optional<std::string> ReplaceFileSafely(const fs::path& file,
                                              std::span<const std::span<const std::uint8_t>> pieces,
@@ -277,9 +218,6 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file,
     if (std::optional<std::string> refusal = RefusalFor(target, old)) return refusal;
 
   RemoveLeftTemporaries(target);
-  if (exists && durability == FileDurability::Scratch)
-    if (std::optional<std::optional<std::string>> done = ReplaceThroughSpare(target, old, pieces))
-      return *done;
 
   // A new file gets the permissions the user's mask gives; a replaced one
   // keeps its own, and nobody else sees the bytes in between.
