@@ -110,15 +110,11 @@ TSys_Event::TSys_Event(Tick time, std::string text, TMIDI_Range channel)
 // ---- RecordList ---------------------------------------------------------------
 
 void RecordList::Grow(std::size_t n) {
-  // An empty list takes new memory with room for half as many again, so
-  // that the next list finds it large enough when this one lets it go
-  // (platform/LargeMemory.h): a song's working copy, which the save reads,
-  // is longer than the song (it has no running status), and room costs
-  // nothing until it is written.
+  // An empty list lets its memory go before it takes more, so that the two
+  // are never held at once.
   if (v_.empty()) {
     first_ = 0;
     Records().swap(v_);
-    n += n / 2;
   }
   v_.reserve(n);
 }

@@ -59,10 +59,15 @@ void* Map(std::size_t length) {
   if (aligned > start) ::munmap(mapped, aligned - start);
   if (const std::size_t tail = start + kHugePage - aligned; tail > 0)
     ::munmap(reinterpret_cast<void*>(aligned + length), tail);
-  void* p = reinterpret_cast<void*>(aligned);
-  // A hint: without huge pages the memory works as any other.
+  return reinterpret_cast<void*>(aligned);
+}
+
+// Huge pages for the first `length` bytes of the region at `p`: those the
+// buffer takes (room beyond them faulted in by small pages, should it ever
+// be touched, so that the last huge page of a buffer is not a whole one
+// more). A hint: without huge pages the memory works as any other.
+void AskForHugePages(void* p, std::size_t length) {
   ::madvise(p, length, MADV_HUGEPAGE);
-  return p;
 }
 
 void Unmap(const std::vector<Region>& regions) {
@@ -73,7 +78,7 @@ void Unmap(const std::vector<Region>& regions) {
 
 void* AllocateLarge(std::size_t bytes) {
   const std::size_t length = MappedLength(bytes);
-  if (length < bytes || length + kHugePage < length) throw std::bad_alloc();
+  if (length < bytes || length > static_cast<std::size_t>(-1) / 2 - kHugePage) throw std::bad_alloc();
   Regions& regions = State();
   std::vector<Region> unused;  // given back out of the lock
   {
@@ -87,6 +92,7 @@ void* AllocateLarge(std::size_t bytes) {
       const Region region = *best;
       regions.kept.erase(best);
       regions.live.push_back(region);
+      AskForHugePages(region.start, length);
       return region.start;
     }
     // None is: all go back before new memory is taken, so that the two are
@@ -95,9 +101,16 @@ void* AllocateLarge(std::size_t bytes) {
     regions.kept.clear();
   }
   Unmap(unused);
-  void* p = Map(length);
+  // New memory is mapped with room for half as much again, so that a
+  // somewhat larger buffer later fits in it: room costs nothing until it is
+  // touched. (A song's working copy, which the save reads, is longer than
+  // the song, as it has no running status; its records and image then fit
+  // in the memory of the song's.)
+  const std::size_t mapped = MappedLength(length + length / 2);
+  void* p = Map(mapped);
+  AskForHugePages(p, length);
   const std::lock_guard lock(regions.mutex);
-  regions.live.push_back({p, length});  // room reserved above
+  regions.live.push_back({p, mapped});  // room reserved above
   return p;
 }
 
