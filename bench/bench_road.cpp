@@ -1,24 +1,33 @@
 // The whole song road on a large song, side by side with midicsv reading the
 // same file: File > Open (read, merge, analyse the set-up), the working copy,
 // Save (the working copy read again, the remastered song built and written).
-// Each iteration times the road and then one midicsv run on the same file;
-// the counters give both medians, their ratio (midicsv time over ours: above 1
-// means we are faster) and the peak memory of each, measured in a fresh child
-// process (ru_maxrss). BM_OpenAndAnalyse does the same for the open alone,
-// BM_CollectionRoad for the songs of the system's MIDI collection. The road
-// runs 15 times: the first two of a process pay for memory and files it does
-// not have yet, and the machines this runs on are shared, so that the median
-// needs that many to be steady. LB_BENCH_TRACE=1 prints each run's time.
+//
+// The headline is the road as a user meets it, cold: the first road of a
+// fresh process. Each iteration of a cold benchmark starts one child of this
+// program for one road (`--road`, or `--open` for the open alone) and then
+// one midicsv on the same file, each with posix_spawn; the counters give
+// both median wall times, their ratio (midicsv time over ours: above 1 means
+// we are faster), the median minor page faults of each and the peak memory
+// of each (measured in one more child of each, ru_maxrss would not do:
+// see PeakOfChild). For the songs of the system's MIDI collection each song
+// is a child of its own, and the times are the sums over the songs.
+//
+// The warm benchmarks run the road again and again in this process, beside
+// a midicsv run each time: the median road, its page faults and the same
+// ratio. The large road runs 15 times warm: the machines this runs on are
+// shared, and its median needs that many to be steady. LB_BENCH_TRACE=1
+// prints each run's time.
 //
 // The song: 17 tracks (a tempo track with 200 tempo changes, then one track
 // per channel with its set-up, notes with running status, controllers,
 // bends, program changes, pressure, texts and System Exclusive messages),
-// about 1,000,000 events in about 3.5 MB.
+// about 1,000,000 events in about 3.2 MB.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,12 +181,18 @@ fs::path Self() {
   return fs::read_symlink("/proc/self/exe");
 }
 
-// Runs `args` as a child: its wall time in milliseconds, or a negative time
-// when it could not run. The child is spawned without a copy of this
+// What a child took: its wall time in milliseconds (negative when it could
+// not run) and its minor page faults.
+struct ChildRun {
+  double ms = -1;
+  double faults = 0;
+};
+
+// Runs `args` as a child. The child is spawned without a copy of this
 // process's page tables: after a fork every page of this (large) process
 // would be shared copy-on-write, and the road's next writes into its own
 // memory would pay for copying them.
-double TimeChild(std::vector<std::string> args) {
+ChildRun RunChild(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -188,10 +203,12 @@ double TimeChild(std::vector<std::string> args) {
   pid_t pid = 0;
   const int failed = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return -1;
+  if (failed != 0) return {};
   int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  struct rusage usage {};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+  return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+          static_cast<double>(usage.ru_minflt)};
 }
 
 // The peak resident memory (VmHWM) of `args` run as a child, in MiB; 0 when
@@ -238,14 +255,23 @@ bool MidicsvPresent() {
   return std::system("command -v midicsv >/dev/null 2>&1") == 0;
 }
 
+long MinorFaults() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
 }
 
+// A folder of its own for the songs of a road, removed with it.
 struct Files {
-  fs::path folder = fs::temp_directory_path() / ("bench_road_" + std::to_string(::getpid()));
+  static inline int made = 0;
+  fs::path folder =
+      fs::temp_directory_path() / ("bench_road_" + std::to_string(::getpid()) + "_" + std::to_string(made++));
   fs::path song = folder / "song.mid";
   fs::path workingCopy = folder / "temp.mid";
   fs::path saved = folder / "saved.mid";
@@ -253,59 +279,136 @@ struct Files {
   ~Files() { fs::remove_all(folder); }
 };
 
-// Times `ours` and midicsv on `songs` once per iteration; counters for both.
-template <typename Ours>
-void SideBySide(benchmark::State& state, const std::vector<fs::path>& songs, const std::string& childMode,
-                Ours ours) {
+fs::path Largest(const std::vector<fs::path>& songs) {
+  return *std::max_element(songs.begin(), songs.end(), [](const fs::path& a, const fs::path& b) {
+    return fs::file_size(a) < fs::file_size(b);
+  });
+}
+
+// The peak memory of ours (`childMode`) and of midicsv on the largest of
+// `songs`, each in a fresh process.
+void PeakCounters(benchmark::State& state, const std::vector<fs::path>& songs, const std::string& childMode,
+                  bool midicsv) {
+  const fs::path largest = Largest(songs);
+  state.counters["ours_peak_MiB"] = PeakOfChild({Self().string(), childMode, largest.string()});
+  if (midicsv) state.counters["midicsv_peak_MiB"] = PeakOfChild({"midicsv", largest.string(), "/dev/null"});
+}
+
+// Cold: each iteration runs ours (`childMode` on each of `songs`, a fresh
+// child each) and then midicsv on the same songs, a child each; counters
+// for both. A child starts as the program does: with no working copy (the
+// program deletes it when it closes). It saves over a song as large as the
+// one it saves, as a user does who saves a song under its own name.
+void ColdSideBySide(benchmark::State& state, const std::vector<fs::path>& songs,
+                    const std::string& childMode) {
   const bool midicsv = MidicsvPresent();
-  std::vector<double> oursMs, theirsMs;
+  const Files files;
+  std::vector<double> oursMs, oursFaults, theirsMs, theirsFaults;
   for (auto _ : state) {
+    double ms = 0, faults = 0;
+    for (const fs::path& song : songs) {
+      fs::copy_file(song, files.saved, fs::copy_options::overwrite_existing);
+      const ChildRun run = RunChild({Self().string(), childMode, song.string(), "1", files.saved.string()});
+      if (run.ms < 0) {
+        state.SkipWithError("the road failed in a child");
+        return;
+      }
+      ms += run.ms;
+      faults += run.faults;
+    }
+    state.SetIterationTime(ms / 1000.0);
+    oursMs.push_back(ms);
+    oursFaults.push_back(faults);
+    if (std::getenv("LB_BENCH_TRACE")) std::fprintf(stderr, "cold %.2f ms, %.0f faults\n", ms, faults);
+    if (midicsv) {
+      double theirs = 0, theirFaults = 0;
+      for (const fs::path& song : songs) {
+        const ChildRun run = RunChild({"midicsv", song.string(), "/dev/null"});
+        theirs += run.ms;
+        theirFaults += run.faults;
+      }
+      theirsMs.push_back(theirs);
+      theirsFaults.push_back(theirFaults);
+    }
+  }
+  state.counters["ours_ms"] = Median(oursMs);
+  state.counters["ours_faults"] = Median(oursFaults);
+  if (midicsv) {
+    state.counters["midicsv_ms"] = Median(theirsMs);
+    state.counters["midicsv_faults"] = Median(theirsFaults);
+    state.counters["x_midicsv"] = Median(theirsMs) / Median(oursMs);
+  } else {
+    state.SetLabel("midicsv not installed: ours only");
+  }
+  PeakCounters(state, songs, childMode, midicsv);
+}
+
+// Warm: times `ours` and midicsv on `songs` once per iteration, ours in this
+// process; counters for both.
+template <typename Ours>
+void WarmSideBySide(benchmark::State& state, const std::vector<fs::path>& songs, const std::string& childMode,
+                    Ours ours) {
+  const bool midicsv = MidicsvPresent();
+  std::vector<double> oursMs, oursFaults, theirsMs;
+  for (auto _ : state) {
+    const long faults = MinorFaults();
     const auto start = Clock::now();
     for (const fs::path& song : songs) ours(song);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     state.SetIterationTime(ms / 1000.0);
     oursMs.push_back(ms);
-    if (std::getenv("LB_BENCH_TRACE")) std::fprintf(stderr, "road %.2f ms\n", ms);
+    oursFaults.push_back(static_cast<double>(MinorFaults() - faults));
+    if (std::getenv("LB_BENCH_TRACE")) std::fprintf(stderr, "warm %.2f ms\n", ms);
     if (midicsv) {
       double total = 0;
-      for (const fs::path& song : songs) total += TimeChild({"midicsv", song.string(), "/dev/null"});
+      for (const fs::path& song : songs) total += RunChild({"midicsv", song.string(), "/dev/null"}).ms;
       theirsMs.push_back(total);
     }
   }
   state.counters["ours_ms"] = Median(oursMs);
-  // Peak memory of ours alone, in a fresh process, on the largest song.
-  const auto largest = std::max_element(songs.begin(), songs.end(), [](const fs::path& a, const fs::path& b) {
-    return fs::file_size(a) < fs::file_size(b);
-  });
-  state.counters["ours_peak_MiB"] = PeakOfChild({Self().string(), childMode, largest->string()});
+  state.counters["ours_faults"] = Median(oursFaults);
   if (midicsv) {
     state.counters["midicsv_ms"] = Median(theirsMs);
     state.counters["x_midicsv"] = Median(theirsMs) / Median(oursMs);
-    state.counters["midicsv_peak_MiB"] = PeakOfChild({"midicsv", largest->string(), "/dev/null"});
   } else {
     state.SetLabel("midicsv not installed: ours only");
   }
+  PeakCounters(state, songs, childMode, midicsv);
 }
 
-void BM_SongRoad(benchmark::State& state) {
-  const Files files;
-  const Bytes song = BuildRoadSong();
-  WriteFile(files.song, song);
-  SideBySide(state, {files.song}, "--road",
-             [&](const fs::path& s) { Road(s, files.workingCopy, files.saved); });
-  state.counters["MB"] = static_cast<double>(song.size()) / 1e6;
+// The large song, written once for all the benchmarks of a run.
+const Files& RoadFiles() {
+  static const Files files;
+  static const bool written = (WriteFile(files.song, BuildRoadSong()), true);
+  static_cast<void>(written);
+  return files;
 }
-BENCHMARK(BM_SongRoad)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
 
-void BM_OpenAndAnalyse(benchmark::State& state) {
-  const Files files;
-  WriteFile(files.song, BuildRoadSong());
-  SideBySide(state, {files.song}, "--open", [](const fs::path& s) {
+void BM_SongRoadCold(benchmark::State& state) {
+  ColdSideBySide(state, {RoadFiles().song}, "--road");
+  state.counters["MB"] = static_cast<double>(fs::file_size(RoadFiles().song)) / 1e6;
+}
+BENCHMARK(BM_SongRoadCold)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAndAnalyseCold(benchmark::State& state) {
+  ColdSideBySide(state, {RoadFiles().song}, "--open");
+}
+BENCHMARK(BM_OpenAndAnalyseCold)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+
+void BM_SongRoadWarm(benchmark::State& state) {
+  const Files& files = RoadFiles();
+  WarmSideBySide(state, {files.song}, "--road",
+                 [&](const fs::path& s) { Road(s, files.workingCopy, files.saved); });
+}
+BENCHMARK(BM_SongRoadWarm)->UseManualTime()->Iterations(15)->Unit(benchmark::kMillisecond);
+
+void BM_OpenAndAnalyseWarm(benchmark::State& state) {
+  WarmSideBySide(state, {RoadFiles().song}, "--open", [](const fs::path& s) {
     OpenSong(s);
     engine::CloseMidifile();
   });
 }
-BENCHMARK(BM_OpenAndAnalyse)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenAndAnalyseWarm)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 // The songs of Debian's openttd-openmsx package.
 std::vector<fs::path> CollectionSongs() {
@@ -318,36 +421,49 @@ std::vector<fs::path> CollectionSongs() {
   return songs;
 }
 
-void BM_CollectionRoad(benchmark::State& state) {
+void BM_CollectionRoadCold(benchmark::State& state) {
+  const std::vector<fs::path> songs = CollectionSongs();
+  if (songs.empty()) {
+    state.SkipWithError("openttd-openmsx is not installed");
+    return;
+  }
+  ColdSideBySide(state, songs, "--road");
+  state.counters["songs"] = static_cast<double>(songs.size());
+}
+BENCHMARK(BM_CollectionRoadCold)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+
+void BM_CollectionRoadWarm(benchmark::State& state) {
   const std::vector<fs::path> songs = CollectionSongs();
   if (songs.empty()) {
     state.SkipWithError("openttd-openmsx is not installed");
     return;
   }
   const Files files;
-  SideBySide(state, songs, "--road", [&](const fs::path& s) { Road(s, files.workingCopy, files.saved); });
+  WarmSideBySide(state, songs, "--road", [&](const fs::path& s) { Road(s, files.workingCopy, files.saved); });
   state.counters["songs"] = static_cast<double>(songs.size());
 }
-BENCHMARK(BM_CollectionRoad)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectionRoadWarm)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 // `bench_road --road <song>` and `--open <song>` run one road or one open and
-// exit: the benchmarks measure their peak memory in a process of their own.
-// A count after the song repeats it, for a profiler; `--song <file>` writes
-// the large song to profile it with.
+// exit: the cold benchmarks time them in a process of their own. A count
+// after the song repeats it, for a profiler; a file after the count is where
+// the road saves the song (by default a folder of its own, as the working
+// copy). `--song <file>` writes the large song to profile it with.
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--song") == 0) {
     WriteFile(argv[2], BuildRoadSong());
     return 0;
   }
-  if ((argc == 3 || argc == 4) &&
+  if (argc >= 3 && argc <= 5 &&
       (std::strcmp(argv[1], "--road") == 0 || std::strcmp(argv[1], "--open") == 0)) {
     const Files files;
-    const int times = argc == 4 ? std::max(1, std::atoi(argv[3])) : 1;
+    const int times = argc >= 4 ? std::max(1, std::atoi(argv[3])) : 1;
+    const fs::path saved = argc == 5 ? fs::path(argv[4]) : files.saved;
     for (int i = 0; i < times; ++i) {
       if (std::strcmp(argv[1], "--road") == 0)
-        Road(argv[2], files.workingCopy, files.saved);
+        Road(argv[2], files.workingCopy, saved);
       else
         OpenSong(argv[2]);
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
-#include <mutex>
 #include <stdexcept>
 
 namespace engine {
@@ -111,50 +110,19 @@ TSys_Event::TSys_Event(Tick time, std::string text, TMIDI_Range channel, std::ui
 
 // ---- RecordList ---------------------------------------------------------------
 
-namespace {
-
-// The record memory the last list let go. Never destroyed: lists that live
-// until the program ends (the current container) still give theirs back.
-struct RecordMemory {
-  std::mutex mutex;
-  std::vector<EventRecord> kept;
-};
-RecordMemory& KeptRecordMemory() {
-  static RecordMemory* memory = new RecordMemory;
-  return *memory;
-}
-
-}  // namespace
-
 void RecordList::Grow(std::size_t n) {
+  // An empty list lets its memory go before it takes more, so that the two
+  // are never held at once.
   if (v_.empty()) {
-    std::vector<EventRecord> unused;  // given back to the system below, out of the lock
-    {
-      RecordMemory& memory = KeptRecordMemory();
-      const std::lock_guard lock(memory.mutex);
-      if (memory.kept.capacity() >= n) {
-        first_ = 0;
-        std::swap(v_, memory.kept);
-      }
-      // Memory too small for this list goes back before this list takes
-      // its own, so that the two are never held at once.
-      unused = std::exchange(memory.kept, {});
-    }
+    first_ = 0;
+    Records().swap(v_);
   }
   v_.reserve(n);
 }
 
 void RecordList::release() {
   first_ = 0;
-  if (v_.capacity() == 0) return;
-  v_.clear();
-  {
-    // The larger memory is kept; the other goes back to the system below.
-    RecordMemory& memory = KeptRecordMemory();
-    const std::lock_guard lock(memory.mutex);
-    if (v_.capacity() > memory.kept.capacity()) std::swap(v_, memory.kept);
-  }
-  std::vector<EventRecord>().swap(v_);
+  Records().swap(v_);
 }
 
 // ---- TMIDI_Container ------------------------------------------------------

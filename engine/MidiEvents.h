@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/LargeMemory.h"
+
 namespace engine {
 
 // Absolute song position in ticks. 64 bits, so that summing the deltas of
@@ -220,6 +222,8 @@ class TSys_Event : public TMIDI_Event {
 // start, ahead of a million records).
 class RecordList {
  public:
+  // A large song's records take large memory (platform/LargeMemory.h).
+  using Records = std::vector<EventRecord, platform::LargeAllocator<EventRecord>>;
   using iterator = EventRecord*;
   using const_iterator = const EventRecord*;
 
@@ -253,20 +257,16 @@ class RecordList {
   void resize(std::size_t n) { v_.resize(first_ + n); }
   // Lets the first n records go, without moving the others.
   void drop_front(std::size_t n) { first_ += std::min(n, size()); }
-  // Empties the list. Its memory goes to the next list that makes room for
-  // as many records (see Grow), or back to the system.
+  // Empties the list and lets its memory go (a large list's memory is kept
+  // for the next large buffer, see platform/LargeMemory.h).
   void release();
 
  private:
-  // reserve beyond the capacity: an empty list takes the memory the last
-  // list let go when it holds enough. A large song's records take a large
-  // allocation, which the system would otherwise take back and hand out again
-  // page by page, each page faulted in and cleared (a song opened and then
-  // saved makes two such lists in turn).
+  // reserve beyond the capacity.
   void Grow(std::size_t n);
   std::ptrdiff_t Offset(std::size_t i) const { return static_cast<std::ptrdiff_t>(first_ + i); }
 
-  std::vector<EventRecord> v_;
+  Records v_;
   std::size_t first_ = 0;  // the records before it are gone
 };
 

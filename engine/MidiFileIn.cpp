@@ -18,6 +18,7 @@
 #include "engine/ParamMap.h"
 #include "engine/SetupBlock.h"
 #include "engine/TrackWalk.h"
+#include "platform/LargeMemory.h"
 #include "platform/MessageBox.h"
 
 namespace engine {
@@ -30,24 +31,9 @@ namespace {
 
 using namespace track_walk;
 
-// A song file's bytes as read: room made for them is not cleared first, as
-// the read fills it at once.
-template <typename T>
-struct UnclearedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UnclearedAllocator<U>;
-  };
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
-using SongBytes = std::vector<std::uint8_t, UnclearedAllocator<std::uint8_t>>;
+// A song file's bytes as read: large memory (platform/LargeMemory.h), not
+// cleared first, as the read fills it at once.
+using SongBytes = std::vector<std::uint8_t, platform::LargeAllocator<std::uint8_t>>;
 
 // The open song: the file image and its tracks.
 struct OpenSong {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -12,9 +11,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/LargeMemory.h"
 
 namespace engine {
 
@@ -65,9 +65,16 @@ std::array<std::uint8_t, 8> TrackHead(std::size_t events) {
 }
 
 // The bytes of one track as they are written: room is made before each
-// event, and the bytes are put in place without a check per byte.
+// event, and the bytes are put in place without a check per byte. A track
+// starts in room it is given (see EncodedSong::room) and, should it outgrow
+// it, goes on in memory of its own.
 class TrackBytes {
  public:
+  // Starts the track, empty, in `room`, which outlives it.
+  void start_in(std::span<std::uint8_t> room) {
+    begin_ = end_ = room.data();
+    limit_ = begin_ + room.size();
+  }
   // Room for `n` more bytes: where they go.
   std::uint8_t* room(std::size_t n) {
     if (static_cast<std::size_t>(limit_ - end_) < n) grow(size() + n);
@@ -76,51 +83,41 @@ class TrackBytes {
   bool has_room(std::size_t n) const { return static_cast<std::size_t>(limit_ - end_) >= n; }
   // The bytes up to `end` (within the room last made) are written.
   void commit(std::uint8_t* end) { end_ = end; }
-  void reserve(std::size_t n) {
-    if (n > capacity()) grow(n);
-  }
-  std::span<const std::uint8_t> bytes() const { return {data_.get(), size()}; }
-  std::size_t size() const { return static_cast<std::size_t>(end_ - data_.get()); }
+  std::span<const std::uint8_t> bytes() const { return {begin_, size()}; }
+  std::size_t size() const { return static_cast<std::size_t>(end_ - begin_); }
 
  private:
-  std::size_t capacity() const { return static_cast<std::size_t>(limit_ - data_.get()); }
+  std::size_t capacity() const { return static_cast<std::size_t>(limit_ - begin_); }
   void grow(std::size_t needed) {
     const std::size_t size = this->size();
     const std::size_t capacity = std::max({needed, this->capacity() * 2, std::size_t{256}});
     auto data = std::make_unique_for_overwrite<std::uint8_t[]>(capacity);
-    if (size > 0) std::memcpy(data.get(), data_.get(), size);
-    data_ = std::move(data);
-    end_ = data_.get() + size;
-    limit_ = data_.get() + capacity;
+    if (size > 0) std::memcpy(data.get(), begin_, size);
+    owned_ = std::move(data);
+    begin_ = owned_.get();
+    end_ = begin_ + size;
+    limit_ = begin_ + capacity;
   }
 
-  std::unique_ptr<std::uint8_t[]> data_;
+  std::unique_ptr<std::uint8_t[]> owned_;  // the track's own memory, once it has some
+  std::uint8_t* begin_ = nullptr;
   std::uint8_t* end_ = nullptr;    // the end of the bytes written
   std::uint8_t* limit_ = nullptr;  // the end of the room
 };
 
 // One track being written: its events with their deltas, and the end of
 // track; then appended to the file with its header and length.
-class alignas(64) TrackWriter {  // a cache line each: parts written side by side never share one
+class TrackWriter {
  public:
   // The most bytes a variable-length quantity of the format takes.
   static constexpr std::size_t kMaxDeltaBytes = 4;
   // A length of data bytes in 32 bits may take five.
   static constexpr std::size_t kMaxLengthBytes = 5;
 
-  void reserve(std::size_t n) { out_.reserve(n); }
+  void start_in(std::span<std::uint8_t> room) { out_.start_in(room); }
   std::span<const std::uint8_t> bytes() const { return out_.bytes(); }
   std::size_t size() const { return out_.size(); }
   Tick last_time() const { return last_time_; }
-
-  // For a track written in parts: this part's events follow others, up to
-  // `time` (the time of its first event), whose delta is written as 0 (one
-  // byte), to be put right when the parts are joined.
-  void start_at(Tick time) {
-    last_time_ = time;
-    first_time_ = time;
-  }
-  Tick first_time() const { return first_time_; }
 
   // The delta from the previous event to `time`. A gap longer than a delta
   // can hold is bridged with empty text events, so that the file stays
@@ -233,7 +230,6 @@ class alignas(64) TrackWriter {  // a cache line each: parts written side by sid
 
   TrackBytes out_;
   Tick last_time_ = 0;
-  Tick first_time_ = 0;
 };
 
 // The tempo track: the time signature, the first tempo, the later changes.
@@ -259,43 +255,32 @@ TrackWriter tempo_track(const TMIDI_Container& container, std::uint8_t num, std:
 
 // A song encoded as pieces in file order: the file is their concatenation.
 // Points into itself, so it stays where it was made.
-//
-// A large song's events are written in parts side by side, each part a run
-// of the container's events into tracks of its own; a channel's track is
-// then its parts in order, the first event of each part given its true delta
-// (written as 0 in the part, and put right when the parts are joined).
 struct EncodedSong {
   EncodedSong(const TMIDI_Container& container, std::uint16_t RES, std::uint8_t num, std::uint8_t den,
               std::span<const TMTRK_ELEMENT> tempoChanges)
       : tempo(tempo_track(container, num, den, tempoChanges)) {
-    const std::span<const EventRecord> records = container.records();
-    const std::size_t parts = PartsFor(records.size());
-    segments.resize(parts);
-    deltas.resize(parts);
-    // Each channel's track gets room for its events as most songs write them:
-    // a one-byte delta and a three-byte message.
-    for (int c = 1; c <= 16; ++c)
-      if (const std::size_t events = container.events_on(c); events > 0)
-        for (auto& part : segments)
-          part[static_cast<std::size_t>(c - 1)].reserve(events * 4 / parts + events / parts / 2 + 64);
-    std::vector<std::exception_ptr> failures(parts);
-    const auto write = [&](std::size_t k) {
-      try {
-        WritePart(container,
-                  records.subspan(records.size() * k / parts,
-                                  records.size() * (k + 1) / parts - records.size() * k / parts),
-                  k > 0, segments[k]);
-      } catch (...) {
-        failures[k] = std::current_exception();
-      }
-    };
-    {
-      std::vector<std::jthread> helpers;
-      for (std::size_t k = 1; k < parts; ++k) helpers.emplace_back(write, k);
-      write(0);
-    }  // the helpers are joined here
-    for (const std::exception_ptr& failure : failures)
-      if (failure) std::rethrow_exception(failure);
+    // Each channel's track gets room for its events as most songs write them,
+    // a one-byte delta and a three-byte message, and some more; all in one
+    // buffer, touched only as far as the tracks are written.
+    std::array<std::size_t, 16> roomFor{};
+    std::size_t roomTotal = 0;
+    for (std::size_t c = 0; c < 16; ++c) {
+      if (const std::size_t events = container.events_on(static_cast<int>(c + 1)); events > 0)
+        roomFor[c] = events * 4 + events / 2 + 64;
+      roomTotal += roomFor[c];
+    }
+    room.resize(roomTotal);
+    std::uint8_t* next = room.data();
+    for (std::size_t c = 0; c < 16; ++c) {
+      tracks[c].start_in({next, roomFor[c]});
+      next += roomFor[c];
+    }
+    // Each event into the track of its channel.
+    for (const EventRecord& r : container.records()) {
+      const std::uint64_t low = r.low_word();
+      const std::size_t c = ((low >> 32) & 0x1F) - 1U;  // the channel, from 0
+      if (!tracks[c].write_short(r.time, low, c)) tracks[c].write_record(r, container);
+    }
 
     // "MThd", 6, format 1, the number of tracks, the division.
     put_string(header, "MThd");
@@ -306,7 +291,7 @@ struct EncodedSong {
     pieces.emplace_back(header);
     tempo.pieces(heads[0], pieces);
     for (std::size_t c = 0; c < 16; ++c)
-      if (container.event_ful(static_cast<int>(c + 1))) JoinTrack(c);
+      if (container.event_ful(static_cast<int>(c + 1))) tracks[c].pieces(heads[c + 1], pieces);
     // A small song goes out in one piece, one write instead of three a
     // track; a large one is not copied again.
     std::size_t total = 0;
@@ -320,63 +305,10 @@ struct EncodedSong {
   EncodedSong(const EncodedSong&) = delete;
   EncodedSong& operator=(const EncodedSong&) = delete;
 
-  using Tracks = std::array<TrackWriter, 16>;
-
-  // One part for a song up to kPartsFrom events; else as many as the
-  // machine has cores, up to kMostParts.
-  static std::size_t PartsFor(std::size_t events) {
-    if (events < kPartsFrom) return 1;
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostParts);
-  }
-
-  // The events `records` into `tracks`, each into the track of its channel;
-  // `later`: a part after the first, whose first event on each channel
-  // starts its track (see TrackWriter::start_at).
-  static void WritePart(const TMIDI_Container& container, std::span<const EventRecord> records, bool later,
-                        Tracks& tracks) {
-    for (const EventRecord& r : records) {
-      const std::uint64_t low = r.low_word();
-      const std::size_t c = ((low >> 32) & 0x1F) - 1U;  // the channel, from 0
-      TrackWriter& track = tracks[c];
-      if (later && track.size() == 0) {
-        // A meta event without data is left out with its delta: it starts nothing.
-        if (r.kind() == EventKind::Meta && !r.carries_bytes()) continue;
-        track.start_at(r.time);
-      }
-      if (!track.write_short(r.time, low, c)) track.write_record(r, container);
-    }
-  }
-
-  // Channel c's track onto `pieces`: its parts in order, each but the first
-  // behind the true delta of its first event.
-  void JoinTrack(std::size_t c) {
-    const std::size_t at = pieces.size();
-    pieces.emplace_back();  // the header, once the length is known
-    std::size_t length = 0;
-    Tick last = 0;  // the time of the event written last
-    for (std::size_t k = 0; k < segments.size(); ++k) {
-      const TrackWriter& part = segments[k][c];
-      if (part.size() == 0) continue;
-      std::span<const std::uint8_t> bytes = part.bytes();
-      if (k > 0) {
-        TrackWriter& delta = deltas[k][c];
-        delta.start_at(last);
-        delta.write_delta_time(part.first_time());
-        pieces.emplace_back(delta.bytes());
-        length += delta.size();
-        bytes = bytes.subspan(1);  // the part's own delta, 0
-      }
-      pieces.emplace_back(bytes);
-      length += bytes.size();
-      last = part.last_time();
-    }
-    pieces.emplace_back(kEndOfTrack);
-    heads[c + 1] = TrackHead(length);
-    pieces[at] = heads[c + 1];
-  }
-
-  std::vector<Tracks> segments;  // the parts, each with a track for every channel
-  std::vector<Tracks> deltas;    // the true delta before each part's first event on each channel
+  // The memory the tracks start in (a large song's is large memory,
+  // platform/LargeMemory.h).
+  std::vector<std::uint8_t, platform::LargeAllocator<std::uint8_t>> room;
+  std::array<TrackWriter, 16> tracks;  // a track for every channel
   TrackWriter tempo;
   Bytes header;
   std::array<std::array<std::uint8_t, 8>, 17> heads{};
@@ -384,8 +316,6 @@ struct EncodedSong {
   Bytes joined;  // the pieces of a small song, joined
 
   static constexpr std::size_t kJoinedUpTo = 256 * 1024;
-  static constexpr std::size_t kPartsFrom = 100'000;
-  static constexpr std::size_t kMostParts = 4;
 };
 
 }  // namespace

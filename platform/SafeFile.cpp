@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,7 +16,6 @@
 #include <mutex>
 #include <random>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 namespace platform {
@@ -38,11 +36,6 @@ constexpr std::string_view kRandomAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefgh
 constexpr int kCreateAttempts = 100;
 // The most one write call is given (a failing disk fails within a file).
 constexpr std::size_t kWriteChunk = 64 * 1024;
-constexpr std::size_t kEarlyWriteBack = 512 * 1024;
-// The most pieces one write call gathers.
-constexpr std::size_t kWriteGather = 64;
-// A replaced file from this size on is let go on a thread of its own.
-constexpr off_t kReleaseInBackgroundFrom = 1024 * 1024;
 
 std::mutex hookMutex;
 safefile_testing::FaultHook faultHook;
@@ -155,54 +148,21 @@ Temporary CreateTemporary(const fs::path& file, mode_t mode) {
   return {-1, {}, Reason("the file cannot be created", EEXIST)};
 }
 
-// Writes `pieces` at the file's offset. For a file that must reach the
-// disk (`early`), the system is asked to start writing back what has been
-// written every kEarlyWriteBack bytes, so that the disk works while the rest
-// is written and the final sync waits less.
-std::optional<std::string> WriteAll(int fd, std::span<const std::span<const std::uint8_t>> pieces,
-                                    bool early = false) {
+// Writes `pieces` at the file's offset, one after the other, each in calls
+// of at most kWriteChunk bytes.
+std::optional<std::string> WriteAll(int fd, std::span<const std::span<const std::uint8_t>> pieces) {
   std::size_t written = 0;
-  std::size_t started = 0;  // the bytes whose write-back was asked for
-  std::size_t piece = 0;    // the piece written next, from `done` on
-  std::size_t done = 0;
-  std::array<iovec, kWriteGather> gather{};
-  for (;;) {
-    // Up to kWriteChunk bytes in one call, gathered from as many pieces as
-    // they take (a song is many pieces, some of a few bytes).
-    std::size_t count = 0, bytes = 0;
-    for (std::size_t p = piece, from = done;
-         p < pieces.size() && count < gather.size() && bytes < kWriteChunk; ++p, from = 0) {
-      const std::size_t n = std::min(pieces[p].size() - from, kWriteChunk - bytes);
-      if (n == 0) continue;
-      gather[count++] = {const_cast<std::uint8_t*>(pieces[p].data() + from), n};
-      bytes += n;
+  for (const std::span<const std::uint8_t> piece : pieces)
+    for (std::size_t done = 0; done < piece.size();) {
+      if (const int fault = InjectedFault(safefile_testing::Step::Write, written))
+        return Reason("the file cannot be written", fault);
+      const ssize_t n = ::write(fd, piece.data() + done, std::min(piece.size() - done, kWriteChunk));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return Reason("the file cannot be written", n < 0 ? errno : ENOSPC);
+      done += static_cast<std::size_t>(n);
+      written += static_cast<std::size_t>(n);
     }
-    if (count == 0) return std::nullopt;
-    if (const int fault = InjectedFault(safefile_testing::Step::Write, written))
-      return Reason("the file cannot be written", fault);
-    const ssize_t n = ::writev(fd, gather.data(), static_cast<int>(count));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Reason("the file cannot be written", errno);
-    }
-    // Past what was written: whole pieces, then into the next.
-    for (auto left = static_cast<std::size_t>(n);
-         left > 0 || (piece < pieces.size() && done == pieces[piece].size());) {
-      if (done == pieces[piece].size()) {
-        ++piece;
-        done = 0;
-        continue;
-      }
-      const std::size_t step = std::min(left, pieces[piece].size() - done);
-      done += step;
-      left -= step;
-    }
-    written += static_cast<std::size_t>(n);
-    if (early && written - started >= kEarlyWriteBack) {
-      ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: the sync reports what fails
-      started = written;
-    }
-  }
+  return std::nullopt;
 }
 
 // After a rename: the folder's entry reaches the disk too (best effort).
@@ -238,17 +198,6 @@ bool IsOwnScratch(const fs::path& file, const struct stat& st) {
          ::access(file.c_str(), W_OK) == 0;
 }
 
-// Closes `fd` on a thread of its own: the last reference to a replaced
-// file, whose freeing (a millisecond or more for a large one) then keeps
-// nobody waiting.
-void ReleaseInBackground(int fd) {
-  try {
-    std::thread([fd] { ::close(fd); }).detach();
-  } catch (const std::system_error&) {
-    ::close(fd);  // no thread to be had: here and now
-  }
-}
-
 // Owner and group of `old` where the system allows it, then its bits (a
 // change of owner may clear some of them), for the file open on `fd`.
 std::optional<std::string> KeepOwnerAndMode(int fd, const struct stat& old) {
@@ -259,73 +208,7 @@ std::optional<std::string> KeepOwnerAndMode(int fd, const struct stat& old) {
   return std::nullopt;
 }
 
-// The spare of a scratch file: a file of this program beside it, holding the
-// contents before the last write. The next write goes into the spare in
-// place and then trades places with the file, so that the file is still
-// either the old one or the complete new one, with no file made and none
-// freed (which costs the system far more than the bytes).
-fs::path SpareOf(const fs::path& file) {
-  const std::string name = file.filename().string();
-  return file.parent_path() / ("." + name.substr(0, std::min(name.size(), kMaxNameInTemporary)) + ".lbspare");
-}
-
-// Replaces the existing scratch file `target` (whose state is `old`)
-// through its spare. Nothing when the spare cannot be used (the file is
-// then replaced as any other), else what the write gave.
-std::optional<std::optional<std::string>> ReplaceThroughSpare(
-    const fs::path& target, const struct stat& old, std::span<const std::span<const std::uint8_t>> pieces) {
-  if (const int fault = InjectedFault(safefile_testing::Step::Create, 0))
-    return Reason("the file cannot be created", fault);
-  const fs::path spare = SpareOf(target);
-  // Only a plain file of this user with one name, not write-protected, is a
-  // spare; anything else by that name (a pipe, a device, another user's
-  // file) is left alone and
-  // never opened for writing. The open does not wait, whatever stands there
-  // by the time it is made, and what it opened is checked before any write.
-  struct stat st {};
-  const auto isSpare = [](const struct stat& s) {
-    return S_ISREG(s.st_mode) && s.st_nlink == 1 && s.st_uid == ::geteuid() && (s.st_mode & S_IWUSR) != 0;
-  };
-  if (::lstat(spare.c_str(), &st) == 0 ? !isSpare(st) : errno != ENOENT) return std::nullopt;
-  const int fd = ::open(spare.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-  if (fd < 0) return std::nullopt;
-  if (::fstat(fd, &st) != 0 || !isSpare(st)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  std::optional<std::string> failure = KeepOwnerAndMode(fd, old);
-  std::size_t total = 0;
-  for (const auto& piece : pieces) total += piece.size();
-  if (!failure) failure = WriteAll(fd, pieces);
-  if (!failure && ::ftruncate(fd, static_cast<off_t>(total)) != 0)
-    failure = Reason("the file cannot be written", errno);
-  if (::close(fd) != 0 && !failure) failure = Reason("the file cannot be written", errno);
-  if (!failure) {
-    if (const int fault = InjectedFault(safefile_testing::Step::Rename, 0)) {
-      failure = Reason("the file cannot be replaced", fault);
-    } else if (::renameat2(AT_FDCWD, spare.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-      // A file system that cannot trade two names gets the spare renamed
-      // over the file, as a temporary would be.
-      const bool cannotTrade = errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP;
-      if (!cannotTrade || ::rename(spare.c_str(), target.c_str()) != 0)
-        failure = Reason("the file cannot be replaced", errno);
-    }
-  }
-  if (failure) ::unlink(spare.c_str());  // ours, checked above
-  return failure;
-}
-
 }  // namespace
-
-void RemoveScratchFile(const fs::path& file) {
-  const fs::path target = FollowLinks(file).file;
-  const fs::path spare = SpareOf(target);
-  struct stat st {};
-  if (::lstat(spare.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 && st.st_uid == ::geteuid())
-    ::unlink(spare.c_str());
-  std::error_code ec;
-  fs::remove(file, ec);
-}
 
 std::optional<std::string> ReplaceFileSafely(const fs::path& file,
                                              std::span<const std::span<const std::uint8_t>> pieces,
@@ -349,9 +232,6 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file,
   const bool keepsMode = exists && (!scratch || IsOwnScratch(target, old));
 
   RemoveLeftTemporaries(target);
-  if (keepsMode && scratch)
-    if (std::optional<std::optional<std::string>> done = ReplaceThroughSpare(target, old, pieces))
-      return *done;
 
   // A new file gets the permissions the user's mask gives; a replaced one
   // keeps its own, and nobody else sees the bytes in between.
@@ -360,7 +240,7 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file,
 
   std::optional<std::string> failure;
   if (keepsMode) failure = KeepOwnerAndMode(temporary.fd, old);
-  if (!failure) failure = WriteAll(temporary.fd, pieces, durability == FileDurability::Kept);
+  if (!failure) failure = WriteAll(temporary.fd, pieces);
   if (!failure && durability == FileDurability::Kept) {
     if (const int fault = InjectedFault(safefile_testing::Step::Sync, 0))
       failure = Reason("the file cannot be written", fault);
@@ -368,10 +248,6 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file,
       failure = Reason("the file cannot be written", errno);
   }
   if (::close(temporary.fd) != 0 && !failure) failure = Reason("the file cannot be written", errno);
-  // The replaced file stays open across the rename: the system frees its
-  // contents when the last reference goes, which is then not the rename but
-  // the close, made after the new file is in place (ReleaseInBackground).
-  const int replaced = exists ? ::open(target.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
   if (!failure) {
     if (const int fault = InjectedFault(safefile_testing::Step::Rename, 0))
       failure = Reason("the file cannot be replaced", fault);
@@ -379,17 +255,10 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file,
       failure = Reason("the file cannot be replaced", errno);
   }
   if (failure) {
-    if (replaced >= 0) ::close(replaced);
     ::unlink(temporary.name.c_str());  // ours: created above, never another file
     return failure;
   }
   if (durability == FileDurability::Kept) SyncFolder(target);
-  if (replaced >= 0) {
-    if (old.st_size >= kReleaseInBackgroundFrom)
-      ReleaseInBackground(replaced);
-    else
-      ::close(replaced);  // freeing a small file takes less than starting a thread
-  }
   return std::nullopt;
 }
 

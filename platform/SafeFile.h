@@ -32,11 +32,10 @@ namespace platform {
 
 // Whether the new file must be on the disk before the call returns (a file
 // the user keeps) or may be left to the system to write back (a scratch file
-// that the program writes again at will, which keeps a spare beside it: see
-// RemoveScratchFile). A scratch file is the program's own: what stands under
-// its name is replaced even when it is write-protected, has other names, is
-// not a plain file or is not this user's (it is then never written into, nor
-// its spare); only a folder is refused.
+// that the program writes again at will). A scratch file is the program's
+// own: what stands under its name is replaced even when it is
+// write-protected, has other names, is not a plain file or is not this
+// user's (it is then never written into); only a folder is refused.
 enum class FileDurability { Kept, Scratch };
 
 // Writes the concatenation of `pieces` as `file`. Nothing on success, else
@@ -46,12 +45,6 @@ std::optional<std::string> ReplaceFileSafely(const std::filesystem::path& file,
                                              FileDurability durability);
 std::optional<std::string> ReplaceFileSafely(const std::filesystem::path& file, std::string_view text,
                                              FileDurability durability);
-
-// A scratch file (FileDurability::Scratch) that is replaced keeps its
-// previous contents beside it, in a spare that the next write goes into:
-// this removes the file (a link itself, as the system removes it) and the
-// spare beside the file it names.
-void RemoveScratchFile(const std::filesystem::path& file);
 
 // True when `candidate` carries the name of a temporary that a write of
 // `file` (the file itself, after its links) makes beside it.

@@ -1078,7 +1078,10 @@ bool TMain::FormCloseQuery() {
   if (links.StopTimers) links.StopTimers();
   if (links.CloseAllToolWindows) links.CloseAllToolWindows();
   MidiPlayer1.Stop();
-  if (Esiste_file({}, WorkingCopy())) platform::RemoveScratchFile(WorkingCopy());
+  if (Esiste_file({}, WorkingCopy())) {
+    std::error_code ec;
+    std::filesystem::remove(WorkingCopy(), ec);  // a link itself, as the system removes it
+  }
   return true;
 }
 

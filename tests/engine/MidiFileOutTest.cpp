@@ -155,11 +155,11 @@ std::map<int, Bytes> PlainTracks(const TMIDI_Container& c) {
   return tracks;
 }
 
-// A large song is written in parts side by side; its tracks are those a plain
-// writer makes event by event, whatever channel starts or leaves off where
-// (busy and sparse channels, System Exclusive and meta events, meta events
-// without data, long gaps).
-TEST_F(WriterTest, ALargeSongWrittenInPartsGivesTheTracksOfAPlainWriter) {
+// A large song's tracks are those a plain writer makes event by event,
+// whatever channel starts or leaves off where (busy and sparse channels,
+// System Exclusive and meta events, meta events without data, long gaps,
+// which make a sparse channel outgrow the room made for its track).
+TEST_F(WriterTest, ALargeSongGivesTheTracksOfAPlainWriter) {
   std::mt19937 random(7);
   TMIDI_Container c;
   Tick t = 0;
@@ -229,7 +229,7 @@ TEST_F(WriterTest, FailedWriteLeavesTheTargetAsItWasAndIsReportedForKeptAndScrat
     EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), TMIDI_Out_File::Encode(c, 96, 4, 2));
     EXPECT_TRUE(fs::is_directory(dir / "song.mid.writing~"));
     fs::remove(dir / "song.mid.writing~");
-    platform::RemoveScratchFile(dir / "song.mid");
+    fs::remove(dir / "song.mid");
 
     // The disk fills up halfway (a file size limit): the good file stays.
     testsupport::WriteBytes(dir / "song.mid", good);
@@ -251,16 +251,11 @@ TEST_F(WriterTest, FailedWriteLeavesTheTargetAsItWasAndIsReportedForKeptAndScrat
     EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), good);
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"song.mid"});
 
-    // And a write that succeeds replaces it (a scratch file keeps the old
-    // bytes in its spare, for the next write to go into).
+    // And a write that succeeds replaces it.
     TMIDI_Out_File(dir / "song.mid", durability).save(c, 96, 4, 2);
     EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), TMIDI_Out_File::Encode(c, 96, 4, 2));
-    const std::vector<std::string> expected = durability == TMIDI_Out_File::Durability::Kept
-                                                  ? std::vector<std::string>{"song.mid"}
-                                                  : std::vector<std::string>{".song.mid.lbspare", "song.mid"};
-    EXPECT_EQ(FilesIn(dir.path()), expected);
-    platform::RemoveScratchFile(dir / "song.mid");
-    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{});
+    EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"song.mid"});
+    fs::remove(dir / "song.mid");
   }
 }
 

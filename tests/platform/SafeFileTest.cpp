@@ -17,7 +17,6 @@
 #include <functional>
 #include <optional>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -90,19 +89,18 @@ std::optional<std::string> OnSmallDisk(const fs::path& folder, const char* size,
   return report;
 }
 
-// What differs from "the old bytes alone stand there (with `spare`, the
-// spare a scratch write left), and the save failed with `reason`".
+// What differs from "the old bytes alone stand there, and the save failed
+// with `reason`".
 std::string CheckFailed(const std::optional<std::string>& failure, const char* reason, const fs::path& file,
-                        const Bytes& old, bool spare = false) {
+                        const Bytes& old) {
   std::string report;
   if (!failure)
     report += "saved; ";
   else if (failure->find(reason) == std::string::npos)
     report += "message \"" + *failure + "\"; ";
   if (testsupport::ReadBytes(file) != old) report += "the old file changed; ";
-  std::vector<std::string> expected{file.filename().string()};
-  if (spare) expected.insert(expected.begin(), "." + file.filename().string() + ".lbspare");
-  if (FilesIn(file.parent_path()) != expected) report += "other files are left; ";
+  if (FilesIn(file.parent_path()) != std::vector<std::string>{file.filename().string()})
+    report += "other files are left; ";
   return report;
 }
 
@@ -122,17 +120,14 @@ TEST_F(SafeFileTest, FullDiskAndReadOnlyFolderOnASmallTmpfs) {
     if (Replace(file, old)) return std::string("the first file could not be written");
     r += CheckFailed(Replace(file, big), std::strerror(ENOSPC), file, old);
     if (Replace(file, old, FileDurability::Scratch)) r += "a small file no longer fits; ";
-    // A scratch write through the spare that does not fit leaves the file
-    // and takes its spare away.
     r += CheckFailed(Replace(file, big, FileDurability::Scratch), std::strerror(ENOSPC), file, old);
-    if (Replace(file, old, FileDurability::Scratch)) r += "a small file no longer fits; ";
     if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
       return r + "no read-only remount";
-    r += CheckFailed(Replace(file, Bytes(10, 0x33)), std::strerror(EROFS), file, old, true);
-    r += CheckFailed(Replace(file, Bytes(10, 0x33), FileDurability::Scratch), std::strerror(EROFS), file, old,
-                     true);
+    r += CheckFailed(Replace(file, Bytes(10, 0x33)), std::strerror(EROFS), file, old);
+    r +=
+        CheckFailed(Replace(file, Bytes(10, 0x33), FileDurability::Scratch), std::strerror(EROFS), file, old);
     r += CheckFailed(ReplaceFileSafely(file, std::string_view("text"), FileDurability::Kept),
-                     std::strerror(EROFS), file, old, true);
+                     std::strerror(EROFS), file, old);
     return r;
   });
   if (!report) GTEST_SKIP() << "this process may not mount a tmpfs";
@@ -172,62 +167,7 @@ TEST_F(SafeFileTest, InjectedFailuresLeaveTheOldFileAlone) {
     EXPECT_EQ(Replace(file, big, FileDurability::Scratch), std::nullopt);
     EXPECT_EQ(testsupport::ReadBytes(file), big);
   }
-  EXPECT_EQ(FilesIn(dir.path()), (std::vector<std::string>{".song.mid.lbspare", "song.mid"}));
-}
-
-// A scratch file is written into its spare, which then trades places with
-// it: each write gives the new bytes, shorter or longer, with the file's
-// permissions; no file is made or freed after the first; the old bytes wait
-// in the spare. A link is followed, and the spare stands beside the file it
-// names. Anything else by the spare's name is left alone and the file is
-// replaced as any other. RemoveScratchFile takes both away.
-TEST_F(SafeFileTest, AScratchFileIsWrittenThroughItsSpare) {
-  fs::create_directory(dir / "data");
-  const fs::path file = dir / "data" / "temp.mid";
-  const fs::path spare = dir / "data" / ".temp.mid.lbspare";
-  fs::create_symlink(file, dir / "temp.mid");
-  testsupport::WriteBytes(file, old);
-  fs::permissions(file, fs::perms(0640));
-  const auto inode = [](const fs::path& f) {
-    struct stat st {};
-    return ::stat(f.c_str(), &st) == 0 ? st.st_ino : 0;
-  };
-  const Bytes longer(3000, 0x44), shorter(10, 0x55);
-  ASSERT_EQ(Replace(dir / "temp.mid", big, FileDurability::Scratch), std::nullopt);
-  const std::set<ino_t> inodes{inode(file), inode(spare)};
-  for (const Bytes* bytes : {&shorter, &longer, &old, &big, &shorter}) {
-    const Bytes before = testsupport::ReadBytes(file);
-    ASSERT_EQ(Replace(dir / "temp.mid", *bytes, FileDurability::Scratch), std::nullopt);
-    EXPECT_EQ(testsupport::ReadBytes(file), *bytes);
-    EXPECT_EQ(testsupport::ReadBytes(spare), before);
-    EXPECT_EQ((std::set<ino_t>{inode(file), inode(spare)}), inodes);
-    EXPECT_EQ(fs::status(file).permissions(), fs::perms(0640));
-  }
-  EXPECT_TRUE(fs::is_symlink(dir / "temp.mid"));
-  EXPECT_EQ(FilesIn(dir / "data"), (std::vector<std::string>{".temp.mid.lbspare", "temp.mid"}));
-
-  // Not a spare: a folder, a link, a file with two names.
-  fs::remove(spare);
-  for (const auto& make : std::vector<std::function<void()>>{
-           [&] { fs::create_directory(spare); }, [&] { fs::create_symlink(dir / "elsewhere", spare); },
-           [&] {
-             testsupport::WriteBytes(dir / "kept", old);
-             fs::create_hard_link(dir / "kept", spare);
-           }}) {
-    make();
-    const auto what = fs::symlink_status(spare).type();
-    ASSERT_EQ(Replace(file, longer, FileDurability::Scratch), std::nullopt);
-    EXPECT_EQ(testsupport::ReadBytes(file), longer);
-    EXPECT_EQ(fs::symlink_status(spare).type(), what);
-    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
-    fs::remove(spare);
-  }
-  EXPECT_EQ(testsupport::ReadBytes(dir / "kept"), old);
-
-  ASSERT_EQ(Replace(file, big, FileDurability::Scratch), std::nullopt);
-  ASSERT_TRUE(fs::exists(spare));
-  RemoveScratchFile(file);
-  EXPECT_EQ(FilesIn(dir / "data"), std::vector<std::string>{});
+  EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"song.mid"});
 }
 
 // Whatever stands under a scratch file's name or its spare's, the program
@@ -340,10 +280,11 @@ TEST_F(SafeFileTest, PiecesOfAnySizeAreWrittenWhole) {
       ASSERT_EQ(ReplaceFileSafely(dir / "song.mid", spans, durability), std::nullopt);
   }
   EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), whole);
-  for (std::size_t i = 1; i < calls.size(); ++i)
+  for (std::size_t i = 1; i < calls.size(); ++i) {
     if (calls[i] > calls[i - 1]) {
       EXPECT_LE(calls[i] - calls[i - 1], 64u * 1024);
     }
+  }
 }
 
 // A settings file written through a link: the link stays and the private
