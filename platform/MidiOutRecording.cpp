@@ -19,11 +19,11 @@ struct RecordingMidiOut::State {
   std::map<unsigned, int> opens;
   std::map<unsigned, int> openNow;
 
-  void Record(unsigned device, std::span<const std::uint8_t> bytes, bool isLong) {
+  void Record(unsigned device, std::span<const std::uint8_t> bytes, bool isLong, MidiDue due) {
     count.fetch_add(1, std::memory_order_relaxed);
     if (!keep.load(std::memory_order_relaxed)) return;
     std::lock_guard lock(mutex);  // stamped under the lock: the log is in time order
-    sent.push_back({device, {bytes.begin(), bytes.end()}, isLong, Clock::now()});
+    sent.push_back({device, {bytes.begin(), bytes.end()}, isLong, Clock::now(), due});
   }
 };
 
@@ -38,14 +38,14 @@ class RecordingDevice final : public MidiOutDevice {
     --state_->openNow[id_];
   }
 
-  MMRESULT SendShort(std::span<const std::uint8_t> bytes) override {
-    state_->Record(id_, bytes, false);
+  MMRESULT SendShort(std::span<const std::uint8_t> bytes, MidiDue due) override {
+    state_->Record(id_, bytes, false, due);
     return MMSYSERR_NOERROR;
   }
   MMRESULT Prepare() override { return state_->failPrepare.load(); }
-  MMRESULT SendLong(std::span<const std::uint8_t> bytes) override {
+  MMRESULT SendLong(std::span<const std::uint8_t> bytes, MidiDue due) override {
     if (const MMRESULT r = state_->failLong.load(); r != MMSYSERR_NOERROR) return r;
-    state_->Record(id_, bytes, true);
+    state_->Record(id_, bytes, true, due);
     return MMSYSERR_NOERROR;
   }
 
