@@ -189,6 +189,8 @@ class RecordingMidiOut {
   void RefuseOpen(unsigned device, MMRESULT code = MMSYSERR_ALLOCATED);
   void FailPrepare(MMRESULT code);
   void FailLongMsg(MMRESULT code);
+  // Trouble that every device reports from now on, on top of what it reported.
+  void AddTrouble(const MidiOutTrouble& more);
 
   // How often device `device` has been opened, and whether it is open now.
   int opens(unsigned device) const;

@@ -16,6 +16,8 @@ struct RecordingMidiOut::State {
   std::map<unsigned, MMRESULT> refuseOpen;
   std::atomic<MMRESULT> failPrepare{MMSYSERR_NOERROR};
   std::atomic<MMRESULT> failLong{MMSYSERR_NOERROR};
+  std::atomic<std::uint64_t> missedCycles{0};
+  std::atomic<std::uint64_t> dropped{0};
   std::map<unsigned, int> opens;
   std::map<unsigned, int> openNow;
 
@@ -48,6 +50,7 @@ class RecordingDevice final : public MidiOutDevice {
     state_->Record(id_, bytes, true, due);
     return MMSYSERR_NOERROR;
   }
+  MidiOutTrouble Trouble() const override { return {state_->missedCycles.load(), state_->dropped.load()}; }
 
  private:
   std::shared_ptr<RecordingMidiOut::State> state_;
@@ -119,6 +122,11 @@ void RecordingMidiOut::RefuseOpen(unsigned device, MMRESULT code) {
     state_->refuseOpen.erase(device);
   else
     state_->refuseOpen[device] = code;
+}
+
+void RecordingMidiOut::AddTrouble(const MidiOutTrouble& more) {
+  state_->missedCycles += more.missedCycles;
+  state_->dropped += more.dropped;
 }
 
 void RecordingMidiOut::FailPrepare(MMRESULT code) {

@@ -227,8 +227,8 @@ void TLiveDisplay::MidiPlayer1Stop(bool endOfSong) {
              " it could not complete in time: messages sent then may have arrived late or not at all.";
     if (dropped > 0)
       text += std::string(text.empty() ? "" : "\n") + std::to_string(dropped) +
-              (dropped == 1 ? " message" : " messages") +
-              " could not be handed to the MIDI device and were not sent.";
+              (dropped == 1 ? " message could not be handed to the MIDI device and was not sent."
+                            : " messages could not be handed to the MIDI device and were not sent.");
     if (!text.empty()) platform::MessageBox(text);
   }
   // The player tells an end of the song from a stop by the user; the

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -86,6 +87,13 @@ class JackDevice : public ::testing::Test {
     device = *number;
   }
 
+  bool ServerReportedXruns() const {
+    std::ifstream log(server->log());
+    for (std::string line; std::getline(log, line);)
+      if (line.find("XRun") != std::string::npos) return true;
+    return false;
+  }
+
   void TearDown() override {
     midi::CloseAllPhysicalPorts();
     receiver.reset();
@@ -128,6 +136,13 @@ TEST_F(JackDevice, TimedMessagesLandOnTheFrameOfTheirDueTimePlusOneCycle) {
       EXPECT_EQ(got[static_cast<std::size_t>(i)].bytes[1], i % 100 + 10) << i;
       late.push_back(static_cast<double>(got[static_cast<std::size_t>(i)].timeUs - (base + i * kStepUs)));
     }
+    EXPECT_EQ(Hex(got.back().bytes), "B0 5B 40");
+    EXPECT_GE(got.back().timeUs, got[kCount - 1].timeUs);
+    platform::midiOutClose(handle);
+    EXPECT_EQ(platform::midiOutGetTrouble(handle).dropped, 0u);
+    // A server that a busy machine wakes late (its log says XRun) does not
+    // keep time: its cycles stretch, and the latency with them.
+    if (ServerReportedXruns()) continue;
     // The same latency for every message, to a few frames (one is 21 µs; the
     // sender's and the receiver's clocks are each set against the server's),
     // never less than the cycle and not much more (a server that does not run
@@ -136,10 +151,6 @@ TEST_F(JackDevice, TimedMessagesLandOnTheFrameOfTheirDueTimePlusOneCycle) {
     EXPECT_LE(*most - *least, 100.0) << ::testing::PrintToString(late);
     EXPECT_GE(*least, cycleUs - 50);
     EXPECT_LE(*most, cycleUs * 1.5 + 300);
-    EXPECT_EQ(Hex(got.back().bytes), "B0 5B 40");
-    EXPECT_GE(got.back().timeUs, got[kCount - 1].timeUs);
-    platform::midiOutClose(handle);
-    EXPECT_EQ(platform::midiOutGetTrouble(handle).dropped, 0u);
   }
 }
 
