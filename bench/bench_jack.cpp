@@ -7,11 +7,17 @@
 // cycle at 48000 Hz and the player's periodic timer every <timer> ms, and
 // reports, in ms unless said otherwise:
 //   late_p50_ms, late_p99_ms, late_max_ms
-//               lateness of each message: its arrival at the receiver minus
-//               (start + its song time), where start is the monotonic clock
-//               read just before Play is pressed. It holds both waits of the
-//               road: for the player's next timer tick (up to one timer
-//               interval) and for the server's next cycle (up to one period);
+//               lateness of each message: the time of the frame it arrived
+//               on at the receiver minus (start + its song time), where start
+//               is the monotonic clock read just before Play is pressed. The
+//               device places each message on the frame of its due time plus
+//               its constant latency, which covers both waits of the road: for
+//               the player's next timer tick (up to one timer interval) and
+//               for the server's next cycle (up to one period);
+//   jitter_ms   late_p99_ms minus the lateness's 1st percentile: how much the
+//               lateness varies from message to message;
+//   latency_ms  the device's constant latency: one cycle plus one timer
+//               interval;
 //   first_ms    the lateness of the song's first message (song time 0): the
 //               constant offset of the run, the first timer tick plus the
 //               wait for the cycle after it;
@@ -304,6 +310,8 @@ void BM_JackLateness(benchmark::State& state) {
     state.counters["first_ms"] = first;
     state.counters["late_p50_ms"] = Percentile(late, 0.5);
     state.counters["late_p99_ms"] = Percentile(late, 0.99);
+    state.counters["jitter_ms"] = Percentile(late, 0.99) - Percentile(late, 0.01);
+    state.counters["latency_ms"] = period * 1000.0 / 48000.0 + timerMs;
     state.counters["late_max_ms"] = Percentile(late, 1.0);
     state.counters["xruns"] = Xruns(server.log());
     state.counters["cycle_ms"] = period * 1000.0 / 48000.0;

@@ -69,6 +69,15 @@ void ReportLongError(platform::MMRESULT code) {
   platform::MessageBox("ERRORE: " + std::to_string(code) + " " + ErrorName(code));
 }
 
+// A System Exclusive message the device could not take: said in words, once
+// per opened device (a song may hold many such messages).
+void ReportNotTaken(std::atomic<bool>& told, std::size_t bytes) {
+  if (told.exchange(true)) return;
+  platform::MessageBox("A System Exclusive message of " + std::to_string(bytes) +
+                       " bytes could not be sent: the MIDI device cannot take a message that long. "
+                       "Further such messages are skipped without a word.");
+}
+
 bool ValidChannel(int channel) {
   return channel >= 0 && channel < 16;
 }
@@ -194,9 +203,9 @@ void TPhysicalOutputPort::PatchChange(int /*bank*/, int patch, int channel) {
   cached = static_cast<std::uint8_t>(patch);
 }
 
-void TPhysicalOutputPort::ChannelMessage(const TEventData& e, bool send) {
+void TPhysicalOutputPort::ChannelMessage(const TEventData& e, bool send, platform::MidiDue due) {
   std::lock_guard lock(mutex_);
-  if (send) SendResult(platform::midiOutShortMsg(Handle_, Pack(e)));
+  if (send) SendResult(platform::midiOutShortMsg(Handle_, Pack(e), due));
   const std::size_t channel = e.Channel();
   if (e.Kind() == 0xB0)
     ControllerArray_[channel][e.b2] = e.b3;
@@ -263,10 +272,11 @@ int TMidiOutputPort::NoteCount(int channel, int note) const {
   return NoteArray[static_cast<std::size_t>(channel)][static_cast<std::size_t>(note)];
 }
 
-void TMidiOutputPort::OutEvent(const TEventData& event, std::span<const std::uint8_t> sysex) {
+void TMidiOutputPort::OutEvent(const TEventData& event, std::span<const std::uint8_t> sysex,
+                               platform::MidiDue due) {
   if (!fPhysicalPort) return;
   if (event.IsChannelMessage()) {
-    HandleChannelMessage(event, true, false);
+    HandleChannelMessage(event, true, false, due);
   } else if (event.status == 0xF0 && !engine::FPlay_first) {
     // F0, the stored bytes up to their first F7, and an F7 when they have none,
     // built in the port's own buffer, which only ever grows.
@@ -280,14 +290,15 @@ void TMidiOutputPort::OutEvent(const TEventData& event, std::span<const std::uin
       message.insert(message.end(), sysex.begin(), sysex.end());
       message.push_back(0xF7);
     }
-    PutLong(message);
+    PutLong(message, due);
   }
 }
 
 // One channel message through the part hooks. `applyShift` is false for the
 // clean-up's note-offs, whose numbers are already the counted ones;
 // `neverSilent` sends even while FPlay_first is set.
-void TMidiOutputPort::HandleChannelMessage(TEventData e, bool applyShift, bool neverSilent) {
+void TMidiOutputPort::HandleChannelMessage(TEventData e, bool applyShift, bool neverSilent,
+                                           platform::MidiDue due) {
   TPhysicalOutputPort* device = fPhysicalPort;
   if (!device) return;
   const std::uint8_t kind = e.Kind();
@@ -328,7 +339,7 @@ void TMidiOutputPort::HandleChannelMessage(TEventData e, bool applyShift, bool n
     else
       e.b3 = engine::ComprimiNota(e.b3, e.status);
   }
-  device->ChannelMessage(e, send);
+  device->ChannelMessage(e, send, due);
   if (!silent) engine::Buffer_Eventi_MIDI().Push(e);
 
   int& count = NoteArray[channel][e.b2];
@@ -338,7 +349,7 @@ void TMidiOutputPort::HandleChannelMessage(TEventData e, bool applyShift, bool n
     --count;
 }
 
-void TMidiOutputPort::PutLong(std::span<const std::uint8_t> message) {
+void TMidiOutputPort::PutLong(std::span<const std::uint8_t> message, platform::MidiDue due) {
   if (message.size() > std::numeric_limits<std::uint32_t>::max()) {
     ReportLongError(platform::MMSYSERR_INVALPARAM);
     return;
@@ -349,15 +360,17 @@ void TMidiOutputPort::PutLong(std::span<const std::uint8_t> message) {
   header.lpData = message.data();
   header.dwBufferLength = static_cast<std::uint32_t>(message.size());
   const platform::HMIDIOUT handle = Handle();
-  auto failed = [this](platform::MMRESULT r) {
+  auto failed = [this, &message](platform::MMRESULT r) {
     if (r == platform::MMSYSERR_NOERROR) return;
     if (r == platform::MMSYSERR_NODRIVER && fPhysicalPort)
       fPhysicalPort->SendResult(r);
+    else if (r == platform::MIDIERR_NOTREADY && fPhysicalPort)
+      ReportNotTaken(fPhysicalPort->toldLongFailure_, message.size());
     else
       ReportLongError(r);
   };
   failed(platform::midiOutPrepareHeader(handle, header));
-  failed(platform::midiOutLongMsg(handle, header));
+  failed(platform::midiOutLongMsg(handle, header, due));
   platform::midiOutUnprepareHeader(handle, header);
 }
 

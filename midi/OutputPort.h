@@ -78,6 +78,8 @@ class TPhysicalOutputPort {
   // Sends a program change only when `patch` differs from the channel's cached
   // program; the bank is never sent. Not silenced and not entered in the ring.
   void PatchChange(int bank, int patch, int channel);
+  // What the device could not deliver since it was opened.
+  platform::MidiOutTrouble Trouble() const { return platform::midiOutGetTrouble(Handle_); }
 
  private:
   friend class TMidiOutputPort;
@@ -90,7 +92,7 @@ class TPhysicalOutputPort {
   void RemoveUser(TMidiOutputPort& user);
   // Sends a channel message (unless `send` is false) and updates the caches,
   // as one step under the device's lock.
-  void ChannelMessage(const TEventData& e, bool send);
+  void ChannelMessage(const TEventData& e, bool send, platform::MidiDue due);
 
   platform::HMIDIOUT Handle_ = 0;
   int PortID_ = 0;
@@ -98,7 +100,8 @@ class TPhysicalOutputPort {
   std::vector<TMidiOutputPort*> UserList_;  // guarded by the port list's lock
 
   std::atomic<bool> lost_{false};
-  mutable std::mutex mutex_;  // the caches and the send path
+  std::atomic<bool> toldLongFailure_{false};  // a long message it could not take was reported
+  mutable std::mutex mutex_;                  // the caches and the send path
   std::array<std::uint8_t, 16> CurrentBank_{};
   std::array<std::uint8_t, 16> CurrentPatch_{};
   std::array<std::array<int, 128>, 16> ControllerArray_{};
@@ -131,12 +134,15 @@ class TMidiOutputPort {
 
   // Sends one message: a channel message, or a System Exclusive message (F0)
   // whose bytes after F0 are `sysex`. Other statuses are ignored. The caller's
-  // event is not changed.
-  void OutEvent(const TEventData& event, std::span<const std::uint8_t> sysex = {});
+  // event is not changed. `due` is when the message is due (the player's
+  // events), kSendNow for at once.
+  void OutEvent(const TEventData& event, std::span<const std::uint8_t> sysex = {},
+                platform::MidiDue due = platform::kSendNow);
   // Sends a complete System Exclusive message as one long message. A failure
-  // is shown as "ERRORE: <code> <name>" and sending goes on; a device that has
+  // is shown as "ERRORE: <code> <name>" and sending goes on; a message the
+  // device could not take is told in words, once per device; a device that has
   // gone away is only marked lost (the program says so its own way).
-  void PutLong(std::span<const std::uint8_t> message);
+  void PutLong(std::span<const std::uint8_t> message, platform::MidiDue due = platform::kSendNow);
   void PutLong(const std::uint8_t* TheSysex, std::size_t msgLength) {
     PutLong(std::span(TheSysex, msgLength));
   }
@@ -154,7 +160,8 @@ class TMidiOutputPort {
  private:
   friend class TPhysicalOutputPort;
   friend void CloseAllPhysicalPorts();
-  void HandleChannelMessage(TEventData e, bool applyShift, bool neverSilent);
+  void HandleChannelMessage(TEventData e, bool applyShift, bool neverSilent,
+                            platform::MidiDue due = platform::kSendNow);
   void ForgetNotes();
   void ForgetHeldNotes();
 

@@ -139,6 +139,20 @@ bool TTrackOutputs::DeviceLost() const {
                      [](const auto& output) { return output->Port() && output->Port()->DeviceLost(); });
 }
 
+platform::MidiOutTrouble TTrackOutputs::Trouble() const {
+  platform::MidiOutTrouble sum;
+  std::vector<const TPhysicalOutputPort*> counted;
+  for (const auto& output : fOutputs) {
+    const TPhysicalOutputPort* device = output->Port() ? output->Port()->PhysicalPort() : nullptr;
+    if (!device || std::find(counted.begin(), counted.end(), device) != counted.end()) continue;
+    counted.push_back(device);
+    const platform::MidiOutTrouble t = device->Trouble();
+    sum.missedCycles += t.missedCycles;
+    sum.dropped += t.dropped;
+  }
+  return sum;
+}
+
 void TTrackOutputs::ResetAllControllersLocked() {
   for (const auto& output : fOutputs)
     if (output->Port()) output->Port()->ResetControllers();
@@ -189,21 +203,39 @@ void TMidiIterator::SkipToPosition() {
       const std::uint8_t status = record.data.status;
       const bool note = status >= 0x80 && status <= 0x9F;
       if (note && !fPlayNotes) continue;
+      const platform::MidiDue due = fPlayNotes ? DueTime(record.pos) : platform::kSendNow;
       if (status == 0xF0)
-        port->OutEvent(record.data, track->SysexBytes(record));
+        port->OutEvent(record.data, track->SysexBytes(record), due);
       else
-        port->OutEvent(record.data);
+        port->OutEvent(record.data, {}, due);
     }
     output->SetEventIndex(idx);
     if (idx < count) fEndOfSong = false;
   }
 }
 
-void TMidiIterator::IterateByTime(std::chrono::microseconds delta_time) {
+void TMidiIterator::IterateByTime(std::chrono::microseconds delta_time, std::int64_t now,
+                                  std::int64_t speed) {
   const std::int64_t us = TimeUs() + std::max<std::int64_t>(delta_time.count(), 0);
   fPlayNotes = true;
+  fNow = now;
+  fSpeed = speed;
   SetTime(us / 1000, static_cast<int>(us % 1000));
   fPlayNotes = false;
+}
+
+platform::MidiDue TMidiIterator::DueTime(std::int64_t pos) const {
+  if (fSpeed <= 0) return platform::kSendNow;
+  // The tick's song time (the first µs at which it has come) at the tempo in
+  // force now; an event before a tempo change that this advance passed is
+  // reckoned at the new tempo, and never later than now.
+  const std::int64_t perQuarter = std::int64_t{fTempo} * 1000;
+  const std::int64_t ticks = pos - fTempoPos;
+  const std::int64_t sinceTempo =
+      ticks >= 0 ? (ticks * perQuarter + fPPQN - 1) / fPPQN : -((-ticks * perQuarter) / fPPQN);
+  const std::int64_t songUs = fTempoTime * 1000 + sinceTempo;
+  const std::int64_t behind = std::max<std::int64_t>(TimeUs() - songUs, 0);
+  return fNow - behind * 100 / fSpeed;
 }
 
 // ---------------------------------------------------------------- the player
@@ -346,6 +378,9 @@ void TMidiPlayer::PlayIt(int mult) {
     fCarry = 0;
     ++fRun;
   }
+  // A timed message is handed to the device up to one timer interval after its
+  // due time.
+  platform::midiOutSetSenderSlack(std::chrono::milliseconds(std::max(fTimerResolution, 1)));
   const platform::UINT id = platform::timeSetEvent(
       static_cast<platform::UINT>(std::max(fTimerResolution, 1)), 0, &TMidiPlayer::TimerProc,
       reinterpret_cast<platform::DWORD_PTR>(this), platform::TIME_PERIODIC);
@@ -378,7 +413,8 @@ void TMidiPlayer::OnTimer() {
   // hundredths of a µs; the fraction carries over to the next tick.
   const std::int64_t scaled = deltaTime * fTempoPercent.load() * fMult.load() + fCarry;
   fCarry = scaled % 100;
-  fIterator.IterateByTime(std::chrono::microseconds(scaled / 100));
+  fIterator.IterateByTime(std::chrono::microseconds(scaled / 100), static_cast<std::int64_t>(now),
+                          std::int64_t{fTempoPercent.load()} * fMult.load());
   const bool end = fIterator.EndOfSong() && fAutoStop.load();
   // A device that has gone away ends the playing like the end of the song.
   const bool lost = !end && fTrackOutputs && fTrackOutputs->DeviceLost();

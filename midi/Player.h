@@ -105,6 +105,9 @@ class TTrackOutputs {
   void SetPatchForPosition();
   // The device of a track output has gone away (see TPhysicalOutputPort::Lost).
   bool DeviceLost() const;
+  // What the devices of the track outputs could not deliver since they were
+  // opened (each device counted once).
+  platform::MidiOutTrouble Trouble() const;
 
  private:
   friend class TMidiPlayer;
@@ -144,12 +147,20 @@ class TMidiIterator : public TMidiPosition {
   TTrackOutputs* TrackOutputs() const { return fTrackOutputs; }
   void SetTrackOutputs(TTrackOutputs* value);
   // Moves the song time forward by `delta_time`, playing the notes on the way.
-  void IterateByTime(std::chrono::microseconds delta_time);
+  // Each event goes out with the time it was due: `now` (µs of the player's
+  // clock) is when the song reached its new time, and `speed` the song's pace
+  // in percent of real time (0: the events have no due time).
+  void IterateByTime(std::chrono::microseconds delta_time, std::int64_t now = 0, std::int64_t speed = 0);
   // No track has an event left.
   bool EndOfSong() const { return fEndOfSong; }
 
  private:
+  // When an event at tick `pos`, reached by this advance, was due.
+  platform::MidiDue DueTime(std::int64_t pos) const;
+
   bool fPlayNotes = false;
+  std::int64_t fNow = 0;    // the advance's `now`
+  std::int64_t fSpeed = 0;  // and its `speed`
   TTrackOutputs* fTrackOutputs = nullptr;
   bool fEndOfSong = true;
 };

@@ -1,5 +1,7 @@
 #include "platform/MidiOut.h"
 
+#include <algorithm>
+#include <atomic>
 #include <map>
 #include <utility>
 
@@ -157,7 +159,7 @@ MMRESULT midiOutOpen(HMIDIOUT& handle, unsigned uDeviceID, MidiOutProc callback,
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiOutShortMsg(HMIDIOUT handle, std::uint32_t dwMsg) {
+MMRESULT midiOutShortMsg(HMIDIOUT handle, std::uint32_t dwMsg, MidiDue due) {
   const auto d = find(handle);
   if (!d) return MMSYSERR_INVALHANDLE;
   const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(dwMsg & 0xFF),
@@ -168,7 +170,7 @@ MMRESULT midiOutShortMsg(HMIDIOUT handle, std::uint32_t dwMsg) {
   for (std::size_t i = 1; i < n; ++i)
     if (bytes[i] & 0x80) return MMSYSERR_INVALPARAM;
   std::lock_guard lock(d->mutex);
-  return d->device->SendShort(std::span(bytes, n));
+  return d->device->SendShort(std::span(bytes, n), due);
 }
 
 MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR& header) {
@@ -187,7 +189,7 @@ MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR& header) {
   return MMSYSERR_NOERROR;
 }
 
-MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR& header) {
+MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR& header, MidiDue due) {
   const auto d = find(handle);
   if (!d) return MMSYSERR_INVALHANDLE;
   if (!(header.dwFlags & MHDR_PREPARED)) return MIDIERR_UNPREPARED;
@@ -195,7 +197,7 @@ MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR& header) {
   MMRESULT r;
   {
     std::lock_guard lock(d->mutex);
-    r = d->device->SendLong(std::span(header.lpData, header.dwBufferLength));
+    r = d->device->SendLong(std::span(header.lpData, header.dwBufferLength), due);
   }
   if (r == MMSYSERR_NOERROR) {
     header.dwFlags |= MHDR_DONE;
@@ -211,8 +213,8 @@ MMRESULT midiOutReset(HMIDIOUT handle) {
   for (std::uint8_t ch = 0; ch < 16; ++ch) {
     const std::uint8_t sustainOff[3] = {static_cast<std::uint8_t>(0xB0 | ch), 64, 0};
     const std::uint8_t allNotesOff[3] = {static_cast<std::uint8_t>(0xB0 | ch), 123, 0};
-    d->device->SendShort(sustainOff);
-    d->device->SendShort(allNotesOff);
+    d->device->SendShort(sustainOff, kSendNow);
+    d->device->SendShort(allNotesOff, kSendNow);
   }
   return MMSYSERR_NOERROR;
 }
@@ -229,6 +231,25 @@ MMRESULT midiOutClose(HMIDIOUT handle) {
   }
   notify(*d, handle, MOM_CLOSE);
   return MMSYSERR_NOERROR;  // the device closes when the last sender lets go of it
+}
+
+MidiOutTrouble midiOutGetTrouble(HMIDIOUT handle) {
+  const auto d = find(handle);
+  if (!d) return {};
+  std::lock_guard lock(d->mutex);
+  return d->device->Trouble();
+}
+
+namespace {
+std::atomic<std::int64_t> senderSlackUs{0};
+}
+
+void midiOutSetSenderSlack(std::chrono::microseconds slack) {
+  senderSlackUs.store(std::max<std::int64_t>(slack.count(), 0), std::memory_order_relaxed);
+}
+
+std::chrono::microseconds midiOutSenderSlack() {
+  return std::chrono::microseconds(senderSlackUs.load(std::memory_order_relaxed));
 }
 
 }  // namespace platform

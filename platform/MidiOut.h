@@ -21,10 +21,18 @@
 // Every call is safe from any thread. Sends on one device are serialised by the
 // device's own lock, so the player's timer thread and the user-interface thread
 // may send through the same device at once.
+//
+// A message may carry the time it is due (MidiDue). A device that can place
+// messages in time (JACK) puts it out at that time plus a constant latency:
+// its own cycle plus the sender's slack, the longest a sender hands a timed
+// message over after its due time (midiOutSetSenderSlack). A message with no
+// due time goes out as soon as it can, after those sent before it. The other
+// devices send every message at once.
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -67,6 +75,20 @@ struct MIDIOUTCAPS {
   std::string szPname;  // the device's name
 };
 
+// When a message is due: microseconds of the monotonic clock
+// (std::chrono::steady_clock, the clock of the player's timer), or kSendNow.
+using MidiDue = std::int64_t;
+inline constexpr MidiDue kSendNow = std::numeric_limits<MidiDue>::min();
+
+// What a device could not deliver since it was opened.
+struct MidiOutTrouble {
+  // Cycles of the MIDI server that a client missed (its messages of that
+  // cycle may never have reached the receiver): the server's doing.
+  std::uint64_t missedCycles = 0;
+  // Messages the device could not take (its queue was full): the program's.
+  std::uint64_t dropped = 0;
+};
+
 // Flags of a long-message header.
 enum : std::uint32_t { MHDR_DONE = 0x1, MHDR_PREPARED = 0x2 };
 
@@ -90,14 +112,26 @@ MMRESULT midiOutOpen(HMIDIOUT& handle, unsigned uDeviceID, MidiOutProc callback 
 // second in bits 16-23. It goes out with the length its status calls for (two
 // bytes for program change and channel pressure). A status below 80h, a System
 // Exclusive status or a data byte above 7Fh gives MMSYSERR_INVALPARAM.
-MMRESULT midiOutShortMsg(HMIDIOUT handle, std::uint32_t dwMsg);
+MMRESULT midiOutShortMsg(HMIDIOUT handle, std::uint32_t dwMsg, MidiDue due = kSendNow);
 MMRESULT midiOutPrepareHeader(HMIDIOUT handle, MIDIHDR& header);
 MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR& header);
-// MIDIERR_UNPREPARED when the header has not been prepared.
-MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR& header);
+// MIDIERR_UNPREPARED when the header has not been prepared. A message longer
+// than one cycle of the device can carry goes out in pieces that follow one
+// another: the first starts with F0, the last ends with F7, those between are
+// data bytes only (the way JACK MIDI receivers join them). MIDIERR_NOTREADY:
+// the device could not take the message (longer than its queue, or the queue
+// stayed full).
+MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR& header, MidiDue due = kSendNow);
 // Silences the device: sustain off and all notes off on every channel.
 MMRESULT midiOutReset(HMIDIOUT handle);
 MMRESULT midiOutClose(HMIDIOUT handle);
+// What the device could not deliver since it was opened (zeros for a bad
+// handle).
+MidiOutTrouble midiOutGetTrouble(HMIDIOUT handle);
+
+// The sender's slack, for the devices opened from now on and those open now.
+void midiOutSetSenderSlack(std::chrono::microseconds slack);
+std::chrono::microseconds midiOutSenderSlack();
 
 // Bytes of a short message with this status (1..3), 0 for a status that has no
 // short form (data bytes, F0, F7).
@@ -109,9 +143,10 @@ std::size_t ShortMessageLength(std::uint8_t status);
 class MidiOutDevice {
  public:
   virtual ~MidiOutDevice() = default;
-  virtual MMRESULT SendShort(std::span<const std::uint8_t> bytes) = 0;
+  virtual MMRESULT SendShort(std::span<const std::uint8_t> bytes, MidiDue due) = 0;
   virtual MMRESULT Prepare() { return MMSYSERR_NOERROR; }
-  virtual MMRESULT SendLong(std::span<const std::uint8_t> bytes) = 0;
+  virtual MMRESULT SendLong(std::span<const std::uint8_t> bytes, MidiDue due) = 0;
+  virtual MidiOutTrouble Trouble() const { return {}; }
 };
 
 class MidiOutBackend {
@@ -147,6 +182,7 @@ class RecordingMidiOut {
     std::vector<std::uint8_t> bytes;
     bool isLong = false;
     Clock::time_point time;
+    MidiDue due = kSendNow;
   };
 
   explicit RecordingMidiOut(std::vector<std::string> deviceNames = {"Recording Out 1", "Recording Out 2"});
@@ -169,6 +205,8 @@ class RecordingMidiOut {
   void RefuseOpen(unsigned device, MMRESULT code = MMSYSERR_ALLOCATED);
   void FailPrepare(MMRESULT code);
   void FailLongMsg(MMRESULT code);
+  // Trouble that every device reports from now on, on top of what it reported.
+  void AddTrouble(const MidiOutTrouble& more);
 
   // How often device `device` has been opened, and whether it is open now.
   int opens(unsigned device) const;

@@ -17,15 +17,17 @@ struct RecordingMidiOut::State {
   std::map<unsigned, MMRESULT> refuseOpen;
   std::atomic<MMRESULT> failPrepare{MMSYSERR_NOERROR};
   std::atomic<MMRESULT> failLong{MMSYSERR_NOERROR};
+  std::atomic<std::uint64_t> missedCycles{0};
+  std::atomic<std::uint64_t> dropped{0};
   std::map<unsigned, int> opens;
   std::map<unsigned, int> openNow;
   int listings = 0;
 
-  void Record(unsigned device, std::span<const std::uint8_t> bytes, bool isLong) {
+  void Record(unsigned device, std::span<const std::uint8_t> bytes, bool isLong, MidiDue due) {
     count.fetch_add(1, std::memory_order_relaxed);
     if (!keep.load(std::memory_order_relaxed)) return;
     std::lock_guard lock(mutex);  // stamped under the lock: the log is in time order
-    sent.push_back({device, {bytes.begin(), bytes.end()}, isLong, Clock::now()});
+    sent.push_back({device, {bytes.begin(), bytes.end()}, isLong, Clock::now(), due});
   }
 };
 
@@ -40,16 +42,17 @@ class RecordingDevice final : public MidiOutDevice {
     --state_->openNow[id_];
   }
 
-  MMRESULT SendShort(std::span<const std::uint8_t> bytes) override {
-    state_->Record(id_, bytes, false);
+  MMRESULT SendShort(std::span<const std::uint8_t> bytes, MidiDue due) override {
+    state_->Record(id_, bytes, false, due);
     return MMSYSERR_NOERROR;
   }
   MMRESULT Prepare() override { return state_->failPrepare.load(); }
-  MMRESULT SendLong(std::span<const std::uint8_t> bytes) override {
+  MMRESULT SendLong(std::span<const std::uint8_t> bytes, MidiDue due) override {
     if (const MMRESULT r = state_->failLong.load(); r != MMSYSERR_NOERROR) return r;
-    state_->Record(id_, bytes, true);
+    state_->Record(id_, bytes, true, due);
     return MMSYSERR_NOERROR;
   }
+  MidiOutTrouble Trouble() const override { return {state_->missedCycles.load(), state_->dropped.load()}; }
 
  private:
   std::shared_ptr<RecordingMidiOut::State> state_;
@@ -130,6 +133,11 @@ void RecordingMidiOut::RefuseOpen(unsigned device, MMRESULT code) {
     state_->refuseOpen.erase(device);
   else
     state_->refuseOpen[device] = code;
+}
+
+void RecordingMidiOut::AddTrouble(const MidiOutTrouble& more) {
+  state_->missedCycles += more.missedCycles;
+  state_->dropped += more.dropped;
 }
 
 void RecordingMidiOut::FailPrepare(MMRESULT code) {

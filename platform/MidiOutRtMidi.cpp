@@ -49,8 +49,9 @@ class RtMidiDevice final : public MidiOutDevice {
     }
   }
 
-  MMRESULT SendShort(std::span<const std::uint8_t> bytes) override { return Send(bytes); }
-  MMRESULT SendLong(std::span<const std::uint8_t> bytes) override { return Send(bytes); }
+  // The sequencer's queue is not used: every message goes out at once.
+  MMRESULT SendShort(std::span<const std::uint8_t> bytes, MidiDue) override { return Send(bytes); }
+  MMRESULT SendLong(std::span<const std::uint8_t> bytes, MidiDue) override { return Send(bytes); }
 
  private:
   MMRESULT Send(std::span<const std::uint8_t> bytes) {

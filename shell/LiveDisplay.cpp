@@ -8,6 +8,7 @@
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "midi/MidiPosition.h"
+#include "platform/MessageBox.h"
 #include "shell/TransportBar.h"
 
 namespace shell {
@@ -204,10 +205,32 @@ void TLiveDisplay::EnableMeterTimer() {
 
 void TLiveDisplay::MidiPlayer1Play() {
   UdateTimer.start();
+  if (links_.trackOutputs) {
+    const platform::MidiOutTrouble t = links_.trackOutputs->Trouble();
+    missedAtPlay_ = t.missedCycles;
+    droppedAtPlay_ = t.dropped;
+  }
 }
 
 void TLiveDisplay::MidiPlayer1Stop(bool endOfSong) {
   UdateTimer.stop();
+  if (links_.trackOutputs) {
+    const platform::MidiOutTrouble t = links_.trackOutputs->Trouble();
+    const std::uint64_t missed = t.missedCycles - std::min(t.missedCycles, missedAtPlay_);
+    const std::uint64_t dropped = t.dropped - std::min(t.dropped, droppedAtPlay_);
+    missedAtPlay_ = t.missedCycles;
+    droppedAtPlay_ = t.dropped;
+    std::string text;
+    if (missed > 0)
+      text = "While the song played, the MIDI server reported " + std::to_string(missed) +
+             (missed == 1 ? " cycle" : " cycles") +
+             " it could not complete in time: messages sent then may have arrived late or not at all.";
+    if (dropped > 0)
+      text += std::string(text.empty() ? "" : "\n") + std::to_string(dropped) +
+              (dropped == 1 ? " message could not be handed to the MIDI device and was not sent."
+                            : " messages could not be handed to the MIDI device and were not sent.");
+    if (!text.empty()) platform::MessageBox(text);
+  }
   // The player tells an end of the song from a stop by the user; the
   // song-position bar may still show an earlier bar.
   if (!endOfSong) return;

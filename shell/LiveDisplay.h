@@ -9,12 +9,17 @@
 // and Timer1 (100 ms, switched on by Play, Rec and every live send) lets the
 // meters fall back and switches itself off when all is quiet.
 //
+// When playing stops, the user is told if the MIDI server missed cycles while
+// the song played (what was sent in them may not have arrived) or if the
+// device could not take some of the messages.
+//
 // User-interface thread only; the ring is the one thing shared with the
 // player's timer thread.
 
 #include <QObject>
 #include <QTimer>
 #include <bitset>
+#include <cstdint>
 #include <vector>
 
 #include "engine/EventData.h"
@@ -69,6 +74,9 @@ class TLiveDisplay : public QObject {
   TransportLinks& links_;
   Tplay_bar& bar_;
   std::vector<engine::TEventData> drained_;
+  // The track outputs' trouble counts when playing last started.
+  std::uint64_t missedAtPlay_ = 0;
+  std::uint64_t droppedAtPlay_ = 0;
 };
 
 }  // namespace shell

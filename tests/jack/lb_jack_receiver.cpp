@@ -1,7 +1,9 @@
 // A MIDI receiver on a JACK server: a client with one MIDI input port, "in",
-// that writes every message it receives to a file, one line each: the time it
-// arrived (µs of the monotonic clock, the same clock as std::steady_clock)
-// and the bytes in hexadecimal.
+// that writes every message it receives to a file, one line each: the time of
+// its frame (µs of the monotonic clock, the same clock as std::steady_clock:
+// the cycle's first frame as the server reckons it, plus the message's frame
+// within the cycle) and the bytes in hexadecimal. A message the input port
+// could not take counts as one line "lost <n>" at the end.
 //
 //   lb_jack_receiver <client name> <output file>
 //
@@ -49,17 +51,37 @@ std::uint64_t MonotonicUs() {
   return static_cast<std::uint64_t>(now.tv_sec) * 1000000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000u;
 }
 
+std::atomic<std::uint64_t> lost{0};
+
 int Process(jack_nframes_t frames, void* arg) {
   auto& r = *static_cast<Receiver*>(arg);
-  const Header stamp{MonotonicUs(), 0};
+  // The cycle's first frame and its length on the server's clock, set against
+  // the monotonic clock read between two readings of the server's.
+  const jack_time_t before = jack_get_time();
+  const std::uint64_t mono = MonotonicUs();
+  const jack_time_t after = jack_get_time();
+  jack_nframes_t cycleFrame = 0;
+  jack_time_t cycleUs = 0, nextUs = 0;
+  float periodUs = 0;
+  std::int64_t start = static_cast<std::int64_t>(mono);
+  std::int64_t length = 0;
+  if (jack_get_cycle_times(r.client, &cycleFrame, &cycleUs, &nextUs, &periodUs) == 0 && nextUs > cycleUs) {
+    start = static_cast<std::int64_t>(mono) -
+            (static_cast<std::int64_t>((before + after) / 2) - static_cast<std::int64_t>(cycleUs));
+    length = static_cast<std::int64_t>(nextUs - cycleUs);
+  }
   void* buffer = jack_port_get_buffer(r.port, frames);
+  lost += jack_midi_get_lost_event_count(buffer);
   const jack_nframes_t n = jack_midi_get_event_count(buffer);
   for (jack_nframes_t i = 0; i < n; ++i) {
     jack_midi_event_t event;
     if (jack_midi_event_get(&event, buffer, i) != 0) continue;
-    Header h = stamp;
+    Header h{static_cast<std::uint64_t>(start + (frames ? length * event.time / frames : 0)), 0};
     h.size = static_cast<std::uint32_t>(event.size);
-    if (jack_ringbuffer_write_space(r.ring) < sizeof h + event.size) continue;  // counted as lost
+    if (jack_ringbuffer_write_space(r.ring) < sizeof h + event.size) {
+      ++lost;
+      continue;
+    }
     jack_ringbuffer_write(r.ring, reinterpret_cast<const char*>(&h), sizeof h);
     jack_ringbuffer_write(r.ring, reinterpret_cast<const char*>(event.buffer), event.size);
   }
@@ -131,6 +153,7 @@ int main(int argc, char** argv) {
   }
   if (!serverGone) jack_deactivate(r.client);
   Drain(r, out);
+  if (lost > 0) std::fprintf(out, "lost %llu\n", static_cast<unsigned long long>(lost.load()));
   std::fclose(out);
   jack_client_close(r.client);
   jack_ringbuffer_free(r.ring);

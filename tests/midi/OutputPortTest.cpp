@@ -397,7 +397,12 @@ TEST_F(OutputPortTest, LongMessageFailuresAreShownAndSendingGoesOn) {
   const Case cases[] = {
       // the send is tried after a failed preparation, and fails for it
       {platform::MMSYSERR_INVALPARAM, 0, {"ERRORE: 11 MMSYSERR_INVALPARAM", "ERRORE: 64 MIDIERR_UNPREPARED"}},
-      {0, platform::MIDIERR_NOTREADY, {"ERRORE: 67 MIDIERR_NOTREADY"}},
+      // a message the device cannot take: said in words, once per device
+      {0,
+       platform::MIDIERR_NOTREADY,
+       {"A System Exclusive message of 3 bytes could not be sent: the MIDI device cannot take a message "
+        "that long. Further such messages are skipped without a word."}},
+      {0, platform::MIDIERR_NOTREADY, {}},
       {0, platform::MMSYSERR_NOMEM, {"ERRORE: 7 "}},
   };
   for (const auto& c : cases) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -349,4 +351,60 @@ TEST_F(PlayerTest, AnEndOverTakenByANewStartIsNotReported) {
   EXPECT_TRUE(stops.empty());
   EXPECT_EQ(player.State(), stPlaying);
   EXPECT_EQ(clock.Events(), 1);
+}
+
+// Every event the timer plays carries the time it was due: the clock at the
+// start plus its song time at the playing speed, whatever the timer's grid and
+// however late a tick comes. What the player sends of itself (the programs of
+// the set-up, the notes switched off at the end) is due at once.
+TEST_F(PlayerTest, PlayedEventsCarryTheTimeTheyWereDue) {
+  struct Case {
+    int timerMs, tempoPercent;
+    bool fastForward;
+    std::uint32_t stallMs;  // one tick this late, 9 ms into the song
+  };
+  const Case cases[] = {
+      {4, 100, false, 0}, {1, 100, false, 0}, {7, 100, false, 13}, {4, 95, false, 6},
+      {4, 50, false, 0},  {3, 100, true, 0},  {4, 130, true, 5},
+  };
+  // SongA's events the timer plays (each once): one tick is one millisecond
+  // of song time.
+  const std::map<Bytes, int> played = {
+      {{0xB0, 7, 100}, 0}, {{0xC1, 5}, 0},      {{0xB0, 20, 1}, 5},  {{0x90, 60, 100}, 10},
+      {{0xB0, 20, 2}, 12}, {{0x80, 60, 0}, 20}, {{0xB0, 21, 3}, 25}, {{0x90, 64, 90}, 40},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "timer " << c.timerMs << " ms, tempo " << c.tempoPercent << "%"
+                                      << (c.fastForward ? ", fast forward" : "") << ", stall " << c.stallMs);
+    player.Stop();
+    player.Rewind();
+    rec.clear();
+    player.SetTimerResolution(c.timerMs);
+    player.SetTempoPercent(c.tempoPercent);
+    const std::int64_t startUs = std::int64_t{clock.Now()} * 1000;
+    if (c.fastForward)
+      player.SetFastForward(true);
+    else
+      player.SetPlay(true);
+    clock.Advance(9);
+    if (c.stallMs) clock.Stall(c.stallMs);
+    clock.Advance(200);
+    RunPosted();
+
+    const double speed = c.tempoPercent / 100.0 * (c.fastForward ? 4 : 1);
+    std::set<Bytes> seen;
+    for (const auto& s : rec.sent()) {
+      if (s.due == platform::kSendNow) continue;
+      const auto it = played.find(s.bytes);
+      ASSERT_NE(it, played.end()) << ::testing::PrintToString(s.bytes);
+      EXPECT_TRUE(seen.insert(s.bytes).second) << ::testing::PrintToString(s.bytes);
+      const double expected = static_cast<double>(startUs) + it->second * 1000 / speed;
+      EXPECT_NEAR(static_cast<double>(s.due), expected, 2.0) << ::testing::PrintToString(s.bytes);
+    }
+    EXPECT_EQ(seen.size(), played.size());
+    // The end of the song switches off the note still sounding, at once.
+    ASSERT_FALSE(rec.sent().empty());
+    EXPECT_EQ(rec.sent().back().bytes, (Bytes{0x80, 64, 0}));
+    EXPECT_EQ(rec.sent().back().due, platform::kSendNow);
+  }
 }

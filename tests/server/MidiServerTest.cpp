@@ -12,6 +12,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <chrono>
+#include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <string>
@@ -108,7 +110,7 @@ class MidiServer : public ::testing::Test {
   void SetUp() override {
     engine::ResetGlobalVar();
     fs::current_path(dir.path());
-    server = std::make_unique<jacktest::JackServer>(dir.path());
+    server = std::make_unique<jacktest::JackServer>(dir.path(), 256, /*synchronous=*/true);
     ASSERT_TRUE(server->ready()) << "jackd did not start";
     a = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver-a");
     ASSERT_TRUE(a->ready());
@@ -122,12 +124,54 @@ class MidiServer : public ::testing::Test {
   }
 
   void TearDown() override {
+    if (HasFailure()) Explain();
     main.reset();
     midi::CloseAllPhysicalPorts();
     b.reset();
     a.reset();
     server.reset();
     fs::current_path(previousDir_);
+  }
+
+  // Whether the server's log shows cycles it could not complete in time (a
+  // busy machine wakes it late). The server runs synchronously: it then
+  // delays the cycle and loses nothing, and the program notes the xruns after
+  // playing.
+  bool ServerReportedXruns() const {
+    std::ifstream log(server->log());
+    for (std::string line; std::getline(log, line);)
+      if (line.find("XRun") != std::string::npos) return true;
+    return false;
+  }
+
+  // What the program said, less its note of the server's xruns when the
+  // server's log shows them.
+  std::vector<std::string> Said() const {
+    const bool xruns = ServerReportedXruns();
+    std::vector<std::string> said;
+    for (const auto& t : boxes.texts())
+      if (!xruns || t.rfind("While the song played, the MIDI server", 0) != 0) said.push_back(t);
+    return said;
+  }
+
+  // Where a message that never arrived may have gone: the cycles the server
+  // reports missed, and what the program's devices counted.
+  void Explain() {
+    std::ifstream log(server->log());
+    int shown = 0;
+    for (std::string line; std::getline(log, line) && shown < 20;) {
+      if (line.find("not finished") == std::string::npos && line.find("XRun") == std::string::npos &&
+          line.find("rror") == std::string::npos)
+        continue;
+      std::cout << "server: " << line << "\n";
+      ++shown;
+    }
+    for (int i = 0; i < midi::PortListCount(); ++i)
+      if (const midi::TPhysicalOutputPort* port = midi::PortListEntry(i)) {
+        const platform::MidiOutTrouble t = port->Trouble();
+        std::cout << "device " << i << ": missed cycles " << t.missedCycles << ", dropped " << t.dropped
+                  << "\n";
+      }
   }
 
   // Settings > Midi Setup: the device named `name` chosen in the list, OK.
@@ -260,7 +304,7 @@ TEST_F(MidiServer, PlayFromBarOneSendsTheSetUpThenTheSongWithThePartsProcessing)
   EXPECT_EQ(Notes(got), (std::vector<std::string>{"90 3E 5A", "90 3E 00", "91 32 00", "90 42 46", "92 28 52",
                                                   "90 42 00", "92 28 00"}));
   EXPECT_EQ(Hanging(got), 0);
-  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+  EXPECT_TRUE(Said().empty()) << ::testing::PrintToString(Said());
 }
 
 TEST_F(MidiServer, StopSwitchesOffEverySoundingNote) {
@@ -276,7 +320,7 @@ TEST_F(MidiServer, StopSwitchesOffEverySoundingNote) {
   const auto got = a->WaitQuiet();
   EXPECT_GE(std::count_if(got.begin(), got.end(), [](const Received& r) { return IsNoteOn(r.bytes); }), 3);
   EXPECT_EQ(Hanging(got), 0);
-  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+  EXPECT_TRUE(Said().empty()) << ::testing::PrintToString(Said());
 }
 
 TEST_F(MidiServer, TheDeviceChosenInMidiSetupIsTheOneThatReceives) {
@@ -302,14 +346,14 @@ TEST_F(MidiServer, ServerStoppedWhilePlayingStopsWithOneMessageAndPlayWorksWhenI
   ASSERT_FALSE(a->WaitFor([](const auto& m) { return Notes(m).size() >= 2; }).empty());
   server->Stop();
   ASSERT_TRUE(Pump([&] { return !bar().PlayBtn->Checked(); })) << "playback did not stop";
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Error. Midi Device not found."});
+  EXPECT_EQ(Said(), std::vector<std::string>{"Error. Midi Device not found."});
   EXPECT_TRUE(engine::fsMidifileOpen);
 
   // Play with the server still gone: said once, Play back up, the song open.
   boxes.clear();
   Click(bar().PlayBtn);
   EXPECT_FALSE(bar().PlayBtn->Checked());
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Unable to open port"});
+  EXPECT_EQ(Said(), std::vector<std::string>{"Unable to open port"});
   EXPECT_TRUE(engine::fsMidifileOpen);
 
   // The server and the receiver back: Play reaches them again.
@@ -323,7 +367,7 @@ TEST_F(MidiServer, ServerStoppedWhilePlayingStopsWithOneMessageAndPlayWorksWhenI
   EXPECT_FALSE(a->WaitFor([](const auto& m) { return Notes(m).size() >= 2; }).empty());
   Click(bar().StopBtn);
   EXPECT_EQ(Hanging(a->WaitQuiet()), 0);
-  EXPECT_TRUE(boxes.texts().empty()) << ::testing::PrintToString(boxes.texts());
+  EXPECT_TRUE(Said().empty()) << ::testing::PrintToString(Said());
 }
 
 }  // namespace

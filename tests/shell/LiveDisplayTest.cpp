@@ -277,6 +277,56 @@ TEST_F(LiveDisplayTest, AStopByTheUserOnlyStopsTheUpdateTimer) {
   EXPECT_TRUE(bar->PlayBtn->Checked());
 }
 
+// When playing stops, by the user or at the end of the song, the user is told
+// of the cycles the MIDI server missed and the messages the device could not
+// take while the song played, once; trouble from before the start is not told.
+TEST_F(LiveDisplayTest, TroubleOfTheDeviceWhilePlayingIsToldWhenPlayingStops) {
+  struct Case {
+    platform::MidiOutTrouble before, during;
+    bool toTheEnd;
+    std::vector<std::string> told;
+  };
+  const std::string missed3 =
+      "While the song played, the MIDI server reported 3 cycles it could not complete in time: messages sent "
+      "then may have arrived late or not at all.";
+  const Case cases[] = {
+      {{}, {}, false, {}},
+      {{}, {3, 0}, false, {missed3}},
+      {{5, 2}, {3, 0}, true, {missed3}},
+      {{4, 0}, {}, true, {}},
+      {{},
+       {1, 2},
+       false,
+       {"While the song played, the MIDI server reported 1 cycle it could not complete in time: messages "
+        "sent "
+        "then may have arrived late or not at all.\n2 messages could not be handed to the MIDI device and "
+        "were "
+        "not sent."}},
+      {{}, {0, 1}, true, {"1 message could not be handed to the MIDI device and was not sent."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.told));
+    Load(Song(2), 2);
+    player.Rewind();
+    boxes.clear();
+    rec.AddTrouble(c.before);
+    player.SetPlay(true);
+    PlayFor(600);
+    ASSERT_TRUE(player.Play());
+    rec.AddTrouble(c.during);
+    if (c.toTheEnd) {
+      PlayFor(2 * kBarMs);
+    } else {
+      player.Stop();
+    }
+    EXPECT_EQ(boxes.texts(), c.told);
+    // Told once: a second stop says nothing more.
+    boxes.clear();
+    player.Stop();
+    EXPECT_TRUE(boxes.texts().empty());
+  }
+}
+
 TEST_F(LiveDisplayTest, PositionTimeAndTempoOnTheBar) {
   player.SetBarPos(3, 2, 17);
   live->DisplayCurrentPosition();
