@@ -191,6 +191,43 @@ void TMidiIterator::SkipToPosition() {
   fEndOfSong = true;
   if (!fTrackOutputs) return;
   const std::int64_t pos = Position();
+  // While playing, the due events of all tracks go out in the order of their
+  // ticks (a tie keeps the tracks' order): each carries its due time, and a
+  // device keeps its messages in the order it is given them, so an event
+  // handed over after a later one of another track would wait for it. The
+  // chase sends what it sends at once, track by track.
+  const auto due = [&](const TMidiEventData& record) {
+    return fPlayNotes ? record.pos <= pos : record.pos < pos;
+  };
+  const auto isNote = [](const TMidiEventData& record) {
+    return record.data.status >= 0x80 && record.data.status <= 0x9F;
+  };
+  const auto send = [&](const TMidiTrackStream& track, TMidiOutputPort& port, const TMidiEventData& record) {
+    const platform::MidiDue at = fPlayNotes ? DueTime(record.pos) : platform::kSendNow;
+    if (record.data.status == 0xF0)
+      port.OutEvent(record.data, track.SysexBytes(record), at);
+    else
+      port.OutEvent(record.data, {}, at);
+  };
+  if (fPlayNotes) {
+    for (;;) {
+      TTrackOutput* next = nullptr;
+      for (const auto& output : fTrackOutputs->fOutputs) {
+        const TMidiTrackStream* track = output->TrackData();
+        if (!track || !output->Port()) continue;
+        const int idx = std::max(output->EventIndex(), 0);
+        if (idx >= track->EventCount()) continue;
+        const TMidiEventData& record = *track->GetEvent(idx);
+        if (!due(record)) continue;
+        if (!next || record.pos < next->TrackData()->GetEvent(std::max(next->EventIndex(), 0))->pos)
+          next = output.get();
+      }
+      if (!next) break;
+      const int idx = std::max(next->EventIndex(), 0);
+      send(*next->TrackData(), *next->Port(), *next->TrackData()->GetEvent(idx));
+      next->SetEventIndex(idx + 1);
+    }
+  }
   for (const auto& output : fTrackOutputs->fOutputs) {
     const TMidiTrackStream* track = output->TrackData();
     TMidiOutputPort* port = output->Port();
@@ -199,15 +236,8 @@ void TMidiIterator::SkipToPosition() {
     int idx = std::max(output->EventIndex(), 0);
     for (; idx < count; ++idx) {
       const TMidiEventData& record = *track->GetEvent(idx);
-      if (fPlayNotes ? record.pos > pos : record.pos >= pos) break;
-      const std::uint8_t status = record.data.status;
-      const bool note = status >= 0x80 && status <= 0x9F;
-      if (note && !fPlayNotes) continue;
-      const platform::MidiDue due = fPlayNotes ? DueTime(record.pos) : platform::kSendNow;
-      if (status == 0xF0)
-        port->OutEvent(record.data, track->SysexBytes(record), due);
-      else
-        port->OutEvent(record.data, {}, due);
+      if (!due(record)) break;
+      if (!isNote(record)) send(*track, *port, record);
     }
     output->SetEventIndex(idx);
     if (idx < count) fEndOfSong = false;

@@ -408,3 +408,47 @@ TEST_F(PlayerTest, PlayedEventsCarryTheTimeTheyWereDue) {
     EXPECT_EQ(rec.sent().back().due, platform::kSendNow);
   }
 }
+
+// A device keeps its messages in the order it is handed them, so the events
+// that one timer tick plays go out in the order of their due times, across
+// tracks, whatever the timer's grid: a later track's earlier event never
+// waits behind an earlier track's later one. Events of one tick keep the
+// tracks' order.
+TEST_F(PlayerTest, OneTicksEventsGoOutInTheOrderTheyAreDueAcrossTracks) {
+  for (const int timerMs : {1, 3, 4, 7, 10}) {
+    SCOPED_TRACE(::testing::Message() << "timer " << timerMs << " ms");
+    // Track k plays a controller every 5 ms from tick k (ticks are ms); all
+    // tracks meet on tick 40.
+    std::vector<Track> tracks(1);
+    tracks[0].Tempo(0, 500000).TimeSig(0, 4, 2).End(0);
+    for (int k = 0; k < 5; ++k) {
+      Track t;
+      int at = 0;
+      for (int tick = 4 - k; tick < 40; tick += 5) {
+        t.Event(tick - at, {static_cast<std::uint8_t>(0xB0 + k), 20, static_cast<std::uint8_t>(tick)});
+        at = tick;
+      }
+      t.Event(40 - at, {static_cast<std::uint8_t>(0xB0 + k), 21, 0}).End(0);
+      tracks.push_back(t);
+    }
+    player.Stop();
+    player.Rewind();
+    outputs.SetMidiData(nullptr);  // the song's tracks are replaced
+    Load(smf::File(500, tracks));
+    player.SetTimerResolution(timerMs);
+    player.SetPlay(true);
+    clock.Advance(100);
+    RunPosted();
+
+    std::vector<platform::MidiDue> dues;
+    std::vector<int> meeting;  // the channels of tick 40, in the order sent
+    for (const auto& s : rec.sent()) {
+      if (s.due == platform::kSendNow) continue;
+      dues.push_back(s.due);
+      if (s.bytes.size() == 3 && s.bytes[1] == 21) meeting.push_back(s.bytes[0] & 0x0F);
+    }
+    EXPECT_EQ(dues.size(), 5u * 8 + 5);
+    EXPECT_TRUE(std::is_sorted(dues.begin(), dues.end()));
+    EXPECT_EQ(meeting, (std::vector<int>{0, 1, 2, 3, 4}));
+  }
+}
