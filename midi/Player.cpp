@@ -212,6 +212,7 @@ void TMidiIterator::SkipToPosition() {
   if (fPlayNotes) {
     for (;;) {
       TTrackOutput* next = nullptr;
+      std::int64_t nextPos = 0;
       for (const auto& output : fTrackOutputs->fOutputs) {
         const TMidiTrackStream* track = output->TrackData();
         if (!track || !output->Port()) continue;
@@ -219,8 +220,10 @@ void TMidiIterator::SkipToPosition() {
         if (idx >= track->EventCount()) continue;
         const TMidiEventData& record = *track->GetEvent(idx);
         if (!due(record)) continue;
-        if (!next || record.pos < next->TrackData()->GetEvent(std::max(next->EventIndex(), 0))->pos)
+        if (!next || record.pos < nextPos) {
           next = output.get();
+          nextPos = record.pos;
+        }
       }
       if (!next) break;
       const int idx = std::max(next->EventIndex(), 0);
