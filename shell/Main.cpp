@@ -526,13 +526,13 @@ void TMain::buildMenus() {
 }
 
 void TMain::buildToolButtons(QWidget* panel) {
-  struct Spec {
+  struct ToolButtonRow {
     const char* name;
     const char* text;
     void (TMain::*click)();
   };
   // In panel order.
-  static constexpr std::array<Spec, kToolButtons> kButtons = {{
+  static constexpr std::array<ToolButtonRow, kToolButtons> kButtons = {{
       {"Btn1", "Open SMF", &TMain::FileOpenSongClick},
       {"Btn2", "Save SMF", &TMain::Btn2Click},
       {"Btn3", "Midifile Info", &TMain::Button3Click},
@@ -545,14 +545,14 @@ void TMain::buildToolButtons(QWidget* panel) {
       {"Btn10", "ArabScale", &TMain::ArabicScale1Click},
   }};
   for (std::size_t i = 0; i < kButtons.size(); ++i) {
-    const Spec& spec = kButtons[i];
+    const ToolButtonRow& row = kButtons[i];
     auto* button = new controls::TIcColBitBtn(panel);
-    button->setName(spec.name);
+    button->setName(row.name);
     button->SetMode(controls::mButton);
-    button->setText(spec.text);
-    button->SetTextOn(spec.text);
-    button->SetTextOff(spec.text);
-    button->OnClick = [this, click = spec.click](platform::Control&) {
+    button->setText(row.text);
+    button->SetTextOn(row.text);
+    button->SetTextOff(row.text);
+    button->OnClick = [this, click = row.click](platform::Control&) {
       Guarded([this, click] { (this->*click)(); });
     };
     toolButtons_[i] = button;

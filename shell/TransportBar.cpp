@@ -408,14 +408,14 @@ Tplay_bar::Tplay_bar(TransportLinks& links, QWidget* parent)
 Tplay_bar::~Tplay_bar() = default;
 
 void Tplay_bar::BuildButtons() {
-  struct Spec {
+  struct ButtonRow {
     const char* name;
     TIcColBitBtn* Tplay_bar::*member;
     controls::TMode mode;
     int picture;  // -1: a text button
     const char* text;
   };
-  static constexpr Spec kButtons[] = {
+  static constexpr ButtonRow kButtons[] = {
       {"DietroBtn", &Tplay_bar::DietroBtn, controls::mButton, picDietroUp, ""},
       {"AvantiBtn", &Tplay_bar::AvantiBtn, controls::mSwitch, picAvantiUp, ""},
       {"PlayBtn", &Tplay_bar::PlayBtn, controls::mSwitch, picPlayUp, ""},
@@ -428,23 +428,23 @@ void Tplay_bar::BuildButtons() {
   // The row of buttons inside the bar's frame, below the song position.
   const platform::Rect inside = Panel1->AlignRect();
   int x = inside.left;
-  for (const Spec& spec : kButtons) {
+  for (const ButtonRow& row : kButtons) {
     auto* button = new TIcColBitBtn(Panel1);
-    button->setName(spec.name);
-    button->SetMode(spec.mode);
+    button->setName(row.name);
+    button->SetMode(row.mode);
     button->setBounds(x, 54, 44, inside.bottom - 54);
     button->ButtonBevel.setWidth(2);
     button->SetColorOn(0x606060);
     button->SetTextColOn(platform::colors::Lime);
-    if (spec.picture >= 0) {
-      SetPicture(button, spec.picture);
+    if (row.picture >= 0) {
+      SetPicture(button, row.picture);
     } else {
-      button->setText(spec.text);
-      button->SetTextOn(spec.text);
-      button->SetTextOff(spec.text);
+      button->setText(row.text);
+      button->SetTextOn(row.text);
+      button->SetTextOff(row.text);
       button->textFont().setSize(7);
     }
-    this->*spec.member = button;
+    this->*row.member = button;
     x += 45;
   }
 

@@ -463,13 +463,8 @@ TEST_F(ReaderTest, GlobalCounterIsThePlayersOwnPosition) {
 // Notes, pitch bends and pressure events of real multi-track songs, tick for
 // tick and in order, and the parts present, as mido reads them.
 TEST_F(ReaderTest, RealSongsMatchMido) {
-  std::string listing;
-  testsupport::Run("dpkg -L openttd-openmsx 2>/dev/null | grep -i '\\.mid$'", &listing);
-  std::istringstream files(listing);
-  std::string file;
   int checked = 0;
-  while (std::getline(files, file)) {
-    if (file.empty()) continue;
+  for (const std::filesystem::path& file : testsupport::SampleSongs()) {
     ResetGlobalVar();
     ASSERT_TRUE(OpenSongFile(file)) << file;
     Strings ours;
@@ -487,7 +482,7 @@ TEST_F(ReaderTest, RealSongsMatchMido) {
     ours.push_back(present);
 
     std::string out;
-    ASSERT_EQ(testsupport::RunPythonTool("mido_events.py", {file}, &out), 0) << file;
+    ASSERT_EQ(testsupport::RunPythonTool("mido_events.py", {file.string()}, &out), 0) << file;
     Strings theirs;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);) theirs.push_back(line);

@@ -507,7 +507,7 @@ TEST_F(WriterTest, FileSizeLimitFailsTheSaveAndKeepsTheOldSong) {
 // ---- the working copy of real songs ------------------------------------------------
 
 TEST_F(WriterTest, WorkingCopiesOfRealSongsHoldTheSongsNotes) {
-  const auto songs = RealSongs();
+  const auto songs = testsupport::SampleSongs();
   if (songs.empty()) GTEST_SKIP() << "openttd-openmsx is not installed";
   std::vector<std::string> pairs{"--layout"};
   for (std::size_t i = 0; i < songs.size(); ++i) {

@@ -266,7 +266,7 @@ TEST_F(RemasterTest, SongEventsKeepTheirOrderAndGetKeyShiftAndVelocityProcessing
 // Real songs with key shifts (one moving most notes off the keyboard) and
 // velocity modes: mido finds every part's notes as expected.
 TEST_F(RemasterTest, RealSongsKeepTheirNotesWithTheExpectedProcessing) {
-  const auto songs = RealSongs();
+  const auto songs = testsupport::SampleSongs();
   if (songs.empty()) GTEST_SKIP() << "openttd-openmsx is not installed";
   std::vector<std::string> args{"--layout", "--shift", "1=60",   "--shift", "3=-5",    "--vel",
                                 "2=6,64",   "--vel",   "3=0,40", "--vel",   "10=4,100"};

@@ -88,7 +88,8 @@ class RoadBytesTest : public ::testing::Test {
       out["generated-" + std::to_string(seed)] = Road(dir / "source.mid", rng, config);
     }
     std::mt19937 rng(2024);
-    for (const fs::path& song : RealSongs()) out[song.filename().string()] = Road(song, rng, 0);
+    for (const fs::path& song : testsupport::SampleSongs())
+      out[song.filename().string()] = Road(song, rng, 0);
     return out;
   }
 
@@ -116,7 +117,8 @@ TEST_F(RoadBytesTest, WorkingCopyAndSavedSongKeepTheirBytes) {
     }
     EXPECT_EQ(digests, it->second) << name;
   }
-  if (RealSongs().empty()) GTEST_SKIP() << "openttd-openmsx is not installed: only generated songs compared";
+  if (testsupport::SampleSongs().empty())
+    GTEST_SKIP() << "openttd-openmsx is not installed: only generated songs compared";
 }
 
 }  // namespace

@@ -436,7 +436,7 @@ TEST_F(RoundTripTest, NothingReadFromOneSongCarriesIntoTheNext) {
 }
 
 TEST_F(RoundTripTest, GeneralMidiSongsKeepTheHeldSetUpAndTheirMusicOverRounds) {
-  const auto songs = RealSongs();
+  const auto songs = testsupport::SampleSongs();
   if (songs.empty()) GTEST_SKIP() << "openttd-openmsx is not installed";
   const bool tools = ToolsPresent();
   std::mt19937 rng(2024);

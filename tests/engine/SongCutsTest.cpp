@@ -91,7 +91,7 @@ TEST_F(SongCutsTest, GeneratedSongsCutAtEveryByteSayWhatTheyLeftOut) {
 }
 
 TEST_F(SongCutsTest, RealSongsCutInTheirLastBytesSayWhatTheyLeftOut) {
-  const auto songs = RealSongs();
+  const auto songs = testsupport::SampleSongs();
   if (songs.empty()) GTEST_SKIP() << "no real songs installed";
   constexpr std::size_t kLastBytes = 1500;
   for (std::size_t i = 0; i < std::min<std::size_t>(songs.size(), 3); ++i) {

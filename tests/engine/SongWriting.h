@@ -1,10 +1,8 @@
 #pragma once
 // Helpers of the writer tests: the song-open road up to the working copy, the
-// save road from the working copy, the real songs of the system's MIDI
-// collection, and the mido check of written songs.
+// save road from the working copy, and the mido check of written songs.
 
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,21 +37,6 @@ inline bool Remaster(const std::filesystem::path& workingCopy, const std::filesy
   if (!target.empty()) WriteCurrentContainer(target);
   CloseMidifile();
   return true;
-}
-
-// The songs of Debian's openttd-openmsx package; empty when it is absent.
-inline std::vector<std::filesystem::path> RealSongs() {
-  std::string listing;
-  testsupport::Run("dpkg -L openttd-openmsx 2>/dev/null", &listing);
-  std::vector<std::filesystem::path> songs;
-  std::istringstream lines(listing);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (line.size() > 4 && (line.ends_with(".mid") || line.ends_with(".MID")) &&
-        std::filesystem::is_regular_file(line))
-      songs.emplace_back(line);
-  }
-  return songs;
 }
 
 // Runs tests/tools/compare_notes.py; returns its report (empty when all is well).

@@ -174,7 +174,7 @@ int CsvLines(const std::string& csv, const std::string& text) {
   return n;
 }
 
-// Item 1 of the issue in full: 120000 events of channel 1 over three tracks.
+// A dense channel at full size: 120000 events of channel 1 over three tracks.
 // The working copy holds the channel in one track, which the player takes,
 // plays to the end and the Save button writes back whole.
 TEST_F(CraftedFiles, ADenseChannelOverSeveralTracksOpensPlaysAndSaves) {

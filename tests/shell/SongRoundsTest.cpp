@@ -5,7 +5,6 @@
 // every file written reads in midicsv and mido.
 
 #include <QAction>
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,18 +20,12 @@ using namespace shelltest;
 
 namespace {
 
-const fs::path kSongs = "/usr/share/games/openttd/baseset/openmsx";
-
 using SongRounds = MainWithWindows;
 
 TEST_F(SongRounds, HeldMixerValuesSurviveRoundsOfRealSongs) {
-  if (!fs::exists(kSongs)) GTEST_SKIP() << "no songs in " << kSongs;
-  std::vector<fs::path> songs;
-  for (const auto& entry : fs::directory_iterator(kSongs))
-    if (entry.path().extension() == ".mid") songs.push_back(entry.path());
-  std::sort(songs.begin(), songs.end());
+  std::vector<fs::path> songs = testsupport::SampleSongs();
+  if (songs.empty()) GTEST_SKIP() << "openttd-openmsx is not installed";
   if (songs.size() > 6) songs.resize(6);
-  ASSERT_FALSE(songs.empty());
 
   for (const fs::path& song : songs) {
     SCOPED_TRACE(song.filename().string());

@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +89,20 @@ int RunPythonTool(const std::string& script, const std::vector<std::string>& arg
   cmd << LB_PYTHON << " " << Quote(std::filesystem::path(LB_TOOLS_DIR) / script);
   for (const auto& a : args) cmd << " " << Quote(a);
   return Run(cmd.str(), output);
+}
+
+std::vector<std::filesystem::path> SampleSongs() {
+  std::string listing;
+  Run("dpkg -L openttd-openmsx 2>/dev/null", &listing);
+  std::vector<std::filesystem::path> songs;
+  std::istringstream lines(listing);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 4 && (line.ends_with(".mid") || line.ends_with(".MID")) &&
+        std::filesystem::is_regular_file(line))
+      songs.emplace_back(line);
+  }
+  std::sort(songs.begin(), songs.end());
+  return songs;
 }
 
 std::string HexByte(int byte) {

@@ -49,6 +49,11 @@ void CsvToMidi(const std::string& csv, const std::filesystem::path& out);
 // midicsv: the file as midicsv text. Throws std::runtime_error on failure.
 std::string MidiToCsv(const std::filesystem::path& midi);
 
+// The sample songs the tests read besides the songs they build: the Standard
+// MIDI Files of Debian's openttd-openmsx package, in name order; empty when
+// the package is not installed.
+std::vector<std::filesystem::path> SampleSongs();
+
 // Runs a Python script from tests/tools with Debian's system Python (mido).
 // Returns its exit status; stdout goes to `output`.
 int RunPythonTool(const std::string& script, const std::vector<std::string>& args, std::string* output);
