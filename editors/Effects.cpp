@@ -92,8 +92,8 @@ enum class Kind { Knob, Slider };
 enum class Triple { None, DelayVolumes, DelayTimes };
 
 // One knob or level slider. Within a block the rows stand in the order in
-// which a type change loads the defaults (and the refresh sets them); `def`
-// is that default and also the control's starting position.
+// which a type change loads the defaults (and the refresh sets them); the
+// field's default (engine::DefaultOf) is also the control's starting position.
 struct ControlRow {
   const char* name;
   Kind kind;
@@ -103,7 +103,6 @@ struct ControlRow {
   Byte param;
   Triple triple;
   Block block;
-  Byte def;
   Group group;
   int x, y;  // in the group box
 };
@@ -112,57 +111,57 @@ constexpr int kK1 = 24, kK2 = 146, kC1 = 4, kC2 = 86, kC3 = 168, kKy = 18;
 constexpr int kSliderX = 10, kSliderY = 20;
 constexpr ControlRow kControls[] = {
     {"rev1_lev", Kind::Slider, 0, 16, "", Field::Rev1_Level, param::ReverbLevel, Triple::None, Block::Rev1,
-     10, gRev1Level, kSliderX, kSliderY},
+     gRev1Level, kSliderX, kSliderY},
     {"rev1_filter", Kind::Knob, 0, 64, "Filter", Field::Rev1_Filter, param::Reverb1Filter, Triple::None,
-     Block::Rev1, 32, gRev1FilterDelay, kK1, kKy},
+     Block::Rev1, gRev1FilterDelay, kK1, kKy},
     {"rev1_predelay", Kind::Knob, 0, 64, "PreDelay", Field::Rev1_Predelay, param::Reverb1Predelay,
-     Triple::None, Block::Rev1, 32, gRev1Time, kK1, kKy},
+     Triple::None, Block::Rev1, gRev1Time, kK1, kKy},
     {"rev1_decay", Kind::Knob, 0, 64, "Decay", Field::Rev1_Decay, param::Reverb1Decay, Triple::None,
-     Block::Rev1, 32, gRev1Time, kK2, kKy},
+     Block::Rev1, gRev1Time, kK2, kKy},
     {"rev1_delay", Kind::Knob, 0, 64, "Delay", Field::Rev1_Delay, param::Reverb1Delay, Triple::None,
-     Block::Rev1, 32, gRev1FilterDelay, kK2, kKy},
+     Block::Rev1, gRev1FilterDelay, kK2, kKy},
 
     {"Rev2_lev", Kind::Slider, 0, 16, "", Field::Rev2_Level, param::ReverbLevel, Triple::None, Block::Rev2,
-     10, gRev2Level, kSliderX, kSliderY},
+     gRev2Level, kSliderX, kSliderY},
     {"Rev2_filter", Kind::Knob, 0, 127, "Filter", Field::Rev2_Filter, param::Reverb2Filter, Triple::None,
-     Block::Rev2, 64, gRev2FilterDelay, kK1, kKy},
+     Block::Rev2, gRev2FilterDelay, kK1, kKy},
     {"Rev2_delay", Kind::Knob, 0, 127, "Delay", Field::Rev2_Delay, param::Reverb2Delay, Triple::None,
-     Block::Rev2, 108, gRev2FilterDelay, kK2, kKy},
+     Block::Rev2, gRev2FilterDelay, kK2, kKy},
 
     {"Cho_lev", Kind::Slider, 0, 127, "", Field::Cho1_Level, param::ChorusLevel, Triple::None, Block::Chorus,
-     90, gChoLevel, kSliderX, kSliderY},
+     gChoLevel, kSliderX, kSliderY},
     {"Cho_del", Kind::Knob, 0, 127, "Delay", Field::Cho1_Delay, param::ChorusDelay, Triple::None,
-     Block::Chorus, 90, gChoFeedback, kK1, kKy},
+     Block::Chorus, gChoFeedback, kK1, kKy},
     {"cho_fed", Kind::Knob, 0, 127, "Feedback", Field::Cho1_Feedback, param::ChorusFeedback, Triple::None,
-     Block::Chorus, 20, gChoFeedback, kK2, kKy},
+     Block::Chorus, gChoFeedback, kK2, kKy},
     {"cho_rate", Kind::Knob, 0, 127, "Rate", Field::Cho1_Rate, param::ChorusRate, Triple::None, Block::Chorus,
-     3, gChoDepth, kK1, kKy},
+     gChoDepth, kK1, kKy},
     {"cho_dep", Kind::Knob, 0, 127, "Depth", Field::Cho1_Depth, param::ChorusDepth, Triple::None,
-     Block::Chorus, 70, gChoDepth, kK2, kKy},
+     Block::Chorus, gChoDepth, kK2, kKy},
 
     {"Delay_VolC", Kind::Knob, 0, 127, "Center", Field::Del1_VolC, param::DelayVolumes, Triple::DelayVolumes,
-     Block::Delay, 0, gDelLevel, kC1, kKy},
+     Block::Delay, gDelLevel, kC1, kKy},
     {"Delay_volL", Kind::Knob, 0, 127, "Left", Field::Del1_VolL, param::DelayVolumes, Triple::DelayVolumes,
-     Block::Delay, 100, gDelLevel, kC2, kKy},
+     Block::Delay, gDelLevel, kC2, kKy},
     {"delay_volR", Kind::Knob, 0, 127, "Right", Field::Del1_VolR, param::DelayVolumes, Triple::DelayVolumes,
-     Block::Delay, 50, gDelLevel, kC3, kKy},
+     Block::Delay, gDelLevel, kC3, kKy},
     {"Delay_C", Kind::Knob, 0, 127, "Center", Field::Del1_DelayC, param::DelayTimes, Triple::DelayTimes,
-     Block::Delay, 24, gDelTime, kC1, kKy},
+     Block::Delay, gDelTime, kC1, kKy},
     {"Delay_L", Kind::Knob, 0, 127, "Left", Field::Del1_DelayL, param::DelayTimes, Triple::DelayTimes,
-     Block::Delay, 12, gDelTime, kC2, kKy},
+     Block::Delay, gDelTime, kC2, kKy},
     {"Delay_R", Kind::Knob, 0, 127, "Right", Field::Del1_DelayR, param::DelayTimes, Triple::DelayTimes,
-     Block::Delay, 24, gDelTime, kC3, kKy},
+     Block::Delay, gDelTime, kC3, kKy},
     {"Delay_fed", Kind::Knob, 0, 127, "Feedback", Field::Del1_Feedback, param::DelayFeedback, Triple::None,
-     Block::Delay, 35, gDelFeedbackFilter, kK1, kKy},
+     Block::Delay, gDelFeedbackFilter, kK1, kKy},
     {"Delay_fi", Kind::Knob, 0, 127, "Filter", Field::Del1_Filter, param::DelayFilter, Triple::None,
-     Block::Delay, 64, gDelFeedbackFilter, kK2, kKy},
+     Block::Delay, gDelFeedbackFilter, kK2, kKy},
 
     {"dist_level", Kind::Slider, 0, 127, "", Field::Dist1_Level, param::DistortionLevel, Triple::None,
-     Block::Distortion, 40, gDistLevel, kSliderX, kSliderY},
+     Block::Distortion, gDistLevel, kSliderX, kSliderY},
     {"dist_tone", Kind::Knob, 16, 102, "Tone", Field::Dist1_Tone, param::DistortionTone, Triple::None,
-     Block::Distortion, 90, gDist, kK1, kKy},
+     Block::Distortion, gDist, kK1, kKy},
     {"Dist_resonance", Kind::Knob, 24, 127, "Resonance", Field::Dist1_Resonance, param::DistortionResonance,
-     Triple::None, Block::Distortion, 127, gDist, kK2, kKy},
+     Triple::None, Block::Distortion, gDist, kK2, kKy},
 };
 
 constexpr const char* kReverbTypes[] = {"Room", "Studio", "Club", "Hall", "Theatre", "Stage", "Arena"};
@@ -220,7 +219,7 @@ TIcAnalogCControl* MakeControl(QWidget* parent, const ControlRow& row) {
   c->SignalSettings.SetValueTo(static_cast<float>(row.to));
   c->SignalSettings.SetValueFormat("##0");
   c->SignalSettings.SetValueUnit("");
-  c->SetDigit(row.def);
+  c->SetDigit(engine::DefaultOf(row.field));
   return c;
 }
 
@@ -380,9 +379,9 @@ void TFinestra_Effect::TypeChange(std::size_t list) {
   // The block's defaults: into the record first, then onto the controls, each
   // control that moves sending and storing its value.
   for (const ControlRow& r : kControls)
-    if (r.block == t.block) engine::SetField(r.field, 0, r.def);
+    if (r.block == t.block) engine::SetField(r.field, 0, engine::DefaultOf(r.field));
   for (std::size_t i = 0; i < std::size(kControls); ++i)
-    if (kControls[i].block == t.block) controls_[i]->SetDigit(kControls[i].def);
+    if (kControls[i].block == t.block) controls_[i]->SetDigit(engine::DefaultOf(kControls[i].field));
 }
 
 void TFinestra_Effect::Button1Click() {

@@ -9,216 +9,159 @@ namespace {
 
 constexpr Byte kDataMask = 0x7F;
 
-// --- Model access -----------------------------------------------------------
+// --- The fields -----------------------------------------------------------------
 
-Byte* SongFieldPtr(Field f) {
-  switch (f) {
-    case Field::SongBalance:
-      return &SongBalance;
-    case Field::Rev1Level:
-      return &Rev1Level;
-    case Field::Rev2Level:
-      return &Rev2Level;
-    case Field::ChoLevel:
-      return &ChoLevel;
-    case Field::EquLow:
-      return &EquLow;
-    case Field::EquMid:
-      return &EquMid;
-    case Field::EquHigh:
-      return &EquHigh;
-    case Field::Gain:
-      return &Gain;
-    case Field::Frequency:
-      return &Frequency;
-    case Field::Rev1_Level:
-      return &Rev1.Level;
-    case Field::Rev1_Filter:
-      return &Rev1.Filter;
-    case Field::Rev1_Predelay:
-      return &Rev1.Predelay;
-    case Field::Rev1_Decay:
-      return &Rev1.Decay;
-    case Field::Rev1_Delay:
-      return &Rev1.Delay;
-    case Field::Rev1_Rev1Type:
-      return &Rev1.Rev1Type;
-    case Field::Rev2_Level:
-      return &Rev2.Level;
-    case Field::Rev2_Filter:
-      return &Rev2.Filter;
-    case Field::Rev2_Delay:
-      return &Rev2.Delay;
-    case Field::Rev2_Rev2Type:
-      return &Rev2.Rev2Type;
-    case Field::Cho1_Level:
-      return &Cho1.Level;
-    case Field::Cho1_Delay:
-      return &Cho1.Delay;
-    case Field::Cho1_Feedback:
-      return &Cho1.Feedback;
-    case Field::Cho1_Rate:
-      return &Cho1.Rate;
-    case Field::Cho1_Depth:
-      return &Cho1.Depth;
-    case Field::Cho1_Cho1Type:
-      return &Cho1.Cho1Type;
-    case Field::Del1_VolC:
-      return &Del1.VolC;
-    case Field::Del1_VolL:
-      return &Del1.VolL;
-    case Field::Del1_VolR:
-      return &Del1.VolR;
-    case Field::Del1_DelayC:
-      return &Del1.DelayC;
-    case Field::Del1_DelayL:
-      return &Del1.DelayL;
-    case Field::Del1_DelayR:
-      return &Del1.DelayR;
-    case Field::Del1_Feedback:
-      return &Del1.Feedback;
-    case Field::Del1_Filter:
-      return &Del1.Filter;
-    case Field::Del1_Del1Type:
-      return &Del1.Del1Type;
-    case Field::Dist1_Level:
-      return &Dist1.Level;
-    case Field::Dist1_Tone:
-      return &Dist1.Tone;
-    case Field::Dist1_Resonance:
-      return &Dist1.Resonance;
-    case Field::Dist1_Dist1Type:
-      return &Dist1.Dist1Type;
-    case Field::Voc_Mode:
-      return &Voc.Mode;
-    case Field::Voc_Preset:
-      return &Voc.Preset;
-    case Field::Voc_DirVol:
-      return &Voc.DirVol;
-    case Field::Voc_VocVol:
-      return &Voc.VocVol;
-    case Field::Voc_VibDepth:
-      return &Voc.VibDepth;
-    case Field::Voc_VibRate:
-      return &Voc.VibRate;
-    case Field::Voc_VibDelay:
-      return &Voc.VibDelay;
-    case Field::Voc_DireLow:
-      return &Voc.DireLow;
-    case Field::Voc_DireMid:
-      return &Voc.DireMid;
-    case Field::Voc_DireHigh:
-      return &Voc.DireHigh;
-    case Field::Voc_VocLow:
-      return &Voc.VocLow;
-    case Field::Voc_VocMid:
-      return &Voc.VocMid;
-    case Field::Voc_VocHigh:
-      return &Voc.VocHigh;
-    case Field::Voc_Reverb:
-      return &Voc.Reverb;
-    case Field::Voc_Delay:
-      return &Voc.Delay;
-    case Field::Voc_PartAss:
-      return &Voc.PartAss;
-    default:
-      return nullptr;
-  }
+// One row per field, in the order of Field: where the model keeps the field's
+// byte and its default. Bank and ProgCh (shared with the timer thread) and the
+// harmonizer's two switches are not plain bytes: their rows name no member and
+// GetField and SetField handle them apart.
+struct FieldRow {
+  Field field;
+  FieldScope scope;                    // whose member the row names; None: handled apart
+  Byte* song = nullptr;                // a song-wide byte
+  Byte TParte::*part = nullptr;        // a byte of each part
+  Byte TParteDrum::*group = nullptr;   // a byte of each drum group
+  Byte TDrumNotePar::*note = nullptr;  // a byte of each drum note
+  Byte def = 0;
+};
+
+constexpr FieldRow Song(Field f, Byte& member, Byte def) {
+  return {f, FieldScope::Song, &member, nullptr, nullptr, nullptr, def};
+}
+constexpr FieldRow Part(Field f, Byte TParte::*member, Byte def) {
+  return {f, FieldScope::Part, nullptr, member, nullptr, nullptr, def};
+}
+constexpr FieldRow Group(Field f, Byte TParteDrum::*member, Byte def) {
+  return {f, FieldScope::DrumGroup, nullptr, nullptr, member, nullptr, def};
+}
+constexpr FieldRow Note(Field f, Byte TDrumNotePar::*member, Byte def) {
+  return {f, FieldScope::DrumNote, nullptr, nullptr, nullptr, member, def};
+}
+constexpr FieldRow Apart(Field f, Byte def) {
+  return {f, FieldScope::None, nullptr, nullptr, nullptr, nullptr, def};
 }
 
-// The plain bytes of a part record (Bank and ProgCh are shared with the timer
-// thread and handled apart).
-Byte* PartBytePtr(TParte& p, Field f) {
-  switch (f) {
-    case Field::Volume:
-      return &p.Volume;
-    case Field::Pan:
-      return &p.Pan;
-    case Field::Reverb:
-      return &p.Reverb;
-    case Field::Chorus:
-      return &p.Chorus;
-    case Field::Expression:
-      return &p.Expression;
-    case Field::Modulation:
-      return &p.Modulation;
-    case Field::Rotor:
-      return &p.Rotor;
-    case Field::Distorsor:
-      return &p.Distorsor;
-    case Field::Delay:
-      return &p.Delay;
-    case Field::TVAAttack:
-      return &p.TVAAttack;
-    case Field::TVADecay:
-      return &p.TVADecay;
-    case Field::TVASustain:
-      return &p.TVASustain;
-    case Field::TVARelease:
-      return &p.TVARelease;
-    case Field::LFODelay:
-      return &p.LFODelay;
-    case Field::LFOVibRate:
-      return &p.LFOVibRate;
-    case Field::LFOVibDepth:
-      return &p.LFOVibDepth;
-    case Field::TVFCufOff:
-      return &p.TVFCufOff;
-    case Field::TVFResonance:
-      return &p.TVFResonance;
-    case Field::FMAmplitude1:
-      return &p.FMAmplitude1;
-    case Field::FMAmplitude2:
-      return &p.FMAmplitude2;
-    case Field::FMAmplitude3:
-      return &p.FMAmplitude3;
-    case Field::FMAmplitude4:
-      return &p.FMAmplitude4;
-    case Field::VFilterOffset_value:
-      return &p.VFilterOffset_value;
-    case Field::VFilterSlope_value:
-      return &p.VFilterSlope_value;
-    case Field::VOffset_value:
-      return &p.VOffset_value;
-    case Field::VSlope:
-      return &p.VSlope;
-    default:
-      return nullptr;
+using F = Field;
+
+constexpr std::array kFields{
+    Apart(F::None, 0),
+    Song(F::SongBalance, GV.SongBalance, 110),
+    Song(F::Rev1Level, GV.Rev1Level, 10),
+    Song(F::Rev2Level, GV.Rev2Level, 10),
+    Song(F::ChoLevel, GV.ChoLevel, 127),
+    Song(F::EquLow, GV.EquLow, 6),
+    Song(F::EquMid, GV.EquMid, 6),
+    Song(F::EquHigh, GV.EquHigh, 6),
+    Song(F::Gain, GV.Gain, 3),
+    Song(F::Frequency, GV.Frequency, 2),
+    Song(F::Rev1_Level, GV.Rev1.Level, 10),
+    Song(F::Rev1_Filter, GV.Rev1.Filter, 32),
+    Song(F::Rev1_Predelay, GV.Rev1.Predelay, 32),
+    Song(F::Rev1_Decay, GV.Rev1.Decay, 32),
+    Song(F::Rev1_Delay, GV.Rev1.Delay, 32),
+    Song(F::Rev1_Rev1Type, GV.Rev1.Rev1Type, 10),
+    Song(F::Rev2_Level, GV.Rev2.Level, 10),
+    Song(F::Rev2_Filter, GV.Rev2.Filter, 64),
+    Song(F::Rev2_Delay, GV.Rev2.Delay, 108),
+    Song(F::Rev2_Rev2Type, GV.Rev2.Rev2Type, 5),
+    Song(F::Cho1_Level, GV.Cho1.Level, 90),
+    Song(F::Cho1_Delay, GV.Cho1.Delay, 90),
+    Song(F::Cho1_Feedback, GV.Cho1.Feedback, 20),
+    Song(F::Cho1_Rate, GV.Cho1.Rate, 3),
+    Song(F::Cho1_Depth, GV.Cho1.Depth, 70),
+    Song(F::Cho1_Cho1Type, GV.Cho1.Cho1Type, 0),
+    Song(F::Del1_VolC, GV.Del1.VolC, 0),
+    Song(F::Del1_VolL, GV.Del1.VolL, 100),
+    Song(F::Del1_VolR, GV.Del1.VolR, 50),
+    Song(F::Del1_DelayC, GV.Del1.DelayC, 24),
+    Song(F::Del1_DelayL, GV.Del1.DelayL, 12),
+    Song(F::Del1_DelayR, GV.Del1.DelayR, 24),
+    Song(F::Del1_Feedback, GV.Del1.Feedback, 35),
+    Song(F::Del1_Filter, GV.Del1.Filter, 64),
+    Song(F::Del1_Del1Type, GV.Del1.Del1Type, 0),
+    Song(F::Dist1_Level, GV.Dist1.Level, 40),
+    Song(F::Dist1_Tone, GV.Dist1.Tone, 90),
+    Song(F::Dist1_Resonance, GV.Dist1.Resonance, 127),
+    Song(F::Dist1_Dist1Type, GV.Dist1.Dist1Type, 0),
+    Song(F::Voc_Mode, GV.Voc.Mode, 2),
+    Song(F::Voc_Preset, GV.Voc.Preset, 8),
+    Song(F::Voc_DirVol, GV.Voc.DirVol, 80),
+    Song(F::Voc_VocVol, GV.Voc.VocVol, 127),
+    Song(F::Voc_VibDepth, GV.Voc.VibDepth, 0),
+    Song(F::Voc_VibRate, GV.Voc.VibRate, 48),
+    Song(F::Voc_VibDelay, GV.Voc.VibDelay, 100),
+    Song(F::Voc_DireLow, GV.Voc.DireLow, 64),
+    Song(F::Voc_DireMid, GV.Voc.DireMid, 64),
+    Song(F::Voc_DireHigh, GV.Voc.DireHigh, 88),
+    Song(F::Voc_VocLow, GV.Voc.VocLow, 64),
+    Song(F::Voc_VocMid, GV.Voc.VocMid, 64),
+    Song(F::Voc_VocHigh, GV.Voc.VocHigh, 64),
+    Song(F::Voc_Reverb, GV.Voc.Reverb, 92),
+    Song(F::Voc_Delay, GV.Voc.Delay, 0),
+    Song(F::Voc_PartAss, GV.Voc.PartAss, 10),
+    Apart(F::Voc_Limiter, 127),
+    Apart(F::Voc_Lead, 0),
+    Part(F::Volume, &TParte::Volume, 100),
+    Part(F::Pan, &TParte::Pan, 64),
+    Part(F::Reverb, &TParte::Reverb, 64),
+    Part(F::Chorus, &TParte::Chorus, 64),
+    Apart(F::ProgCh, 0),
+    Apart(F::Bank, 0),
+    Part(F::Expression, &TParte::Expression, 127),
+    Part(F::Modulation, &TParte::Modulation, 0),
+    Part(F::Rotor, &TParte::Rotor, 0),
+    Part(F::Distorsor, &TParte::Distorsor, 0),
+    Part(F::Delay, &TParte::Delay, 0),
+    Part(F::TVAAttack, &TParte::TVAAttack, 64),
+    Part(F::TVADecay, &TParte::TVADecay, 64),
+    Part(F::TVASustain, &TParte::TVASustain, 64),
+    Part(F::TVARelease, &TParte::TVARelease, 64),
+    Part(F::LFODelay, &TParte::LFODelay, 64),
+    Part(F::LFOVibRate, &TParte::LFOVibRate, 64),
+    Part(F::LFOVibDepth, &TParte::LFOVibDepth, 64),
+    Part(F::TVFCufOff, &TParte::TVFCufOff, 64),
+    Part(F::TVFResonance, &TParte::TVFResonance, 64),
+    Part(F::FMAmplitude1, &TParte::FMAmplitude1, 64),
+    Part(F::FMAmplitude2, &TParte::FMAmplitude2, 64),
+    Part(F::FMAmplitude3, &TParte::FMAmplitude3, 64),
+    Part(F::FMAmplitude4, &TParte::FMAmplitude4, 64),
+    Part(F::VFilterOffset_value, &TParte::VFilterOffset_value, 64),
+    Part(F::VFilterSlope_value, &TParte::VFilterSlope_value, 64),
+    Part(F::VOffset_value, &TParte::VOffset_value, 64),
+    Part(F::VSlope, &TParte::VSlope, 64),
+    Group(F::DrumVolume, &TParteDrum::Volume, 126),
+    Group(F::DrumPan, &TParteDrum::Pan, 64),
+    Group(F::DrumReverb, &TParteDrum::Reverb, 64),
+    Group(F::DrumChorus, &TParteDrum::Chorus, 64),
+    Note(F::NoteVolume, &TDrumNotePar::Volume, 126),
+    Note(F::NotePan, &TDrumNotePar::Pan, 64),
+    Note(F::NoteReverb, &TDrumNotePar::Reverb, 64),
+    Note(F::NoteChorus, &TDrumNotePar::Chorus, 64),
+    Note(F::NoteCoarse, &TDrumNotePar::Coarse, 64),
+    Note(F::NoteFine, &TDrumNotePar::Fine, 64),
+};
+
+// Every field has its row, in its place, naming a member of its own scope
+// unless it is handled apart.
+constexpr bool RowsMatchFields() {
+  if (kFields.size() != static_cast<std::size_t>(Field::Count_)) return false;
+  for (std::size_t i = 0; i < kFields.size(); ++i) {
+    const FieldRow& r = kFields[i];
+    if (r.field != static_cast<Field>(i)) return false;
+    const bool apart = r.field == F::None || r.field == F::Voc_Limiter || r.field == F::Voc_Lead ||
+                       r.field == F::Bank || r.field == F::ProgCh;
+    if (r.scope != (apart ? FieldScope::None : ScopeOf(r.field))) return false;
   }
+  return true;
+}
+static_assert(RowsMatchFields());
+
+constexpr const FieldRow& RowOf(Field f) {
+  return kFields[static_cast<std::size_t>(f)];
 }
 
-Byte* DrumGroupBytePtr(TParteDrum& g, Field f) {
-  switch (f) {
-    case Field::DrumVolume:
-      return &g.Volume;
-    case Field::DrumPan:
-      return &g.Pan;
-    case Field::DrumReverb:
-      return &g.Reverb;
-    case Field::DrumChorus:
-      return &g.Chorus;
-    default:
-      return nullptr;
-  }
-}
-
-Byte* DrumNoteBytePtr(TDrumNotePar& n, Field f) {
-  switch (f) {
-    case Field::NoteVolume:
-      return &n.Volume;
-    case Field::NotePan:
-      return &n.Pan;
-    case Field::NoteReverb:
-      return &n.Reverb;
-    case Field::NoteChorus:
-      return &n.Chorus;
-    case Field::NoteCoarse:
-      return &n.Coarse;
-    case Field::NoteFine:
-      return &n.Fine;
-    default:
-      return nullptr;
-  }
+constexpr Byte FieldDefault(Field f) {
+  return f < Field::Count_ ? RowOf(f).def : 0;
 }
 
 TParte& PartOf(int part, Source source) {
@@ -242,7 +185,6 @@ constexpr ParamRow Row(Byte p, Form form, Field f0, ReadRule read, Byte users, F
   return {p, form, {f0, Field::None, Field::None}, mirror, read, users};
 }
 
-using F = Field;
 using RR = ReadRule;
 
 constexpr std::array kParamRows{
@@ -357,8 +299,15 @@ constexpr BlockEntry P3(Byte p, std::array<Field, 3> values, Field test, Conditi
 constexpr BlockEntry N(Byte msb, Byte lsb, Field f, Condition w, Condition s) {
   return {EntryKind::Nrpn, msb, lsb, {f, F::None, F::None}, f, w, s, false};
 }
-constexpr BlockEntry D(Byte p, Field f, Byte def) {
-  return P(p, f, Differs(def), Differs(def));
+// Written and sent when the field differs from its default.
+constexpr Condition NotDefault(Field f) {
+  return Differs(FieldDefault(f));
+}
+constexpr BlockEntry D(Byte p, Field f, bool paired = false) {
+  return P(p, f, NotDefault(f), NotDefault(f), paired);
+}
+constexpr BlockEntry D3(Byte p, std::array<Field, 3> values, Field test) {
+  return P3(p, values, test, NotDefault(test), NotDefault(test));
 }
 
 constexpr std::array<Field, 3> kDelayVolumes{F::Del1_VolC, F::Del1_VolL, F::Del1_VolR};
@@ -366,108 +315,106 @@ constexpr std::array<Field, 3> kDelayTimes{F::Del1_DelayC, F::Del1_DelayL, F::De
 constexpr std::array<Field, 3> kBassBoost{Field::Gain, Field::Frequency, F::None};
 
 constexpr std::array kEffectBlock{
-    D(0x1D, Field::SongBalance, 110),
+    D(0x1D, Field::SongBalance),
     // Reverb 1: written into songs, not sent before playback.
-    P(0x02, F::Rev1_Level, Differs(10), kNever),
-    P(0x68, F::Rev1_Filter, Differs(32), kNever),
-    P(0x69, F::Rev1_Predelay, Differs(32), kNever),
-    P(0x5F, F::Rev1_Delay, Differs(32), kNever),
-    P(0x6A, F::Rev1_Decay, Differs(32), kNever),
-    P(0x00, F::Rev1_Rev1Type, Differs(10), kNever),
+    P(0x02, F::Rev1_Level, NotDefault(F::Rev1_Level), kNever),
+    P(0x68, F::Rev1_Filter, NotDefault(F::Rev1_Filter), kNever),
+    P(0x69, F::Rev1_Predelay, NotDefault(F::Rev1_Predelay), kNever),
+    P(0x5F, F::Rev1_Delay, NotDefault(F::Rev1_Delay), kNever),
+    P(0x6A, F::Rev1_Decay, NotDefault(F::Rev1_Decay), kNever),
+    P(0x00, F::Rev1_Rev1Type, NotDefault(F::Rev1_Rev1Type), kNever),
     // Reverb 2 goes on the same numbers: its type remapped on 00, its level on 02.
     BlockEntry{EntryKind::Param,
                0x00,
                0,
                {F::Rev2_Rev2Type, F::None, F::None},
                F::Rev2_Rev2Type,
-               Differs(5),
-               Differs(5),
+               NotDefault(F::Rev2_Rev2Type),
+               NotDefault(F::Rev2_Rev2Type),
                false,
                F::Rev1_Rev1Type,
-               Differs(10)},
+               NotDefault(F::Rev1_Rev1Type)},
     P(0x20, F::Rev2_Level, kAlways, kNever),
-    P(0x02, F::Rev2_Level, kNever, Differs(10)),
-    D(0x67, F::Rev2_Filter, 64),
-    D(0x66, F::Rev2_Delay, 108),
-    D(0x3B, F::Cho1_Level, 90),
-    D(0x74, F::Cho1_Delay, 90),
-    D(0x75, F::Cho1_Feedback, 20),
-    D(0x76, F::Cho1_Rate, 3),
-    D(0x77, F::Cho1_Depth, 70),
-    D(0x01, F::Cho1_Cho1Type, 0),
-    D(0x06, F::Del1_Del1Type, 0),
-    P3(0x2A, kDelayVolumes, F::Del1_VolC, Differs(0), Differs(0)),
-    P3(0x2A, kDelayVolumes, F::Del1_VolL, Differs(100), Differs(100)),
-    P3(0x2A, kDelayVolumes, F::Del1_VolR, Differs(50), Differs(50)),
-    P3(0x29, kDelayTimes, F::Del1_DelayC, Differs(24), Differs(24)),
-    P3(0x29, kDelayTimes, F::Del1_DelayL, Differs(12), Differs(12)),
-    P3(0x29, kDelayTimes, F::Del1_DelayR, Differs(24), Differs(24)),
-    D(0x2B, F::Del1_Feedback, 35),
-    D(0x2C, F::Del1_Filter, 64),
-    D(0x22, F::Dist1_Level, 40),
-    D(0x25, F::Dist1_Tone, 90),
-    D(0x26, F::Dist1_Resonance, 127),
-    D(0x11, F::Dist1_Dist1Type, 0),
-    D(0x78, Field::EquLow, 6),
-    D(0x79, Field::EquMid, 6),
-    D(0x7A, Field::EquHigh, 6),
-    P3(0x7D, kBassBoost, Field::Gain, Differs(3), Differs(3)),
-    P3(0x7D, kBassBoost, Field::Frequency, Differs(2), Differs(2)),
+    P(0x02, F::Rev2_Level, kNever, NotDefault(F::Rev2_Level)),
+    D(0x67, F::Rev2_Filter),
+    D(0x66, F::Rev2_Delay),
+    D(0x3B, F::Cho1_Level),
+    D(0x74, F::Cho1_Delay),
+    D(0x75, F::Cho1_Feedback),
+    D(0x76, F::Cho1_Rate),
+    D(0x77, F::Cho1_Depth),
+    D(0x01, F::Cho1_Cho1Type),
+    D(0x06, F::Del1_Del1Type),
+    D3(0x2A, kDelayVolumes, F::Del1_VolC),
+    D3(0x2A, kDelayVolumes, F::Del1_VolL),
+    D3(0x2A, kDelayVolumes, F::Del1_VolR),
+    D3(0x29, kDelayTimes, F::Del1_DelayC),
+    D3(0x29, kDelayTimes, F::Del1_DelayL),
+    D3(0x29, kDelayTimes, F::Del1_DelayR),
+    D(0x2B, F::Del1_Feedback),
+    D(0x2C, F::Del1_Filter),
+    D(0x22, F::Dist1_Level),
+    D(0x25, F::Dist1_Tone),
+    D(0x26, F::Dist1_Resonance),
+    D(0x11, F::Dist1_Dist1Type),
+    D(0x78, Field::EquLow),
+    D(0x79, Field::EquMid),
+    D(0x7A, Field::EquHigh),
+    D3(0x7D, kBassBoost, Field::Gain),
+    D3(0x7D, kBassBoost, Field::Frequency),
 };
 
-constexpr BlockEntry NDiff(Byte msb, Byte lsb, Field f, Byte def) {
-  return N(msb, lsb, f, Differs(def), Differs(def));
+constexpr BlockEntry NDiff(Byte msb, Byte lsb, Field f) {
+  return N(msb, lsb, f, NotDefault(f), NotDefault(f));
 }
 
 constexpr std::array kHarmonizerBlock{
-    P(0x34, F::Voc_Mode, kAlways, Differs(2)),
-    P(0x35, F::Voc_Preset, kAlways, Differs(8)),
-    NDiff(0x60, 0x02, F::Voc_DirVol, 80),
-    NDiff(0x60, 0x03, F::Voc_VocVol, 127),
-    NDiff(0x64, 0x05, F::Voc_VibDepth, 0),
-    NDiff(0x64, 0x06, F::Voc_VibRate, 48),
-    NDiff(0x64, 0x07, F::Voc_VibDelay, 100),
-    NDiff(0x64, 0x14, F::Voc_DireLow, 64),
-    NDiff(0x64, 0x15, F::Voc_DireMid, 64),
-    NDiff(0x64, 0x16, F::Voc_DireHigh, 88),
-    NDiff(0x64, 0x1A, F::Voc_VocLow, 64),
-    NDiff(0x64, 0x1B, F::Voc_VocMid, 64),
-    NDiff(0x64, 0x1C, F::Voc_VocHigh, 64),
-    P(0x57, F::Voc_Reverb, Differs(92), Differs(92), true),
-    P(0x58, F::Voc_Reverb, Differs(92), Differs(92)),
-    P(0x55, F::Voc_Delay, Differs(0), Differs(0), true),
-    P(0x56, F::Voc_Delay, Differs(0), Differs(0)),
-    NDiff(0x64, 0x03, F::Voc_Limiter, 127),  // value 0 when off
-    D(0x6E, F::Voc_Lead, 0),                 // 7F when on
+    P(0x34, F::Voc_Mode, kAlways, NotDefault(F::Voc_Mode)),
+    P(0x35, F::Voc_Preset, kAlways, NotDefault(F::Voc_Preset)),
+    NDiff(0x60, 0x02, F::Voc_DirVol),
+    NDiff(0x60, 0x03, F::Voc_VocVol),
+    NDiff(0x64, 0x05, F::Voc_VibDepth),
+    NDiff(0x64, 0x06, F::Voc_VibRate),
+    NDiff(0x64, 0x07, F::Voc_VibDelay),
+    NDiff(0x64, 0x14, F::Voc_DireLow),
+    NDiff(0x64, 0x15, F::Voc_DireMid),
+    NDiff(0x64, 0x16, F::Voc_DireHigh),
+    NDiff(0x64, 0x1A, F::Voc_VocLow),
+    NDiff(0x64, 0x1B, F::Voc_VocMid),
+    NDiff(0x64, 0x1C, F::Voc_VocHigh),
+    D(0x57, F::Voc_Reverb, true),
+    D(0x58, F::Voc_Reverb),
+    D(0x55, F::Voc_Delay, true),
+    D(0x56, F::Voc_Delay),
+    NDiff(0x64, 0x03, F::Voc_Limiter),  // value 0 when off
+    D(0x6E, F::Voc_Lead),               // 7F when on
 };
 
 constexpr std::array kVoiceNrpns{
-    NDiff(0x01, 0x63, F::TVAAttack, 64),    NDiff(0x01, 0x64, F::TVADecay, 64),
-    NDiff(0x01, 0x6B, F::TVASustain, 64),   NDiff(0x01, 0x66, F::TVARelease, 64),
-    NDiff(0x01, 0x0A, F::LFODelay, 64),     NDiff(0x01, 0x08, F::LFOVibRate, 64),
-    NDiff(0x01, 0x09, F::LFOVibDepth, 64),  NDiff(0x01, 0x20, F::TVFCufOff, 64),
-    NDiff(0x01, 0x21, F::TVFResonance, 64),
+    NDiff(0x01, 0x63, F::TVAAttack),   NDiff(0x01, 0x64, F::TVADecay),  NDiff(0x01, 0x6B, F::TVASustain),
+    NDiff(0x01, 0x66, F::TVARelease),  NDiff(0x01, 0x0A, F::LFODelay),  NDiff(0x01, 0x08, F::LFOVibRate),
+    NDiff(0x01, 0x09, F::LFOVibDepth), NDiff(0x01, 0x20, F::TVFCufOff), NDiff(0x01, 0x21, F::TVFResonance),
 };
 
 constexpr std::array kFmNrpns{
-    NDiff(0x01, 0x30, F::FMAmplitude1, 64),
-    NDiff(0x01, 0x31, F::FMAmplitude2, 64),
-    NDiff(0x01, 0x32, F::FMAmplitude3, 64),
-    NDiff(0x01, 0x33, F::FMAmplitude4, 64),
+    NDiff(0x01, 0x30, F::FMAmplitude1),
+    NDiff(0x01, 0x31, F::FMAmplitude2),
+    NDiff(0x01, 0x32, F::FMAmplitude3),
+    NDiff(0x01, 0x33, F::FMAmplitude4),
 };
 
 constexpr std::array kVelocityParams{
-    D(0x41, F::VFilterOffset_value, 64),
-    D(0x40, F::VFilterSlope_value, 64),
-    D(0x3F, F::VOffset_value, 64),
-    D(0x3E, F::VSlope, 64),
+    D(0x41, F::VFilterOffset_value),
+    D(0x40, F::VFilterSlope_value),
+    D(0x3F, F::VOffset_value),
+    D(0x3E, F::VSlope),
 };
 
 constexpr std::array kDrumGroupNrpns{
-    NDiff(nrpn::DrumVolume, 0, F::DrumVolume, 126),
-    NDiff(nrpn::DrumPan, 0, F::DrumPan, 64),
-    NDiff(nrpn::DrumReverb, 0, F::DrumReverb, 64),
-    NDiff(nrpn::DrumChorus, 0, F::DrumChorus, 64),
+    NDiff(nrpn::DrumVolume, 0, F::DrumVolume),
+    NDiff(nrpn::DrumPan, 0, F::DrumPan),
+    NDiff(nrpn::DrumReverb, 0, F::DrumReverb),
+    NDiff(nrpn::DrumChorus, 0, F::DrumChorus),
 };
 
 constexpr std::array kDrumNoteNrpns{
@@ -488,123 +435,7 @@ constexpr bool IsVelocityParam(Byte p) {
 // --- Fields -------------------------------------------------------------------
 
 Byte DefaultOf(Field f) noexcept {
-  switch (f) {
-    case Field::SongBalance:
-      return 110;
-    case Field::Rev1Level:
-      return 10;
-    case Field::Rev2Level:
-      return 10;
-    case Field::ChoLevel:
-      return 127;
-    case Field::EquLow:
-    case Field::EquMid:
-    case Field::EquHigh:
-      return 6;
-    case Field::Gain:
-      return 3;
-    case Field::Frequency:
-      return 2;
-    case Field::Rev1_Level:
-      return 10;
-    case Field::Rev1_Filter:
-    case Field::Rev1_Predelay:
-    case Field::Rev1_Decay:
-    case Field::Rev1_Delay:
-      return 32;
-    case Field::Rev1_Rev1Type:
-      return 10;
-    case Field::Rev2_Level:
-      return 10;
-    case Field::Rev2_Filter:
-      return 64;
-    case Field::Rev2_Delay:
-      return 108;
-    case Field::Rev2_Rev2Type:
-      return 5;
-    case Field::Cho1_Level:
-    case Field::Cho1_Delay:
-      return 90;
-    case Field::Cho1_Feedback:
-      return 20;
-    case Field::Cho1_Rate:
-      return 3;
-    case Field::Cho1_Depth:
-      return 70;
-    case Field::Cho1_Cho1Type:
-      return 0;
-    case Field::Del1_VolC:
-      return 0;
-    case Field::Del1_VolL:
-      return 100;
-    case Field::Del1_VolR:
-      return 50;
-    case Field::Del1_DelayC:
-      return 24;
-    case Field::Del1_DelayL:
-      return 12;
-    case Field::Del1_DelayR:
-      return 24;
-    case Field::Del1_Feedback:
-      return 35;
-    case Field::Del1_Filter:
-      return 64;
-    case Field::Del1_Del1Type:
-      return 0;
-    case Field::Dist1_Level:
-      return 40;
-    case Field::Dist1_Tone:
-      return 90;
-    case Field::Dist1_Resonance:
-      return 127;
-    case Field::Dist1_Dist1Type:
-      return 0;
-    case Field::Voc_Mode:
-      return 2;
-    case Field::Voc_Preset:
-      return 8;
-    case Field::Voc_DirVol:
-      return 80;
-    case Field::Voc_VocVol:
-      return 127;
-    case Field::Voc_VibDepth:
-      return 0;
-    case Field::Voc_VibRate:
-      return 48;
-    case Field::Voc_VibDelay:
-      return 100;
-    case Field::Voc_DireHigh:
-      return 88;
-    case Field::Voc_Reverb:
-      return 92;
-    case Field::Voc_Delay:
-      return 0;
-    case Field::Voc_PartAss:
-      return 10;
-    case Field::Voc_Limiter:
-      return 127;
-    case Field::Voc_Lead:
-      return 0;
-    case Field::Volume:
-      return 100;
-    case Field::ProgCh:
-    case Field::Bank:
-    case Field::Modulation:
-    case Field::Rotor:
-    case Field::Distorsor:
-    case Field::Delay:
-      return 0;
-    case Field::Expression:
-      return 127;
-    case Field::DrumVolume:
-    case Field::NoteVolume:
-      return 126;
-    case Field::None:
-    case Field::Count_:
-      return 0;
-    default:
-      return 64;  // pan, sends, envelope, vibrato, filter, FM, velocity, the rest of Voc
-  }
+  return FieldDefault(f);
 }
 
 InitRule InitRuleOf(Field f) noexcept {
@@ -632,17 +463,17 @@ Byte GetField(Field f, int index, Source source) {
     case FieldScope::Song:
       if (f == Field::Voc_Limiter) return Voc.Limiter ? 127 : 0;
       if (f == Field::Voc_Lead) return Voc.Lead ? 127 : 0;
-      return *SongFieldPtr(f);
+      return *RowOf(f).song;
     case FieldScope::Part: {
       TParte& p = PartOf(index, source);
       if (f == Field::Bank) return p.Bank;
       if (f == Field::ProgCh) return p.ProgCh;
-      return *PartBytePtr(p, f);
+      return p.*RowOf(f).part;
     }
     case FieldScope::DrumGroup:
-      return *DrumGroupBytePtr(DrumGroupOf(index, source), f);
+      return DrumGroupOf(index, source).*RowOf(f).group;
     case FieldScope::DrumNote:
-      return *DrumNoteBytePtr(DrumNotePar[index], f);
+      return DrumNotePar[index].*RowOf(f).note;
     case FieldScope::None:
       break;
   }
@@ -657,7 +488,7 @@ void SetField(Field f, int index, Byte value) {
       } else if (f == Field::Voc_Lead) {
         Voc.Lead = (value == 127);
       } else {
-        *SongFieldPtr(f) = value;
+        *RowOf(f).song = value;
       }
       return;
     case FieldScope::Part: {
@@ -667,15 +498,15 @@ void SetField(Field f, int index, Byte value) {
       } else if (f == Field::ProgCh) {
         p.ProgCh = value;
       } else {
-        *PartBytePtr(p, f) = value;
+        p.*RowOf(f).part = value;
       }
       return;
     }
     case FieldScope::DrumGroup:
-      *DrumGroupBytePtr(DrumGroupOf(index, Source::Edited), f) = value;
+      DrumGroupOf(index, Source::Edited).*RowOf(f).group = value;
       return;
     case FieldScope::DrumNote:
-      *DrumNoteBytePtr(DrumNotePar[index], f) = value;
+      DrumNotePar[index].*RowOf(f).note = value;
       return;
     case FieldScope::None:
       return;

@@ -263,6 +263,59 @@ TEST_F(EffectsTest, EachTypeListSendsItsIndexAndLoadsItsBlocksDefaults) {
   }
 }
 
+// The editor's defaults, written out: every control starts at its value, and
+// choosing its block's type puts it into the record and onto the control,
+// whatever both held before.
+TEST_F(EffectsTest, EveryControlStartsAtAndReloadsItsDefault) {
+  struct Case {
+    const char* control;
+    const char* list;
+    Byte* field;
+    int def;
+  };
+  const Case cases[] = {
+      {"rev1_lev", "Rev1_type", &engine::Rev1.Level, 10},
+      {"rev1_filter", "Rev1_type", &engine::Rev1.Filter, 32},
+      {"rev1_predelay", "Rev1_type", &engine::Rev1.Predelay, 32},
+      {"rev1_decay", "Rev1_type", &engine::Rev1.Decay, 32},
+      {"rev1_delay", "Rev1_type", &engine::Rev1.Delay, 32},
+      {"Rev2_lev", "Rev2_type", &engine::Rev2.Level, 10},
+      {"Rev2_filter", "Rev2_type", &engine::Rev2.Filter, 64},
+      {"Rev2_delay", "Rev2_type", &engine::Rev2.Delay, 108},
+      {"Cho_lev", "Cho_type", &engine::Cho1.Level, 90},
+      {"Cho_del", "Cho_type", &engine::Cho1.Delay, 90},
+      {"cho_fed", "Cho_type", &engine::Cho1.Feedback, 20},
+      {"cho_rate", "Cho_type", &engine::Cho1.Rate, 3},
+      {"cho_dep", "Cho_type", &engine::Cho1.Depth, 70},
+      {"Delay_VolC", "Delay_type", &engine::Del1.VolC, 0},
+      {"Delay_volL", "Delay_type", &engine::Del1.VolL, 100},
+      {"delay_volR", "Delay_type", &engine::Del1.VolR, 50},
+      {"Delay_C", "Delay_type", &engine::Del1.DelayC, 24},
+      {"Delay_L", "Delay_type", &engine::Del1.DelayL, 12},
+      {"Delay_R", "Delay_type", &engine::Del1.DelayR, 24},
+      {"Delay_fed", "Delay_type", &engine::Del1.Feedback, 35},
+      {"Delay_fi", "Delay_type", &engine::Del1.Filter, 64},
+      {"dist_level", "Dist1_type", &engine::Dist1.Level, 40},
+      {"dist_tone", "Dist1_type", &engine::Dist1.Tone, 90},
+      {"Dist_resonance", "Dist1_type", &engine::Dist1.Resonance, 127},
+  };
+  // Each control's record five steps away from its default (in the
+  // control's range). Opening moves every control from its starting position
+  // to the record: one message each.
+  const auto away = [](const Case& c) { return c.def > 50 ? c.def - 5 : c.def + 5; };
+  for (const Case& c : cases) *c.field = static_cast<Byte>(away(c));
+  Open();
+  EXPECT_EQ(rec.messages().size(), std::size(cases));
+  for (const Case& c : cases) EXPECT_EQ(C(c.control).Digit(), away(c)) << c.control;
+
+  for (const char* list : {"Rev1_type", "Rev2_type", "Cho_type", "Delay_type", "Dist1_type"})
+    Choose(List(list), 1);
+  for (const Case& c : cases) {
+    EXPECT_EQ(*c.field, c.def) << c.control;
+    EXPECT_EQ(C(c.control).Digit(), c.def) << c.control;
+  }
+}
+
 // The defaults go to the record first and then to the controls in order; a
 // delay-level knob that moves sends the three knobs as they stand then.
 TEST_F(EffectsTest, DelayTypeReloadsTheKnobsInOrder) {

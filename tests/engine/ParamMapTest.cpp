@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/ParamMap.h"
@@ -83,6 +84,184 @@ TEST_F(ParamMapTest, DocumentedExamples) {
 
   EXPECT_EQ(Bytes(kGmSystemOn.begin(), kGmSystemOn.end()), (Bytes{0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}));
   EXPECT_EQ(BuildInit(kInitInSong).ContainerText(), std::string("\x26\x7B\x0E\x00\x00\xF7", 6));
+}
+
+// Every field reads and writes a byte of its own: changing one value of the
+// model through SetField changes what GetField gives for that value alone.
+TEST_F(ParamMapTest, EveryFieldValueIsAByteOfItsOwn) {
+  std::vector<std::pair<Field, int>> values;
+  ForEachFieldValue([&](Field f, int index) { values.emplace_back(f, index); });
+  const auto snapshot = [&] {
+    std::vector<Byte> all;
+    all.reserve(values.size());
+    for (const auto& [f, index] : values) all.push_back(GetField(f, index));
+    return all;
+  };
+  std::vector<Byte> before = snapshot();
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto [f, index] = values[i];
+    // 0 and 127 are the two values every field holds, the switches included.
+    const Byte changed = before[i] == 127 ? 0 : 127;
+    SetField(f, index, changed);
+    std::vector<Byte> expected = before;
+    expected[i] = changed;
+    const std::vector<Byte> after = snapshot();
+    ASSERT_EQ(after, expected) << "field " << int(f) << " index " << index;
+    before = after;
+  }
+}
+
+// The song-wide fields and the fields of parts, drum groups and drum notes
+// reach the members of the model that carry their names, and start from the
+// defaults of the parameter map's tables.
+TEST_F(ParamMapTest, FieldsReachTheirNamedMembersAndStartAtTheirDefaults) {
+  struct SongCase {
+    Field field;
+    Byte* member;
+    Byte def;
+  };
+  const SongCase songCases[] = {
+      {Field::SongBalance, &SongBalance, 110},
+      {Field::Rev1Level, &Rev1Level, 10},
+      {Field::Rev2Level, &Rev2Level, 10},
+      {Field::ChoLevel, &ChoLevel, 127},
+      {Field::EquLow, &EquLow, 6},
+      {Field::EquMid, &EquMid, 6},
+      {Field::EquHigh, &EquHigh, 6},
+      {Field::Gain, &Gain, 3},
+      {Field::Frequency, &Frequency, 2},
+      {Field::Rev1_Level, &Rev1.Level, 10},
+      {Field::Rev1_Filter, &Rev1.Filter, 32},
+      {Field::Rev1_Predelay, &Rev1.Predelay, 32},
+      {Field::Rev1_Decay, &Rev1.Decay, 32},
+      {Field::Rev1_Delay, &Rev1.Delay, 32},
+      {Field::Rev1_Rev1Type, &Rev1.Rev1Type, 10},
+      {Field::Rev2_Level, &Rev2.Level, 10},
+      {Field::Rev2_Filter, &Rev2.Filter, 64},
+      {Field::Rev2_Delay, &Rev2.Delay, 108},
+      {Field::Rev2_Rev2Type, &Rev2.Rev2Type, 5},
+      {Field::Cho1_Level, &Cho1.Level, 90},
+      {Field::Cho1_Delay, &Cho1.Delay, 90},
+      {Field::Cho1_Feedback, &Cho1.Feedback, 20},
+      {Field::Cho1_Rate, &Cho1.Rate, 3},
+      {Field::Cho1_Depth, &Cho1.Depth, 70},
+      {Field::Cho1_Cho1Type, &Cho1.Cho1Type, 0},
+      {Field::Del1_VolC, &Del1.VolC, 0},
+      {Field::Del1_VolL, &Del1.VolL, 100},
+      {Field::Del1_VolR, &Del1.VolR, 50},
+      {Field::Del1_DelayC, &Del1.DelayC, 24},
+      {Field::Del1_DelayL, &Del1.DelayL, 12},
+      {Field::Del1_DelayR, &Del1.DelayR, 24},
+      {Field::Del1_Feedback, &Del1.Feedback, 35},
+      {Field::Del1_Filter, &Del1.Filter, 64},
+      {Field::Del1_Del1Type, &Del1.Del1Type, 0},
+      {Field::Dist1_Level, &Dist1.Level, 40},
+      {Field::Dist1_Tone, &Dist1.Tone, 90},
+      {Field::Dist1_Resonance, &Dist1.Resonance, 127},
+      {Field::Dist1_Dist1Type, &Dist1.Dist1Type, 0},
+      {Field::Voc_Mode, &Voc.Mode, 2},
+      {Field::Voc_Preset, &Voc.Preset, 8},
+      {Field::Voc_DirVol, &Voc.DirVol, 80},
+      {Field::Voc_VocVol, &Voc.VocVol, 127},
+      {Field::Voc_VibDepth, &Voc.VibDepth, 0},
+      {Field::Voc_VibRate, &Voc.VibRate, 48},
+      {Field::Voc_VibDelay, &Voc.VibDelay, 100},
+      {Field::Voc_DireLow, &Voc.DireLow, 64},
+      {Field::Voc_DireMid, &Voc.DireMid, 64},
+      {Field::Voc_DireHigh, &Voc.DireHigh, 88},
+      {Field::Voc_VocLow, &Voc.VocLow, 64},
+      {Field::Voc_VocMid, &Voc.VocMid, 64},
+      {Field::Voc_VocHigh, &Voc.VocHigh, 64},
+      {Field::Voc_Reverb, &Voc.Reverb, 92},
+      {Field::Voc_Delay, &Voc.Delay, 0},
+      {Field::Voc_PartAss, &Voc.PartAss, 10},
+  };
+  for (const SongCase& c : songCases) {
+    EXPECT_EQ(DefaultOf(c.field), c.def) << "field " << int(c.field);
+    SetField(c.field, 0, 77);
+    EXPECT_EQ(*c.member, 77) << "field " << int(c.field);
+    *c.member = 33;
+    EXPECT_EQ(GetField(c.field), 33) << "field " << int(c.field);
+  }
+
+  struct PartCase {
+    Field field;
+    Byte TParte::*member;
+    Byte def;
+  };
+  const PartCase partCases[] = {
+      {Field::Volume, &TParte::Volume, 100},
+      {Field::Pan, &TParte::Pan, 64},
+      {Field::Reverb, &TParte::Reverb, 64},
+      {Field::Chorus, &TParte::Chorus, 64},
+      {Field::Expression, &TParte::Expression, 127},
+      {Field::Modulation, &TParte::Modulation, 0},
+      {Field::Rotor, &TParte::Rotor, 0},
+      {Field::Distorsor, &TParte::Distorsor, 0},
+      {Field::Delay, &TParte::Delay, 0},
+      {Field::TVAAttack, &TParte::TVAAttack, 64},
+      {Field::TVADecay, &TParte::TVADecay, 64},
+      {Field::TVASustain, &TParte::TVASustain, 64},
+      {Field::TVARelease, &TParte::TVARelease, 64},
+      {Field::LFODelay, &TParte::LFODelay, 64},
+      {Field::LFOVibRate, &TParte::LFOVibRate, 64},
+      {Field::LFOVibDepth, &TParte::LFOVibDepth, 64},
+      {Field::TVFCufOff, &TParte::TVFCufOff, 64},
+      {Field::TVFResonance, &TParte::TVFResonance, 64},
+      {Field::FMAmplitude1, &TParte::FMAmplitude1, 64},
+      {Field::FMAmplitude2, &TParte::FMAmplitude2, 64},
+      {Field::FMAmplitude3, &TParte::FMAmplitude3, 64},
+      {Field::FMAmplitude4, &TParte::FMAmplitude4, 64},
+      {Field::VFilterOffset_value, &TParte::VFilterOffset_value, 64},
+      {Field::VFilterSlope_value, &TParte::VFilterSlope_value, 64},
+      {Field::VOffset_value, &TParte::VOffset_value, 64},
+      {Field::VSlope, &TParte::VSlope, 64},
+  };
+  for (const PartCase& c : partCases) {
+    EXPECT_EQ(DefaultOf(c.field), c.def) << "field " << int(c.field);
+    for (int part = 1; part <= kParts; ++part) {
+      SetField(c.field, part, static_cast<Byte>(part));
+      EXPECT_EQ(Parte[part].*c.member, part) << "field " << int(c.field);
+      Header_Parte[part].*c.member = static_cast<Byte>(100 + part);
+      EXPECT_EQ(GetField(c.field, part, Source::Held), 100 + part) << "field " << int(c.field);
+    }
+  }
+  for (const auto& [field, def] : {std::pair{Field::Bank, 0}, std::pair{Field::ProgCh, 0}}) {
+    EXPECT_EQ(DefaultOf(field), def);
+    SetField(field, 7, 44);
+  }
+  EXPECT_EQ(Parte[7].Bank, 44);
+  EXPECT_EQ(Parte[7].ProgCh, 44);
+
+  struct DrumCase {
+    Field group, note;
+    Byte TParteDrum::*groupMember;
+    Byte TDrumNotePar::*noteMember;
+    Byte def;
+  };
+  const DrumCase drumCases[] = {
+      {Field::DrumVolume, Field::NoteVolume, &TParteDrum::Volume, &TDrumNotePar::Volume, 126},
+      {Field::DrumPan, Field::NotePan, &TParteDrum::Pan, &TDrumNotePar::Pan, 64},
+      {Field::DrumReverb, Field::NoteReverb, &TParteDrum::Reverb, &TDrumNotePar::Reverb, 64},
+      {Field::DrumChorus, Field::NoteChorus, &TParteDrum::Chorus, &TDrumNotePar::Chorus, 64},
+      {Field::None, Field::NoteCoarse, nullptr, &TDrumNotePar::Coarse, 64},
+      {Field::None, Field::NoteFine, nullptr, &TDrumNotePar::Fine, 64},
+  };
+  for (const DrumCase& c : drumCases) {
+    if (c.groupMember != nullptr) {
+      EXPECT_EQ(DefaultOf(c.group), c.def) << "field " << int(c.group);
+      for (int group = 1; group <= kDrumGroups1 + kDrumGroups2; ++group) {
+        SetField(c.group, group, static_cast<Byte>(group));
+        const TParteDrum& g = group <= kDrumGroups1 ? ParteDrum[group] : ParteDrum2[group - kDrumGroups1];
+        EXPECT_EQ(g.*c.groupMember, group) << "field " << int(c.group);
+      }
+    }
+    EXPECT_EQ(DefaultOf(c.note), c.def) << "field " << int(c.note);
+    for (int note = 1; note <= kDrumNotes; ++note) {
+      SetField(c.note, note, static_cast<Byte>(note));
+      EXPECT_EQ(DrumNotePar[note].*c.noteMember, note) << "field " << int(c.note);
+    }
+  }
 }
 
 // Every row the reader knows: build it, parse the container form back, and find
