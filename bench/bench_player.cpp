@@ -38,8 +38,8 @@
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "midi/Player.h"
-#include "platform/MidiOut.h"
 #include "platform/Timer.h"
+#include "tests/doubles/RecordingMidiOut.h"
 
 namespace {
 

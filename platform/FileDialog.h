@@ -1,17 +1,13 @@
 #pragma once
 // The open and save file dialogs and the folder dialog. Like the message boxes, every file dialog of
 // the program goes through FileDialog(): the user interface installs a handler
-// that shows the real dialog; tests install a ScriptedFileDialogs, which
-// records each request and answers from a script, so that no test ever blocks
-// on a dialog.
+// that shows the real dialog; another handler (a test's) may record each
+// request and answer in the user's place.
 
-#include <deque>
 #include <filesystem>
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -31,7 +27,7 @@ struct FileDialogRequest {
   void* parent = nullptr;
   // A dialog of the caller's own (given the window to show it over): the
   // user interface's handler runs it instead of its standard dialog and
-  // answers what it answers. Test doubles answer from their script.
+  // answers what it answers. Another handler may answer in its place.
   std::function<std::optional<std::filesystem::path>(void* parent)> show;
 };
 
@@ -45,25 +41,5 @@ std::optional<std::filesystem::path> FileDialog(const FileDialogRequest& request
 // Installs a handler and returns the previous one. With no handler installed
 // no dialog is shown and the answer is "cancelled".
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler);
-
-// Test double: records every request and answers from a queue (cancelled once
-// the queue is empty). Restores the previous handler when it goes out of scope.
-class ScriptedFileDialogs {
- public:
-  ScriptedFileDialogs();
-  ~ScriptedFileDialogs();
-  ScriptedFileDialogs(const ScriptedFileDialogs&) = delete;
-  ScriptedFileDialogs& operator=(const ScriptedFileDialogs&) = delete;
-
-  void Choose(std::filesystem::path file);  // queue a chosen file
-  void Cancel();                            // queue a cancelled dialog
-  std::vector<FileDialogRequest> requests() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::deque<std::optional<std::filesystem::path>> answers_;
-  std::vector<FileDialogRequest> requests_;
-  FileDialogHandler previous_;
-};
 
 }  // namespace platform

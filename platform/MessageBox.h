@@ -1,15 +1,13 @@
 #pragma once
 // Every message box and question of the program goes through MessageBox().
-// The user interface installs a handler that shows a real dialog; tests
-// install a ScriptedMessageBoxes, which records what was shown and answers
-// from a script, so that no test ever blocks on a dialog.
+// The user interface installs a handler that shows a real dialog; another
+// handler (a test's) may record what would be shown and answer in the user's
+// place.
 
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace platform {
 
@@ -52,35 +50,6 @@ class PendingNotices {
  private:
   std::mutex mutex_;
   std::set<std::pair<std::string, std::string>> waiting_;
-};
-
-// Test double: records every message box and answers from a queue (the
-// default answer once the queue is empty). Restores the previous handler
-// when it goes out of scope.
-class ScriptedMessageBoxes {
- public:
-  struct Shown {
-    std::string text;
-    std::string caption;
-    unsigned flags;
-  };
-
-  explicit ScriptedMessageBoxes(int defaultAnswer = IDOK);
-  ~ScriptedMessageBoxes();
-  ScriptedMessageBoxes(const ScriptedMessageBoxes&) = delete;
-  ScriptedMessageBoxes& operator=(const ScriptedMessageBoxes&) = delete;
-
-  void Answer(int answer);  // queue the next answer
-  std::vector<Shown> shown() const;
-  std::vector<std::string> texts() const;
-  void clear();
-
- private:
-  mutable std::mutex mutex_;
-  std::deque<int> answers_;
-  std::vector<Shown> shown_;
-  int defaultAnswer_;
-  MessageBoxHandler previous_;
 };
 
 }  // namespace platform

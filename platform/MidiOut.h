@@ -1,7 +1,7 @@
 #pragma once
 // MIDI output devices: a small set of calls with the classic multimedia names,
 // meanings and result codes (device count and names, open, short and long
-// messages with their prepare step, reset, close), over one of two backends:
+// messages with their prepare step, reset, close), over a backend:
 //
 // - the machine's real output ports: the ALSA sequencer's (through RtMidi),
 //   then the MIDI input ports of a running JACK server, each group ordered by
@@ -9,8 +9,8 @@
 //   and each name starting with "ALSA: " or "JACK: "; with neither system the
 //   list is empty. A device whose system has gone away (a JACK server
 //   stopped) answers MMSYSERR_NODRIVER to every send;
-// - RecordingMidiOut, which tests install: fake devices, a log of the exact
-//   bytes sent with a monotonic time stamp, injectable failures.
+// - another backend installed in their place (SetMidiOutBackend), such as a
+//   test's fake devices.
 //
 // The device list is taken by midiOutGetNumDevs alone: a device number is the
 // place of a device in the list it took last, and midiOutGetDevCaps and
@@ -170,58 +170,5 @@ bool NaturalLess(std::string_view a, std::string_view b);
 // Installs a backend for the calls above (nullptr: the real ports) and returns
 // the previous one. Devices already open stay on the backend they came from.
 std::shared_ptr<MidiOutBackend> SetMidiOutBackend(std::shared_ptr<MidiOutBackend> backend);
-
-// Test double: fake devices with names, a log of everything sent, injectable
-// failures. Installs itself on construction and puts the previous backend back
-// on destruction. Thread-safe.
-class RecordingMidiOut {
- public:
-  using Clock = std::chrono::steady_clock;
-  struct Sent {
-    unsigned device = 0;  // device number
-    std::vector<std::uint8_t> bytes;
-    bool isLong = false;
-    Clock::time_point time;
-    MidiDue due = kSendNow;
-  };
-
-  explicit RecordingMidiOut(std::vector<std::string> deviceNames = {"Recording Out 1", "Recording Out 2"});
-  ~RecordingMidiOut();
-  RecordingMidiOut(const RecordingMidiOut&) = delete;
-  RecordingMidiOut& operator=(const RecordingMidiOut&) = delete;
-
-  std::vector<Sent> sent() const;
-  // The bytes of every message, in order.
-  std::vector<std::vector<std::uint8_t>> messages() const;
-  // Messages sent so far (also those not kept).
-  std::size_t count() const;
-  void clear();
-
-  // With false only count() grows: no message is stored (a null sink for
-  // benchmarks and allocation checks).
-  void SetKeepMessages(bool keep);
-
-  // Injected failures; MMSYSERR_NOERROR removes them.
-  void RefuseOpen(unsigned device, MMRESULT code = MMSYSERR_ALLOCATED);
-  void FailPrepare(MMRESULT code);
-  void FailLongMsg(MMRESULT code);
-  // Trouble that every device reports from now on, on top of what it reported.
-  void AddTrouble(const MidiOutTrouble& more);
-
-  // How often device `device` has been opened, and whether it is open now.
-  int opens(unsigned device) const;
-  int openNow(unsigned device) const;
-  // How often the devices have been listed.
-  int listings() const;
-  // The devices from the next listing on (devices that come and go); the
-  // numbers in the log and in the calls above are places in this list.
-  void SetDeviceNames(std::vector<std::string> names);
-
-  struct State;
-
- private:
-  std::shared_ptr<State> state_;
-  std::shared_ptr<MidiOutBackend> previous_;
-};
 
 }  // namespace platform

@@ -26,7 +26,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 
 namespace platform {
 
@@ -54,7 +53,8 @@ bool IsTemporaryNameOf(const std::filesystem::path& file, const std::filesystem:
 // (and the save report it) instead of ending the program.
 void IgnoreFileSizeSignal();
 
-// For tests: failures injected into the steps of ReplaceFileSafely.
+// Failures injected into the steps of ReplaceFileSafely, so that a failing
+// disk can be met without one (the tests' ScopedFaults sets the hook).
 namespace safefile_testing {
 enum class Step { Create, Write, Sync, Rename };
 // Called before each step (for Write, before every write call, with the
@@ -62,14 +62,6 @@ enum class Step { Create, Write, Sync, Rename };
 // then fails with. An empty hook injects nothing.
 using FaultHook = std::function<int(Step step, std::size_t written)>;
 void SetFaultHook(FaultHook hook);
-// Sets a hook for its own life.
-class ScopedFaults {
- public:
-  explicit ScopedFaults(FaultHook hook) { SetFaultHook(std::move(hook)); }
-  ~ScopedFaults() { SetFaultHook({}); }
-  ScopedFaults(const ScopedFaults&) = delete;
-  ScopedFaults& operator=(const ScopedFaults&) = delete;
-};
 }  // namespace safefile_testing
 
 }  // namespace platform

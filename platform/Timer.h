@@ -9,8 +9,9 @@
 // takes longer than the delay) is followed by the next deadline still ahead on
 // the same grid: missed deadlines are skipped, never fired in a burst.
 //
-// Tests install a ManualTimer, which owns the clock and fires the callbacks on
-// the test's own thread, at exact times.
+// Another backend may be installed in their place (SetTimerBackend), such as a
+// test's clock that fires the callbacks on the test's own thread, at exact
+// times.
 
 #include <cstdint>
 #include <memory>
@@ -83,33 +84,14 @@ class TimerBackend {
 // previous one. Events keep running on the backend that made them.
 std::shared_ptr<TimerBackend> SetTimerBackend(std::shared_ptr<TimerBackend> backend);
 
-// Test double: a clock that stands still until the test moves it, and timer
-// events fired on the test's thread as the clock passes their deadlines.
-// Installs itself on construction and puts the previous backend back on
-// destruction (its events then end).
-class ManualTimer {
- public:
-  explicit ManualTimer(std::uint32_t startMs = 0);
-  ~ManualTimer();
-  ManualTimer(const ManualTimer&) = delete;
-  ManualTimer& operator=(const ManualTimer&) = delete;
-
-  std::uint32_t Now() const;
-  // Moves the clock forward by `ms`, stopping at every deadline on the way:
-  // the clock reads the deadline while its callback runs (a punctual timer).
-  void Advance(std::uint32_t ms);
-  // Moves the clock forward by `ms` while every timer is held up: each event
-  // that missed one or more deadlines meanwhile fires once, late, at the end;
-  // its later deadlines stay on its grid.
-  void Stall(std::uint32_t ms);
-  // Timer events alive.
-  int Events() const;
-
-  struct State;
-
- private:
-  std::shared_ptr<State> state_;
-  std::shared_ptr<TimerBackend> previous_;
-};
+// The grid every periodic event keeps to: the first deadline `deadline` + k *
+// `period` (k >= 1) that is still ahead of `now`, unless the next one is:
+// missed deadlines are skipped, never fired in a burst.
+template <typename T, typename D>
+constexpr T NextDeadline(T deadline, T now, D period) {
+  deadline += period;
+  if (deadline <= now) deadline += ((now - deadline) / period + 1) * period;
+  return deadline;
+}
 
 }  // namespace platform

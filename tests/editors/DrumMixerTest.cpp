@@ -15,6 +15,8 @@
 #include "editors/DrumMixer.h"
 #include "editors/PartEditor.h"
 #include "tests/controls/InputSim.h"
+#include "tests/doubles/RecordingMidiOut.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
 #include "tests/support/TestSupport.h"
 

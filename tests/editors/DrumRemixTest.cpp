@@ -29,9 +29,9 @@
 #include "kit/KitFormExt.h"
 #include "kit/KitTechnicalLine.h"
 #include "midi/OutputPort.h"
-#include "platform/MessageBox.h"
-#include "platform/MidiOut.h"
 #include "tests/controls/InputSim.h"
+#include "tests/doubles/RecordingMidiOut.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
 #include "tests/support/TestSupport.h"
 

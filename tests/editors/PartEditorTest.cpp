@@ -19,6 +19,8 @@
 #include "editors/PartEditor.h"
 #include "kit/KitLabels.h"
 #include "tests/controls/InputSim.h"
+#include "tests/doubles/RecordingMidiOut.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
 #include "tests/support/TestSupport.h"
 

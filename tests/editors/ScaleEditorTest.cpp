@@ -20,9 +20,9 @@
 #include "engine/GlobalVar.h"
 #include "kit/KitFormExt.h"
 #include "midi/OutputPort.h"
-#include "platform/MessageBox.h"
-#include "platform/MidiOut.h"
 #include "tests/controls/InputSim.h"
+#include "tests/doubles/RecordingMidiOut.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
 
 using editors::TFormAlterazioni;

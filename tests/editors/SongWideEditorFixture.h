@@ -16,9 +16,9 @@
 #include "engine/GlobalVar.h"
 #include "kit/KitLabels.h"
 #include "midi/OutputPort.h"
-#include "platform/MessageBox.h"
-#include "platform/MidiOut.h"
 #include "tests/controls/InputSim.h"
+#include "tests/doubles/RecordingMidiOut.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/support/TestSupport.h"
 
 namespace editortest {

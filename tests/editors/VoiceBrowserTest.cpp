@@ -25,6 +25,8 @@
 #include "editors/PartEditor.h"
 #include "editors/VoiceBrowser.h"
 #include "tests/controls/InputSim.h"
+#include "tests/doubles/RecordingMidiOut.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "engine/Analyser.h"
-#include "platform/MessageBox.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/SongReading.h"
 
 namespace engine {

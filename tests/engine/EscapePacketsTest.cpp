@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/MidiFileIn.h"
-#include "platform/MessageBox.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/SongWriting.h"
 
 namespace engine {

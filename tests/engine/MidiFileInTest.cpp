@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "engine/MidiFileIn.h"
-#include "platform/MessageBox.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/SongReading.h"
 
 namespace engine {

@@ -13,8 +13,8 @@
 #include <random>
 
 #include "engine/MidiFileOut.h"
-#include "platform/MessageBox.h"
 #include "platform/SafeFile.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/SongWriting.h"
 
 namespace engine {

@@ -5,7 +5,7 @@
 
 #include "engine/ParamMap.h"
 #include "engine/Remaster.h"
-#include "platform/MessageBox.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/SongWriting.h"
 
 namespace engine {

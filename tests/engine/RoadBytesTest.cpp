@@ -18,7 +18,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/MessageBox.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/SongGenerator.h"
 #include "tests/engine/SongWriting.h"
 

@@ -33,7 +33,7 @@
 #include "engine/ParamMap.h"
 #include "engine/SetupBlock.h"
 #include "midi/MidiData.h"
-#include "platform/MessageBox.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/HeldBlock.h"
 #include "tests/engine/SongGenerator.h"
 #include "tests/engine/SongWriting.h"

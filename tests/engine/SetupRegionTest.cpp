@@ -12,7 +12,7 @@
 #include <functional>
 #include <sstream>
 
-#include "platform/MessageBox.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/SongWriting.h"
 
 namespace engine {

@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "engine/MidiFileIn.h"
-#include "platform/MessageBox.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/SongGenerator.h"
 #include "tests/engine/SongWriting.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/Take.h"
-#include "platform/MessageBox.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/SongWriting.h"
 
 namespace engine {

@@ -29,7 +29,7 @@
 #include "kit/KitSingleEdit.h"
 #include "kit/KitSys.h"
 #include "kit/KitText.h"
-#include "platform/FileDialog.h"
+#include "tests/doubles/ScriptedFileDialogs.h"
 #include "tests/support/TestSupport.h"
 
 using namespace kit;

@@ -6,8 +6,8 @@
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "midi/MidiInput.h"
-#include "platform/MessageBox.h"
-#include "platform/MidiOut.h"
+#include "tests/doubles/RecordingMidiOut.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 
 using namespace midi;
 using Bytes = std::vector<std::uint8_t>;

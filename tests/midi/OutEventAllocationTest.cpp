@@ -7,6 +7,7 @@
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "midi/OutputPort.h"
+#include "tests/doubles/RecordingMidiOut.h"
 #include "tests/midi/AllocationCounter.h"
 
 using namespace midi;

@@ -3,7 +3,8 @@
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "midi/OutputPort.h"
-#include "platform/MessageBox.h"
+#include "tests/doubles/RecordingMidiOut.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 
 using namespace midi;
 using Bytes = std::vector<std::uint8_t>;

@@ -10,6 +10,7 @@
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "midi/OutputPort.h"
+#include "tests/doubles/RecordingMidiOut.h"
 
 using namespace midi;
 

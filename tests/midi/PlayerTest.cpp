@@ -14,7 +14,8 @@
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "midi/Player.h"
-#include "platform/Timer.h"
+#include "tests/doubles/ManualTimer.h"
+#include "tests/doubles/RecordingMidiOut.h"
 #include "tests/midi/SmfBuilder.h"
 
 using namespace midi;

@@ -22,6 +22,7 @@
 #include "engine/LiveRing.h"
 #include "engine/ParamMap.h"
 #include "midi/Player.h"
+#include "tests/doubles/RecordingMidiOut.h"
 #include "tests/midi/SmfBuilder.h"
 
 using namespace midi;

@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "platform/MessageBox.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 
 using namespace platform;
 

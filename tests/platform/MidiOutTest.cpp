@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/MidiOut.h"
+#include "tests/doubles/RecordingMidiOut.h"
 
 using namespace platform;
 using Bytes = std::vector<std::uint8_t>;

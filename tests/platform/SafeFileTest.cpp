@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/SafeFile.h"
+#include "tests/doubles/SafeFileFaults.h"
 #include "tests/support/TestSupport.h"
 
 namespace platform {
@@ -42,16 +43,6 @@ std::optional<std::string> Replace(const fs::path& file, const Bytes& bytes,
   const std::span<const std::uint8_t> piece(bytes);
   return ReplaceFileSafely(file, std::span(&piece, 1), durability);
 }
-
-// Sets a fault hook for the life of the object.
-struct InjectedFaults {
-  explicit InjectedFaults(safefile_testing::FaultHook hook) {
-    safefile_testing::SetFaultHook(std::move(hook));
-  }
-  ~InjectedFaults() { safefile_testing::SetFaultHook({}); }
-  InjectedFaults(const InjectedFaults&) = delete;
-  InjectedFaults& operator=(const InjectedFaults&) = delete;
-};
 
 // Runs `body` in a child process with a private tmpfs of `size` mounted on
 // `folder`; the child's report (empty when all went well), or nothing when

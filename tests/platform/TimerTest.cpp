@@ -13,6 +13,7 @@
 
 #include "platform/Process.h"
 #include "platform/Timer.h"
+#include "tests/doubles/ManualTimer.h"
 
 using namespace platform;
 using namespace std::chrono_literals;

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "controls/IcColBitBtn.h"
-#include "platform/Timer.h"
 #include "tests/controls/InputSim.h"
+#include "tests/doubles/ManualTimer.h"
 #include "tests/midi/SmfBuilder.h"
 #include "tests/shell/MainFixture.h"
 

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/FileDialog.h"
 #include "platform/gui/QtFileDialog.h"
+#include "tests/doubles/ScriptedFileDialogs.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 
 #include "engine/GlobalVar.h"
 #include "platform/DataFolders.h"
-#include "platform/SafeFile.h"
 #include "shell/FileHistory.h"
 #include "shell/IniText.h"
 #include "shell/settings/SettingsFile.h"
+#include "tests/doubles/SafeFileFaults.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

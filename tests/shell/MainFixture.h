@@ -13,11 +13,11 @@
 
 #include "controls/IcColBitBtn.h"
 #include "engine/GlobalVar.h"
-#include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
-#include "platform/MidiOut.h"
 #include "shell/Main.h"
 #include "tests/controls/InputSim.h"
+#include "tests/doubles/RecordingMidiOut.h"
+#include "tests/doubles/ScriptedFileDialogs.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/SongReading.h"
 #include "tests/support/TestSupport.h"
 

@@ -15,10 +15,11 @@
 
 #include "controls/IcColBitBtn.h"
 #include "midi/Player.h"
-#include "platform/Timer.h"
 #include "shell/CutEvents.h"
 #include "shell/TransportBar.h"
 #include "tests/controls/InputSim.h"
+#include "tests/doubles/ManualTimer.h"
+#include "tests/doubles/RecordingMidiOut.h"
 #include "tests/shell/MainFixture.h"
 
 using namespace shelltest;

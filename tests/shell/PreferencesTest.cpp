@@ -30,14 +30,14 @@
 #include "engine/GlobalVar.h"
 #include "kit/KitSingleEdit.h"
 #include "kit/KitSys.h"
-#include "platform/FileDialog.h"
-#include "platform/MessageBox.h"
-#include "platform/MidiOut.h"
-#include "platform/SafeFile.h"
 #include "platform/gui/Graphics.h"
 #include "shell/FileHistory.h"
 #include "shell/Preferences.h"
 #include "shell/settings/SettingsFile.h"
+#include "tests/doubles/RecordingMidiOut.h"
+#include "tests/doubles/SafeFileFaults.h"
+#include "tests/doubles/ScriptedFileDialogs.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

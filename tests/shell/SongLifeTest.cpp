@@ -27,7 +27,6 @@
 #include "controls/IcColBitBtn.h"
 #include "editors/Effects.h"
 #include "engine/Take.h"
-#include "platform/Timer.h"
 #include "shell/CutEvents.h"
 #include "shell/FileHistory.h"
 #include "shell/MidiSetup.h"
@@ -35,6 +34,7 @@
 #include "shell/TakeWindow.h"
 #include "shell/TransportBar.h"
 #include "tests/controls/InputSim.h"
+#include "tests/doubles/ManualTimer.h"
 #include "tests/engine/SongWriting.h"
 #include "tests/shell/MainFixture.h"
 

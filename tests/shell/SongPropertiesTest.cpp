@@ -7,8 +7,8 @@
 
 #include "engine/GlobalVar.h"
 #include "midi/MidiData.h"
-#include "platform/MidiOut.h"
 #include "shell/SongProperties.h"
+#include "tests/doubles/RecordingMidiOut.h"
 #include "tests/midi/SmfBuilder.h"
 
 namespace {

@@ -20,7 +20,8 @@
 #include "editors/PartEditor.h"
 #include "engine/MidiEvents.h"
 #include "engine/MidiFileIn.h"
-#include "platform/SafeFile.h"
+#include "tests/doubles/RecordingMidiOut.h"
+#include "tests/doubles/SafeFileFaults.h"
 #include "tests/engine/SongWriting.h"
 #include "tests/shell/MainFixture.h"
 

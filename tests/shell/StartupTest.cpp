@@ -15,6 +15,7 @@
 #include "midi/Player.h"
 #include "shell/Backdrop.h"
 #include "shell/Splash.h"
+#include "tests/doubles/RecordingMidiOut.h"
 #include "tests/shell/MainFixture.h"
 #include "tests/support/TestSupport.h"
 

@@ -37,7 +37,6 @@
 #include "editors/Vocalizer.h"
 #include "engine/EventData.h"
 #include "engine/Take.h"
-#include "platform/Timer.h"
 #include "shell/CutEvents.h"
 #include "shell/FileHistory.h"
 #include "shell/LiveDisplay.h"
@@ -46,6 +45,7 @@
 #include "shell/TakeWindow.h"
 #include "shell/TransportBar.h"
 #include "tests/controls/InputSim.h"
+#include "tests/doubles/ManualTimer.h"
 #include "tests/shell/MainFixture.h"
 
 using namespace shelltest;

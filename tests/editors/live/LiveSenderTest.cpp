@@ -11,7 +11,8 @@
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "engine/MidiFileIn.h"
-#include "platform/MessageBox.h"
+#include "tests/doubles/RecordingMidiOut.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 
 using namespace midi;
 using namespace editors;

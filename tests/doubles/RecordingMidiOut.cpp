@@ -1,10 +1,11 @@
-// The recording backend that tests install in place of the real ports.
+#include "tests/doubles/RecordingMidiOut.h"
 
 #include <algorithm>
 #include <atomic>
 #include <map>
-
-#include "platform/MidiOut.h"
+#include <mutex>
+#include <span>
+#include <utility>
 
 namespace platform {
 
