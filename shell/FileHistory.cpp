@@ -12,8 +12,8 @@
 #include "engine/GlobalVar.h"
 #include "platform/DataFolders.h"
 #include "platform/MessageBox.h"
-#include "shell/IniText.h"
 #include "shell/settings/HistoryIni.h"
+#include "shell/settings/IniText.h"
 #include "shell/settings/SettingsFile.h"
 
 namespace shell {

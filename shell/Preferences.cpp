@@ -25,7 +25,7 @@
 #include "platform/MessageBox.h"
 #include "platform/gui/Graphics.h"
 #include "shell/FileHistory.h"
-#include "shell/IniText.h"
+#include "shell/settings/IniText.h"
 #include "shell/settings/SettingsFile.h"
 
 namespace shell {

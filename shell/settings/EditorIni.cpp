@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/IniText.h"
+#include "shell/settings/IniText.h"
 
 namespace shell {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/IniText.h"
+#include "shell/settings/IniText.h"
 
 namespace shell {
 

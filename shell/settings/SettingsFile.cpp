@@ -5,7 +5,7 @@
 #include <system_error>
 #include <utility>
 
-#include "shell/IniText.h"
+#include "shell/settings/IniText.h"
 
 namespace shell {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/IniText.h"
 #include "shell/settings/HistoryIni.h"
+#include "shell/settings/IniText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

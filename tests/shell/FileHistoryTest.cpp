@@ -19,7 +19,7 @@
 #include "engine/GlobalVar.h"
 #include "platform/DataFolders.h"
 #include "shell/FileHistory.h"
-#include "shell/IniText.h"
+#include "shell/settings/IniText.h"
 #include "shell/settings/SettingsFile.h"
 #include "tests/doubles/SafeFileFaults.h"
 #include "tests/support/TestSupport.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "shell/IniText.h"
 #include "shell/settings/EditorIni.h"
 #include "shell/settings/HistoryIni.h"
+#include "shell/settings/IniText.h"
 #include "shell/settings/SettingsFile.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "shell/IniText.h"
+#include "shell/settings/IniText.h"
 
 #include <algorithm>
 #include <cctype>
