@@ -13,6 +13,7 @@
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
 #include "editors/PartEditor.h"
+#include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
@@ -89,8 +90,8 @@ constexpr int kDialY = 2, kDialDy = 40, kDialH = 40;
 constexpr int kSoloY = 124, kMuteY = 142, kVolY = 162, kVolH = 138;
 constexpr int kLabelY = kColumnY + kColumnH + 1, kLabelH = 14;
 
-QPointer<TDrumMixer>& Instance() {
-  static QPointer<TDrumMixer> window;
+SingleWindow<TDrumMixer>& Instance() {
+  static SingleWindow<TDrumMixer> window(&engine::DrumMixerOn);
   return window;
 }
 
@@ -163,7 +164,7 @@ DrumMixerLinks& DrumMixerHooks() {
 }
 
 TDrumMixer* DrumMixer() {
-  return Instance().data();
+  return Instance().Get();
 }
 
 engine::TParteDrum& DrumGroup(int g) {
@@ -176,14 +177,7 @@ void Aggiorna_parametri_visualizzazione_DrumMixer() {
 }
 
 void CloseDrumMixer() {
-  TDrumMixer* w = DrumMixer();
-  if (!w) return;
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-    frame->close();  // the frame frees itself and the mixer
-  } else {
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->close();
-  }
+  Instance().Close();
 }
 
 // ---- Construction
@@ -198,14 +192,11 @@ TDrumMixer::TDrumMixer(QWidget* parent) : QWidget(parent) {
   setWindowTitle("Drum Mixer");
   setFixedSize(WidthFor(engine::PROGRAM_CONFIG), kHeight);
   Build();
-  Instance() = this;
-  engine::DrumMixerOn = true;
+  Instance().Claim(*this);
 }
 
 TDrumMixer::~TDrumMixer() {
-  if (Instance() != this) return;
-  Instance() = nullptr;
-  engine::DrumMixerOn = false;
+  Instance().Release(*this);
 }
 
 void TDrumMixer::Build() {

@@ -10,6 +10,7 @@
 
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
+#include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
@@ -24,8 +25,8 @@ using engine::Byte;
 using engine::Field;
 namespace param = engine::param;
 
-QPointer<TFinestra_Effect>& Instance() {
-  static QPointer<TFinestra_Effect> window;
+SingleWindow<TFinestra_Effect>& Instance() {
+  static SingleWindow<TFinestra_Effect> window(&engine::EffectOn);
   return window;
 }
 
@@ -234,7 +235,7 @@ EffectLinks& EffectHooks() {
 }
 
 TFinestra_Effect* Finestra_Effect() {
-  return Instance().data();
+  return Instance().Get();
 }
 
 void Aggiorna_parametri_visualizzazione_effetti() {
@@ -248,8 +249,7 @@ TFinestra_Effect::TFinestra_Effect(QWidget* parent) : QWidget(parent) {
   setObjectName("Finestra_Effect");
   setWindowTitle("Effect");
   setFixedSize(kWidth, kHeight);
-  Instance() = this;
-  engine::EffectOn = true;
+  Instance().Claim(*this);
   Build();
   // Opening sends every value that differs from the controls' starting
   // positions: no echo guard here.
@@ -261,10 +261,7 @@ TFinestra_Effect::~TFinestra_Effect() {
 }
 
 void TFinestra_Effect::Release() {
-  if (Instance() == this) {
-    Instance() = nullptr;
-    engine::EffectOn = false;
-  }
+  Instance().Release(*this);
 }
 
 void TFinestra_Effect::Build() {

@@ -8,6 +8,7 @@
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
+#include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
@@ -26,8 +27,8 @@ namespace colors = platform::colors;
 
 constexpr int kDspFlat = 6;  // DSP and three-band slider position of 0 dB
 
-QPointer<TGlobal_mixer>& MixerInstance() {
-  static QPointer<TGlobal_mixer> mixer;
+SingleWindow<TGlobal_mixer>& MixerInstance() {
+  static SingleWindow<TGlobal_mixer> mixer(&engine::GlobalMixerOn);
   return mixer;
 }
 
@@ -191,7 +192,7 @@ MixerLinks& MixerHooks() {
 }
 
 TGlobal_mixer* Global_mixer() {
-  return MixerInstance().data();
+  return MixerInstance().Get();
 }
 
 // ---- TMixerLabel
@@ -222,17 +223,13 @@ TGlobal_mixer::TGlobal_mixer(QWidget* parent) : QWidget(parent) {
   BuildMasters();
   BuildEqualisers();
 
-  MixerInstance() = this;
-  engine::GlobalMixerOn = true;
+  MixerInstance().Claim(*this);
   SetDisplayColours();
   ShowEqualizerPanel(engine::PROGRAM_CONFIG);
 }
 
 TGlobal_mixer::~TGlobal_mixer() {
-  if (MixerInstance() == this) {
-    MixerInstance() = nullptr;
-    engine::GlobalMixerOn = false;
-  }
+  MixerInstance().Release(*this);
 }
 
 void TGlobal_mixer::BuildDisplay() {

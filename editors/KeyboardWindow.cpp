@@ -7,13 +7,14 @@
 #include "controls/Keys.h"
 #include "editors/DrumNoteEditor.h"
 #include "editors/PartEditor.h"
+#include "editors/SingleWindow.h"
 #include "engine/GlobalVar.h"
 
 namespace editors {
 namespace {
 
-QPointer<TKeyboardForm>& Instance() {
-  static QPointer<TKeyboardForm> window;
+SingleWindow<TKeyboardForm>& Instance() {
+  static SingleWindow<TKeyboardForm> window(&engine::KeyboardOn);
   return window;
 }
 
@@ -24,7 +25,7 @@ int ScreenWidth() {
 }
 
 TKeyboardForm* Existing() {
-  return engine::KeyboardOn ? KeyboardForm() : nullptr;
+  return Instance().Existing();
 }
 
 }  // namespace
@@ -35,7 +36,7 @@ KeyboardLinks& KeyboardHooks() {
 }
 
 TKeyboardForm* KeyboardForm() {
-  return Instance().data();
+  return Instance().Get();
 }
 
 TKeyboardForm::TKeyboardForm(QWidget* parent) : QWidget(parent) {
@@ -55,14 +56,11 @@ TKeyboardForm::TKeyboardForm(QWidget* parent) : QWidget(parent) {
   FormResize();
   ResizeFromCreate = false;
 
-  Instance() = this;
-  engine::KeyboardOn = true;
+  Instance().Claim(*this);
 }
 
 TKeyboardForm::~TKeyboardForm() {
-  if (Instance() != this) return;
-  Instance() = nullptr;
-  engine::KeyboardOn = false;
+  Instance().Release(*this);
 }
 
 void TKeyboardForm::FormResize() {
@@ -115,14 +113,7 @@ void KeyboardAllNotesOff() {
 }
 
 void CloseKeyboard() {
-  TKeyboardForm* w = KeyboardForm();
-  if (!w) return;
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-    frame->close();  // the frame frees itself and the window
-  } else {
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->close();
-  }
+  Instance().Close();
 }
 
 }  // namespace editors

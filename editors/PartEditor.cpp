@@ -20,6 +20,7 @@
 #include "controls/LedLadder.h"
 #include "editors/Display.h"
 #include "editors/GlobalMixer.h"
+#include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
@@ -39,8 +40,8 @@ using engine::Byte;
 using engine::TParte;
 namespace colors = platform::colors;
 
-QPointer<TFormPart>& Instance() {
-  static QPointer<TFormPart> form;
+SingleWindow<TFormPart>& Instance() {
+  static SingleWindow<TFormPart> form(&engine::PartOn);
   return form;
 }
 
@@ -406,7 +407,7 @@ PartEditorLinks& PartEditorHooks() {
 }
 
 TFormPart* FormPart() {
-  return Instance().data();
+  return Instance().Get();
 }
 
 // ---- Construction
@@ -436,8 +437,7 @@ TFormPart::TFormPart(QWidget* parent) : QWidget(parent) {
   partLabel_->setText(std::to_string(engine::SelectPart));
   ShowPanel(PartPanel::Voice);
 
-  Instance() = this;
-  engine::PartOn = true;
+  Instance().Claim(*this);
 
   MixerLinks& mixer = MixerHooks();
   mixer.selectPartEditorTab = [this](int tab) { SelectTab(tab); };
@@ -451,9 +451,7 @@ TFormPart::TFormPart(QWidget* parent) : QWidget(parent) {
 }
 
 TFormPart::~TFormPart() {
-  if (Instance() != this) return;
-  Instance() = nullptr;
-  engine::PartOn = false;
+  if (!Instance().Release(*this)) return;
   engine::SelectPart = 1;
   MixerLinks& mixer = MixerHooks();
   mixer.selectPartEditorTab = nullptr;

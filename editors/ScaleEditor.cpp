@@ -17,6 +17,7 @@
 #include <optional>
 
 #include "controls/IcBinary.h"
+#include "editors/SingleWindow.h"
 #include "editors/live/LiveSender.h"
 #include "engine/ParamMap.h"
 #include "kit/KitFormExt.h"
@@ -29,8 +30,8 @@ namespace {
 
 using engine::Byte;
 
-TFormArabicScale*& Instance() {
-  static TFormArabicScale* instance = nullptr;
+SingleWindow<TFormArabicScale>& Instance() {
+  static SingleWindow<TFormArabicScale> instance(&engine::ArKeyboardOn);
   return instance;
 }
 
@@ -125,11 +126,11 @@ ScaleEditorLinks& ScaleEditorHooks() {
 }
 
 TFormArabicScale* FormArabicScale() {
-  return Instance();
+  return Instance().Get();
 }
 
 void Aggiorna_parametri_visualizzazione_arabic() {
-  if (engine::ArKeyboardOn && Instance()) Instance()->Aggiorna_parametri_visualizzazione_arabic();
+  if (TFormArabicScale* w = Instance().Existing()) w->Aggiorna_parametri_visualizzazione_arabic();
 }
 
 // ---------------------------------------------------------------- a key
@@ -358,15 +359,11 @@ TFormArabicScale::TFormArabicScale(QWidget* parent) : QWidget(parent) {
   KitForm1_ = kit::KitPlaceFormExtension(*this, "FormArabicScale",
                                          {kWidth, kHeight, kWidth, kHeight, kWidth, kHeight, 187, 143});
 
-  Instance() = this;
-  engine::ArKeyboardOn = true;
+  Instance().Claim(*this);
 }
 
 TFormArabicScale::~TFormArabicScale() {
-  if (Instance() == this) {
-    Instance() = nullptr;
-    engine::ArKeyboardOn = false;
-  }
+  Instance().Release(*this);
 }
 
 void TFormArabicScale::Aggiorna_parametri_visualizzazione_arabic() {

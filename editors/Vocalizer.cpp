@@ -15,6 +15,7 @@
 #include "controls/IcBinary.h"
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
+#include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
@@ -34,8 +35,8 @@ namespace param = engine::param;
 namespace colors = platform::colors;
 using Mode = TFormVocalizer::Mode;
 
-QPointer<TFormVocalizer>& Instance() {
-  static QPointer<TFormVocalizer> window;
+SingleWindow<TFormVocalizer>& Instance() {
+  static SingleWindow<TFormVocalizer> window(&engine::VocalizerOn);
   return window;
 }
 
@@ -204,7 +205,7 @@ VocalizerLinks& VocalizerHooks() {
 }
 
 TFormVocalizer* FormVocalizer() {
-  return Instance().data();
+  return Instance().Get();
 }
 
 void Aggiorna_parametri_visualizzazione_vocalizer() {
@@ -218,8 +219,7 @@ TFormVocalizer::TFormVocalizer(QWidget* parent) : QWidget(parent) {
   setObjectName("FormVocalizer");
   setWindowTitle("Vocalizer");
   setFixedSize(kWidth, kHeight);
-  Instance() = this;
-  engine::VocalizerOn = true;
+  Instance().Claim(*this);
   Build();
   // Opening sends every knob value that differs from the knob's starting
   // position: no echo guard here.
@@ -231,10 +231,7 @@ TFormVocalizer::~TFormVocalizer() {
 }
 
 void TFormVocalizer::Release() {
-  if (Instance() == this) {
-    Instance() = nullptr;
-    engine::VocalizerOn = false;
-  }
+  Instance().Release(*this);
 }
 
 void TFormVocalizer::Build() {

@@ -18,6 +18,7 @@
 
 #include "controls/IcColBitBtn.h"
 #include "editors/PartEditor.h"
+#include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
@@ -202,8 +203,8 @@ VoiceBrowserLinks& VoiceBrowserHooks() {
 
 namespace {
 
-QPointer<TVoice_form>& Instance() {
-  static QPointer<TVoice_form> instance;
+SingleWindow<TVoice_form>& Instance() {
+  static SingleWindow<TVoice_form> instance;
   return instance;
 }
 
@@ -273,7 +274,7 @@ void RefreshPartEditorUnguarded() {
 }  // namespace
 
 TVoice_form* Voice_form() {
-  return Instance().data();
+  return Instance().Get();
 }
 
 TVoice_form::TVoice_form(QWidget* parent) : QDialog(parent) {
@@ -309,11 +310,11 @@ TVoice_form::TVoice_form(QWidget* parent) : QDialog(parent) {
   connect(help_, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
   connect(ok_, &QPushButton::clicked, this, [this] { IcColBitBtn1Click(); });
 
-  Instance() = this;
+  Instance().Claim(*this);
 }
 
 TVoice_form::~TVoice_form() {
-  if (Instance() == this) Instance() = nullptr;
+  Instance().Release(*this);
 }
 
 void TVoice_form::ConnectUserClicks(QListWidget& list, void (TVoice_form::*handler)()) {

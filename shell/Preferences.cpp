@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,6 +20,7 @@
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
 #include "editors/GlobalMixer.h"
+#include "editors/SingleWindow.h"
 #include "kit/KitSingleEdit.h"
 #include "platform/MessageBox.h"
 #include "platform/gui/Graphics.h"
@@ -35,8 +35,8 @@ using engine::TColor;
 
 namespace {
 
-QPointer<TPreference>& PreferenceInstance() {
-  static QPointer<TPreference> instance;
+editors::SingleWindow<TPreference>& PreferenceInstance() {
+  static editors::SingleWindow<TPreference> instance;
   return instance;
 }
 
@@ -88,7 +88,7 @@ PreferenceLinks& PreferenceHooks() {
 }
 
 TPreference* Preference() {
-  return PreferenceInstance().data();
+  return PreferenceInstance().Get();
 }
 
 fs::path EditorIniPath() {
@@ -305,11 +305,11 @@ TPreference::TPreference(QWidget* parent) : QDialog(parent) {
   connect(button1_, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(help_, &QPushButton::clicked, this, [this] { HelpClick(); });
 
-  PreferenceInstance() = this;
+  PreferenceInstance().Claim(*this);
 }
 
 TPreference::~TPreference() {
-  if (PreferenceInstance() == this) PreferenceInstance() = nullptr;
+  PreferenceInstance().Release(*this);
 }
 
 void TPreference::BuildColourPage() {

@@ -6,12 +6,12 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <utility>
 
+#include "editors/SingleWindow.h"
 #include "engine/GlobalVar.h"
 #include "engine/Take.h"
 #include "shell/FileHistory.h"
@@ -20,8 +20,8 @@ namespace shell {
 
 namespace {
 
-QPointer<TTake>& Instance() {
-  static QPointer<TTake> take;
+editors::SingleWindow<TTake>& Instance() {
+  static editors::SingleWindow<TTake> take;
   return take;
 }
 
@@ -35,7 +35,7 @@ class TakeRecorderLink final : public editors::ITakeRecorder {
 }  // namespace
 
 TTake* Take() {
-  return Instance().data();
+  return Instance().Get();
 }
 
 TTake::TTake(TakeWindowLinks links, QWidget* parent) : QWidget(parent), links(std::move(links)) {
@@ -75,7 +75,7 @@ TTake::TTake(TakeWindowLinks links, QWidget* parent) : QWidget(parent), links(st
   // FormCreate.
   placeAtDefault_ = !engine::TakeOn;
   engine::TakeOn = true;
-  Instance() = this;
+  Instance().Claim(*this);
 }
 
 TTake::~TTake() {
