@@ -1,11 +1,9 @@
 #include "editors/DrumMixer.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QScreen>
 #include <algorithm>
 #include <string>
 
@@ -13,6 +11,7 @@
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
 #include "editors/PartEditor.h"
+#include "editors/ProgramServices.h"
 #include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
@@ -143,12 +142,6 @@ TIcColBitBtn* MakeSwitch(QWidget* parent, const char* name, const char* text, pl
   return b;
 }
 
-int ScreenWidth() {
-  if (const DrumMixerLinks& links = DrumMixerHooks(); links.ScreenWidth) return links.ScreenWidth();
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().width() : 1024;
-}
-
 // The column's place from the left: groups 1..10, then 11..15.
 int DisplayIndex(int g) {
   return g <= engine::kDrumGroups1 ? std::min(g - 1, kShownColumns) : g - 2;
@@ -156,12 +149,7 @@ int DisplayIndex(int g) {
 
 }  // namespace
 
-// ---- Links, instance, model
-
-DrumMixerLinks& DrumMixerHooks() {
-  static DrumMixerLinks links;
-  return links;
-}
+// ---- The instance and the model
 
 TDrumMixer* DrumMixer() {
   return Instance().Get();
@@ -292,7 +280,7 @@ void TDrumMixer::showEvent(QShowEvent* event) {
   if (!sub || placedIn_ == sub) return;
   placedIn_ = sub;
   QPoint at = engine::PartOn ? QPoint(640, 138) : QPoint(580, 0);
-  if (ScreenWidth() < 1024) at.setX(465);
+  if (Program().ScreenWidth() < 1024) at.setX(465);
   sub->move(at);
   if (QMdiArea* area = sub->mdiArea()) {
     connect(area, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* w) {

@@ -10,6 +10,7 @@
 
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
+#include "editors/ProgramServices.h"
 #include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
@@ -227,12 +228,7 @@ TIcAnalogCControl* MakeControl(QWidget* parent, const ControlRow& row) {
 
 }  // namespace
 
-// ---- Links and the instance
-
-EffectLinks& EffectHooks() {
-  static EffectLinks links;
-  return links;
-}
+// ---- The instance
 
 TFinestra_Effect* Finestra_Effect() {
   return Instance().Get();
@@ -387,7 +383,7 @@ void TFinestra_Effect::Button1Click() {
 }
 
 void TFinestra_Effect::Button3Click() {
-  if (EffectHooks().OpenHelp) EffectHooks().OpenHelp(kHelpPage);
+  Program().OpenHelp(kHelpPage);
 }
 
 void TFinestra_Effect::closeEvent(QCloseEvent* event) {

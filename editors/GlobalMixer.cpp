@@ -8,6 +8,7 @@
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
+#include "editors/ProgramServices.h"
 #include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
@@ -184,12 +185,7 @@ constexpr TGlobal_mixer::DialFamily kDialFamilies[] = {
 };
 }  // namespace
 
-// ---- Links and the instance
-
-MixerLinks& MixerHooks() {
-  static MixerLinks links;
-  return links;
-}
+// ---- The instance
 
 TGlobal_mixer* Global_mixer() {
   return MixerInstance().Get();
@@ -446,7 +442,7 @@ void TGlobal_mixer::FormActivate() {
   Setta_label_display();
   for (int p = 1; p <= engine::kParts; ++p)
     engine::Display_Dinamic_Bar[p] = engine::Present_Channel[p] != 0 ? 2 : 0;
-  if (MixerHooks().applyDisplayColours) MixerHooks().applyDisplayColours();
+  Program().ApplyDisplayColours();
 }
 
 void TGlobal_mixer::RefreshStrip(int p, bool RunTime) {
@@ -458,8 +454,7 @@ void TGlobal_mixer::RefreshStrip(int p, bool RunTime) {
   SetIfDiffers(*s.dials[1], part.Reverb);
   SetIfDiffers(*s.dials[0], part.Chorus);
   if (!RunTime) {
-    const auto& soloDown = MixerHooks().partEditorSoloDown;
-    if (!(engine::PartOn && soloDown && soloDown())) s.mute->SetChecked(OwnMute(p));
+    if (!(engine::PartOn && Program().PartEditorSoloDown())) s.mute->SetChecked(OwnMute(p));
     s.solo->SetChecked(part.SoloBtn_status || SoloedPart() == p);
   }
   if (p == 1) RefreshMasters();
@@ -669,7 +664,7 @@ void mute_solo_off() {
     mixer->MuteBtn(p).SetChecked(false);
     mixer->SoloBtn(p).SetChecked(false);
   }
-  if (engine::PartOn && MixerHooks().releasePartEditorSoloMute) MixerHooks().releasePartEditorSoloMute();
+  if (engine::PartOn) Program().ReleasePartEditorSoloMute();
 }
 
 void Solo_part(int part) {
@@ -709,10 +704,9 @@ void All_part_play() {
 
 void Apri_parte_su_form_part(int parte) {
   if (!ValidPart(parte)) return;
-  const MixerLinks& links = MixerHooks();
-  if (links.showPartEditor) links.showPartEditor();
+  Program().ShowPartEditor();
   engine::SelectPart = static_cast<Byte>(parte);
-  if (links.selectPartEditorTab) links.selectPartEditorTab(parte - 1);
+  Program().SelectPartEditorTab(parte - 1);
 }
 
 void Spegni_tutti_i_bottoni() {

@@ -1,12 +1,11 @@
 #include "editors/KeyboardWindow.h"
 
-#include <QGuiApplication>
 #include <QMdiSubWindow>
-#include <QScreen>
 
 #include "controls/Keys.h"
 #include "editors/DrumNoteEditor.h"
 #include "editors/PartEditor.h"
+#include "editors/ProgramServices.h"
 #include "editors/SingleWindow.h"
 #include "engine/GlobalVar.h"
 
@@ -18,22 +17,11 @@ SingleWindow<TKeyboardForm>& Instance() {
   return window;
 }
 
-int ScreenWidth() {
-  if (const KeyboardLinks& links = KeyboardHooks(); links.ScreenWidth) return links.ScreenWidth();
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().width() : 1024;
-}
-
 TKeyboardForm* Existing() {
   return Instance().Existing();
 }
 
 }  // namespace
-
-KeyboardLinks& KeyboardHooks() {
-  static KeyboardLinks links;
-  return links;
-}
 
 TKeyboardForm* KeyboardForm() {
   return Instance().Get();
@@ -73,7 +61,7 @@ void TKeyboardForm::FormResize() {
 }
 
 QPoint TKeyboardForm::Placement() {
-  return {kLeft, ScreenWidth() < 1024 ? kTopSmallScreen : kTop};
+  return {kLeft, Program().ScreenWidth() < 1024 ? kTopSmallScreen : kTop};
 }
 
 void TKeyboardForm::showEvent(QShowEvent* event) {

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,11 +11,11 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
-#include <QUrl>
 #include <algorithm>
 #include <optional>
 
 #include "controls/IcBinary.h"
+#include "editors/ProgramServices.h"
 #include "editors/SingleWindow.h"
 #include "editors/live/LiveSender.h"
 #include "engine/ParamMap.h"
@@ -35,18 +34,8 @@ SingleWindow<TFormArabicScale>& Instance() {
   return instance;
 }
 
-int ExecModal(QDialog& dialog) {
-  const auto& exec = ScaleEditorHooks().ExecModal;
-  return exec ? exec(dialog) : dialog.exec();
-}
-
 void OpenHelpPage() {
-  const auto& open = ScaleEditorHooks().OpenHelp;
-  if (open)
-    open(kScaleHelpPage);
-  else
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QString::fromStdString((engine::ProgDir / kScaleHelpPage).string())));
+  Program().OpenHelp(kScaleHelpPage);
 }
 
 // The octave's keys from C: black or white.
@@ -119,11 +108,6 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 }
 
 }  // namespace
-
-ScaleEditorLinks& ScaleEditorHooks() {
-  static ScaleEditorLinks links;
-  return links;
-}
 
 TFormArabicScale* FormArabicScale() {
   return Instance().Get();
@@ -412,7 +396,7 @@ void TFormArabicScale::KeyMouseDown(int n, platform::MouseButton button) {
     return;
   }
   FormAlterazioni_->SetKeyAct(n);
-  ExecModal(*FormAlterazioni_);
+  Program().ExecModal(*FormAlterazioni_);
   // The spin buttons change the model at once: the labels follow however the
   // dialog was left (its close box and Esc included).
   VisualizzaValoreAlterazioni();

@@ -15,6 +15,7 @@
 #include "controls/IcBinary.h"
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
+#include "editors/ProgramServices.h"
 #include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
@@ -197,12 +198,7 @@ TIcLED* MakeLamp(QWidget* parent, const char* name, int x, int y) {
 
 }  // namespace
 
-// ---- Links and the instance
-
-VocalizerLinks& VocalizerHooks() {
-  static VocalizerLinks links;
-  return links;
-}
+// ---- The instance
 
 TFormVocalizer* FormVocalizer() {
   return Instance().Get();
@@ -461,7 +457,7 @@ void TFormVocalizer::Button1Click() {
 }
 
 void TFormVocalizer::Button3Click() {
-  if (VocalizerHooks().OpenHelp) VocalizerHooks().OpenHelp(kHelpPage);
+  Program().OpenHelp(kHelpPage);
 }
 
 void TFormVocalizer::closeEvent(QCloseEvent* event) {

@@ -18,6 +18,7 @@
 
 #include "controls/IcColBitBtn.h"
 #include "editors/PartEditor.h"
+#include "editors/ProgramServices.h"
 #include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
@@ -195,11 +196,6 @@ bool IsFmVoice(int bank, int pc) {
 
 // ---------------------------------------------------------------------------
 // The window
-
-VoiceBrowserLinks& VoiceBrowserHooks() {
-  static VoiceBrowserLinks links;
-  return links;
-}
 
 namespace {
 
@@ -563,7 +559,7 @@ void TVoice_form::IcColBitBtn1Click() {
       r.Nome_Voice = v.Nome;
       {
         const engine::ScopedFlag bankFromModel(engine::FApri_senza_patch, true);
-        if (VoiceBrowserHooks().setPatchForPosition) VoiceBrowserHooks().setPatchForPosition();
+        Program().SetPatchForPosition();
       }
       SendBankAndProgram(part, v.Bank, program);
       if (form)
@@ -591,8 +587,7 @@ void TVoice_form::IcColBitBtn1Click() {
           if (list.count() > 0) list.setCurrentIndex(0);
         }
         engine::NotaDrum = kFirstDrumInstrumentNote;
-        if (VoiceBrowserHooks().visualizzaDialDrum)
-          VoiceBrowserHooks().visualizzaDialDrum(kFirstDrumInstrumentNote);
+        Program().VisualizzaDialDrum(kFirstDrumInstrumentNote);
         SendBankAndProgram(part, v.Bank, program);
       }
     }
@@ -614,7 +609,7 @@ void TVoice_form::reject() {
 }
 
 void TVoice_form::HelpBtnClick() {
-  if (VoiceBrowserHooks().openHelp) VoiceBrowserHooks().openHelp(kHelpPage);
+  Program().OpenHelp(kHelpPage);
 }
 
 }  // namespace editors

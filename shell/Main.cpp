@@ -50,6 +50,7 @@
 #include "shell/CutEvents.h"
 #include "shell/FileHistory.h"
 #include "shell/LiveDisplay.h"
+#include "shell/MainServices.h"
 #include "shell/MidiSetup.h"
 #include "shell/Preferences.h"
 #include "shell/SongProperties.h"
@@ -247,29 +248,10 @@ void TMain::RegisterToolWindows() {
 }
 
 void TMain::LinkEditors() {
-  // The editors' Help buttons reach the program's launcher through here.
-  const auto help = [this](const std::string& page) { OpenPage(page); };
-  editors::EffectHooks().OpenHelp = help;
-  editors::VocalizerHooks().OpenHelp = help;
-  editors::ScaleEditorHooks().OpenHelp = help;
-  editors::VoiceBrowserHooks().openHelp = help;
-  editors::VoiceBrowserHooks().setPatchForPosition = [this] { TrackOutputs1.SetPatchForPosition(); };
-  editors::VoiceBrowserHooks().visualizzaDialDrum = &editors::VisualizzaDialDrum;
-
-  // The editors open one another through this window's openers.
-  editors::MixerHooks().showPartEditor = [this] { Button1Click(); };
-  editors::MixerHooks().applyDisplayColours = &Aggiorna_ColoriDisplay;
-  editors::PartEditorLinks& part = editors::PartEditorHooks();
-  part.openDrumMixer = [this] { ViewTrackSheetClick(); };
-  part.openKeyboard = [this] { Keyboard1Click(); };
-  part.showVocalizer = [this] { Button4Click(); };
-  part.closeDrumMixer = &editors::CloseDrumMixer;
-  part.showVoiceBrowser = [] {
-    if (editors::TVoice_form* f = editors::Voice_form()) f->exec();
-  };
-  part.drumSetInstruments = &editors::Carica_lista_strumenti_pecussivi;
-  // The drum-note editor joins the part editor's drum panel and the keyboard.
-  editors::InstallDrumNoteEditor();
+  // Every window reaches this window's services (help pages, openers, the
+  // output device) and the other windows through editors::Program().
+  services_ = std::make_unique<MainServices>(*this);
+  editors::SetProgram(services_.get());
 
   // The live display refreshes the open editors (each call is a no-op while
   // its window is closed).
@@ -292,18 +274,6 @@ void TMain::LinkEditors() {
     if (editors::TFormPart* f = editors::FormPart()) f->FormShow();
   };
   links.Aggiorna_LayOut_Finestre = &Aggiorna_LayOut_Finestre;
-
-  // The preferences reach the device choice and the editors' looks.
-  PreferenceLinks& prefs = PreferenceHooks();
-  // A stored device number outside the list keeps the current device.
-  prefs.MidiOpen = [this](int index) { MidiOpen(index); };
-  prefs.PartEditorWindow = []() -> QWidget* { return editors::FormPart(); };
-  prefs.EffectsWindow = []() -> QWidget* { return editors::Finestra_Effect(); };
-  prefs.VocalizerWindow = []() -> QWidget* { return editors::FormVocalizer(); };
-  prefs.DrumMixerWindow = []() -> QWidget* { return editors::DrumMixer(); };
-  prefs.PartEditorDisplayColours = [] {
-    if (editors::TFormPart* f = editors::FormPart()) f->SetDisplayColours();
-  };
 }
 
 void TMain::LinkTakeWindow() {
@@ -317,28 +287,7 @@ void TMain::LinkTakeWindow() {
 }
 
 void TMain::ClearEditorLinks() {
-  editors::EffectHooks().OpenHelp = nullptr;
-  editors::VocalizerHooks().OpenHelp = nullptr;
-  editors::ScaleEditorHooks().OpenHelp = nullptr;
-  editors::MixerHooks().showPartEditor = nullptr;
-  editors::MixerHooks().applyDisplayColours = nullptr;
-  editors::PartEditorLinks& part = editors::PartEditorHooks();
-  part.openDrumMixer = nullptr;
-  part.openKeyboard = nullptr;
-  part.showVocalizer = nullptr;
-  part.closeDrumMixer = nullptr;
-  part.showVoiceBrowser = nullptr;
-  part.drumSetInstruments = nullptr;
-  editors::VoiceBrowserHooks().openHelp = nullptr;
-  editors::VoiceBrowserHooks().setPatchForPosition = nullptr;
-  editors::VoiceBrowserHooks().visualizzaDialDrum = nullptr;
-  PreferenceLinks& prefs = PreferenceHooks();
-  prefs.MidiOpen = nullptr;
-  prefs.PartEditorWindow = nullptr;
-  prefs.EffectsWindow = nullptr;
-  prefs.VocalizerWindow = nullptr;
-  prefs.DrumMixerWindow = nullptr;
-  prefs.PartEditorDisplayColours = nullptr;
+  if (&editors::Program() == services_.get()) editors::SetProgram(nullptr);
 }
 
 void TMain::CreateWindows() {

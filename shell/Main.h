@@ -44,6 +44,7 @@ class TKitFormFill;
 namespace shell {
 
 class Tplay_bar;
+class MainServices;
 class TLiveDisplay;
 class TMidi_setup;
 class TMenuFileHistory;
@@ -322,8 +323,9 @@ class TMain : public QMainWindow, private editors::ITransportState {
   // Each editor and dialog joins the registry here (the channel mixer joins
   // when the window is made).
   void RegisterToolWindows();
-  // The links between the editors and this window (help pages, openers,
-  // refreshes from the live display); cleared again by ClearEditorLinks.
+  // This window's services installed for every window (editors::Program()),
+  // and the refreshes the live display makes; the services are taken away
+  // again by ClearEditorLinks.
   void LinkEditors();
   void ClearEditorLinks();
   // Makes a tool window in the MDI area, not shown yet; null when it has not
@@ -362,6 +364,9 @@ class TMain : public QMainWindow, private editors::ITransportState {
 
   QMdiArea* mdi_ = nullptr;
   ITransportBar* transport_ = nullptr;
+  // What every window reaches through editors::Program() while this window
+  // lives.
+  std::unique_ptr<MainServices> services_;
   // The transport bar and the live display, with what they take from here.
   TransportLinks transportLinks_;
   TakeWindowLinks takeLinks_;

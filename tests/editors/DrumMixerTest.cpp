@@ -16,6 +16,7 @@
 #include "editors/PartEditor.h"
 #include "tests/controls/InputSim.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/editors/ScriptedProgram.h"
 #include "tests/support/TestSupport.h"
 
 using namespace editors;
@@ -57,8 +58,6 @@ class DrumMixerTest : public ::testing::Test {
     engine::Inizializza_Valori_Parti(0);
     engine::PROGRAM_CONFIG = static_cast<engine::Byte>(Config());
     engine::GlobalMixerOn = false;
-    PartEditorHooks() = {};
-    DrumMixerHooks() = {};
     LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
     mixer = std::make_unique<TDrumMixer>();
     mixer->FormActivate();
@@ -68,12 +67,11 @@ class DrumMixerTest : public ::testing::Test {
     mixer.reset();
     form.reset();
     LiveSender().SetLinks({});
-    PartEditorHooks() = {};
-    DrumMixerHooks() = {};
   }
 
   std::string wire() const { return mixertest::Wire(rec); }
 
+  testprogram::ScriptedProgram program;
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
@@ -309,7 +307,7 @@ TEST_F(DrumMixerTest, PlacedByThePartEditorAndTheScreen) {
     mixer.reset();
     if (c.partEditor && !form) form = std::make_unique<TFormPart>();
     if (!c.partEditor) form.reset();
-    DrumMixerHooks().ScreenWidth = [w = c.screen] { return w; };
+    program.screenWidth = [w = c.screen] { return w; };
     QMdiArea area;
     area.resize(1200, 800);
     area.show();

@@ -20,6 +20,7 @@
 #include "editors/PartEditor.h"
 #include "tests/controls/InputSim.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/editors/ScriptedProgram.h"
 #include "tests/support/TestSupport.h"
 
 using namespace editors;
@@ -53,10 +54,7 @@ class DrumNoteEditorTest : public ::testing::Test {
     engine::ResetGlobalVar();
     engine::Inizializza_Valori_Parti(0);
     engine::GlobalMixerOn = false;
-    PartEditorHooks() = {};
-    KeyboardHooks() = {};
-    InstallDrumNoteEditor();
-    PartEditorHooks().drumSetInstruments = [](const std::string&) {
+    program.drumSetInstruments = [](const std::string&) {
       return std::vector<std::string>{"Kick 17", "Snare 18", "Hat 19", "Tom 20", "Crash 21"};
     };
     LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
@@ -69,8 +67,6 @@ class DrumNoteEditorTest : public ::testing::Test {
     keyboard.reset();
     form.reset();
     LiveSender().SetLinks({});
-    PartEditorHooks() = {};
-    KeyboardHooks() = {};
   }
 
   controls::TIcDial& Dial(int i) const { return form->DrumDial(i); }
@@ -85,6 +81,7 @@ class DrumNoteEditorTest : public ::testing::Test {
     engine::DrumNotePar[note].Modificata = false;
   }
 
+  testprogram::ScriptedProgram program;
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
@@ -253,7 +250,7 @@ TEST_F(DrumNoteEditorTest, LiveMarksAndTabChangeSendNothing) {
 
 TEST_F(DrumNoteEditorTest, WindowSizeAndPlace) {
   for (int screen : {800, 1280}) {
-    KeyboardHooks().ScreenWidth = [screen] { return screen; };
+    program.screenWidth = [screen] { return screen; };
     QMdiArea area;
     area.resize(1200, 800);
     area.show();

@@ -26,6 +26,7 @@
 #include "editors/VoiceBrowser.h"
 #include "tests/controls/InputSim.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/editors/ScriptedProgram.h"
 #include "tests/support/TestSupport.h"
 
 using namespace editors;
@@ -399,8 +400,6 @@ class VoiceBrowserTest : public VoiceListsTest {
  protected:
   void SetUp() override {
     VoiceListsTest::SetUp();
-    VoiceBrowserHooks() = {};
-    PartEditorHooks() = {};
     LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
     form = std::make_unique<TVoice_form>();
     rec.clear();
@@ -409,8 +408,6 @@ class VoiceBrowserTest : public VoiceListsTest {
     form.reset();
     partEditor.reset();
     LiveSender().SetLinks({});
-    VoiceBrowserHooks() = {};
-    PartEditorHooks() = {};
     VoiceListsTest::TearDown();
   }
 
@@ -425,14 +422,12 @@ class VoiceBrowserTest : public VoiceListsTest {
     rec.clear();
   }
   void MakePartEditor() {
-    PartEditorHooks().drumSetInstruments = [](const std::string& set) {
-      return Carica_lista_strumenti_pecussivi(set);
-    };
     partEditor = std::make_unique<TFormPart>();
     partEditor->FormActivate();
     rec.clear();
   }
 
+  testprogram::ScriptedProgram program;
   platform::RecordingMidiOut rec;
   midi::TMidiOutputPort port;
   std::unique_ptr<TFormPart> partEditor;
@@ -448,7 +443,7 @@ TEST_F(VoiceBrowserTest, WindowAndItsComponents) {
   EXPECT_EQ(form->Button1().text(), "Cancel");
   EXPECT_EQ(form->Button3().text(), "OK");
   std::string page;
-  VoiceBrowserHooks().openHelp = [&](const std::string& p) { page = p; };
+  program.openHelp = [&](const std::string& p) { page = p; };
   form->Button2().click();
   EXPECT_EQ(page, "help/gm_parts.html");
   form.reset();
@@ -525,7 +520,7 @@ TEST_F(VoiceBrowserTest, LiveDrumIsHeardAndAppliedOneProgramUp) {
   engine::SelectPart = 3;
   Page(VoicePage::Drum2);
   bool patchTaken = false;
-  VoiceBrowserHooks().setPatchForPosition = [&] {
+  program.setPatchForPosition = [&] {
     patchTaken = engine::FApri_senza_patch;
     EXPECT_EQ(int{engine::Parte[3].ProgCh}, 5);  // the model first
   };
@@ -575,7 +570,7 @@ TEST_F(VoiceBrowserTest, ApplyingADrumSetLoadsItsInstruments) {
   partEditor->SelectTab(9);
   Page(VoicePage::DrumSet);
   std::vector<int> dials;
-  VoiceBrowserHooks().visualizzaDialDrum = [&](int note) { dials.push_back(note); };
+  program.visualizzaDialDrum = [&](int note) { dials.push_back(note); };
   engine::NotaDrum = 40;
   form->Voice().setCurrentRow(1);  // ROOM
   rec.clear();

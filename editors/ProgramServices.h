@@ -1,0 +1,101 @@
+#pragma once
+// What a window asks of the program around it, in one interface: the main
+// window's services (help pages, the commands that open windows, the output
+// device, the track outputs), the requests one tool window makes of another
+// (the part editor's tab and solo for the channel mixer, the drum-note
+// editor for the part editor, ...), and the few answers the user gives
+// through the desktop (a colour, the width of the screen) that tests give
+// instead.
+//
+// The main window installs its services with SetProgram when it is made and
+// takes them away when it goes; the windows reach them through Program().
+// Each request has a plain answer here, taken while nothing is installed: it
+// does nothing, finds no window, or asks the desktop. EditorLinks answers the
+// requests between the tool windows; the main window's services build on it.
+// User-interface thread only.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/GlobalVar.h"
+
+class QDialog;
+class QWidget;
+
+namespace editors {
+
+class TFormPart;
+
+class ProgramServices {
+ public:
+  ProgramServices() = default;
+  ProgramServices(const ProgramServices&) = delete;
+  ProgramServices& operator=(const ProgramServices&) = delete;
+  virtual ~ProgramServices() = default;
+
+  // ---- The main window
+  // Opens a local help page (relative to the program folder).
+  virtual void OpenHelp(const std::string& page);
+  // Runs a modal dialog and returns its result (QDialog::exec).
+  virtual int ExecModal(QDialog& dialog);
+  // The width of the screen in pixels: the primary screen's.
+  virtual int ScreenWidth() const;
+  // Shows the part editor, making it when it does not exist.
+  virtual void ShowPartEditor();
+  // Opens (or shows) the drum mixer, the keyboard window, the vocal
+  // harmonizer editor.
+  virtual void OpenDrumMixer();
+  virtual void OpenKeyboard();
+  virtual void ShowVocalizer();
+  // The player's track outputs take each part's bank and program.
+  virtual void SetPatchForPosition();
+  // The display colours applied to the open windows.
+  virtual void ApplyDisplayColours();
+  // Makes device `index` the output device.
+  virtual void MidiOpen(int index);
+  // The colour the user picks, starting from `initial`; none when the user
+  // cancels. The desktop's colour dialog over `parent`.
+  virtual std::optional<engine::TColor> ChooseColour(QWidget* parent, engine::TColor initial);
+  // A pause of `ms` milliseconds while the user interface repaints.
+  virtual void Pause(int ms);
+
+  // ---- Between the tool windows
+  // The drum mixer, the keyboard window: closes itself, while it exists.
+  virtual void CloseDrumMixer();
+  virtual void CloseKeyboard();
+  // The keyboard window's keyboard releases every pressed key without
+  // sending note-offs.
+  virtual void KeyboardAllNotesOff();
+  // The voice browser shows itself modally for the part SelectPart.
+  virtual void ShowVoiceBrowser();
+  // The instruments of the named drum set, in list order (the first is note
+  // 17); none: the list is not known and stays as it is.
+  virtual std::optional<std::vector<std::string>> DrumSetInstruments(const std::string& drumSet);
+  // The drum-note editor loads its dials for `note`.
+  virtual void VisualizzaDialDrum(int note);
+  // The drum-note editor connects its handlers to the drum panel of `form`;
+  // asked once when the part editor is made.
+  virtual void AttachDrumNoteEditor(TFormPart& form);
+  // The part editor, while it exists: shows tab `tab` (0..15) and runs its
+  // part-change handler; its solo button is down; its solo and mute buttons
+  // released; its display shapes and labels painted ColorDisplayBG.
+  virtual void SelectPartEditorTab(int tab);
+  virtual bool PartEditorSoloDown() const;
+  virtual void ReleasePartEditorSoloMute();
+  virtual void PartEditorDisplayColours();
+  // The windows that take the 3D/2D look, each while it exists (null
+  // otherwise).
+  virtual QWidget* DrumMixerWindow() const;
+  virtual QWidget* PartEditorWindow() const;
+  virtual QWidget* EffectsWindow() const;
+  virtual QWidget* VocalizerWindow() const;
+};
+
+// The services installed, or the plain answers while there are none.
+ProgramServices& Program();
+// Installs `services` (null: none) for every window; they must outlive the
+// installation.
+void SetProgram(ProgramServices* services);
+
+}  // namespace editors
