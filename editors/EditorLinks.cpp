@@ -1,11 +1,14 @@
 #include "editors/EditorLinks.h"
 
 #include "controls/IcColBitBtn.h"
+#include "editors/Display.h"
 #include "editors/DrumMixer.h"
 #include "editors/DrumNoteEditor.h"
 #include "editors/Effects.h"
+#include "editors/GlobalMixer.h"
 #include "editors/KeyboardWindow.h"
 #include "editors/PartEditor.h"
+#include "editors/ScaleEditor.h"
 #include "editors/Vocalizer.h"
 #include "editors/VoiceBrowser.h"
 
@@ -70,6 +73,58 @@ QWidget* EditorLinks::EffectsWindow() const {
 
 QWidget* EditorLinks::VocalizerWindow() const {
   return FormVocalizer();
+}
+
+int EditorLinks::PartEditorDinMeter() const {
+  return editors::PartEditorDinMeter();
+}
+
+void EditorLinks::SetPartEditorDinMeter(int position) {
+  editors::SetPartEditorDinMeter(position);
+}
+
+int EditorLinks::PartEditorControllerChoice() const {
+  return editors::PartEditorControllerChoice();
+}
+
+void EditorLinks::RefreshPartEditor(int part) {
+  editors::RefreshPartEditor(part);
+}
+
+void EditorLinks::Disegna_Barra_dinamica(int part, int velocity) {
+  editors::Disegna_Barra_dinamica(part, velocity);
+}
+
+void EditorLinks::Disegna_Barre(int part, int value) {
+  editors::Disegna_Barre(value, part, false);
+}
+
+void EditorLinks::Aggiorna_parte(int part) {
+  editors::Aggiorna_parte(part, false);
+}
+
+void EditorLinks::KeyboardPressNote(int note) {
+  editors::KeyboardPressNote(note);
+}
+
+void EditorLinks::KeyboardReleaseNote(int note) {
+  editors::KeyboardReleaseNote(note);
+}
+
+void EditorLinks::RefreshVocalizer() {
+  Aggiorna_parametri_visualizzazione_vocalizer();
+}
+
+void EditorLinks::RefreshEffects() {
+  Aggiorna_parametri_visualizzazione_effetti();
+}
+
+void EditorLinks::RefreshDrumMixer() {
+  Aggiorna_parametri_visualizzazione_DrumMixer();
+}
+
+void EditorLinks::RefreshScale() {
+  Aggiorna_parametri_visualizzazione_arabic();
 }
 
 }  // namespace editors

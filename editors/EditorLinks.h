@@ -27,6 +27,19 @@ class EditorLinks : public ProgramServices {
   QWidget* PartEditorWindow() const override;
   QWidget* EffectsWindow() const override;
   QWidget* VocalizerWindow() const override;
+  int PartEditorDinMeter() const override;
+  void SetPartEditorDinMeter(int position) override;
+  int PartEditorControllerChoice() const override;
+  void RefreshPartEditor(int part) override;
+  void Disegna_Barra_dinamica(int part, int velocity) override;
+  void Disegna_Barre(int part, int value) override;
+  void Aggiorna_parte(int part) override;
+  void KeyboardPressNote(int note) override;
+  void KeyboardReleaseNote(int note) override;
+  void RefreshVocalizer() override;
+  void RefreshEffects() override;
+  void RefreshDrumMixer() override;
+  void RefreshScale() override;
 };
 
 }  // namespace editors

@@ -60,6 +60,24 @@ void ProgramServices::Pause(int ms) {
   QThread::msleep(static_cast<unsigned long>(ms));
 }
 
+bool ProgramServices::SongOpen() const {
+  return engine::fsMidifileOpen;
+}
+
+bool ProgramServices::OutputReady() {
+  return true;
+}
+
+void ProgramServices::OutputLost() {}
+void ProgramServices::ClearOverdubCounts() {}
+
+bool ProgramServices::TakeRecorded() {
+  return false;
+}
+
+void ProgramServices::OpenTakeWindow() {}
+void ProgramServices::FreeRecordedList() {}
+
 void ProgramServices::CloseDrumMixer() {}
 void ProgramServices::CloseKeyboard() {}
 void ProgramServices::KeyboardAllNotesOff() {}
@@ -92,5 +110,26 @@ QWidget* ProgramServices::EffectsWindow() const {
 QWidget* ProgramServices::VocalizerWindow() const {
   return nullptr;
 }
+
+int ProgramServices::PartEditorDinMeter() const {
+  return 0;
+}
+
+void ProgramServices::SetPartEditorDinMeter(int) {}
+
+int ProgramServices::PartEditorControllerChoice() const {
+  return -1;
+}
+
+void ProgramServices::RefreshPartEditor(int) {}
+void ProgramServices::Disegna_Barra_dinamica(int, int) {}
+void ProgramServices::Disegna_Barre(int, int) {}
+void ProgramServices::Aggiorna_parte(int) {}
+void ProgramServices::KeyboardPressNote(int) {}
+void ProgramServices::KeyboardReleaseNote(int) {}
+void ProgramServices::RefreshVocalizer() {}
+void ProgramServices::RefreshEffects() {}
+void ProgramServices::RefreshDrumMixer() {}
+void ProgramServices::RefreshScale() {}
 
 }  // namespace editors

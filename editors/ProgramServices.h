@@ -60,6 +60,29 @@ class ProgramServices {
   // A pause of `ms` milliseconds while the user interface repaints.
   virtual void Pause(int ms);
 
+  // ---- The song and the player (the transport bar, the live display)
+  // A song is open (fsMidifileOpen).
+  virtual bool SongOpen() const;
+  // Before Play or Rec starts the song: whether the output device can take
+  // it (opened again when it had gone away); when not, the user has been
+  // told. Ready.
+  virtual bool OutputReady();
+  // The output device went away while the song played (the player has
+  // stopped): the user is told and the device let go of.
+  virtual void OutputLost();
+
+  // ---- The take recorder and its take window
+  // Rec starts: the 17 per-channel recording counts cleared
+  // (Channel_overdub_data).
+  virtual void ClearOverdubCounts();
+  // Rec ends: something was recorded (a count is not 0) and the recorded
+  // list exists. Nothing.
+  virtual bool TakeRecorded();
+  // The take window made (TakeOn then set).
+  virtual void OpenTakeWindow();
+  // Nothing was recorded: the recorded list, if any, is freed.
+  virtual void FreeRecordedList();
+
   // ---- Between the tool windows
   // The drum mixer, the keyboard window: closes itself, while it exists.
   virtual void CloseDrumMixer();
@@ -90,6 +113,31 @@ class ProgramServices {
   virtual QWidget* PartEditorWindow() const;
   virtual QWidget* EffectsWindow() const;
   virtual QWidget* VocalizerWindow() const;
+
+  // ---- The live display's refreshes, each asked only while the window's
+  // flag (PartOn, GlobalMixerOn, KeyboardOn, ...) says that it exists
+  // The part editor's LED meter (0 without one), its controller choice
+  // (ComboBox2: 0 expression, 1 modulation, 2 portamento time; -1 without
+  // one), and its parameters of part `part` shown.
+  virtual int PartEditorDinMeter() const;
+  virtual void SetPartEditorDinMeter(int position);
+  virtual int PartEditorControllerChoice() const;
+  virtual void RefreshPartEditor(int part);
+  // The channel mixer: the part's activity bar, its presence mark (value
+  // 128), its strip (mute and solo included).
+  virtual void Disegna_Barra_dinamica(int part, int velocity);
+  virtual void Disegna_Barre(int part, int value);
+  virtual void Aggiorna_parte(int part);
+  // The keyboard window's key shown pressed or released, without firing the
+  // keyboard's own note event.
+  virtual void KeyboardPressNote(int note);
+  virtual void KeyboardReleaseNote(int note);
+  // The song-wide tool windows refreshed: the vocal harmonizer editor, the
+  // effects editor, the drum mixer, the oriental scale editor.
+  virtual void RefreshVocalizer();
+  virtual void RefreshEffects();
+  virtual void RefreshDrumMixer();
+  virtual void RefreshScale();
 };
 
 // The services installed, or the plain answers while there are none.

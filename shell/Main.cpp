@@ -252,20 +252,8 @@ void TMain::LinkEditors() {
   // output device) and the other windows through editors::Program().
   services_ = std::make_unique<MainServices>(*this);
   editors::SetProgram(services_.get());
-
-  // The live display refreshes the open editors (each call is a no-op while
-  // its window is closed).
-  transportLinks_.partEditor = {&editors::PartEditorDinMeter, &editors::SetPartEditorDinMeter,
-                                &editors::PartEditorControllerChoice, &editors::RefreshPartEditor};
-  transportLinks_.tools.RefreshEffects = &editors::Aggiorna_parametri_visualizzazione_effetti;
-  transportLinks_.tools.RefreshVocalizer = &editors::Aggiorna_parametri_visualizzazione_vocalizer;
-  transportLinks_.tools.RefreshScale = &editors::Aggiorna_parametri_visualizzazione_arabic;
-  transportLinks_.tools.RefreshDrumMixer = &editors::Aggiorna_parametri_visualizzazione_DrumMixer;
-  transportLinks_.keyboard.PressNote = &editors::KeyboardPressNote;
-  transportLinks_.keyboard.ReleaseNote = &editors::KeyboardReleaseNote;
   // Rec on the transport bar records a take through TakeRecorder().
   LinkTakeWindow();
-  FillTakeHooks(transportLinks_.take, takeLinks_);
 
   links.RedrawPartCurves = [] {
     if (editors::TFormPart* f = editors::FormPart()) f->RedrawCurves();
@@ -311,21 +299,12 @@ void TMain::CreateWindows() {
     editors::Aggiorna_label_display();
     editors::Cancella_tutte_le_colonne();
   };
-  transportLinks_.mixer.Disegna_Barra_dinamica = [](int part, int velocity) {
-    editors::Disegna_Barra_dinamica(part, velocity);
-  };
-  transportLinks_.mixer.Disegna_Barre = [](int part, int value) {
-    editors::Disegna_Barre(value, part, false);
-  };
-  transportLinks_.mixer.Aggiorna_parte = [](int part) { editors::Aggiorna_parte(part, false); };
 
   // The transport bar floats over the main window; the live display plays and
   // shows the song through it.
   transportLinks_.player = &MidiPlayer1;
   transportLinks_.trackOutputs = &TrackOutputs1;
   transportLinks_.port = &MidiOutputPort1;
-  transportLinks_.OutputReady = [this] { return OutputReady(); };
-  transportLinks_.OutputLost = [this] { OutputLost(); };
   play_bar_ = new Tplay_bar(transportLinks_, this);
   // Where the user leaves the bar, it stands at the next start.
   play_bar_->KeepPlaceIn(ProgDir / kPlacementFile);

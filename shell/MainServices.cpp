@@ -2,6 +2,7 @@
 
 #include "shell/Main.h"
 #include "shell/Preferences.h"
+#include "shell/TakeWindow.h"
 
 namespace shell {
 
@@ -35,6 +36,30 @@ void MainServices::ApplyDisplayColours() {
 
 void MainServices::MidiOpen(int index) {
   main_.MidiOpen(index);
+}
+
+bool MainServices::OutputReady() {
+  return main_.OutputReady();
+}
+
+void MainServices::OutputLost() {
+  main_.OutputLost();
+}
+
+void MainServices::ClearOverdubCounts() {
+  shell::ClearOverdubCounts();
+}
+
+bool MainServices::TakeRecorded() {
+  return shell::TakeRecorded();
+}
+
+void MainServices::OpenTakeWindow() {
+  shell::OpenTakeWindow(main_.TakeLinks());
+}
+
+void MainServices::FreeRecordedList() {
+  shell::FreeRecordedList();
 }
 
 }  // namespace shell

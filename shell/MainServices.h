@@ -1,8 +1,10 @@
 #pragma once
 // The services the main window gives every window (editors::Program()): its
 // help launcher, the commands that open the tool windows, the output device
-// and the track outputs, the display colours; the requests between the tool
-// windows are answered by the windows themselves (editors::EditorLinks).
+// and the track outputs, the display colours, the take recorder and its
+// window; the requests between the tool windows, and the live display's
+// refreshes of them, are answered by the windows themselves
+// (editors::EditorLinks).
 
 #include "editors/EditorLinks.h"
 
@@ -23,6 +25,13 @@ class MainServices : public editors::EditorLinks {
   void ApplyDisplayColours() override;
   // A stored device number outside the list keeps the current device.
   void MidiOpen(int index) override;
+  bool OutputReady() override;
+  void OutputLost() override;
+  // The take recorder's module answers for the take and its window.
+  void ClearOverdubCounts() override;
+  bool TakeRecorded() override;
+  void OpenTakeWindow() override;
+  void FreeRecordedList() override;
 
  private:
   TMain& main_;

@@ -174,21 +174,18 @@ editors::ITakeRecorder& TakeRecorder() {
   return recorder;
 }
 
-void FillTakeHooks(TakeHooks& hooks, const TakeWindowLinks& links) {
-  // While the take window is open a take waits there: what Rec records now
-  // joins it, so that the window always lists what Confirm merges.
-  hooks.ClearOverdubCounts = [] {
-    if (!engine::TakeOn) engine::ClearTake();
-  };
-  hooks.Recorded = [] {
-    const bool recorded = engine::TakeRecorded();
-    if (recorded && engine::TakeOn && Take()) Take()->FormShow();
-    return recorded;
-  };
-  hooks.OpenTakeWindow = [&links] { OpenTakeWindow(links); };
-  hooks.FreeRecordedList = [] {
-    if (!engine::TakeOn) engine::ClearTake();
-  };
+void ClearOverdubCounts() {
+  if (!engine::TakeOn) engine::ClearTake();
+}
+
+bool TakeRecorded() {
+  const bool recorded = engine::TakeRecorded();
+  if (recorded && engine::TakeOn && Take()) Take()->FormShow();
+  return recorded;
+}
+
+void FreeRecordedList() {
+  if (!engine::TakeOn) engine::ClearTake();
 }
 
 }  // namespace shell

@@ -6,8 +6,9 @@
 //
 // Also the links that join the take recorder (engine/Take.h) to the rest of
 // the program: the live sender records through TakeRecorder(), and the
-// transport bar reaches the recorder and this window through the hooks that
-// FillTakeHooks fills. The window takes what it needs from the main window
+// transport bar reaches the recorder and this window through the main
+// window's services (ClearOverdubCounts, TakeRecorded, ... below serve them).
+// The window takes what it needs from the main window
 // through TakeWindowLinks, which the main window fills.
 
 #include <QWidget>
@@ -15,7 +16,6 @@
 #include <string>
 
 #include "editors/live/LiveSender.h"
-#include "shell/TransportLinks.h"
 
 class QGroupBox;
 class QMdiArea;
@@ -98,11 +98,14 @@ void DiscardTake();
 // The recorder the live sender records through (LiveSenderLinks::recorder).
 editors::ITakeRecorder& TakeRecorder();
 
-// Fills the transport bar's take hooks: Rec pressed starts a new take (unless
-// a take waits in the take window: the new recording joins it); Rec released
-// asks whether something was recorded (and brings an open take window up to
-// date), opens the take window, or frees what an empty take left.
-// The take window is made with `links`, which must outlive the hooks.
-void FillTakeHooks(TakeHooks& hooks, const TakeWindowLinks& links);
+// What Rec asks of the take recorder. While the take window is open a take
+// waits there: what Rec records then joins it, so that the window always
+// lists what Confirm merges.
+// Rec pressed: the per-channel recording counts cleared, unless a take waits.
+void ClearOverdubCounts();
+// Rec released: something was recorded; the waiting take's window shows it.
+bool TakeRecorded();
+// Nothing was recorded: the recorded list freed, unless a take waits.
+void FreeRecordedList();
 
 }  // namespace shell

@@ -38,6 +38,15 @@ class ScriptedProgram : public editors::EditorLinks {
   std::function<bool()> partEditorSoloDown;
   std::function<void()> releasePartEditorSoloMute, partEditorDisplayColours;
   std::function<QWidget*()> drumMixerWindow, partEditorWindow, effectsWindow, vocalizerWindow;
+  std::function<bool()> songOpen, outputReady;
+  std::function<void()> outputLost;
+  std::function<void()> clearOverdubCounts, openTakeWindow, freeRecordedList;
+  std::function<bool()> takeRecorded;
+  std::function<int()> partEditorDinMeter, partEditorControllerChoice;
+  std::function<void(int)> setPartEditorDinMeter, refreshPartEditor, aggiornaParte;
+  std::function<void(int part, int value)> disegnaBarraDinamica, disegnaBarre;
+  std::function<void(int note)> keyboardPressNote, keyboardReleaseNote;
+  std::function<void()> refreshVocalizer, refreshEffects, refreshDrumMixer, refreshScale;
 
   void OpenHelp(const std::string& page) override {
     if (openHelp) openHelp(page);
@@ -123,6 +132,86 @@ class ScriptedProgram : public editors::EditorLinks {
   }
   QWidget* VocalizerWindow() const override {
     return vocalizerWindow ? vocalizerWindow() : EditorLinks::VocalizerWindow();
+  }
+  bool SongOpen() const override { return songOpen ? songOpen() : EditorLinks::SongOpen(); }
+  bool OutputReady() override { return outputReady ? outputReady() : EditorLinks::OutputReady(); }
+  void OutputLost() override { Run(outputLost); }
+  void ClearOverdubCounts() override { Run(clearOverdubCounts); }
+  bool TakeRecorded() override { return takeRecorded ? takeRecorded() : EditorLinks::TakeRecorded(); }
+  void OpenTakeWindow() override { Run(openTakeWindow); }
+  void FreeRecordedList() override { Run(freeRecordedList); }
+  int PartEditorDinMeter() const override {
+    return partEditorDinMeter ? partEditorDinMeter() : EditorLinks::PartEditorDinMeter();
+  }
+  void SetPartEditorDinMeter(int position) override {
+    if (setPartEditorDinMeter)
+      setPartEditorDinMeter(position);
+    else
+      EditorLinks::SetPartEditorDinMeter(position);
+  }
+  int PartEditorControllerChoice() const override {
+    return partEditorControllerChoice ? partEditorControllerChoice()
+                                      : EditorLinks::PartEditorControllerChoice();
+  }
+  void RefreshPartEditor(int part) override {
+    if (refreshPartEditor)
+      refreshPartEditor(part);
+    else
+      EditorLinks::RefreshPartEditor(part);
+  }
+  void Disegna_Barra_dinamica(int part, int velocity) override {
+    if (disegnaBarraDinamica)
+      disegnaBarraDinamica(part, velocity);
+    else
+      EditorLinks::Disegna_Barra_dinamica(part, velocity);
+  }
+  void Disegna_Barre(int part, int value) override {
+    if (disegnaBarre)
+      disegnaBarre(part, value);
+    else
+      EditorLinks::Disegna_Barre(part, value);
+  }
+  void Aggiorna_parte(int part) override {
+    if (aggiornaParte)
+      aggiornaParte(part);
+    else
+      EditorLinks::Aggiorna_parte(part);
+  }
+  void KeyboardPressNote(int note) override {
+    if (keyboardPressNote)
+      keyboardPressNote(note);
+    else
+      EditorLinks::KeyboardPressNote(note);
+  }
+  void KeyboardReleaseNote(int note) override {
+    if (keyboardReleaseNote)
+      keyboardReleaseNote(note);
+    else
+      EditorLinks::KeyboardReleaseNote(note);
+  }
+  void RefreshVocalizer() override {
+    if (refreshVocalizer)
+      refreshVocalizer();
+    else
+      EditorLinks::RefreshVocalizer();
+  }
+  void RefreshEffects() override {
+    if (refreshEffects)
+      refreshEffects();
+    else
+      EditorLinks::RefreshEffects();
+  }
+  void RefreshDrumMixer() override {
+    if (refreshDrumMixer)
+      refreshDrumMixer();
+    else
+      EditorLinks::RefreshDrumMixer();
+  }
+  void RefreshScale() override {
+    if (refreshScale)
+      refreshScale();
+    else
+      EditorLinks::RefreshScale();
   }
 
  private:

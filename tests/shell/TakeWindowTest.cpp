@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QTreeWidget>
 
+#include "editors/ProgramServices.h"
 #include "editors/live/LiveSender.h"
 #include "engine/Take.h"
 #include "shell/TakeWindow.h"
@@ -175,14 +176,14 @@ TEST_F(TakeWindowTest, LiveSenderAndTransportHooks) {
   } transport;
   const editors::LiveSenderLinks saved = editors::LiveSender().Links();
   editors::LiveSender().SetLinks({&main->MidiOutputPort1, &transport, &shell::TakeRecorder(), nullptr});
-  shell::TakeHooks hooks;
-  shell::FillTakeHooks(hooks, main->TakeLinks());
+  // The transport bar reaches the take through the main window's services.
+  editors::ProgramServices& hooks = editors::Program();
 
   hooks.ClearOverdubCounts();  // Rec pressed
   editors::OUT_DATA_MIDI(2, 7, 90);
   const Bytes sysex{0xF0, 0x26, 0x7B, 0x02, 0x00, 0x05, 0xF7};
   editors::OUT_DATA_MIDI_SYS(sysex);
-  ASSERT_TRUE(hooks.Recorded());  // Rec released
+  ASSERT_TRUE(hooks.TakeRecorded());  // Rec released
   hooks.OpenTakeWindow();
   shell::TTake* take = shell::Take();
   ASSERT_NE(take, nullptr);
@@ -191,7 +192,7 @@ TEST_F(TakeWindowTest, LiveSenderAndTransportHooks) {
   // Rec again while the take waits: the new edit joins it, the rows follow.
   hooks.ClearOverdubCounts();
   editors::OUT_DATA_MIDI(2, 10, 30);
-  ASSERT_TRUE(hooks.Recorded());
+  ASSERT_TRUE(hooks.TakeRecorded());
   EXPECT_EQ(Rows(*take), (std::vector<std::string>{"Track|1|1|x", "Track|2|2|x"}));
 
   take->links.StopPlayback = [] {};
@@ -204,7 +205,7 @@ TEST_F(TakeWindowTest, LiveSenderAndTransportHooks) {
 
   // Rec with nothing recorded: what an empty take left is freed.
   hooks.ClearOverdubCounts();
-  EXPECT_FALSE(hooks.Recorded());
+  EXPECT_FALSE(hooks.TakeRecorded());
   hooks.FreeRecordedList();
   EXPECT_FALSE(engine::RecordEvent().MyList);
   EXPECT_TRUE(engine::SysExBuffer.empty());
