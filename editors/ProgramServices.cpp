@@ -77,6 +77,13 @@ bool ProgramServices::TakeRecorded() {
 
 void ProgramServices::OpenTakeWindow() {}
 void ProgramServices::FreeRecordedList() {}
+void ProgramServices::StopPlayback() {}
+
+bool ProgramServices::MergeTake() {
+  return false;
+}
+
+void ProgramServices::MarkSongModified() {}
 
 void ProgramServices::CloseDrumMixer() {}
 void ProgramServices::CloseKeyboard() {}

@@ -82,6 +82,14 @@ class ProgramServices {
   virtual void OpenTakeWindow();
   // Nothing was recorded: the recorded list, if any, is freed.
   virtual void FreeRecordedList();
+  // The take window's Confirm: the song stopped when it plays and the
+  // transport buttons released; the recorded take merged into the working
+  // copy and reloaded into the player (false, reported, when the working
+  // copy could not be read or written); the song marked modified, unless it
+  // is already ("*" joins the title).
+  virtual void StopPlayback();
+  virtual bool MergeTake();
+  virtual void MarkSongModified();
 
   // ---- Between the tool windows
   // The drum mixer, the keyboard window: closes itself, while it exists.

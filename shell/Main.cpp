@@ -252,8 +252,6 @@ void TMain::LinkEditors() {
   // output device) and the other windows through editors::Program().
   services_ = std::make_unique<MainServices>(*this);
   editors::SetProgram(services_.get());
-  // Rec on the transport bar records a take through TakeRecorder().
-  LinkTakeWindow();
 
   links.RedrawPartCurves = [] {
     if (editors::TFormPart* f = editors::FormPart()) f->RedrawCurves();
@@ -262,16 +260,6 @@ void TMain::LinkEditors() {
     if (editors::TFormPart* f = editors::FormPart()) f->FormShow();
   };
   links.Aggiorna_LayOut_Finestre = &Aggiorna_LayOut_Finestre;
-}
-
-void TMain::LinkTakeWindow() {
-  takeLinks_.area = mdi_;
-  takeLinks_.StopPlayback = [this] {
-    if (play_bar_ && play_bar_->PlayDown()) play_bar_->StopBtnClick();
-  };
-  takeLinks_.MergeTake = [this] { return Merge_DataToFile(WorkingCopy(), engine::MergeMidifile); };
-  takeLinks_.MarkSongModified = [this] { MarkSongModified(); };
-  takeLinks_.OpenHelp = [this](const std::string& page) { OpenPage(page); };
 }
 
 void TMain::ClearEditorLinks() {

@@ -244,8 +244,6 @@ class TMain : public QMainWindow, private editors::ITransportState {
   void Guarded(const std::function<void()>& command);
 
   void SetTransportBar(ITransportBar* bar) { transport_ = bar; }
-  // What the take window takes from this window.
-  const TakeWindowLinks& TakeLinks() const { return takeLinks_; }
 
   // The windows made at start-up after the main window: the channel mixer in
   // the MDI area (shown at the first showing), the transport bar (hidden
@@ -347,7 +345,6 @@ class TMain : public QMainWindow, private editors::ITransportState {
   // The player stops and lets go of the song; the transport buttons are
   // released.
   void EmptyPlayer();
-  void LinkTakeWindow();
   // The open after the current song was closed: reads the song, takes its
   // set-up, writes the working copy and loads the player. False (the reason
   // given) when it stopped before the working copy was replaced.
@@ -369,7 +366,6 @@ class TMain : public QMainWindow, private editors::ITransportState {
   std::unique_ptr<MainServices> services_;
   // The transport bar and the live display, with what they take from here.
   TransportLinks transportLinks_;
-  TakeWindowLinks takeLinks_;
   QPointer<Tplay_bar> play_bar_;
   std::unique_ptr<TLiveDisplay> live_;
   std::unique_ptr<ITransportBar> transportAdapter_;

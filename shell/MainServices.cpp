@@ -1,8 +1,10 @@
 #include "shell/MainServices.h"
 
+#include "engine/Take.h"
 #include "shell/Main.h"
 #include "shell/Preferences.h"
 #include "shell/TakeWindow.h"
+#include "shell/TransportBar.h"
 
 namespace shell {
 
@@ -55,11 +57,23 @@ bool MainServices::TakeRecorded() {
 }
 
 void MainServices::OpenTakeWindow() {
-  shell::OpenTakeWindow(main_.TakeLinks());
+  shell::OpenTakeWindow(main_.mdiArea());
 }
 
 void MainServices::FreeRecordedList() {
   shell::FreeRecordedList();
+}
+
+void MainServices::StopPlayback() {
+  if (Tplay_bar* bar = main_.play_bar(); bar && bar->PlayDown()) bar->StopBtnClick();
+}
+
+bool MainServices::MergeTake() {
+  return main_.Merge_DataToFile(main_.WorkingCopy(), engine::MergeMidifile);
+}
+
+void MainServices::MarkSongModified() {
+  main_.MarkSongModified();
 }
 
 }  // namespace shell

@@ -32,6 +32,9 @@ class MainServices : public editors::EditorLinks {
   bool TakeRecorded() override;
   void OpenTakeWindow() override;
   void FreeRecordedList() override;
+  void StopPlayback() override;
+  bool MergeTake() override;
+  void MarkSongModified() override;
 
  private:
   TMain& main_;

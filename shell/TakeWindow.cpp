@@ -9,12 +9,11 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <utility>
 
+#include "editors/ProgramServices.h"
 #include "editors/SingleWindow.h"
 #include "engine/GlobalVar.h"
 #include "engine/Take.h"
-#include "shell/FileHistory.h"
 
 namespace shell {
 
@@ -38,7 +37,7 @@ TTake* Take() {
   return Instance().Get();
 }
 
-TTake::TTake(TakeWindowLinks links, QWidget* parent) : QWidget(parent), links(std::move(links)) {
+TTake::TTake(QWidget* parent) : QWidget(parent) {
   setObjectName("Take");
   setWindowTitle("Take");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -114,16 +113,16 @@ void TTake::Button1Click() {
   auto& list = engine::RecordEvent().MyList;
   if (list) {
     if (!list->empty()) {
-      if (links.StopPlayback) links.StopPlayback();
+      editors::Program().StopPlayback();
       // A merge that could not read or write the working copy has been
       // reported; the take stays, so that it can be confirmed again or
       // discarded, and the song is not marked.
-      if (!links.MergeTake || !links.MergeTake()) return;
+      if (!editors::Program().MergeTake()) return;
       list->clear();
       engine::reset_channel_overdub();
       engine::SysExBuffer.clear();
     }
-    if (links.MarkSongModified) links.MarkSongModified();
+    editors::Program().MarkSongModified();
   }
   CloseWindow();
 }
@@ -136,17 +135,13 @@ void TTake::Button2Click() {
 
 void TTake::Button3Click() {
   const std::string page = "help/song.html";
-  if (links.OpenHelp)
-    links.OpenHelp(page);
-  else
-    OpenWebPage(page);
+  editors::Program().OpenHelp(page);
 }
 
-TTake* OpenTakeWindow(const TakeWindowLinks& links) {
+TTake* OpenTakeWindow(QMdiArea* area) {
   if (TTake* existing = Take()) return existing;
-  QMdiArea* area = links.area;
   if (!area) return nullptr;
-  auto* take = new TTake(links);
+  auto* take = new TTake;
   const bool place = take->PlaceAtDefault();
   QMdiSubWindow* frame =
       area->addSubWindow(take, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |

@@ -8,11 +8,10 @@
 // the program: the live sender records through TakeRecorder(), and the
 // transport bar reaches the recorder and this window through the main
 // window's services (ClearOverdubCounts, TakeRecorded, ... below serve them).
-// The window takes what it needs from the main window
-// through TakeWindowLinks, which the main window fills.
+// The window's Confirm and Help go through the same services
+// (editors::Program()).
 
 #include <QWidget>
-#include <functional>
 #include <string>
 
 #include "editors/live/LiveSender.h"
@@ -24,22 +23,6 @@ class QTreeWidget;
 
 namespace shell {
 
-struct TakeWindowLinks {
-  // The MDI area the window is made in.
-  QMdiArea* area = nullptr;
-  // Stops the song when it plays and releases the transport buttons.
-  std::function<void()> StopPlayback;
-  // Merges the recorded take into the working copy and reloads it into the
-  // player; false (reported) when the working copy could not be read or
-  // written.
-  std::function<bool()> MergeTake;
-  // The song is marked modified, unless it is already: "*" joins the title.
-  std::function<void()> MarkSongModified;
-  // Opens a local help page; empty: OpenWebPage, the program's one launcher
-  // (FileHistory.h), for the page under the program folder.
-  std::function<void(const std::string& page)> OpenHelp;
-};
-
 class TTake : public QWidget {
   Q_OBJECT
  public:
@@ -49,10 +32,8 @@ class TTake : public QWidget {
   static constexpr int kTop = 300;
 
   // FormCreate: TakeOn set.
-  explicit TTake(TakeWindowLinks links, QWidget* parent = nullptr);
+  explicit TTake(QWidget* parent = nullptr);
   ~TTake() override;
-
-  TakeWindowLinks links;
 
   // FormCreate found no take window open: the opener places it at
   // (kLeft, kTop).
@@ -87,9 +68,9 @@ class TTake : public QWidget {
 // The take window while it exists.
 TTake* Take();
 
-// Makes the take window in the links' MDI area, placed and shown (nothing
-// when it exists). Returns it.
-TTake* OpenTakeWindow(const TakeWindowLinks& links);
+// Makes the take window in `area`, placed and shown (nothing when it exists
+// or there is no area). Returns it.
+TTake* OpenTakeWindow(QMdiArea* area);
 
 // A take belongs to the song it was recorded on: when that song is closed,
 // the take window closes and the take is emptied.

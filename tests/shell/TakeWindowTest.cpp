@@ -11,6 +11,7 @@
 #include "editors/ProgramServices.h"
 #include "editors/live/LiveSender.h"
 #include "engine/Take.h"
+#include "shell/MainServices.h"
 #include "shell/TakeWindow.h"
 #include "tests/shell/MainFixture.h"
 
@@ -43,15 +44,29 @@ class TakeWindowTest : public MainFixture {
   }
   void TearDown() override {
     engine::ClearTake();
+    services.reset();
     MainFixture::TearDown();
   }
 
   shell::TTake* Open() {
-    shell::TTake* take = shell::OpenTakeWindow(main->TakeLinks());
-    take->links.OpenHelp = [this](const std::string& page) { helpPages.push_back(page); };
-    take->links.StopPlayback = [this] { ++stops; };
-    return take;
+    if (!services) services = std::make_unique<CountingServices>(*main, *this);
+    return shell::OpenTakeWindow(main->mdiArea());
   }
+
+  // The main window's services, with the help pages and the stops counted
+  // instead of run.
+  struct CountingServices : shell::MainServices {
+    CountingServices(shell::TMain& main, TakeWindowTest& test) : MainServices(main), test_(test) {
+      editors::SetProgram(this);
+    }
+    ~CountingServices() override {
+      if (&editors::Program() == this) editors::SetProgram(nullptr);
+    }
+    void OpenHelp(const std::string& page) override { test_.helpPages.push_back(page); }
+    void StopPlayback() override { ++test_.stops; }
+    TakeWindowTest& test_;
+  };
+  std::unique_ptr<CountingServices> services;
 
   std::string WorkingCopyCsv() const { return testsupport::MidiToCsv(main->WorkingCopy()); }
 
@@ -77,7 +92,7 @@ TEST_F(TakeWindowTest, ListsTheRecordedChannels) {
   EXPECT_EQ(frame->pos(), QPoint(240, 300));
   EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
   EXPECT_EQ(Rows(*take), (std::vector<std::string>{"Track|1|1|x", "Track|3|2|x"}));
-  EXPECT_EQ(shell::OpenTakeWindow(main->TakeLinks()), take);  // at most one
+  EXPECT_EQ(shell::OpenTakeWindow(main->mdiArea()), take);  // at most one
 
   take->Button3Click();
   EXPECT_EQ(helpPages, std::vector<std::string>{"help/song.html"});
@@ -195,7 +210,6 @@ TEST_F(TakeWindowTest, LiveSenderAndTransportHooks) {
   ASSERT_TRUE(hooks.TakeRecorded());
   EXPECT_EQ(Rows(*take), (std::vector<std::string>{"Track|1|1|x", "Track|2|2|x"}));
 
-  take->links.StopPlayback = [] {};
   take->Button1Click();
   DeletePending();
   const std::string csv = WorkingCopyCsv();
