@@ -77,9 +77,17 @@ bool ProgramServices::TakeRecorded() {
 
 void ProgramServices::OpenTakeWindow() {}
 void ProgramServices::FreeRecordedList() {}
+bool ProgramServices::PlayDown() const {
+  return false;
+}
+
 void ProgramServices::StopPlayback() {}
 
-bool ProgramServices::MergeTake() {
+bool ProgramServices::CloseSong(bool) {
+  return true;
+}
+
+bool ProgramServices::MergeWorkingCopy(const std::function<void()>&) {
   return false;
 }
 

@@ -14,6 +14,7 @@
 // requests between the tool windows; the main window's services build on it.
 // User-interface thread only.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -82,13 +83,20 @@ class ProgramServices {
   virtual void OpenTakeWindow();
   // Nothing was recorded: the recorded list, if any, is freed.
   virtual void FreeRecordedList();
-  // The take window's Confirm: the song stopped when it plays and the
-  // transport buttons released; the recorded take merged into the working
-  // copy and reloaded into the player (false, reported, when the working
-  // copy could not be read or written); the song marked modified, unless it
-  // is already ("*" joins the title).
+
+  // ---- The song workflow (the take window's Confirm, Cut Events)
+  // The transport bar's Play button is down.
+  virtual bool PlayDown() const;
+  // The song stopped when it plays and the transport buttons released.
   virtual void StopPlayback();
-  virtual bool MergeTake();
+  // Closes the current song; with `ask`, first offers to save a modified
+  // one. False when the song stays as it was.
+  virtual bool CloseSong(bool ask);
+  // The working copy read again, `merge` filling the new current container
+  // from it, written back and reloaded into the player; false (reported)
+  // when the working copy could not be read or written.
+  virtual bool MergeWorkingCopy(const std::function<void()>& merge);
+  // The song marked modified, unless it is already ("*" joins the title).
   virtual void MarkSongModified();
 
   // ---- Between the tool windows

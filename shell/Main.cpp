@@ -239,7 +239,7 @@ void TMain::RegisterToolWindows() {
     if (editors::TVoice_form* f = editors::Voice_form()) f->exec();
   });
   // The shell's dialogs open their help pages through OpenWebPage themselves.
-  tools.AddDialog(ToolWindow::CutEvents, [this](QWidget&) { Cut_Events1Click(*this); });
+  tools.AddDialog(ToolWindow::CutEvents, [](QWidget& owner) { Cut_Events1Click(owner); });
   tools.AddDialog(ToolWindow::Preferences, [this](QWidget&) {
     if (preference_) preference_->exec();
   });

@@ -1,6 +1,5 @@
 #include "shell/MainServices.h"
 
-#include "engine/Take.h"
 #include "shell/Main.h"
 #include "shell/Preferences.h"
 #include "shell/TakeWindow.h"
@@ -64,12 +63,21 @@ void MainServices::FreeRecordedList() {
   shell::FreeRecordedList();
 }
 
-void MainServices::StopPlayback() {
-  if (Tplay_bar* bar = main_.play_bar(); bar && bar->PlayDown()) bar->StopBtnClick();
+bool MainServices::PlayDown() const {
+  const Tplay_bar* bar = main_.play_bar();
+  return bar && bar->PlayDown();
 }
 
-bool MainServices::MergeTake() {
-  return main_.Merge_DataToFile(main_.WorkingCopy(), engine::MergeMidifile);
+void MainServices::StopPlayback() {
+  if (PlayDown()) main_.play_bar()->StopBtnClick();
+}
+
+bool MainServices::CloseSong(bool ask) {
+  return main_.CloseSong(ask);
+}
+
+bool MainServices::MergeWorkingCopy(const std::function<void()>& merge) {
+  return main_.Merge_DataToFile(main_.WorkingCopy(), merge);
 }
 
 void MainServices::MarkSongModified() {

@@ -32,8 +32,10 @@ class MainServices : public editors::EditorLinks {
   bool TakeRecorded() override;
   void OpenTakeWindow() override;
   void FreeRecordedList() override;
+  bool PlayDown() const override;
   void StopPlayback() override;
-  bool MergeTake() override;
+  bool CloseSong(bool ask) override;
+  bool MergeWorkingCopy(const std::function<void()>& merge) override;
   void MarkSongModified() override;
 
  private:

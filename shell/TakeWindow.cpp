@@ -117,7 +117,7 @@ void TTake::Button1Click() {
       // A merge that could not read or write the working copy has been
       // reported; the take stays, so that it can be confirmed again or
       // discarded, and the song is not marked.
-      if (!editors::Program().MergeTake()) return;
+      if (!editors::Program().MergeWorkingCopy(engine::MergeMidifile)) return;
       list->clear();
       engine::reset_channel_overdub();
       engine::SysExBuffer.clear();
