@@ -1,11 +1,9 @@
 #include "editors/DrumMixer.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QScreen>
 #include <algorithm>
 #include <string>
 
@@ -13,6 +11,8 @@
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
 #include "editors/PartEditor.h"
+#include "editors/ProgramServices.h"
+#include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
@@ -89,8 +89,8 @@ constexpr int kDialY = 2, kDialDy = 40, kDialH = 40;
 constexpr int kSoloY = 124, kMuteY = 142, kVolY = 162, kVolH = 138;
 constexpr int kLabelY = kColumnY + kColumnH + 1, kLabelH = 14;
 
-QPointer<TDrumMixer>& Instance() {
-  static QPointer<TDrumMixer> window;
+SingleWindow<TDrumMixer>& Instance() {
+  static SingleWindow<TDrumMixer> window(&engine::DrumMixerOn);
   return window;
 }
 
@@ -142,12 +142,6 @@ TIcColBitBtn* MakeSwitch(QWidget* parent, const char* name, const char* text, pl
   return b;
 }
 
-int ScreenWidth() {
-  if (const DrumMixerLinks& links = DrumMixerHooks(); links.ScreenWidth) return links.ScreenWidth();
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().width() : 1024;
-}
-
 // The column's place from the left: groups 1..10, then 11..15.
 int DisplayIndex(int g) {
   return g <= engine::kDrumGroups1 ? std::min(g - 1, kShownColumns) : g - 2;
@@ -155,15 +149,10 @@ int DisplayIndex(int g) {
 
 }  // namespace
 
-// ---- Links, instance, model
-
-DrumMixerLinks& DrumMixerHooks() {
-  static DrumMixerLinks links;
-  return links;
-}
+// ---- The instance and the model
 
 TDrumMixer* DrumMixer() {
-  return Instance().data();
+  return Instance().Get();
 }
 
 engine::TParteDrum& DrumGroup(int g) {
@@ -176,14 +165,7 @@ void Aggiorna_parametri_visualizzazione_DrumMixer() {
 }
 
 void CloseDrumMixer() {
-  TDrumMixer* w = DrumMixer();
-  if (!w) return;
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-    frame->close();  // the frame frees itself and the mixer
-  } else {
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->close();
-  }
+  Instance().Close();
 }
 
 // ---- Construction
@@ -198,14 +180,11 @@ TDrumMixer::TDrumMixer(QWidget* parent) : QWidget(parent) {
   setWindowTitle("Drum Mixer");
   setFixedSize(WidthFor(engine::PROGRAM_CONFIG), kHeight);
   Build();
-  Instance() = this;
-  engine::DrumMixerOn = true;
+  Instance().Claim(*this);
 }
 
 TDrumMixer::~TDrumMixer() {
-  if (Instance() != this) return;
-  Instance() = nullptr;
-  engine::DrumMixerOn = false;
+  Instance().Release(*this);
 }
 
 void TDrumMixer::Build() {
@@ -301,7 +280,7 @@ void TDrumMixer::showEvent(QShowEvent* event) {
   if (!sub || placedIn_ == sub) return;
   placedIn_ = sub;
   QPoint at = engine::PartOn ? QPoint(640, 138) : QPoint(580, 0);
-  if (ScreenWidth() < 1024) at.setX(465);
+  if (Program().ScreenWidth() < 1024) at.setX(465);
   sub->move(at);
   if (QMdiArea* area = sub->mdiArea()) {
     connect(area, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* w) {

@@ -27,7 +27,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
-#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -43,14 +42,6 @@ struct TParteDrum;
 }
 
 namespace editors {
-
-// What the drum mixer asks of its surroundings; an empty entry takes the
-// default.
-struct DrumMixerLinks {
-  // The width of the screen in pixels; empty: the primary screen's.
-  std::function<int()> ScreenWidth;
-};
-DrumMixerLinks& DrumMixerHooks();
 
 class TDrumMixer : public QWidget {
  public:

@@ -112,13 +112,6 @@ void AttachDrumNoteEditor(TFormPart& form) {
                    [](int item) { DrumSetInstChange(item); });
 }
 
-void InstallDrumNoteEditor() {
-  PartEditorLinks& links = PartEditorHooks();
-  links.attachDrumNoteEditor = AttachDrumNoteEditor;
-  links.closeKeyboard = CloseKeyboard;
-  links.keyboardAllNotesOff = KeyboardAllNotesOff;
-}
-
 void DrumSetInstChange(int item) {
   const int note = item + kFirstListNote;
   // A list longer than the note range has items without a note.

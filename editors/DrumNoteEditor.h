@@ -12,17 +12,13 @@
 // loads the dials for the note. Loading raises no echo guard: each dial that
 // moves stores the note's value again, marks it and sends it.
 //
-// The part editor calls AttachDrumNoteEditor once when it is made (through
-// PartEditorHooks().attachDrumNoteEditor, filled by InstallDrumNoteEditor).
+// The part editor asks for AttachDrumNoteEditor once when it is made (through
+// Program().AttachDrumNoteEditor, which EditorLinks answers).
 // User-interface thread only.
 
 namespace editors {
 
 class TFormPart;
-
-// Fills the part editor's hooks that this module and the keyboard window
-// serve: attachDrumNoteEditor, closeKeyboard and keyboardAllNotesOff.
-void InstallDrumNoteEditor();
 
 // Connects the drum panel's instrument list and dials of `form`.
 void AttachDrumNoteEditor(TFormPart& form);

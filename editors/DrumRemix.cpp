@@ -5,13 +5,13 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <algorithm>
 
 #include "controls/IcBinary.h"
 #include "controls/IcColBitBtn.h"
+#include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
@@ -29,8 +29,8 @@ using controls::TIcColBitBtn;
 using controls::TIcLED;
 using engine::Byte;
 
-QPointer<TDrumRemixForm>& Instance() {
-  static QPointer<TDrumRemixForm> instance;
+SingleWindow<TDrumRemixForm>& Instance() {
+  static SingleWindow<TDrumRemixForm> instance(&engine::RemixOn);
   return instance;
 }
 
@@ -149,7 +149,7 @@ kit::TKitSpeedButton& TDrumRemixForm::FamilyButton(int index) const {
 }
 
 TDrumRemixForm* DrumRemixForm() {
-  return Instance().data();
+  return Instance().Get();
 }
 
 TDrumRemixForm::TDrumRemixForm(QWidget* parent) : QWidget(parent) {
@@ -270,15 +270,11 @@ TDrumRemixForm::TDrumRemixForm(QWidget* parent) : QWidget(parent) {
   KitForm_->SetMaximizedPosY(kMaximizedY);
   KitForm_->EndLoading();
 
-  Instance() = this;
-  engine::RemixOn = true;
+  Instance().Claim(*this);
 }
 
 TDrumRemixForm::~TDrumRemixForm() {
-  if (Instance() == this) {
-    Instance() = nullptr;
-    engine::RemixOn = false;
-  }
+  Instance().Release(*this);
 }
 
 // ---- Showing the model

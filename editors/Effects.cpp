@@ -10,6 +10,8 @@
 
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
+#include "editors/ProgramServices.h"
+#include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
@@ -24,8 +26,8 @@ using engine::Byte;
 using engine::Field;
 namespace param = engine::param;
 
-QPointer<TFinestra_Effect>& Instance() {
-  static QPointer<TFinestra_Effect> window;
+SingleWindow<TFinestra_Effect>& Instance() {
+  static SingleWindow<TFinestra_Effect> window(&engine::EffectOn);
   return window;
 }
 
@@ -225,15 +227,10 @@ TIcAnalogCControl* MakeControl(QWidget* parent, const ControlRow& row) {
 
 }  // namespace
 
-// ---- Links and the instance
-
-EffectLinks& EffectHooks() {
-  static EffectLinks links;
-  return links;
-}
+// ---- The instance
 
 TFinestra_Effect* Finestra_Effect() {
-  return Instance().data();
+  return Instance().Get();
 }
 
 void Aggiorna_parametri_visualizzazione_effetti() {
@@ -247,8 +244,7 @@ TFinestra_Effect::TFinestra_Effect(QWidget* parent) : QWidget(parent) {
   setObjectName("Finestra_Effect");
   setWindowTitle("Effect");
   setFixedSize(kWidth, kHeight);
-  Instance() = this;
-  engine::EffectOn = true;
+  Instance().Claim(*this);
   Build();
   // Opening sends every value that differs from the controls' starting
   // positions: no echo guard here.
@@ -260,10 +256,7 @@ TFinestra_Effect::~TFinestra_Effect() {
 }
 
 void TFinestra_Effect::Release() {
-  if (Instance() == this) {
-    Instance() = nullptr;
-    engine::EffectOn = false;
-  }
+  Instance().Release(*this);
 }
 
 void TFinestra_Effect::Build() {
@@ -389,7 +382,7 @@ void TFinestra_Effect::Button1Click() {
 }
 
 void TFinestra_Effect::Button3Click() {
-  if (EffectHooks().OpenHelp) EffectHooks().OpenHelp(kHelpPage);
+  Program().OpenHelp(kHelpPage);
 }
 
 void TFinestra_Effect::closeEvent(QCloseEvent* event) {

@@ -30,7 +30,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <string>
 
 class QComboBox;
@@ -42,14 +41,6 @@ class TIcAnalogCControl;
 }  // namespace controls
 
 namespace editors {
-
-// What the effects editor needs of the main window, filled by it; an empty
-// entry does nothing.
-struct EffectLinks {
-  // Opens a local help page with the shell's "open" (the main window).
-  std::function<void(const std::string& page)> OpenHelp;
-};
-EffectLinks& EffectHooks();
 
 class TFinestra_Effect : public QWidget {
  public:

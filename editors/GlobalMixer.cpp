@@ -8,6 +8,8 @@
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
+#include "editors/ProgramServices.h"
+#include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
@@ -26,8 +28,8 @@ namespace colors = platform::colors;
 
 constexpr int kDspFlat = 6;  // DSP and three-band slider position of 0 dB
 
-QPointer<TGlobal_mixer>& MixerInstance() {
-  static QPointer<TGlobal_mixer> mixer;
+SingleWindow<TGlobal_mixer>& MixerInstance() {
+  static SingleWindow<TGlobal_mixer> mixer(&engine::GlobalMixerOn);
   return mixer;
 }
 
@@ -183,15 +185,10 @@ constexpr TGlobal_mixer::DialFamily kDialFamilies[] = {
 };
 }  // namespace
 
-// ---- Links and the instance
-
-MixerLinks& MixerHooks() {
-  static MixerLinks links;
-  return links;
-}
+// ---- The instance
 
 TGlobal_mixer* Global_mixer() {
-  return MixerInstance().data();
+  return MixerInstance().Get();
 }
 
 // ---- TMixerLabel
@@ -222,17 +219,13 @@ TGlobal_mixer::TGlobal_mixer(QWidget* parent) : QWidget(parent) {
   BuildMasters();
   BuildEqualisers();
 
-  MixerInstance() = this;
-  engine::GlobalMixerOn = true;
+  MixerInstance().Claim(*this);
   SetDisplayColours();
   ShowEqualizerPanel(engine::PROGRAM_CONFIG);
 }
 
 TGlobal_mixer::~TGlobal_mixer() {
-  if (MixerInstance() == this) {
-    MixerInstance() = nullptr;
-    engine::GlobalMixerOn = false;
-  }
+  MixerInstance().Release(*this);
 }
 
 void TGlobal_mixer::BuildDisplay() {
@@ -449,7 +442,7 @@ void TGlobal_mixer::FormActivate() {
   Setta_label_display();
   for (int p = 1; p <= engine::kParts; ++p)
     engine::Display_Dinamic_Bar[p] = engine::Present_Channel[p] != 0 ? 2 : 0;
-  if (MixerHooks().applyDisplayColours) MixerHooks().applyDisplayColours();
+  Program().ApplyDisplayColours();
 }
 
 void TGlobal_mixer::RefreshStrip(int p, bool RunTime) {
@@ -461,8 +454,7 @@ void TGlobal_mixer::RefreshStrip(int p, bool RunTime) {
   SetIfDiffers(*s.dials[1], part.Reverb);
   SetIfDiffers(*s.dials[0], part.Chorus);
   if (!RunTime) {
-    const auto& soloDown = MixerHooks().partEditorSoloDown;
-    if (!(engine::PartOn && soloDown && soloDown())) s.mute->SetChecked(OwnMute(p));
+    if (!(engine::PartOn && Program().PartEditorSoloDown())) s.mute->SetChecked(OwnMute(p));
     s.solo->SetChecked(part.SoloBtn_status || SoloedPart() == p);
   }
   if (p == 1) RefreshMasters();
@@ -672,7 +664,7 @@ void mute_solo_off() {
     mixer->MuteBtn(p).SetChecked(false);
     mixer->SoloBtn(p).SetChecked(false);
   }
-  if (engine::PartOn && MixerHooks().releasePartEditorSoloMute) MixerHooks().releasePartEditorSoloMute();
+  if (engine::PartOn) Program().ReleasePartEditorSoloMute();
 }
 
 void Solo_part(int part) {
@@ -712,10 +704,9 @@ void All_part_play() {
 
 void Apri_parte_su_form_part(int parte) {
   if (!ValidPart(parte)) return;
-  const MixerLinks& links = MixerHooks();
-  if (links.showPartEditor) links.showPartEditor();
+  Program().ShowPartEditor();
   engine::SelectPart = static_cast<Byte>(parte);
-  if (links.selectPartEditorTab) links.selectPartEditorTab(parte - 1);
+  Program().SelectPartEditorTab(parte - 1);
 }
 
 void Spegni_tutti_i_bottoni() {

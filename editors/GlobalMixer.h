@@ -40,24 +40,6 @@ class TIcColBitBtn;
 
 namespace editors {
 
-// What the mixer needs of windows that are built elsewhere. The owner of each
-// window fills its entries; an empty entry does nothing (answers false).
-struct MixerLinks {
-  // The main window's command that shows the part editor, creating it when it
-  // does not exist.
-  std::function<void()> showPartEditor;
-  // The part editor shows tab `tab` (0..15) of its part tabs and runs its
-  // part-change handler.
-  std::function<void(int tab)> selectPartEditorTab;
-  // The part editor exists and its solo button is down.
-  std::function<bool()> partEditorSoloDown;
-  // Releases the part editor's solo and mute buttons.
-  std::function<void()> releasePartEditorSoloMute;
-  // The preferences apply the display colours to the open windows.
-  std::function<void()> applyDisplayColours;
-};
-MixerLinks& MixerHooks();
-
 // A label that reports a mouse press and a double click.
 class TMixerLabel : public QLabel {
  public:

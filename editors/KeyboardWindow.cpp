@@ -1,41 +1,30 @@
 #include "editors/KeyboardWindow.h"
 
-#include <QGuiApplication>
 #include <QMdiSubWindow>
-#include <QScreen>
 
 #include "controls/Keys.h"
 #include "editors/DrumNoteEditor.h"
 #include "editors/PartEditor.h"
+#include "editors/ProgramServices.h"
+#include "editors/SingleWindow.h"
 #include "engine/GlobalVar.h"
 
 namespace editors {
 namespace {
 
-QPointer<TKeyboardForm>& Instance() {
-  static QPointer<TKeyboardForm> window;
+SingleWindow<TKeyboardForm>& Instance() {
+  static SingleWindow<TKeyboardForm> window(&engine::KeyboardOn);
   return window;
 }
 
-int ScreenWidth() {
-  if (const KeyboardLinks& links = KeyboardHooks(); links.ScreenWidth) return links.ScreenWidth();
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  return screen ? screen->geometry().width() : 1024;
-}
-
 TKeyboardForm* Existing() {
-  return engine::KeyboardOn ? KeyboardForm() : nullptr;
+  return Instance().Existing();
 }
 
 }  // namespace
 
-KeyboardLinks& KeyboardHooks() {
-  static KeyboardLinks links;
-  return links;
-}
-
 TKeyboardForm* KeyboardForm() {
-  return Instance().data();
+  return Instance().Get();
 }
 
 TKeyboardForm::TKeyboardForm(QWidget* parent) : QWidget(parent) {
@@ -55,14 +44,11 @@ TKeyboardForm::TKeyboardForm(QWidget* parent) : QWidget(parent) {
   FormResize();
   ResizeFromCreate = false;
 
-  Instance() = this;
-  engine::KeyboardOn = true;
+  Instance().Claim(*this);
 }
 
 TKeyboardForm::~TKeyboardForm() {
-  if (Instance() != this) return;
-  Instance() = nullptr;
-  engine::KeyboardOn = false;
+  Instance().Release(*this);
 }
 
 void TKeyboardForm::FormResize() {
@@ -75,7 +61,7 @@ void TKeyboardForm::FormResize() {
 }
 
 QPoint TKeyboardForm::Placement() {
-  return {kLeft, ScreenWidth() < 1024 ? kTopSmallScreen : kTop};
+  return {kLeft, Program().ScreenWidth() < 1024 ? kTopSmallScreen : kTop};
 }
 
 void TKeyboardForm::showEvent(QShowEvent* event) {
@@ -115,14 +101,7 @@ void KeyboardAllNotesOff() {
 }
 
 void CloseKeyboard() {
-  TKeyboardForm* w = KeyboardForm();
-  if (!w) return;
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-    frame->close();  // the frame frees itself and the window
-  } else {
-    w->setAttribute(Qt::WA_DeleteOnClose);
-    w->close();
-  }
+  Instance().Close();
 }
 
 }  // namespace editors

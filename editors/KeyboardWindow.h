@@ -15,21 +15,12 @@
 
 #include <QPointer>
 #include <QWidget>
-#include <functional>
 
 namespace controls {
 class TKeys;
 }
 
 namespace editors {
-
-// What the keyboard window asks of its surroundings; an empty entry takes the
-// default.
-struct KeyboardLinks {
-  // The width of the screen in pixels; empty: the primary screen's.
-  std::function<int()> ScreenWidth;
-};
-KeyboardLinks& KeyboardHooks();
 
 class TKeyboardForm : public QWidget {
  public:

@@ -20,6 +20,8 @@
 #include "controls/LedLadder.h"
 #include "editors/Display.h"
 #include "editors/GlobalMixer.h"
+#include "editors/ProgramServices.h"
+#include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
@@ -39,8 +41,8 @@ using engine::Byte;
 using engine::TParte;
 namespace colors = platform::colors;
 
-QPointer<TFormPart>& Instance() {
-  static QPointer<TFormPart> form;
+SingleWindow<TFormPart>& Instance() {
+  static SingleWindow<TFormPart> form(&engine::PartOn);
   return form;
 }
 
@@ -400,13 +402,8 @@ constexpr TFormPart::VoiceDialRow kVoiceDials[] = {
 
 // ---- Links and the instance
 
-PartEditorLinks& PartEditorHooks() {
-  static PartEditorLinks links;
-  return links;
-}
-
 TFormPart* FormPart() {
-  return Instance().data();
+  return Instance().Get();
 }
 
 // ---- Construction
@@ -436,29 +433,18 @@ TFormPart::TFormPart(QWidget* parent) : QWidget(parent) {
   partLabel_->setText(std::to_string(engine::SelectPart));
   ShowPanel(PartPanel::Voice);
 
-  Instance() = this;
-  engine::PartOn = true;
-
-  MixerLinks& mixer = MixerHooks();
-  mixer.selectPartEditorTab = [this](int tab) { SelectTab(tab); };
-  mixer.partEditorSoloDown = [this] { return soloBtn_->Checked(); };
-  mixer.releasePartEditorSoloMute = [this] {
-    soloBtn_->SetChecked(false);
-    muteBtn_->SetChecked(false);
-  };
-
-  if (PartEditorHooks().attachDrumNoteEditor) PartEditorHooks().attachDrumNoteEditor(*this);
+  Instance().Claim(*this);
+  Program().AttachDrumNoteEditor(*this);
 }
 
 TFormPart::~TFormPart() {
-  if (Instance() != this) return;
-  Instance() = nullptr;
-  engine::PartOn = false;
+  if (!Instance().Release(*this)) return;
   engine::SelectPart = 1;
-  MixerLinks& mixer = MixerHooks();
-  mixer.selectPartEditorTab = nullptr;
-  mixer.partEditorSoloDown = nullptr;
-  mixer.releasePartEditorSoloMute = nullptr;
+}
+
+void TFormPart::ReleaseSoloMute() {
+  soloBtn_->SetChecked(false);
+  muteBtn_->SetChecked(false);
 }
 
 void TFormPart::BuildCommon() {
@@ -468,9 +454,7 @@ void TFormPart::BuildCommon() {
   voice->setObjectName("VoceEdit");
   voice->setFont(SmallFont(*voice, 8));
   Place(*voice, 44, 18, 260, 20);
-  voice->onDblClick = [] {
-    if (PartEditorHooks().showVoiceBrowser) PartEditorHooks().showVoiceBrowser();
-  };
+  voice->onDblClick = [] { Program().ShowVoiceBrowser(); };
   voceEdit_ = voice;
 
   volSlider_ = MakeSlider<TIcVSlider>(common, "VolSlider", 12, 44, 28, 140);
@@ -687,9 +671,7 @@ void TFormPart::BuildVocalizerPanel() {
   labelPartVocalizer_ = MakeLabel(vocalizer_, "LabelPart_Vocalizer", "1", 36, 0, 40, 24);
   QGroupBox* group = MakeGroup(vocalizer_, nullptr, "Vocalizer Part", 0, 32, 360, 100);
   vocalizerBtn_ = MakeButton(group, "IcColBitBtn5", "Vocalizer", false, colors::Lime, 24, 40, 140, 32);
-  vocalizerBtn_->OnClick = [](platform::Control&) {
-    if (PartEditorHooks().showVocalizer) PartEditorHooks().showVocalizer();
-  };
+  vocalizerBtn_->OnClick = [](platform::Control&) { Program().ShowVocalizer(); };
   keyboardBtns_[2] = MakeButton(group, "IcColBitBtn6", "Keyboard", false, colors::Lime, 190, 40, 140, 32);
   vocalizerImm_ = MakeImage(vocalizer_, "Image1", Picture::Microphone, 0, 140, false);
   vocalizer_->hide();
@@ -788,10 +770,9 @@ void TFormPart::RefreshVoice(int part) {
 
 void TFormPart::RefreshDrum(int part) {
   const TParte& r = engine::Parte[part];
-  if (PartEditorHooks().drumSetInstruments) {
+  if (const auto instruments = Program().DrumSetInstruments(r.Nome_Voice)) {
     drumSetInst_->clear();
-    for (const std::string& name : PartEditorHooks().drumSetInstruments(r.Nome_Voice))
-      drumSetInst_->addItem(QString::fromStdString(name));
+    for (const std::string& name : *instruments) drumSetInst_->addItem(QString::fromStdString(name));
     drumSetInst_->setCurrentIndex(-1);
   }
   Visualizza_stato_DrumInst(engine::NotaDrum);
@@ -828,7 +809,7 @@ void TFormPart::PartSelChange() {
     engine::ScopedFlag guard(engine::Update_event_from_midifile, true);
     Aggiorna_Visualizzazione_Parametri_parte(engine::SelectPart);
   }
-  if (engine::KeyboardOn && PartEditorHooks().keyboardAllNotesOff) PartEditorHooks().keyboardAllNotesOff();
+  if (engine::KeyboardOn) Program().KeyboardAllNotesOff();
   RedrawCurves();
 }
 
@@ -1173,21 +1154,17 @@ void TFormPart::FMControl_SpinChange() {
 // ---- Window buttons
 
 void TFormPart::DrumMixerClick() {
-  const PartEditorLinks& links = PartEditorHooks();
-  if (engine::DrumMixerOn) {
-    if (links.closeDrumMixer) links.closeDrumMixer();
-  } else if (links.openDrumMixer) {
-    links.openDrumMixer();
-  }
+  if (engine::DrumMixerOn)
+    Program().CloseDrumMixer();
+  else
+    Program().OpenDrumMixer();
 }
 
 void TFormPart::KeyboardClick() {
-  const PartEditorLinks& links = PartEditorHooks();
-  if (engine::KeyboardOn) {
-    if (links.closeKeyboard) links.closeKeyboard();
-  } else if (links.openKeyboard) {
-    links.openKeyboard();
-  }
+  if (engine::KeyboardOn)
+    Program().CloseKeyboard();
+  else
+    Program().OpenKeyboard();
 }
 
 // ---- Free operations

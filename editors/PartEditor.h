@@ -24,7 +24,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,33 +55,6 @@ namespace editors {
 class TDisplayColumn;
 class TFormPart;
 
-// What the part editor needs of windows that are built elsewhere. The owner of
-// each window fills its entries; an empty entry does nothing.
-struct PartEditorLinks {
-  // Main window: opens (or shows) the drum mixer.
-  std::function<void()> openDrumMixer;
-  // Drum mixer: closes itself (called while DrumMixerOn).
-  std::function<void()> closeDrumMixer;
-  // Main window: opens (or shows) the keyboard window.
-  std::function<void()> openKeyboard;
-  // Keyboard window: closes itself (called while KeyboardOn).
-  std::function<void()> closeKeyboard;
-  // Keyboard window: its keyboard releases every pressed key without sending
-  // note-offs (called while KeyboardOn).
-  std::function<void()> keyboardAllNotesOff;
-  // Main window: opens or shows the vocal harmonizer editor.
-  std::function<void()> showVocalizer;
-  // Voice browser: shows itself modally for the part SelectPart.
-  std::function<void()> showVoiceBrowser;
-  // Voice browser's data lists: the instruments of the named drum set, in
-  // list order (the first is note 17).
-  std::function<std::vector<std::string>(const std::string& drumSet)> drumSetInstruments;
-  // Drum-note editor: connects its handlers to the drum panel's instrument
-  // list and six dials; called once when the part editor is made.
-  std::function<void(TFormPart&)> attachDrumNoteEditor;
-};
-PartEditorLinks& PartEditorHooks();
-
 // The right-hand panels.
 enum class PartPanel { Voice, Drum, Vocalizer };
 
@@ -109,6 +81,8 @@ class TFormPart : public QWidget {
   void PartSelChange();
   // Shows tab `tab` (0..15) and runs PartSelChange.
   void SelectTab(int tab);
+  // Releases the solo and mute buttons.
+  void ReleaseSoloMute();
   // The configuration rule: configuration 3 hides Mono and Legato and
   // disables the velocity-filter controls.
   void FormShow();

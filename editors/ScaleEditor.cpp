@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,11 +11,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
-#include <QUrl>
 #include <algorithm>
 #include <optional>
 
 #include "controls/IcBinary.h"
+#include "editors/ProgramServices.h"
+#include "editors/SingleWindow.h"
 #include "editors/live/LiveSender.h"
 #include "engine/ParamMap.h"
 #include "kit/KitFormExt.h"
@@ -29,23 +29,13 @@ namespace {
 
 using engine::Byte;
 
-TFormArabicScale*& Instance() {
-  static TFormArabicScale* instance = nullptr;
+SingleWindow<TFormArabicScale>& Instance() {
+  static SingleWindow<TFormArabicScale> instance(&engine::ArKeyboardOn);
   return instance;
 }
 
-int ExecModal(QDialog& dialog) {
-  const auto& exec = ScaleEditorHooks().ExecModal;
-  return exec ? exec(dialog) : dialog.exec();
-}
-
 void OpenHelpPage() {
-  const auto& open = ScaleEditorHooks().OpenHelp;
-  if (open)
-    open(kScaleHelpPage);
-  else
-    QDesktopServices::openUrl(
-        QUrl::fromLocalFile(QString::fromStdString((engine::ProgDir / kScaleHelpPage).string())));
+  Program().OpenHelp(kScaleHelpPage);
 }
 
 // The octave's keys from C: black or white.
@@ -119,17 +109,12 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 }  // namespace
 
-ScaleEditorLinks& ScaleEditorHooks() {
-  static ScaleEditorLinks links;
-  return links;
-}
-
 TFormArabicScale* FormArabicScale() {
-  return Instance();
+  return Instance().Get();
 }
 
 void Aggiorna_parametri_visualizzazione_arabic() {
-  if (engine::ArKeyboardOn && Instance()) Instance()->Aggiorna_parametri_visualizzazione_arabic();
+  if (TFormArabicScale* w = Instance().Existing()) w->Aggiorna_parametri_visualizzazione_arabic();
 }
 
 // ---------------------------------------------------------------- a key
@@ -358,15 +343,11 @@ TFormArabicScale::TFormArabicScale(QWidget* parent) : QWidget(parent) {
   KitForm1_ = kit::KitPlaceFormExtension(*this, "FormArabicScale",
                                          {kWidth, kHeight, kWidth, kHeight, kWidth, kHeight, 187, 143});
 
-  Instance() = this;
-  engine::ArKeyboardOn = true;
+  Instance().Claim(*this);
 }
 
 TFormArabicScale::~TFormArabicScale() {
-  if (Instance() == this) {
-    Instance() = nullptr;
-    engine::ArKeyboardOn = false;
-  }
+  Instance().Release(*this);
 }
 
 void TFormArabicScale::Aggiorna_parametri_visualizzazione_arabic() {
@@ -415,7 +396,7 @@ void TFormArabicScale::KeyMouseDown(int n, platform::MouseButton button) {
     return;
   }
   FormAlterazioni_->SetKeyAct(n);
-  ExecModal(*FormAlterazioni_);
+  Program().ExecModal(*FormAlterazioni_);
   // The spin buttons change the model at once: the labels follow however the
   // dialog was left (its close box and Esc included).
   VisualizzaValoreAlterazioni();

@@ -16,7 +16,6 @@
 #include <QDialog>
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <string>
 
 #include "engine/GlobalVar.h"
@@ -39,14 +38,6 @@ class TIcLED;
 }
 
 namespace editors {
-
-// What the scale editor takes from the main window. Empty entries fall back to
-// QDialog::exec and the desktop's handler for the help page under ProgDir.
-struct ScaleEditorLinks {
-  std::function<int(QDialog&)> ExecModal;
-  std::function<void(const std::string& page)> OpenHelp;
-};
-ScaleEditorLinks& ScaleEditorHooks();
 
 inline constexpr const char* kScaleHelpPage = "help/arabic_scale_editor.html";
 

@@ -15,6 +15,8 @@
 #include "controls/IcBinary.h"
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
+#include "editors/ProgramServices.h"
+#include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
@@ -34,8 +36,8 @@ namespace param = engine::param;
 namespace colors = platform::colors;
 using Mode = TFormVocalizer::Mode;
 
-QPointer<TFormVocalizer>& Instance() {
-  static QPointer<TFormVocalizer> window;
+SingleWindow<TFormVocalizer>& Instance() {
+  static SingleWindow<TFormVocalizer> window(&engine::VocalizerOn);
   return window;
 }
 
@@ -196,15 +198,10 @@ TIcLED* MakeLamp(QWidget* parent, const char* name, int x, int y) {
 
 }  // namespace
 
-// ---- Links and the instance
-
-VocalizerLinks& VocalizerHooks() {
-  static VocalizerLinks links;
-  return links;
-}
+// ---- The instance
 
 TFormVocalizer* FormVocalizer() {
-  return Instance().data();
+  return Instance().Get();
 }
 
 void Aggiorna_parametri_visualizzazione_vocalizer() {
@@ -218,8 +215,7 @@ TFormVocalizer::TFormVocalizer(QWidget* parent) : QWidget(parent) {
   setObjectName("FormVocalizer");
   setWindowTitle("Vocalizer");
   setFixedSize(kWidth, kHeight);
-  Instance() = this;
-  engine::VocalizerOn = true;
+  Instance().Claim(*this);
   Build();
   // Opening sends every knob value that differs from the knob's starting
   // position: no echo guard here.
@@ -231,10 +227,7 @@ TFormVocalizer::~TFormVocalizer() {
 }
 
 void TFormVocalizer::Release() {
-  if (Instance() == this) {
-    Instance() = nullptr;
-    engine::VocalizerOn = false;
-  }
+  Instance().Release(*this);
 }
 
 void TFormVocalizer::Build() {
@@ -464,7 +457,7 @@ void TFormVocalizer::Button1Click() {
 }
 
 void TFormVocalizer::Button3Click() {
-  if (VocalizerHooks().OpenHelp) VocalizerHooks().OpenHelp(kHelpPage);
+  Program().OpenHelp(kHelpPage);
 }
 
 void TFormVocalizer::closeEvent(QCloseEvent* event) {

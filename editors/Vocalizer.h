@@ -33,7 +33,6 @@
 #include <QPointer>
 #include <QWidget>
 #include <array>
-#include <functional>
 #include <string>
 
 class QComboBox;
@@ -52,14 +51,6 @@ class TKitGroupBox;
 }
 
 namespace editors {
-
-// What the harmonizer editor needs of the main window, filled by it; an empty
-// entry does nothing.
-struct VocalizerLinks {
-  // Opens a local help page with the shell's "open" (the main window).
-  std::function<void(const std::string& page)> OpenHelp;
-};
-VocalizerLinks& VocalizerHooks();
 
 class TFormVocalizer : public QWidget {
  public:

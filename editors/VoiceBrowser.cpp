@@ -18,6 +18,8 @@
 
 #include "controls/IcColBitBtn.h"
 #include "editors/PartEditor.h"
+#include "editors/ProgramServices.h"
+#include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
@@ -195,15 +197,10 @@ bool IsFmVoice(int bank, int pc) {
 // ---------------------------------------------------------------------------
 // The window
 
-VoiceBrowserLinks& VoiceBrowserHooks() {
-  static VoiceBrowserLinks links;
-  return links;
-}
-
 namespace {
 
-QPointer<TVoice_form>& Instance() {
-  static QPointer<TVoice_form> instance;
+SingleWindow<TVoice_form>& Instance() {
+  static SingleWindow<TVoice_form> instance;
   return instance;
 }
 
@@ -273,7 +270,7 @@ void RefreshPartEditorUnguarded() {
 }  // namespace
 
 TVoice_form* Voice_form() {
-  return Instance().data();
+  return Instance().Get();
 }
 
 TVoice_form::TVoice_form(QWidget* parent) : QDialog(parent) {
@@ -309,11 +306,11 @@ TVoice_form::TVoice_form(QWidget* parent) : QDialog(parent) {
   connect(help_, &QPushButton::clicked, this, [this] { HelpBtnClick(); });
   connect(ok_, &QPushButton::clicked, this, [this] { IcColBitBtn1Click(); });
 
-  Instance() = this;
+  Instance().Claim(*this);
 }
 
 TVoice_form::~TVoice_form() {
-  if (Instance() == this) Instance() = nullptr;
+  Instance().Release(*this);
 }
 
 void TVoice_form::ConnectUserClicks(QListWidget& list, void (TVoice_form::*handler)()) {
@@ -562,7 +559,7 @@ void TVoice_form::IcColBitBtn1Click() {
       r.Nome_Voice = v.Nome;
       {
         const engine::ScopedFlag bankFromModel(engine::FApri_senza_patch, true);
-        if (VoiceBrowserHooks().setPatchForPosition) VoiceBrowserHooks().setPatchForPosition();
+        Program().SetPatchForPosition();
       }
       SendBankAndProgram(part, v.Bank, program);
       if (form)
@@ -590,8 +587,7 @@ void TVoice_form::IcColBitBtn1Click() {
           if (list.count() > 0) list.setCurrentIndex(0);
         }
         engine::NotaDrum = kFirstDrumInstrumentNote;
-        if (VoiceBrowserHooks().visualizzaDialDrum)
-          VoiceBrowserHooks().visualizzaDialDrum(kFirstDrumInstrumentNote);
+        Program().VisualizzaDialDrum(kFirstDrumInstrumentNote);
         SendBankAndProgram(part, v.Bank, program);
       }
     }
@@ -613,7 +609,7 @@ void TVoice_form::reject() {
 }
 
 void TVoice_form::HelpBtnClick() {
-  if (VoiceBrowserHooks().openHelp) VoiceBrowserHooks().openHelp(kHelpPage);
+  Program().OpenHelp(kHelpPage);
 }
 
 }  // namespace editors

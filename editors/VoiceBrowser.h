@@ -15,7 +15,6 @@
 #include <QPointer>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <istream>
 #include <optional>
 #include <string>
@@ -84,19 +83,6 @@ bool IsFmVoice(int bank, int pc);
 
 // ---------------------------------------------------------------------------
 // The window
-
-// What the voice browser needs of windows built elsewhere; an empty entry
-// does nothing.
-struct VoiceBrowserLinks {
-  // Main window: the player's track outputs take each part's bank and
-  // program (called while FApri_senza_patch is raised).
-  std::function<void()> setPatchForPosition;
-  // Drum-note editor (keyboard window): loads the drum-note dials for `note`.
-  std::function<void(int note)> visualizzaDialDrum;
-  // Main window: opens a local help page with the shell's "open".
-  std::function<void(const std::string& page)> openHelp;
-};
-VoiceBrowserLinks& VoiceBrowserHooks();
 
 // The part-kind pages.
 enum class VoicePage { Voice, DrumSet, Drum2, Vocalizer, Preset };

@@ -8,14 +8,12 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "editors/ProgramServices.h"
 #include "engine/MidiFileIn.h"
 #include "kit/KitButtonPanel.h"
 #include "kit/KitFormExt.h"
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Canvas.h"
-#include "shell/FileHistory.h"
-#include "shell/Main.h"
-#include "shell/TransportBar.h"
 
 namespace shell {
 
@@ -76,8 +74,8 @@ QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
   return button;
 }
 
-int RunModal(const CutEventsLinks& links, QDialog& dialog) {
-  return links.ExecModal ? links.ExecModal(dialog) : dialog.exec();
+int RunModal(QDialog& dialog) {
+  return editors::Program().ExecModal(dialog);
 }
 
 }  // namespace
@@ -201,8 +199,7 @@ void TEvent_filter::CancelClick() {
 
 // ---- "Cut Events" -------------------------------------------------------------
 
-TCut_event::TCut_event(TMain& main, CutEventsLinks links, QWidget* parent)
-    : QDialog(parent), main_(main), links_(std::move(links)) {
+TCut_event::TCut_event(QWidget* parent) : QDialog(parent) {
   setObjectName("Cut_event");
   setWindowTitle("Cut Events");
 
@@ -264,7 +261,7 @@ int TCut_event::PartOfFilterButton(int button) {
 
 int TCut_event::ShowModal() {
   FormShow();
-  const int result = RunModal(links_, *this);
+  const int result = RunModal(*this);
   CutEventOn = false;
   return result;
 }
@@ -312,24 +309,21 @@ void TCut_event::visualizza_cut_filter(int part) {
   Part_index_Filter = static_cast<Byte>(part);
   TEvent_filter filter(this);
   filter.FormShow();
-  RunModal(links_, filter);
+  RunModal(filter);
 }
 
 void TCut_event::Button4Click() {
   for (int n = 1; n <= kParts; ++n) Cut_event_flag[n] = ch[n - 1]->isChecked();
 
-  if (links_.StopPlayback) {
-    links_.StopPlayback();
-  } else if (Tplay_bar* bar = main_.play_bar(); bar && bar->PlayDown()) {
-    bar->StopBtnClick();
-  }
+  editors::ProgramServices& program = editors::Program();
+  program.StopPlayback();
 
-  if (!main_.CloseSong(true)) return;  // the song and its working copy stay as they were
+  if (!program.CloseSong(true)) return;  // the song and its working copy stay as they were
 
   // The working copy read again in cut mode (CutEventOn is set while this
   // window is shown) and written back; the player takes it from the start.
   // The parts it uses are found afresh.
-  const bool cut = main_.Merge_DataToFile(main_.WorkingCopy(), [] {
+  const bool cut = program.MergeWorkingCopy([] {
     Present_Channel.fill(0);
     Keep_event = false;
     ClearMidifile();
@@ -339,7 +333,7 @@ void TCut_event::Button4Click() {
     fsMidifileOpen = true;
     Display_Dinamic_Bar.fill(0);
     // The cut lives only in the working copy: the song must be saved to keep it.
-    main_.MarkSongModified();
+    program.MarkSongModified();
   }
   accept();
 }
@@ -350,16 +344,13 @@ void TCut_event::Button5Click() {
 
 void TCut_event::Button3Click() {
   const std::string page = "help/song.html";
-  if (links_.OpenHelp)
-    links_.OpenHelp(page);
-  else
-    OpenWebPage(page);
+  editors::Program().OpenHelp(page);
 }
 
-void Cut_Events1Click(TMain& main, const CutEventsLinks& links) {
+void Cut_Events1Click(QWidget& owner) {
   if (!fsMidifileOpen) return;
-  if (Tplay_bar* bar = main.play_bar(); bar && bar->PlayDown()) return;
-  TCut_event window(main, links, &main);
+  if (editors::Program().PlayDown()) return;
+  TCut_event window(&owner);
   window.ShowModal();
 }
 

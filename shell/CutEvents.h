@@ -9,7 +9,6 @@
 
 #include <QDialog>
 #include <array>
-#include <functional>
 #include <string>
 
 #include "engine/GlobalVar.h"
@@ -26,17 +25,6 @@ class TKitForm;
 namespace shell {
 
 class TMain;
-
-struct CutEventsLinks {
-  // Runs a modal dialog and returns its result; empty: QDialog::exec.
-  std::function<int(QDialog&)> ExecModal;
-  // Opens a local help page; empty: OpenWebPage, the program's one launcher
-  // (FileHistory.h), for the page under the program folder.
-  std::function<void(const std::string& page)> OpenHelp;
-  // Stops the song when it plays and releases the transport buttons; empty:
-  // the main window's transport bar stops it when its Play button is down.
-  std::function<void()> StopPlayback;
-};
 
 // What a part's filter holds before the user chooses: the seven controller
 // kinds and program change.
@@ -81,7 +69,7 @@ class TEvent_filter : public QDialog {
 class TCut_event : public QDialog {
   Q_OBJECT
  public:
-  TCut_event(TMain& main, CutEventsLinks links, QWidget* parent = nullptr);
+  explicit TCut_event(QWidget* parent = nullptr);
   ~TCut_event() override;
 
   // ch[n - 1] is the box "Channel n" of part n.
@@ -103,7 +91,7 @@ class TCut_event : public QDialog {
   // parts 9 .. 16.
   static int PartOfFilterButton(int button);
 
-  // FormShow, then the window modally (through the links).
+  // FormShow, then the window modally (through the program's services).
   int ShowModal();
   void FormShow();
   void Button1Click();
@@ -119,14 +107,10 @@ class TCut_event : public QDialog {
 
   // Closing, however it happens, ends the cut mode.
   void done(int result) override;
-
- private:
-  TMain& main_;
-  CutEventsLinks links_;
 };
 
 // Song > "Cut Events": the Cut Events window, when a song is open and does
 // not play.
-void Cut_Events1Click(TMain& main, const CutEventsLinks& links = {});
+void Cut_Events1Click(QWidget& owner);
 
 }  // namespace shell

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "editors/ProgramServices.h"
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "midi/MidiPosition.h"
@@ -37,11 +38,6 @@ int TenthRounded(int n) {
   const int r = n % 10;
   if (r > 5 || (r == 5 && (q % 2) != 0)) ++q;
   return q;
-}
-
-template <typename F, typename... Args>
-void Call(const F& hook, Args&&... args) {
-  if (hook) hook(std::forward<Args>(args)...);
 }
 
 }  // namespace
@@ -99,14 +95,13 @@ void TLiveDisplay::HandleEvent(const TEventData& entry, PartSet& refresh) {
   const bool noteOn = entry.Kind() == 0x90 && entry.b3 > 0;
   const bool noteOff = entry.Kind() == 0x80 || (entry.Kind() == 0x90 && entry.b3 == 0);
   if (noteOn) {
-    if (PartOn && shownPart) Call(links_.partEditor.SetDinMeter, TenthRounded(entry.b3));
-    if (GlobalMixerOn) Call(links_.mixer.Disegna_Barra_dinamica, part, static_cast<int>(entry.b3));
-    if (KeyboardOn && shownPart) Call(links_.keyboard.PressNote, static_cast<int>(entry.b2));
+    if (PartOn && shownPart) editors::Program().SetPartEditorDinMeter(TenthRounded(entry.b3));
+    if (GlobalMixerOn) editors::Program().Disegna_Barra_dinamica(part, static_cast<int>(entry.b3));
+    if (KeyboardOn && shownPart) editors::Program().KeyboardPressNote(static_cast<int>(entry.b2));
   } else if (noteOff) {
-    if (KeyboardOn && shownPart) Call(links_.keyboard.ReleaseNote, static_cast<int>(entry.b2));
+    if (KeyboardOn && shownPart) editors::Program().KeyboardReleaseNote(static_cast<int>(entry.b2));
   } else if (entry.Kind() == 0xB0) {
-    const int choice =
-        PartOn && links_.partEditor.ControllerChoice ? links_.partEditor.ControllerChoice() : -1;
+    const int choice = PartOn ? editors::Program().PartEditorControllerChoice() : -1;
     for (const ModelController& c : kModelControllers) {
       if (c.controller != entry.b2) continue;
       bool store = false;
@@ -135,13 +130,13 @@ void TLiveDisplay::HandleEvent(const TEventData& entry, PartSet& refresh) {
 
 void TLiveDisplay::Aggiorna_visualizzazione_GlobalMixer_FormPart(int part) {
   ScopedFlag quiet(Update_event_from_midifile, true);
-  if (PartOn && SelectPart == part) Call(links_.partEditor.Refresh, part);
-  if (GlobalMixerOn) Call(links_.mixer.Aggiorna_parte, part);
+  if (PartOn && SelectPart == part) editors::Program().RefreshPartEditor(part);
+  if (GlobalMixerOn) editors::Program().Aggiorna_parte(part);
   if (part == 1) {
-    if (VocalizerOn) Call(links_.tools.RefreshVocalizer);
-    if (EffectOn) Call(links_.tools.RefreshEffects);
-    if (DrumMixerOn) Call(links_.tools.RefreshDrumMixer);
-    if (ArKeyboardOn) Call(links_.tools.RefreshScale);
+    if (VocalizerOn) editors::Program().RefreshVocalizer();
+    if (EffectOn) editors::Program().RefreshEffects();
+    if (DrumMixerOn) editors::Program().RefreshDrumMixer();
+    if (ArKeyboardOn) editors::Program().RefreshScale();
   }
 }
 
@@ -175,18 +170,19 @@ void TLiveDisplay::DisplayCurrentPosition() {
 }
 
 void TLiveDisplay::Timer1Timer() {
-  const bool partEditor = PartOn && links_.partEditor.DinMeter && links_.partEditor.SetDinMeter;
-  if (partEditor && links_.partEditor.DinMeter() > 0)
-    links_.partEditor.SetDinMeter(links_.partEditor.DinMeter() - 1);
+  editors::ProgramServices& program = editors::Program();
+  const bool partEditor = PartOn;
+  if (partEditor && program.PartEditorDinMeter() > 0)
+    program.SetPartEditorDinMeter(program.PartEditorDinMeter() - 1);
   bool barsMoving = false;
   if (GlobalMixerOn) {
     for (int part = 1; part <= kParts; ++part) {
       const Byte state = Display_Dinamic_Bar[part];
       if (state == 1 || state == 2) {
-        Call(links_.mixer.Disegna_Barre, part, 128);
+        program.Disegna_Barre(part, 128);
         Display_Dinamic_Bar[part] = 3;
       } else if (state >= 8) {
-        Call(links_.mixer.Disegna_Barra_dinamica, part, state - 5);
+        program.Disegna_Barra_dinamica(part, state - 5);
       }
       // A bar at 8 or more is still falling; 3 to 7 is at rest. Only the
       // mixer's display lets a bar fall: without it nothing moves.
@@ -194,7 +190,7 @@ void TLiveDisplay::Timer1Timer() {
     }
   }
   if (bar_.OutMeter->Position() > 0) bar_.OutMeter->SetPosition(bar_.OutMeter->Position() - 1);
-  const bool dinMeterDown = !partEditor || links_.partEditor.DinMeter() == 0;
+  const bool dinMeterDown = !partEditor || program.PartEditorDinMeter() == 0;
   if (!bar_.PlayBtn->Checked() && !barsMoving && bar_.OutMeter->Position() == 0 && dinMeterDown)
     Timer1.stop();
 }
@@ -247,7 +243,7 @@ void TLiveDisplay::MidiPlayer1DeviceLost() {
   Stop_Midifile();
   bar_.ReleaseButtons();
   bar_.PlayBtn->repaint();
-  if (links_.OutputLost) links_.OutputLost();
+  editors::Program().OutputLost();
 }
 
 void TLiveDisplay::SentAllNotesOff() {

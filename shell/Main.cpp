@@ -50,6 +50,7 @@
 #include "shell/CutEvents.h"
 #include "shell/FileHistory.h"
 #include "shell/LiveDisplay.h"
+#include "shell/MainServices.h"
 #include "shell/MidiSetup.h"
 #include "shell/Preferences.h"
 #include "shell/SongProperties.h"
@@ -238,7 +239,7 @@ void TMain::RegisterToolWindows() {
     if (editors::TVoice_form* f = editors::Voice_form()) f->exec();
   });
   // The shell's dialogs open their help pages through OpenWebPage themselves.
-  tools.AddDialog(ToolWindow::CutEvents, [this](QWidget&) { Cut_Events1Click(*this); });
+  tools.AddDialog(ToolWindow::CutEvents, [](QWidget& owner) { Cut_Events1Click(owner); });
   tools.AddDialog(ToolWindow::Preferences, [this](QWidget&) {
     if (preference_) preference_->exec();
   });
@@ -247,43 +248,10 @@ void TMain::RegisterToolWindows() {
 }
 
 void TMain::LinkEditors() {
-  // The editors' Help buttons reach the program's launcher through here.
-  const auto help = [this](const std::string& page) { OpenPage(page); };
-  editors::EffectHooks().OpenHelp = help;
-  editors::VocalizerHooks().OpenHelp = help;
-  editors::ScaleEditorHooks().OpenHelp = help;
-  editors::VoiceBrowserHooks().openHelp = help;
-  editors::VoiceBrowserHooks().setPatchForPosition = [this] { TrackOutputs1.SetPatchForPosition(); };
-  editors::VoiceBrowserHooks().visualizzaDialDrum = &editors::VisualizzaDialDrum;
-
-  // The editors open one another through this window's openers.
-  editors::MixerHooks().showPartEditor = [this] { Button1Click(); };
-  editors::MixerHooks().applyDisplayColours = &Aggiorna_ColoriDisplay;
-  editors::PartEditorLinks& part = editors::PartEditorHooks();
-  part.openDrumMixer = [this] { ViewTrackSheetClick(); };
-  part.openKeyboard = [this] { Keyboard1Click(); };
-  part.showVocalizer = [this] { Button4Click(); };
-  part.closeDrumMixer = &editors::CloseDrumMixer;
-  part.showVoiceBrowser = [] {
-    if (editors::TVoice_form* f = editors::Voice_form()) f->exec();
-  };
-  part.drumSetInstruments = &editors::Carica_lista_strumenti_pecussivi;
-  // The drum-note editor joins the part editor's drum panel and the keyboard.
-  editors::InstallDrumNoteEditor();
-
-  // The live display refreshes the open editors (each call is a no-op while
-  // its window is closed).
-  transportLinks_.partEditor = {&editors::PartEditorDinMeter, &editors::SetPartEditorDinMeter,
-                                &editors::PartEditorControllerChoice, &editors::RefreshPartEditor};
-  transportLinks_.tools.RefreshEffects = &editors::Aggiorna_parametri_visualizzazione_effetti;
-  transportLinks_.tools.RefreshVocalizer = &editors::Aggiorna_parametri_visualizzazione_vocalizer;
-  transportLinks_.tools.RefreshScale = &editors::Aggiorna_parametri_visualizzazione_arabic;
-  transportLinks_.tools.RefreshDrumMixer = &editors::Aggiorna_parametri_visualizzazione_DrumMixer;
-  transportLinks_.keyboard.PressNote = &editors::KeyboardPressNote;
-  transportLinks_.keyboard.ReleaseNote = &editors::KeyboardReleaseNote;
-  // Rec on the transport bar records a take through TakeRecorder().
-  LinkTakeWindow();
-  FillTakeHooks(transportLinks_.take, takeLinks_);
+  // Every window reaches this window's services (help pages, openers, the
+  // output device) and the other windows through editors::Program().
+  services_ = std::make_unique<MainServices>(*this);
+  editors::SetProgram(services_.get());
 
   links.RedrawPartCurves = [] {
     if (editors::TFormPart* f = editors::FormPart()) f->RedrawCurves();
@@ -292,53 +260,10 @@ void TMain::LinkEditors() {
     if (editors::TFormPart* f = editors::FormPart()) f->FormShow();
   };
   links.Aggiorna_LayOut_Finestre = &Aggiorna_LayOut_Finestre;
-
-  // The preferences reach the device choice and the editors' looks.
-  PreferenceLinks& prefs = PreferenceHooks();
-  // A stored device number outside the list keeps the current device.
-  prefs.MidiOpen = [this](int index) { MidiOpen(index); };
-  prefs.PartEditorWindow = []() -> QWidget* { return editors::FormPart(); };
-  prefs.EffectsWindow = []() -> QWidget* { return editors::Finestra_Effect(); };
-  prefs.VocalizerWindow = []() -> QWidget* { return editors::FormVocalizer(); };
-  prefs.DrumMixerWindow = []() -> QWidget* { return editors::DrumMixer(); };
-  prefs.PartEditorDisplayColours = [] {
-    if (editors::TFormPart* f = editors::FormPart()) f->SetDisplayColours();
-  };
-}
-
-void TMain::LinkTakeWindow() {
-  takeLinks_.area = mdi_;
-  takeLinks_.StopPlayback = [this] {
-    if (play_bar_ && play_bar_->PlayDown()) play_bar_->StopBtnClick();
-  };
-  takeLinks_.MergeTake = [this] { return Merge_DataToFile(WorkingCopy(), engine::MergeMidifile); };
-  takeLinks_.MarkSongModified = [this] { MarkSongModified(); };
-  takeLinks_.OpenHelp = [this](const std::string& page) { OpenPage(page); };
 }
 
 void TMain::ClearEditorLinks() {
-  editors::EffectHooks().OpenHelp = nullptr;
-  editors::VocalizerHooks().OpenHelp = nullptr;
-  editors::ScaleEditorHooks().OpenHelp = nullptr;
-  editors::MixerHooks().showPartEditor = nullptr;
-  editors::MixerHooks().applyDisplayColours = nullptr;
-  editors::PartEditorLinks& part = editors::PartEditorHooks();
-  part.openDrumMixer = nullptr;
-  part.openKeyboard = nullptr;
-  part.showVocalizer = nullptr;
-  part.closeDrumMixer = nullptr;
-  part.showVoiceBrowser = nullptr;
-  part.drumSetInstruments = nullptr;
-  editors::VoiceBrowserHooks().openHelp = nullptr;
-  editors::VoiceBrowserHooks().setPatchForPosition = nullptr;
-  editors::VoiceBrowserHooks().visualizzaDialDrum = nullptr;
-  PreferenceLinks& prefs = PreferenceHooks();
-  prefs.MidiOpen = nullptr;
-  prefs.PartEditorWindow = nullptr;
-  prefs.EffectsWindow = nullptr;
-  prefs.VocalizerWindow = nullptr;
-  prefs.DrumMixerWindow = nullptr;
-  prefs.PartEditorDisplayColours = nullptr;
+  if (&editors::Program() == services_.get()) editors::SetProgram(nullptr);
 }
 
 void TMain::CreateWindows() {
@@ -362,21 +287,12 @@ void TMain::CreateWindows() {
     editors::Aggiorna_label_display();
     editors::Cancella_tutte_le_colonne();
   };
-  transportLinks_.mixer.Disegna_Barra_dinamica = [](int part, int velocity) {
-    editors::Disegna_Barra_dinamica(part, velocity);
-  };
-  transportLinks_.mixer.Disegna_Barre = [](int part, int value) {
-    editors::Disegna_Barre(value, part, false);
-  };
-  transportLinks_.mixer.Aggiorna_parte = [](int part) { editors::Aggiorna_parte(part, false); };
 
   // The transport bar floats over the main window; the live display plays and
   // shows the song through it.
   transportLinks_.player = &MidiPlayer1;
   transportLinks_.trackOutputs = &TrackOutputs1;
   transportLinks_.port = &MidiOutputPort1;
-  transportLinks_.OutputReady = [this] { return OutputReady(); };
-  transportLinks_.OutputLost = [this] { OutputLost(); };
   play_bar_ = new Tplay_bar(transportLinks_, this);
   // Where the user leaves the bar, it stands at the next start.
   play_bar_->KeepPlaceIn(ProgDir / kPlacementFile);

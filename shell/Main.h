@@ -44,6 +44,7 @@ class TKitFormFill;
 namespace shell {
 
 class Tplay_bar;
+class MainServices;
 class TLiveDisplay;
 class TMidi_setup;
 class TMenuFileHistory;
@@ -243,8 +244,6 @@ class TMain : public QMainWindow, private editors::ITransportState {
   void Guarded(const std::function<void()>& command);
 
   void SetTransportBar(ITransportBar* bar) { transport_ = bar; }
-  // What the take window takes from this window.
-  const TakeWindowLinks& TakeLinks() const { return takeLinks_; }
 
   // The windows made at start-up after the main window: the channel mixer in
   // the MDI area (shown at the first showing), the transport bar (hidden
@@ -322,8 +321,9 @@ class TMain : public QMainWindow, private editors::ITransportState {
   // Each editor and dialog joins the registry here (the channel mixer joins
   // when the window is made).
   void RegisterToolWindows();
-  // The links between the editors and this window (help pages, openers,
-  // refreshes from the live display); cleared again by ClearEditorLinks.
+  // This window's services installed for every window (editors::Program()),
+  // and the refreshes the live display makes; the services are taken away
+  // again by ClearEditorLinks.
   void LinkEditors();
   void ClearEditorLinks();
   // Makes a tool window in the MDI area, not shown yet; null when it has not
@@ -345,7 +345,6 @@ class TMain : public QMainWindow, private editors::ITransportState {
   // The player stops and lets go of the song; the transport buttons are
   // released.
   void EmptyPlayer();
-  void LinkTakeWindow();
   // The open after the current song was closed: reads the song, takes its
   // set-up, writes the working copy and loads the player. False (the reason
   // given) when it stopped before the working copy was replaced.
@@ -362,9 +361,11 @@ class TMain : public QMainWindow, private editors::ITransportState {
 
   QMdiArea* mdi_ = nullptr;
   ITransportBar* transport_ = nullptr;
+  // What every window reaches through editors::Program() while this window
+  // lives.
+  std::unique_ptr<MainServices> services_;
   // The transport bar and the live display, with what they take from here.
   TransportLinks transportLinks_;
-  TakeWindowLinks takeLinks_;
   QPointer<Tplay_bar> play_bar_;
   std::unique_ptr<TLiveDisplay> live_;
   std::unique_ptr<ITransportBar> transportAdapter_;

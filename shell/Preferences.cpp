@@ -2,25 +2,24 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QColorDialog>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QThread>
 #include <QVBoxLayout>
+#include <optional>
 
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
 #include "editors/GlobalMixer.h"
+#include "editors/ProgramServices.h"
+#include "editors/SingleWindow.h"
 #include "kit/KitSingleEdit.h"
 #include "platform/MessageBox.h"
 #include "platform/gui/Graphics.h"
@@ -35,8 +34,8 @@ using engine::TColor;
 
 namespace {
 
-QPointer<TPreference>& PreferenceInstance() {
-  static QPointer<TPreference> instance;
+editors::SingleWindow<TPreference>& PreferenceInstance() {
+  static editors::SingleWindow<TPreference> instance;
   return instance;
 }
 
@@ -62,7 +61,7 @@ void ApplySection(const std::string& section, const EditorIniReading& r) {
     // device choice alone.
     if (!r.portRead) return;
     engine::MIDI_OUT_PORT = s.MidiOutPort;
-    if (PreferenceHooks().MidiOpen) PreferenceHooks().MidiOpen(engine::MIDI_OUT_PORT);
+    editors::Program().MidiOpen(engine::MIDI_OUT_PORT);
   } else if (section == kDefSaveFolder) {
     engine::USE_DEFAULT_FOLDER_FOR_SAVE = s.UseDefaultFolder;
     if (r.Found(section))
@@ -82,13 +81,8 @@ EditorIniReading ReadEditorIni(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-PreferenceLinks& PreferenceHooks() {
-  static PreferenceLinks links;
-  return links;
-}
-
 TPreference* Preference() {
-  return PreferenceInstance().data();
+  return PreferenceInstance().Get();
 }
 
 fs::path EditorIniPath() {
@@ -152,8 +146,7 @@ std::string EditorIniText(const EditorIniSections& sections, TColor background, 
 void Aggiorna_ColoriDisplay() {
   if (engine::GlobalMixerOn)
     if (editors::TGlobal_mixer* mixer = editors::Global_mixer()) mixer->SetDisplayColours();
-  if (engine::PartOn && PreferenceHooks().PartEditorDisplayColours)
-    PreferenceHooks().PartEditorDisplayColours();
+  if (engine::PartOn) editors::Program().PartEditorDisplayColours();
 }
 
 void ApplyDialLook(controls::TIcDial& dial, bool surface) {
@@ -173,34 +166,32 @@ void ApplyLayout(QWidget& window) {
 }
 
 void Aggiorna_LayOut_Finestre(int which) {
-  const PreferenceLinks& links = PreferenceHooks();
-  auto apply = [](bool exists, const std::function<QWidget*()>& window) {
-    if (!exists || !window) return;
-    if (QWidget* w = window()) ApplyLayout(*w);
+  const editors::ProgramServices& program = editors::Program();
+  auto apply = [](bool exists, QWidget* window) {
+    if (exists && window) ApplyLayout(*window);
   };
-  auto mixer = []() -> QWidget* { return editors::Global_mixer(); };
   switch (which) {
     case 1:
-      apply(engine::GlobalMixerOn, mixer);
+      apply(engine::GlobalMixerOn, editors::Global_mixer());
       break;
     case 2:
-      apply(engine::DrumMixerOn, links.DrumMixerWindow);
+      apply(engine::DrumMixerOn, program.DrumMixerWindow());
       break;
     case 3:
-      apply(engine::PartOn, links.PartEditorWindow);
+      apply(engine::PartOn, program.PartEditorWindow());
       break;
     case 4:
-      apply(engine::EffectOn, links.EffectsWindow);
+      apply(engine::EffectOn, program.EffectsWindow());
       break;
     case 5:
-      apply(engine::VocalizerOn, links.VocalizerWindow);
+      apply(engine::VocalizerOn, program.VocalizerWindow());
       break;
     default:
-      apply(engine::GlobalMixerOn, mixer);
-      apply(engine::DrumMixerOn, links.DrumMixerWindow);
-      apply(engine::PartOn, links.PartEditorWindow);
-      apply(engine::EffectOn, links.EffectsWindow);
-      apply(engine::VocalizerOn, links.VocalizerWindow);
+      apply(engine::GlobalMixerOn, editors::Global_mixer());
+      apply(engine::DrumMixerOn, program.DrumMixerWindow());
+      apply(engine::PartOn, program.PartEditorWindow());
+      apply(engine::EffectOn, program.EffectsWindow());
+      apply(engine::VocalizerOn, program.VocalizerWindow());
       break;
   }
 }
@@ -305,11 +296,11 @@ TPreference::TPreference(QWidget* parent) : QDialog(parent) {
   connect(button1_, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(help_, &QPushButton::clicked, this, [this] { HelpClick(); });
 
-  PreferenceInstance() = this;
+  PreferenceInstance().Claim(*this);
 }
 
 TPreference::~TPreference() {
-  if (PreferenceInstance() == this) PreferenceInstance() = nullptr;
+  PreferenceInstance().Release(*this);
 }
 
 void TPreference::BuildColourPage() {
@@ -548,10 +539,7 @@ void TPreference::ColorGrid1Click() {
 
 namespace {
 std::optional<TColor> ChooseColour(QWidget* parent, TColor initial) {
-  if (const auto& choose = PreferenceHooks().ChooseColour) return choose(initial);
-  const QColor c = QColorDialog::getColor(platform::ToQColor(initial), parent);
-  if (!c.isValid()) return std::nullopt;
-  return platform::FromQColor(c);
+  return editors::Program().ChooseColour(parent, initial);
 }
 }  // namespace
 
@@ -590,12 +578,7 @@ void TPreference::FileSavePathChange() {
 void TPreference::ProgressStep(bool progress, int ms) {
   if (!progress) return;
   pbarsave_->setValue(std::min(pbarsave_->value() + 1, pbarsave_->maximum()));
-  if (const auto& pause = PreferenceHooks().Pause) {
-    pause(ms);
-    return;
-  }
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  QThread::msleep(static_cast<unsigned long>(ms));
+  editors::Program().Pause(ms);
 }
 
 bool TPreference::SavePreferences(bool progress) {

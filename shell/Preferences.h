@@ -14,7 +14,6 @@
 #include <array>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,31 +43,6 @@ namespace shell {
 inline constexpr const char* kEditorIniName = "Editor.ini";
 // ProgDir / "Editor.ini" (the current directory while ProgDir is unset).
 std::filesystem::path EditorIniPath();
-
-// What the preferences need of windows built elsewhere. The owner of each
-// window fills its entries; an empty entry does nothing.
-struct PreferenceLinks {
-  // Port set-up dialog: makes device `index` the output device (MidiOpen).
-  std::function<void(int index)> MidiOpen;
-  // Part editor (called only while it exists): paints ColorDisplayBG into
-  // its display shapes and labels.
-  std::function<void()> PartEditorDisplayColours;
-  // The windows that take the 3D/2D look, each while it exists (null
-  // otherwise): drum mixer, part editor, effects editor, vocal harmonizer
-  // editor (the channel mixer is found by itself).
-  std::function<QWidget*()> DrumMixerWindow;
-  std::function<QWidget*()> PartEditorWindow;
-  std::function<QWidget*()> EffectsWindow;
-  std::function<QWidget*()> VocalizerWindow;
-  // The colour dialog the preferences open; tests answer it. Empty: the
-  // desktop's colour dialog. (The save folder is chosen through the folder
-  // field's own dialog, platform::FileDialog.)
-  std::function<std::optional<engine::TColor>(engine::TColor initial)> ChooseColour;
-  // The pause between the steps of "Save Now" (ms). Empty: the user
-  // interface waits, repainting the progress bar.
-  std::function<void(int ms)> Pause;
-};
-PreferenceLinks& PreferenceHooks();
 
 // Reads Editor.ini into the settings; sets all defaults when it is missing
 // or cannot be read (the output device then stays as it is). A damaged file is

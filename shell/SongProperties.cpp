@@ -13,10 +13,10 @@
 #include <array>
 #include <cstdio>
 
+#include "editors/ProgramServices.h"
 #include "engine/GlobalVar.h"
 #include "midi/MidiPosition.h"
 #include "midi/Player.h"
-#include "shell/FileHistory.h"
 
 namespace shell {
 
@@ -177,15 +177,11 @@ void TSongPropertiesForm::Fill(midi::TMidiData& song) {
 }
 
 void TSongPropertiesForm::HelpClick() {
-  if (OpenHelp)
-    OpenHelp(kHelpPage);
-  else
-    OpenWebPage(kHelpPage);
+  editors::Program().OpenHelp(kHelpPage);
 }
 
-void ShowSongProperties(QWidget* parent, midi::TMidiData& song, const SongPropertiesLinks& links) {
+void ShowSongProperties(QWidget* parent, midi::TMidiData& song) {
   TSongPropertiesForm form(parent);
-  form.OpenHelp = links.OpenHelp;
   form.Fill(song);
   // Centred on the screen.
   if (const QScreen* screen = parent ? parent->screen() : QApplication::primaryScreen()) {
@@ -193,10 +189,7 @@ void ShowSongProperties(QWidget* parent, midi::TMidiData& song, const SongProper
     frame.moveCenter(screen->availableGeometry().center());
     form.move(frame.topLeft());
   }
-  if (links.ExecModal)
-    links.ExecModal(form);
-  else
-    form.exec();
+  editors::Program().ExecModal(form);
 }
 
 }  // namespace shell

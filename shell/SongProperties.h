@@ -11,7 +11,6 @@
 // read.
 
 #include <QDialog>
-#include <functional>
 #include <string>
 
 #include "midi/MidiData.h"
@@ -19,14 +18,6 @@
 class QTreeWidget;
 
 namespace shell {
-
-// What the dialog takes from the main window; empty entries fall back to
-// QDialog::exec and OpenWebPage (the program's launcher) for the help page
-// under ProgDir.
-struct SongPropertiesLinks {
-  std::function<int(QDialog&)> ExecModal;
-  std::function<void(const std::string& page)> OpenHelp;
-};
 
 // Pictures of the dialog's image list, by index.
 enum SongPropertiesPicture : int { picTracks = 1, picTrack = 2, picFormat = 3, picResolution = 5 };
@@ -50,8 +41,8 @@ class TSongPropertiesForm : public QDialog {
   // Columns "Tracks", "Name", "Chan", "Bank", "P.Chang.", "Vol", "Pan", "Size".
   QTreeWidget& TrackList() const { return *TrackList_; }
 
+  // The help page, through the program's services.
   void HelpClick();
-  std::function<void(const std::string& page)> OpenHelp;
 
  private:
   QTreeWidget* General_ = nullptr;
@@ -60,6 +51,6 @@ class TSongPropertiesForm : public QDialog {
 
 // Song > "Properties" and the "Midifile Info" tool button (TMain.Button3Click
 // with a song open): the dialog for `song`, shown modally and freed.
-void ShowSongProperties(QWidget* parent, midi::TMidiData& song, const SongPropertiesLinks& links = {});
+void ShowSongProperties(QWidget* parent, midi::TMidiData& song);
 
 }  // namespace shell

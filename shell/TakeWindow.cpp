@@ -6,22 +6,21 @@
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
-#include <utility>
 
+#include "editors/ProgramServices.h"
+#include "editors/SingleWindow.h"
 #include "engine/GlobalVar.h"
 #include "engine/Take.h"
-#include "shell/FileHistory.h"
 
 namespace shell {
 
 namespace {
 
-QPointer<TTake>& Instance() {
-  static QPointer<TTake> take;
+editors::SingleWindow<TTake>& Instance() {
+  static editors::SingleWindow<TTake> take;
   return take;
 }
 
@@ -35,10 +34,10 @@ class TakeRecorderLink final : public editors::ITakeRecorder {
 }  // namespace
 
 TTake* Take() {
-  return Instance().data();
+  return Instance().Get();
 }
 
-TTake::TTake(TakeWindowLinks links, QWidget* parent) : QWidget(parent), links(std::move(links)) {
+TTake::TTake(QWidget* parent) : QWidget(parent) {
   setObjectName("Take");
   setWindowTitle("Take");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -75,7 +74,7 @@ TTake::TTake(TakeWindowLinks links, QWidget* parent) : QWidget(parent), links(st
   // FormCreate.
   placeAtDefault_ = !engine::TakeOn;
   engine::TakeOn = true;
-  Instance() = this;
+  Instance().Claim(*this);
 }
 
 TTake::~TTake() {
@@ -114,16 +113,16 @@ void TTake::Button1Click() {
   auto& list = engine::RecordEvent().MyList;
   if (list) {
     if (!list->empty()) {
-      if (links.StopPlayback) links.StopPlayback();
+      editors::Program().StopPlayback();
       // A merge that could not read or write the working copy has been
       // reported; the take stays, so that it can be confirmed again or
       // discarded, and the song is not marked.
-      if (!links.MergeTake || !links.MergeTake()) return;
+      if (!editors::Program().MergeWorkingCopy(engine::MergeMidifile)) return;
       list->clear();
       engine::reset_channel_overdub();
       engine::SysExBuffer.clear();
     }
-    if (links.MarkSongModified) links.MarkSongModified();
+    editors::Program().MarkSongModified();
   }
   CloseWindow();
 }
@@ -136,17 +135,13 @@ void TTake::Button2Click() {
 
 void TTake::Button3Click() {
   const std::string page = "help/song.html";
-  if (links.OpenHelp)
-    links.OpenHelp(page);
-  else
-    OpenWebPage(page);
+  editors::Program().OpenHelp(page);
 }
 
-TTake* OpenTakeWindow(const TakeWindowLinks& links) {
+TTake* OpenTakeWindow(QMdiArea* area) {
   if (TTake* existing = Take()) return existing;
-  QMdiArea* area = links.area;
   if (!area) return nullptr;
-  auto* take = new TTake(links);
+  auto* take = new TTake;
   const bool place = take->PlaceAtDefault();
   QMdiSubWindow* frame =
       area->addSubWindow(take, Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -174,21 +169,18 @@ editors::ITakeRecorder& TakeRecorder() {
   return recorder;
 }
 
-void FillTakeHooks(TakeHooks& hooks, const TakeWindowLinks& links) {
-  // While the take window is open a take waits there: what Rec records now
-  // joins it, so that the window always lists what Confirm merges.
-  hooks.ClearOverdubCounts = [] {
-    if (!engine::TakeOn) engine::ClearTake();
-  };
-  hooks.Recorded = [] {
-    const bool recorded = engine::TakeRecorded();
-    if (recorded && engine::TakeOn && Take()) Take()->FormShow();
-    return recorded;
-  };
-  hooks.OpenTakeWindow = [&links] { OpenTakeWindow(links); };
-  hooks.FreeRecordedList = [] {
-    if (!engine::TakeOn) engine::ClearTake();
-  };
+void ClearOverdubCounts() {
+  if (!engine::TakeOn) engine::ClearTake();
+}
+
+bool TakeRecorded() {
+  const bool recorded = engine::TakeRecorded();
+  if (recorded && engine::TakeOn && Take()) Take()->FormShow();
+  return recorded;
+}
+
+void FreeRecordedList() {
+  if (!engine::TakeOn) engine::ClearTake();
 }
 
 }  // namespace shell

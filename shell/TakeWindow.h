@@ -6,16 +6,15 @@
 //
 // Also the links that join the take recorder (engine/Take.h) to the rest of
 // the program: the live sender records through TakeRecorder(), and the
-// transport bar reaches the recorder and this window through the hooks that
-// FillTakeHooks fills. The window takes what it needs from the main window
-// through TakeWindowLinks, which the main window fills.
+// transport bar reaches the recorder and this window through the main
+// window's services (ClearOverdubCounts, TakeRecorded, ... below serve them).
+// The window's Confirm and Help go through the same services
+// (editors::Program()).
 
 #include <QWidget>
-#include <functional>
 #include <string>
 
 #include "editors/live/LiveSender.h"
-#include "shell/TransportLinks.h"
 
 class QGroupBox;
 class QMdiArea;
@@ -23,22 +22,6 @@ class QPushButton;
 class QTreeWidget;
 
 namespace shell {
-
-struct TakeWindowLinks {
-  // The MDI area the window is made in.
-  QMdiArea* area = nullptr;
-  // Stops the song when it plays and releases the transport buttons.
-  std::function<void()> StopPlayback;
-  // Merges the recorded take into the working copy and reloads it into the
-  // player; false (reported) when the working copy could not be read or
-  // written.
-  std::function<bool()> MergeTake;
-  // The song is marked modified, unless it is already: "*" joins the title.
-  std::function<void()> MarkSongModified;
-  // Opens a local help page; empty: OpenWebPage, the program's one launcher
-  // (FileHistory.h), for the page under the program folder.
-  std::function<void(const std::string& page)> OpenHelp;
-};
 
 class TTake : public QWidget {
   Q_OBJECT
@@ -49,10 +32,8 @@ class TTake : public QWidget {
   static constexpr int kTop = 300;
 
   // FormCreate: TakeOn set.
-  explicit TTake(TakeWindowLinks links, QWidget* parent = nullptr);
+  explicit TTake(QWidget* parent = nullptr);
   ~TTake() override;
-
-  TakeWindowLinks links;
 
   // FormCreate found no take window open: the opener places it at
   // (kLeft, kTop).
@@ -87,9 +68,9 @@ class TTake : public QWidget {
 // The take window while it exists.
 TTake* Take();
 
-// Makes the take window in the links' MDI area, placed and shown (nothing
-// when it exists). Returns it.
-TTake* OpenTakeWindow(const TakeWindowLinks& links);
+// Makes the take window in `area`, placed and shown (nothing when it exists
+// or there is no area). Returns it.
+TTake* OpenTakeWindow(QMdiArea* area);
 
 // A take belongs to the song it was recorded on: when that song is closed,
 // the take window closes and the take is emptied.
@@ -98,11 +79,14 @@ void DiscardTake();
 // The recorder the live sender records through (LiveSenderLinks::recorder).
 editors::ITakeRecorder& TakeRecorder();
 
-// Fills the transport bar's take hooks: Rec pressed starts a new take (unless
-// a take waits in the take window: the new recording joins it); Rec released
-// asks whether something was recorded (and brings an open take window up to
-// date), opens the take window, or frees what an empty take left.
-// The take window is made with `links`, which must outlive the hooks.
-void FillTakeHooks(TakeHooks& hooks, const TakeWindowLinks& links);
+// What Rec asks of the take recorder. While the take window is open a take
+// waits there: what Rec records then joins it, so that the window always
+// lists what Confirm merges.
+// Rec pressed: the per-channel recording counts cleared, unless a take waits.
+void ClearOverdubCounts();
+// Rec released: something was recorded; the waiting take's window shows it.
+bool TakeRecorded();
+// Nothing was recorded: the recorded list freed, unless a take waits.
+void FreeRecordedList();
 
 }  // namespace shell

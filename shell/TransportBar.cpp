@@ -23,6 +23,7 @@
 #include <tuple>
 #include <utility>
 
+#include "editors/ProgramServices.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
 #include "kit/KitControls.h"
@@ -31,7 +32,6 @@
 #include "kit/KitLabels.h"
 #include "midi/MidiPosition.h"
 #include "platform/MessageBox.h"
-#include "shell/FileHistory.h"
 #include "shell/LiveDisplay.h"
 #include "shell/SetupSender.h"
 
@@ -225,10 +225,7 @@ void TfmPlaybackTempo::btnCloseClick() {
 
 void TfmPlaybackTempo::HelpClick() {
   const std::string page = "help/song.html";
-  if (links_.OpenHelp)
-    links_.OpenHelp(page);
-  else
-    OpenWebPage(page);
+  editors::Program().OpenHelp(page);
 }
 
 // ---------------------------------------------------------------- "Loop"
@@ -582,11 +579,11 @@ void Tplay_bar::Panel1MouseUp(QPoint global) {
 // ---------------------------------------------------------------- helpers
 
 bool Tplay_bar::SongOpen() const {
-  return links_.SongOpen ? links_.SongOpen() : static_cast<bool>(fsMidifileOpen);
+  return editors::Program().SongOpen();
 }
 
 int Tplay_bar::ExecModal(QDialog& dialog) {
-  return links_.ExecModal ? links_.ExecModal(dialog) : dialog.exec();
+  return editors::Program().ExecModal(dialog);
 }
 
 void Tplay_bar::SetPicture(TIcColBitBtn* button, int index) {
@@ -616,7 +613,7 @@ void Tplay_bar::SetOutMeter(int position) {
 }
 
 bool Tplay_bar::OutputReady() const {
-  return !links_.OutputReady || links_.OutputReady();
+  return editors::Program().OutputReady();
 }
 
 bool Tplay_bar::PlayDown() const {
@@ -797,7 +794,7 @@ void Tplay_bar::RecBtnClick() {
     Salva_header();  // the song is not marked modified
     n_record = 1;
   }
-  if (links_.take.ClearOverdubCounts) links_.take.ClearOverdubCounts();
+  editors::Program().ClearOverdubCounts();
 }
 
 void Tplay_bar::RecBtnStatusChanged() {
@@ -824,11 +821,11 @@ void Tplay_bar::RecBtnStatusChanged() {
   SetPicture(RecBtn, picRecUp);
   if (!SongOpen() || refusingRec_) return;
   // The take window is made by the take recorder's module.
-  const bool recorded = links_.take.Recorded && links_.take.Recorded();
-  if (recorded) {
-    if (!TakeOn && links_.take.OpenTakeWindow) links_.take.OpenTakeWindow();
-  } else if (links_.take.FreeRecordedList) {
-    links_.take.FreeRecordedList();
+  editors::ProgramServices& program = editors::Program();
+  if (program.TakeRecorded()) {
+    if (!TakeOn) program.OpenTakeWindow();
+  } else {
+    program.FreeRecordedList();
   }
 }
 

@@ -18,6 +18,7 @@
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/editors/ScriptedProgram.h"
 #include "tests/support/TestSupport.h"
 
 using namespace editors;
@@ -59,8 +60,6 @@ class DrumMixerTest : public ::testing::Test {
     engine::Inizializza_Valori_Parti(0);
     engine::PROGRAM_CONFIG = static_cast<engine::Byte>(Config());
     engine::GlobalMixerOn = false;
-    PartEditorHooks() = {};
-    DrumMixerHooks() = {};
     LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
     mixer = std::make_unique<TDrumMixer>();
     mixer->FormActivate();
@@ -70,12 +69,11 @@ class DrumMixerTest : public ::testing::Test {
     mixer.reset();
     form.reset();
     LiveSender().SetLinks({});
-    PartEditorHooks() = {};
-    DrumMixerHooks() = {};
   }
 
   std::string wire() const { return mixertest::Wire(rec); }
 
+  testprogram::ScriptedProgram program;
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
@@ -311,7 +309,7 @@ TEST_F(DrumMixerTest, PlacedByThePartEditorAndTheScreen) {
     mixer.reset();
     if (c.partEditor && !form) form = std::make_unique<TFormPart>();
     if (!c.partEditor) form.reset();
-    DrumMixerHooks().ScreenWidth = [w = c.screen] { return w; };
+    program.screenWidth = [w = c.screen] { return w; };
     QMdiArea area;
     area.resize(1200, 800);
     area.show();

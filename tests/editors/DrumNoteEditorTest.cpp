@@ -22,6 +22,7 @@
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/editors/ScriptedProgram.h"
 #include "tests/support/TestSupport.h"
 
 using namespace editors;
@@ -55,10 +56,7 @@ class DrumNoteEditorTest : public ::testing::Test {
     engine::ResetGlobalVar();
     engine::Inizializza_Valori_Parti(0);
     engine::GlobalMixerOn = false;
-    PartEditorHooks() = {};
-    KeyboardHooks() = {};
-    InstallDrumNoteEditor();
-    PartEditorHooks().drumSetInstruments = [](const std::string&) {
+    program.drumSetInstruments = [](const std::string&) {
       return std::vector<std::string>{"Kick 17", "Snare 18", "Hat 19", "Tom 20", "Crash 21"};
     };
     LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
@@ -71,8 +69,6 @@ class DrumNoteEditorTest : public ::testing::Test {
     keyboard.reset();
     form.reset();
     LiveSender().SetLinks({});
-    PartEditorHooks() = {};
-    KeyboardHooks() = {};
   }
 
   controls::TIcDial& Dial(int i) const { return form->DrumDial(i); }
@@ -87,6 +83,7 @@ class DrumNoteEditorTest : public ::testing::Test {
     engine::DrumNotePar[note].Modificata = false;
   }
 
+  testprogram::ScriptedProgram program;
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
@@ -255,7 +252,7 @@ TEST_F(DrumNoteEditorTest, LiveMarksAndTabChangeSendNothing) {
 
 TEST_F(DrumNoteEditorTest, WindowSizeAndPlace) {
   for (int screen : {800, 1280}) {
-    KeyboardHooks().ScreenWidth = [screen] { return screen; };
+    program.screenWidth = [screen] { return screen; };
     QMdiArea area;
     area.resize(1200, 800);
     area.show();

@@ -34,7 +34,7 @@ using engine::Byte;
 
 namespace {
 
-class EffectsTest : public editortest::SongWideEditorFixture<TFinestra_Effect, &EffectHooks> {
+class EffectsTest : public editortest::SongWideEditorFixture<TFinestra_Effect> {
  protected:
   controls::TIcAnalogCControl& C(const char* name) const {
     controls::TIcAnalogCControl* c = window->Control(name);
@@ -397,7 +397,7 @@ TEST_F(EffectsTest, HelpOpensTheEffectsPage) {
   Open();
   window->Button3().click();  // no page hook yet: nothing happens
   std::vector<std::string> pages;
-  EffectHooks().OpenHelp = [&pages](const std::string& page) { pages.push_back(page); };
+  program.openHelp = [&pages](const std::string& page) { pages.push_back(page); };
   window->Button3().click();
   EXPECT_EQ(pages, std::vector<std::string>{"help/effects.html"});
 }

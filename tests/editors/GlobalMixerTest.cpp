@@ -197,7 +197,7 @@ TEST_F(MixerTest, SoloWithTheMixerClosedIsShownWhenItOpensAgain) {
 
 TEST_F(MixerTest, MuteSoloOffClearsModelButtonsAndThePartEditor) {
   int released = 0;
-  MixerHooks().releasePartEditorSoloMute = [&] { ++released; };
+  program.releasePartEditorSoloMute = [&] { ++released; };
   engine::PartOn = true;
   ClickCentre(&mixer->MuteBtn(4));
   ClickCentre(&mixer->SoloBtn(8));
@@ -483,8 +483,8 @@ TEST_F(MixerTest, DisplayModeButtonsAreExclusive) {
 
 TEST_F(MixerTest, DoubleClickOnAPartLabelOpensThePartEditor) {
   std::vector<std::string> calls;
-  MixerHooks().showPartEditor = [&] { calls.push_back("show"); };
-  MixerHooks().selectPartEditorTab = [&](int tab) {
+  program.showPartEditor = [&] { calls.push_back("show"); };
+  program.selectPartEditorTab = [&](int tab) {
     calls.push_back("tab " + std::to_string(tab) + " part " + std::to_string(engine::SelectPart));
   };
   DoubleClick(&mixer->PartLabel(12));
@@ -493,7 +493,8 @@ TEST_F(MixerTest, DoubleClickOnAPartLabelOpensThePartEditor) {
   DoubleClick(&mixer->VolLabel(3));
   EXPECT_EQ(engine::SelectPart, 3);
   // Without a part editor to open only the selection changes.
-  MixerHooks() = {};
+  program.showPartEditor = nullptr;
+  program.selectPartEditorTab = nullptr;
   Apri_parte_su_form_part(5);
   EXPECT_EQ(engine::SelectPart, 5);
   Apri_parte_su_form_part(17);
@@ -503,11 +504,11 @@ TEST_F(MixerTest, DoubleClickOnAPartLabelOpensThePartEditor) {
 
 TEST_F(MixerTest, PartEditorSoloKeepsTheMixersMuteButtons) {
   engine::PartOn = true;
-  MixerHooks().partEditorSoloDown = [] { return true; };
+  program.partEditorSoloDown = [] { return true; };
   mixer->MuteBtn(5).SetChecked(true);  // shown, but not the model's
   Aggiorna_parte(5, false);
   EXPECT_TRUE(mixer->MuteBtn(5).Checked());
-  MixerHooks().partEditorSoloDown = [] { return false; };
+  program.partEditorSoloDown = [] { return false; };
   Aggiorna_parte(5, false);
   EXPECT_FALSE(mixer->MuteBtn(5).Checked());
   EXPECT_EQ(wire(), "");

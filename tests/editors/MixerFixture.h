@@ -18,6 +18,7 @@
 #include "midi/OutputPort.h"
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/editors/ScriptedProgram.h"
 #include "tests/support/TestSupport.h"
 
 namespace mixertest {
@@ -36,7 +37,6 @@ class MixerFixture : public ::testing::Test {
     engine::ResetGlobalVar();
     engine::Inizializza_Valori_Parti(0);
     engine::PROGRAM_CONFIG = static_cast<engine::Byte>(Config());
-    editors::MixerHooks() = {};
     editors::mute_solo_off();
     editors::LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
     mixer = std::make_unique<editors::TGlobal_mixer>();
@@ -46,12 +46,12 @@ class MixerFixture : public ::testing::Test {
   void TearDown() override {
     mixer.reset();
     editors::LiveSender().SetLinks({});
-    editors::MixerHooks() = {};
     editors::mute_solo_off();
   }
 
   std::string wire() const { return Wire(rec); }
 
+  testprogram::ScriptedProgram program;
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;

@@ -22,6 +22,7 @@
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/editors/ScriptedProgram.h"
 #include "tests/support/TestSupport.h"
 
 using namespace editors;
@@ -59,8 +60,6 @@ class PartEditorTest : public ::testing::Test {
   void SetUp() override {
     engine::ResetGlobalVar();
     engine::Inizializza_Valori_Parti(0);
-    MixerHooks() = {};
-    PartEditorHooks() = {};
     mute_solo_off();
     LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
     if (WithMixer()) {
@@ -69,7 +68,7 @@ class PartEditorTest : public ::testing::Test {
     } else {
       engine::GlobalMixerOn = false;
     }
-    PartEditorHooks().drumSetInstruments = [this](const std::string& set) {
+    program.drumSetInstruments = [this](const std::string& set) {
       drumSetAsked = set;
       return std::vector<std::string>{"Kick 17", "Snare 18", "Hat 19", "Tom 20", "Crash 21"};
     };
@@ -81,8 +80,6 @@ class PartEditorTest : public ::testing::Test {
     form.reset();
     mixer.reset();
     LiveSender().SetLinks({});
-    MixerHooks() = {};
-    PartEditorHooks() = {};
     mute_solo_off();
   }
 
@@ -94,6 +91,7 @@ class PartEditorTest : public ::testing::Test {
 
   std::string wire() const { return mixertest::Wire(rec); }
 
+  testprogram::ScriptedProgram program;
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
@@ -118,16 +116,21 @@ TEST_F(PartEditorTest, WindowExistsOnceAndPutsThePartBackWhenClosed) {
   EXPECT_EQ(form->PartSel().tabText(15), "Part 16");
   EXPECT_EQ(form->findChild<QWidget*>("TVFResonanceDial"), &form->VoiceDial(8));
   EXPECT_EQ(form->findChild<QSpinBox*>("KeyShift"), &form->KeyShift());
-  EXPECT_TRUE(MixerHooks().selectPartEditorTab);
+  // The other windows reach the editor while it exists.
+  program.SelectPartEditorTab(2);
+  EXPECT_EQ(form->PartSel().currentIndex(), 2);
+  EXPECT_EQ(engine::SelectPart, 3);
   ShowPart(7);
   EXPECT_EQ(engine::SelectPart, 7);
   form.reset();
   EXPECT_FALSE(engine::PartOn);
   EXPECT_EQ(engine::SelectPart, 1);
   EXPECT_EQ(FormPart(), nullptr);
-  EXPECT_FALSE(MixerHooks().selectPartEditorTab);
-  EXPECT_FALSE(MixerHooks().partEditorSoloDown);
-  EXPECT_FALSE(MixerHooks().releasePartEditorSoloMute);
+  // ... and not once it has gone.
+  program.SelectPartEditorTab(4);
+  program.ReleasePartEditorSoloMute();
+  EXPECT_FALSE(program.PartEditorSoloDown());
+  EXPECT_EQ(engine::SelectPart, 1);
   // The live display's calls do nothing while the window does not exist.
   SetPartEditorDinMeter(5);
   RefreshPartEditor(1);
@@ -628,7 +631,7 @@ TEST_F(PartEditorTest, SoloAndMuteWithTheMixerClosed) {
   EXPECT_FALSE(form->MuteBtn().Checked());
   ShowPart(3);
   EXPECT_TRUE(form->SoloBtn().Checked());
-  EXPECT_TRUE(MixerHooks().partEditorSoloDown());
+  EXPECT_TRUE(program.PartEditorSoloDown());
 
   ClickCentre(form->SoloBtn());
   EXPECT_EQ(wire(), "");
@@ -653,7 +656,7 @@ TEST_F(PartEditorWithMixer, SoloFromTheEditorShowsOnTheMixer) {
 
 TEST_F(PartEditorWithMixer, MixerOpensTheEditorOnAPart) {
   int shown = 0;
-  MixerHooks().showPartEditor = [&shown] { ++shown; };
+  program.showPartEditor = [&shown] { ++shown; };
   engine::Parte[12].Volume = 17;
   Apri_parte_su_form_part(12);
   EXPECT_EQ(shown, 1);
@@ -665,7 +668,7 @@ TEST_F(PartEditorWithMixer, MixerOpensTheEditorOnAPart) {
 
 TEST_F(PartEditorTest, WindowButtonsGoThroughTheirWindows) {
   std::vector<std::string> calls;
-  PartEditorLinks& links = PartEditorHooks();
+  testprogram::ScriptedProgram& links = program;
   links.openDrumMixer = [&] { calls.push_back("open drum mixer"); };
   links.closeDrumMixer = [&] { calls.push_back("close drum mixer"); };
   links.openKeyboard = [&] { calls.push_back("open keyboard"); };

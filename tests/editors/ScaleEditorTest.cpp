@@ -24,6 +24,7 @@
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/editors/ScriptedProgram.h"
 
 using editors::TFormAlterazioni;
 using editors::TFormArabicScale;
@@ -51,14 +52,12 @@ class ScaleEditorTest : public ::testing::Test {
     engine::ResetGlobalVar();
     engine::Inizializza_Valori_Parti(0);
     for (auto& v : engine::Alterazioni.ValoreAlterazione) v = 64;
-    editors::ScaleEditorHooks() = {};
-    editors::ScaleEditorHooks().OpenHelp = [this](const std::string& page) { helpPages.push_back(page); };
+    program.openHelp = [this](const std::string& page) { helpPages.push_back(page); };
     editors::LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
   }
   void TearDown() override {
     editor.reset();
     editors::LiveSender().SetLinks({});
-    editors::ScaleEditorHooks() = {};
   }
 
   void Open() {
@@ -96,7 +95,7 @@ class ScaleEditorTest : public ::testing::Test {
 
   // A right click on key `note`: the tuning dialog runs `script` while shown.
   void Tune(int note, const std::function<void(TFormAlterazioni&)>& script) {
-    editors::ScaleEditorHooks().ExecModal = [&](QDialog& dialog) {
+    program.execModal = [&](QDialog& dialog) {
       dialog.show();
       script(static_cast<TFormAlterazioni&>(dialog));
       const int result = dialog.result();
@@ -104,11 +103,12 @@ class ScaleEditorTest : public ::testing::Test {
       return result;
     };
     inputsim::Click(&editor->Key(note), {5, 5}, Qt::RightButton);
-    editors::ScaleEditorHooks().ExecModal = {};
+    program.execModal = nullptr;
   }
 
   std::string wire() const { return mixertest::Wire(rec); }
 
+  testprogram::ScriptedProgram program;
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;

@@ -2,8 +2,8 @@
 // The fixture of the song-wide editors' tests (effects, vocal harmonizer): a
 // fresh model in configuration 0, the live sender on a port whose wire is
 // recorded, scripted message boxes, and the window under test made on demand.
-// `Hooks` is the editor's link table (EffectHooks, VocalizerHooks), emptied
-// before and after each test.
+// The program's services are a scripted double, installed while the test
+// runs.
 
 #include <gtest/gtest.h>
 
@@ -19,24 +19,23 @@
 #include "tests/controls/InputSim.h"
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/editors/ScriptedProgram.h"
 #include "tests/support/TestSupport.h"
 
 namespace editortest {
 
-template <class Window, auto Hooks>
+template <class Window>
 class SongWideEditorFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::ResetGlobalVar();
     engine::Inizializza_Valori_Parti(0);
     engine::PROGRAM_CONFIG = 0;
-    Hooks() = {};
     editors::LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
   }
   void TearDown() override {
     window.reset();
     editors::LiveSender().SetLinks({});
-    Hooks() = {};
   }
 
   Window& Open() {
@@ -55,6 +54,7 @@ class SongWideEditorFixture : public ::testing::Test {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
+  testprogram::ScriptedProgram program;
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;

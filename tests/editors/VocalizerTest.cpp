@@ -39,7 +39,7 @@ using Mode = TFormVocalizer::Mode;
 
 namespace {
 
-class VocalizerTest : public editortest::SongWideEditorFixture<TFormVocalizer, &VocalizerHooks> {
+class VocalizerTest : public editortest::SongWideEditorFixture<TFormVocalizer> {
  protected:
   controls::TIcAnalogCControl& K(const char* name) const {
     controls::TIcAnalogCControl* k = window->Knob(name);
@@ -392,7 +392,7 @@ TEST_F(VocalizerTest, HelpOpensTheVocalizerPage) {
   Open();
   window->Button3().click();  // no page hook yet: nothing happens
   std::vector<std::string> pages;
-  VocalizerHooks().OpenHelp = [&pages](const std::string& page) { pages.push_back(page); };
+  program.openHelp = [&pages](const std::string& page) { pages.push_back(page); };
   window->Button3().click();
   EXPECT_EQ(pages, std::vector<std::string>{"help/vocalizer.html"});
 }

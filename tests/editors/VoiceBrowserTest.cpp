@@ -28,6 +28,7 @@
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/editors/ScriptedProgram.h"
 #include "tests/support/TestSupport.h"
 
 using namespace editors;
@@ -401,8 +402,6 @@ class VoiceBrowserTest : public VoiceListsTest {
  protected:
   void SetUp() override {
     VoiceListsTest::SetUp();
-    VoiceBrowserHooks() = {};
-    PartEditorHooks() = {};
     LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
     form = std::make_unique<TVoice_form>();
     rec.clear();
@@ -411,8 +410,6 @@ class VoiceBrowserTest : public VoiceListsTest {
     form.reset();
     partEditor.reset();
     LiveSender().SetLinks({});
-    VoiceBrowserHooks() = {};
-    PartEditorHooks() = {};
     VoiceListsTest::TearDown();
   }
 
@@ -427,14 +424,12 @@ class VoiceBrowserTest : public VoiceListsTest {
     rec.clear();
   }
   void MakePartEditor() {
-    PartEditorHooks().drumSetInstruments = [](const std::string& set) {
-      return Carica_lista_strumenti_pecussivi(set);
-    };
     partEditor = std::make_unique<TFormPart>();
     partEditor->FormActivate();
     rec.clear();
   }
 
+  testprogram::ScriptedProgram program;
   platform::RecordingMidiOut rec;
   midi::TMidiOutputPort port;
   std::unique_ptr<TFormPart> partEditor;
@@ -450,7 +445,7 @@ TEST_F(VoiceBrowserTest, WindowAndItsComponents) {
   EXPECT_EQ(form->Button1().text(), "Cancel");
   EXPECT_EQ(form->Button3().text(), "OK");
   std::string page;
-  VoiceBrowserHooks().openHelp = [&](const std::string& p) { page = p; };
+  program.openHelp = [&](const std::string& p) { page = p; };
   form->Button2().click();
   EXPECT_EQ(page, "help/gm_parts.html");
   form.reset();
@@ -527,7 +522,7 @@ TEST_F(VoiceBrowserTest, LiveDrumIsHeardAndAppliedOneProgramUp) {
   engine::SelectPart = 3;
   Page(VoicePage::Drum2);
   bool patchTaken = false;
-  VoiceBrowserHooks().setPatchForPosition = [&] {
+  program.setPatchForPosition = [&] {
     patchTaken = engine::FApri_senza_patch;
     EXPECT_EQ(int{engine::Parte[3].ProgCh}, 5);  // the model first
   };
@@ -577,7 +572,7 @@ TEST_F(VoiceBrowserTest, ApplyingADrumSetLoadsItsInstruments) {
   partEditor->SelectTab(9);
   Page(VoicePage::DrumSet);
   std::vector<int> dials;
-  VoiceBrowserHooks().visualizzaDialDrum = [&](int note) { dials.push_back(note); };
+  program.visualizzaDialDrum = [&](int note) { dials.push_back(note); };
   engine::NotaDrum = 40;
   form->Voice().setCurrentRow(1);  // ROOM
   rec.clear();

@@ -12,6 +12,7 @@
 #include "kit/KitFormExt.h"
 #include "shell/CutEvents.h"
 #include "tests/shell/MainFixture.h"
+#include "tests/shell/ScriptedMainServices.h"
 #include "tests/support/TestSupport.h"
 
 using namespace shelltest;
@@ -80,7 +81,8 @@ class CutEventsTest : public MainFixture {
     MainFixture::SetUp();
     ASSERT_TRUE(main->Apri_Midifile(MakeSong("song.mid", CutSong())));
     engine::Parte[3].Nome_Voice = "Strings";
-    links.ExecModal = [this](QDialog& dialog) {
+    program = std::make_unique<maintest::ScriptedMainServices>(*main);
+    program->execModal = [this](QDialog& dialog) {
       ++modals;
       if (auto* filter = dynamic_cast<shell::TEvent_filter*>(&dialog)) {
         filterParts.push_back(engine::Part_index_Filter);
@@ -91,12 +93,16 @@ class CutEventsTest : public MainFixture {
       }
       return dialog.result();
     };
-    links.OpenHelp = [this](const std::string& page) { helpPages.push_back(page); };
+    program->openHelp = [this](const std::string& page) { helpPages.push_back(page); };
+  }
+  void TearDown() override {
+    program.reset();
+    MainFixture::TearDown();
   }
 
   std::string WorkingCopyCsv() const { return testsupport::MidiToCsv(main->WorkingCopy()); }
 
-  shell::CutEventsLinks links;
+  std::unique_ptr<maintest::ScriptedMainServices> program;
   std::function<void(shell::TCut_event&)> onCut;
   std::function<void(shell::TEvent_filter&)> onFilter;
   std::vector<int> filterParts;
@@ -108,7 +114,7 @@ class CutEventsTest : public MainFixture {
 // filter starts from the defaults; the cut mode lasts while the window shows.
 TEST_F(CutEventsTest, ShowOffersThePresentParts) {
   engine::Cut_filter[5].wheel = true;
-  shell::TCut_event cut(*main, links);
+  shell::TCut_event cut;
   cut.FormShow();
   EXPECT_TRUE(engine::CutEventOn);
   for (int n = 1; n <= 16; ++n) {
@@ -139,7 +145,7 @@ TEST_F(CutEventsTest, ShowOffersThePresentParts) {
 // open of a song is an ordinary open.
 TEST_F(CutEventsTest, CloseBoxEndsTheCutMode) {
   onCut = [](shell::TCut_event& cut) { cut.close(); };
-  shell::Cut_Events1Click(*main, links);
+  shell::Cut_Events1Click(*main);
   EXPECT_EQ(modals, 1);
   EXPECT_FALSE(engine::CutEventOn);
 }
@@ -150,7 +156,7 @@ TEST_F(CutEventsTest, FilterButtonsOpenTheirPartsFilter) {
   const std::pair<int, int> buttons[] = {{8, 1}, {7, 2}, {1, 8}, {9, 9}, {16, 16}};
   for (const auto& [button, part] : buttons) EXPECT_EQ(shell::TCut_event::PartOfFilterButton(button), part);
 
-  shell::TCut_event cut(*main, links);
+  shell::TCut_event cut;
   // 22x16 glyph buttons standing on their own, beside no control.
   for (kit::TKitDockButton* b : cut.KitDockButton) {
     EXPECT_EQ(b->size(), QSize(22, 16));
@@ -221,7 +227,7 @@ TEST_F(CutEventsTest, CutPassWithTheDefaultFilter) {
     cut.ch[2]->setChecked(true);
     cut.Button4Click();
   };
-  shell::Cut_Events1Click(*main, links);
+  shell::Cut_Events1Click(*main);
 
   const std::string after = WorkingCopyCsv();
   EXPECT_EQ(ChannelEvents(after, 0), part1) << after;
@@ -258,7 +264,7 @@ TEST_F(CutEventsTest, LyricsOfPartTwoCutEverywhere) {
     ClickOn(*cut.KitDockButton[6]);  // button 7: part 2
     cut.Button4Click();
   };
-  shell::Cut_Events1Click(*main, links);
+  shell::Cut_Events1Click(*main);
   EXPECT_EQ(filterParts, std::vector<int>{2});
   const std::string after = WorkingCopyCsv();
   EXPECT_EQ(after.find("Lyric_t"), std::string::npos) << after;
@@ -278,7 +284,7 @@ TEST_F(CutEventsTest, CancelledSaveQuestionLeavesTheSong) {
     closed = cut.result() == QDialog::Accepted;
     cut.Button5Click();
   };
-  shell::Cut_Events1Click(*main, links);
+  shell::Cut_Events1Click(*main);
   EXPECT_FALSE(closed);
   EXPECT_EQ(Count("Save changes to song.mid"), 1);
   EXPECT_EQ(testsupport::ReadBytes(main->WorkingCopy()), before);
@@ -289,7 +295,7 @@ TEST_F(CutEventsTest, CancelledSaveQuestionLeavesTheSong) {
 // The menu command does nothing without an open song.
 TEST_F(CutEventsTest, NeedsAnOpenSong) {
   engine::fsMidifileOpen = false;
-  shell::Cut_Events1Click(*main, links);
+  shell::Cut_Events1Click(*main);
   EXPECT_EQ(modals, 0);
 }
 
@@ -297,7 +303,7 @@ TEST_F(CutEventsTest, NeedsAnOpenSong) {
 // maximised places; shown, each has that size, cannot be resized and
 // everything fits.
 TEST_F(CutEventsTest, BothDialogsKeepTheirSize) {
-  shell::TCut_event cut(*main, links);
+  shell::TCut_event cut;
   shell::TEvent_filter filter;
   struct Case {
     QDialog* dialog;

@@ -18,19 +18,19 @@ class LiveDisplayTest : public TransportFixture {
  protected:
   void SetUp() override {
     TransportFixture::SetUp();
-    links.partEditor.DinMeter = [this] { return dinMeter; };
-    links.partEditor.SetDinMeter = [this](int v) { dinMeter = v; };
-    links.partEditor.ControllerChoice = [this] { return choice; };
-    links.partEditor.Refresh = [this](int part) { Refreshed("part editor", part); };
-    links.mixer.Aggiorna_parte = [this](int part) { Refreshed("mixer", part); };
-    links.mixer.Disegna_Barra_dinamica = [this](int part, int level) {
+    program.partEditorDinMeter = [this] { return dinMeter; };
+    program.setPartEditorDinMeter = [this](int v) { dinMeter = v; };
+    program.partEditorControllerChoice = [this] { return choice; };
+    program.refreshPartEditor = [this](int part) { Refreshed("part editor", part); };
+    program.aggiornaParte = [this](int part) { Refreshed("mixer", part); };
+    program.disegnaBarraDinamica = [this](int part, int level) {
       bars.push_back({part, level});
       engine::Display_Dinamic_Bar[part] = static_cast<engine::Byte>(level);
     };
-    links.mixer.Disegna_Barre = [this](int part, int value) { marks.push_back({part, value}); };
-    links.keyboard.PressNote = [this](int note) { keys[note] = true; };
-    links.keyboard.ReleaseNote = [this](int note) { keys[note] = false; };
-    links.tools.RefreshEffects = [this] { Refreshed("effects", 1); };
+    program.disegnaBarre = [this](int part, int value) { marks.push_back({part, value}); };
+    program.keyboardPressNote = [this](int note) { keys[note] = true; };
+    program.keyboardReleaseNote = [this](int note) { keys[note] = false; };
+    program.refreshEffects = [this] { Refreshed("effects", 1); };
   }
 
   void Refreshed(const std::string& window, int part) {

@@ -38,6 +38,7 @@
 #include "tests/doubles/SafeFileFaults.h"
 #include "tests/doubles/ScriptedFileDialogs.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/editors/ScriptedProgram.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -71,9 +72,8 @@ class PreferencesTest : public ::testing::Test {
     engine::ProgDir = dir.path();
     engine::GlobalMixerOn = false;
     shell::ForgetDamagedSettingsFiles();
-    shell::PreferenceHooks() = {};
-    shell::PreferenceHooks().MidiOpen = [this](int index) { opened.push_back(index); };
-    shell::PreferenceHooks().Pause = [this](int ms) { pauses.push_back(ms); };
+    program.midiOpen = [this](int index) { opened.push_back(index); };
+    program.pause = [this](int ms) { pauses.push_back(ms); };
     previousOpener_ = shell::SetUrlOpener([this](const QUrl& url) {
       urls.push_back(url);
       return true;
@@ -81,7 +81,6 @@ class PreferencesTest : public ::testing::Test {
   }
   void TearDown() override {
     shell::SetUrlOpener(previousOpener_);
-    shell::PreferenceHooks() = {};
     engine::ResetGlobalVar();
   }
 
@@ -104,6 +103,7 @@ class PreferencesTest : public ::testing::Test {
 
   platform::ScriptedMessageBoxes boxes;
   testsupport::TempDir dir;
+  testprogram::ScriptedProgram program;
   std::vector<int> opened;
   std::vector<int> pauses;
   std::vector<QUrl> urls;
@@ -543,7 +543,7 @@ TEST_F(PreferencesTest, SaveNowWritesTheDialogsColoursWithProgress) {
   dialog.ColorDisplayBG_Locale = 0x00ABCDEF;
   dialog.ColorDisplayBAR_Locale = 0x00000080;
   bool barShown = true;
-  shell::PreferenceHooks().Pause = [&](int ms) {
+  program.pause = [&](int ms) {
     pauses.push_back(ms);
     barShown = barShown && !dialog.pbarsave().isHidden();
   };
@@ -783,7 +783,7 @@ TEST_F(PreferencesWithMixer, MoreColorsGoThroughTheColourDialog) {
   dialog.FormActivate();
   std::vector<engine::TColor> asked;
   std::optional<engine::TColor> answer = 0x00010203;
-  shell::PreferenceHooks().ChooseColour = [&](engine::TColor initial) {
+  program.chooseColour = [&](engine::TColor initial) {
     asked.push_back(initial);
     return answer;
   };
@@ -840,11 +840,10 @@ TEST_F(PreferencesTest, LayoutGoesToEachWindowThatExists) {
     new controls::TIcDial(windows.back().get());
     new controls::TIcColBitBtn(windows.back().get());
   }
-  auto& links = shell::PreferenceHooks();
-  links.DrumMixerWindow = [&] { return windows[0].get(); };
-  links.PartEditorWindow = [&] { return windows[1].get(); };
-  links.EffectsWindow = [&] { return windows[2].get(); };
-  links.VocalizerWindow = [&] { return windows[3].get(); };
+  program.drumMixerWindow = [&] { return windows[0].get(); };
+  program.partEditorWindow = [&] { return windows[1].get(); };
+  program.effectsWindow = [&] { return windows[2].get(); };
+  program.vocalizerWindow = [&] { return windows[3].get(); };
   auto dialOf = [&](int i) -> controls::TIcDial& {
     return *windows[static_cast<std::size_t>(i)]->findChild<controls::TIcDial*>();
   };
@@ -877,7 +876,7 @@ TEST_F(PreferencesTest, LayoutGoesToEachWindowThatExists) {
 
 TEST_F(PreferencesTest, DisplayColoursReachThePartEditorOnlyWhileItIsOpen) {
   int painted = 0;
-  shell::PreferenceHooks().PartEditorDisplayColours = [&] { ++painted; };
+  program.partEditorDisplayColours = [&] { ++painted; };
   engine::PartOn = false;
   shell::Aggiorna_ColoriDisplay();
   EXPECT_EQ(painted, 0);

@@ -9,6 +9,7 @@
 #include "midi/MidiData.h"
 #include "shell/SongProperties.h"
 #include "tests/doubles/RecordingMidiOut.h"
+#include "tests/editors/ScriptedProgram.h"
 #include "tests/midi/SmfBuilder.h"
 
 namespace {
@@ -157,9 +158,9 @@ TEST_F(SongPropertiesTest, ShownModallyWithHelpAndClose) {
 
   std::vector<std::string> pages;
   bool shown = false;
-  shell::SongPropertiesLinks links;
-  links.OpenHelp = [&](const std::string& page) { pages.push_back(page); };
-  links.ExecModal = [&](QDialog& dialog) {
+  testprogram::ScriptedProgram links;
+  links.openHelp = [&](const std::string& page) { pages.push_back(page); };
+  links.execModal = [&](QDialog& dialog) {
     shown = true;
     auto& form = static_cast<shell::TSongPropertiesForm&>(dialog);
     EXPECT_EQ(form.General().topLevelItemCount(), 3);
@@ -169,7 +170,7 @@ TEST_F(SongPropertiesTest, ShownModallyWithHelpAndClose) {
     EXPECT_EQ(dialog.result(), QDialog::Rejected);
     return dialog.result();
   };
-  shell::ShowSongProperties(nullptr, song, links);
+  shell::ShowSongProperties(nullptr, song);
   EXPECT_TRUE(shown);
   EXPECT_EQ(pages, (std::vector<std::string>{"help/midifile_info.html"}));
 }

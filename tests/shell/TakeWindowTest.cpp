@@ -8,8 +8,10 @@
 #include <QPointer>
 #include <QTreeWidget>
 
+#include "editors/ProgramServices.h"
 #include "editors/live/LiveSender.h"
 #include "engine/Take.h"
+#include "shell/MainServices.h"
 #include "shell/TakeWindow.h"
 #include "tests/shell/MainFixture.h"
 
@@ -42,15 +44,29 @@ class TakeWindowTest : public MainFixture {
   }
   void TearDown() override {
     engine::ClearTake();
+    services.reset();
     MainFixture::TearDown();
   }
 
   shell::TTake* Open() {
-    shell::TTake* take = shell::OpenTakeWindow(main->TakeLinks());
-    take->links.OpenHelp = [this](const std::string& page) { helpPages.push_back(page); };
-    take->links.StopPlayback = [this] { ++stops; };
-    return take;
+    if (!services) services = std::make_unique<CountingServices>(*main, *this);
+    return shell::OpenTakeWindow(main->mdiArea());
   }
+
+  // The main window's services, with the help pages and the stops counted
+  // instead of run.
+  struct CountingServices : shell::MainServices {
+    CountingServices(shell::TMain& main, TakeWindowTest& test) : MainServices(main), test_(test) {
+      editors::SetProgram(this);
+    }
+    ~CountingServices() override {
+      if (&editors::Program() == this) editors::SetProgram(nullptr);
+    }
+    void OpenHelp(const std::string& page) override { test_.helpPages.push_back(page); }
+    void StopPlayback() override { ++test_.stops; }
+    TakeWindowTest& test_;
+  };
+  std::unique_ptr<CountingServices> services;
 
   std::string WorkingCopyCsv() const { return testsupport::MidiToCsv(main->WorkingCopy()); }
 
@@ -76,7 +92,7 @@ TEST_F(TakeWindowTest, ListsTheRecordedChannels) {
   EXPECT_EQ(frame->pos(), QPoint(240, 300));
   EXPECT_EQ(frame->minimumSize(), frame->maximumSize());
   EXPECT_EQ(Rows(*take), (std::vector<std::string>{"Track|1|1|x", "Track|3|2|x"}));
-  EXPECT_EQ(shell::OpenTakeWindow(main->TakeLinks()), take);  // at most one
+  EXPECT_EQ(shell::OpenTakeWindow(main->mdiArea()), take);  // at most one
 
   take->Button3Click();
   EXPECT_EQ(helpPages, std::vector<std::string>{"help/song.html"});
@@ -175,14 +191,14 @@ TEST_F(TakeWindowTest, LiveSenderAndTransportHooks) {
   } transport;
   const editors::LiveSenderLinks saved = editors::LiveSender().Links();
   editors::LiveSender().SetLinks({&main->MidiOutputPort1, &transport, &shell::TakeRecorder(), nullptr});
-  shell::TakeHooks hooks;
-  shell::FillTakeHooks(hooks, main->TakeLinks());
+  // The transport bar reaches the take through the main window's services.
+  editors::ProgramServices& hooks = editors::Program();
 
   hooks.ClearOverdubCounts();  // Rec pressed
   editors::OUT_DATA_MIDI(2, 7, 90);
   const Bytes sysex{0xF0, 0x26, 0x7B, 0x02, 0x00, 0x05, 0xF7};
   editors::OUT_DATA_MIDI_SYS(sysex);
-  ASSERT_TRUE(hooks.Recorded());  // Rec released
+  ASSERT_TRUE(hooks.TakeRecorded());  // Rec released
   hooks.OpenTakeWindow();
   shell::TTake* take = shell::Take();
   ASSERT_NE(take, nullptr);
@@ -191,10 +207,9 @@ TEST_F(TakeWindowTest, LiveSenderAndTransportHooks) {
   // Rec again while the take waits: the new edit joins it, the rows follow.
   hooks.ClearOverdubCounts();
   editors::OUT_DATA_MIDI(2, 10, 30);
-  ASSERT_TRUE(hooks.Recorded());
+  ASSERT_TRUE(hooks.TakeRecorded());
   EXPECT_EQ(Rows(*take), (std::vector<std::string>{"Track|1|1|x", "Track|2|2|x"}));
 
-  take->links.StopPlayback = [] {};
   take->Button1Click();
   DeletePending();
   const std::string csv = WorkingCopyCsv();
@@ -204,7 +219,7 @@ TEST_F(TakeWindowTest, LiveSenderAndTransportHooks) {
 
   // Rec with nothing recorded: what an empty take left is freed.
   hooks.ClearOverdubCounts();
-  EXPECT_FALSE(hooks.Recorded());
+  EXPECT_FALSE(hooks.TakeRecorded());
   hooks.FreeRecordedList();
   EXPECT_FALSE(engine::RecordEvent().MyList);
   EXPECT_TRUE(engine::SysExBuffer.empty());

@@ -129,9 +129,9 @@ TEST_F(TransportBarTest, RecWithoutPlayPlaysWithoutSetUpAndHoldsTheHeaderOnce) {
 
   // Released with nothing recorded: the recorded list is freed, no take window.
   int freed = 0, opened = 0;
-  links.take.Recorded = [] { return false; };
-  links.take.FreeRecordedList = [&] { ++freed; };
-  links.take.OpenTakeWindow = [&] { ++opened; };
+  program.takeRecorded = [] { return false; };
+  program.freeRecordedList = [&] { ++freed; };
+  program.openTakeWindow = [&] { ++opened; };
   Click(bar->RecBtn);
   EXPECT_FALSE(bar->RecBtn->Checked());
   EXPECT_EQ(freed, 1);
@@ -141,7 +141,7 @@ TEST_F(TransportBarTest, RecWithoutPlayPlaysWithoutSetUpAndHoldsTheHeaderOnce) {
   engine::Parte[1].Volume = 44;
   Click(bar->RecBtn);
   EXPECT_EQ(engine::Header_Parte[1].Volume, 33);
-  links.take.Recorded = [] { return true; };
+  program.takeRecorded = [] { return true; };
   Click(bar->RecBtn);
   EXPECT_EQ(opened, 1);
 }
@@ -444,9 +444,9 @@ TEST_F(TransportBarTest, GoToMovesTheDisplayAndTheBarAtOnce) {
 // recording that reaches the end of the song ends with it.
 TEST_F(TransportBarTest, PlayAndRecAtTheSongsEndSayWhyAndRecordNothing) {
   int cleared = 0, opened = 0;
-  links.take.ClearOverdubCounts = [&] { ++cleared; };
-  links.take.Recorded = [] { return true; };
-  links.take.OpenTakeWindow = [&] { ++opened; };
+  program.clearOverdubCounts = [&] { ++cleared; };
+  program.takeRecorded = [] { return true; };
+  program.openTakeWindow = [&] { ++opened; };
   engine::n_record = 0;
   for (TIcColBitBtn* button : {bar->PlayBtn, bar->RecBtn, bar->PlayBtn}) {
     SCOPED_TRACE(button->name());

@@ -26,6 +26,7 @@
 #include "tests/doubles/ManualTimer.h"
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/editors/ScriptedProgram.h"
 #include "tests/midi/SmfBuilder.h"
 #include "tests/support/TestSupport.h"
 
@@ -81,8 +82,8 @@ class TransportFixture : public ::testing::Test {
     links.player = &player;
     links.trackOutputs = &outputs;
     links.port = &port;
-    links.ExecModal = [this](QDialog& dialog) { return script ? script(dialog) : int(QDialog::Rejected); };
-    links.OpenHelp = [this](const std::string& page) { helpPages.push_back(page); };
+    program.execModal = [this](QDialog& dialog) { return script ? script(dialog) : int(QDialog::Rejected); };
+    program.openHelp = [this](const std::string& page) { helpPages.push_back(page); };
     bar = std::make_unique<shell::Tplay_bar>(links);
     live = std::make_unique<shell::TLiveDisplay>(links, *bar);
     editors::LiveSender().SetLinks({&port, &bar->State(), nullptr, bar.get()});
@@ -139,6 +140,7 @@ class TransportFixture : public ::testing::Test {
 
   std::vector<std::string> Wire() const { return Hex(rec.messages()); }
 
+  testprogram::ScriptedProgram program;
   platform::RecordingMidiOut rec;
   platform::ManualTimer clock{1000};
   platform::ScriptedMessageBoxes boxes;

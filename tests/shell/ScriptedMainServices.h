@@ -1,0 +1,36 @@
+#pragma once
+// The main window's services with modal dialogs and help pages scripted by
+// the test: installed for every window while it lives, over the main
+// window's own.
+
+#include <QDialog>
+#include <functional>
+#include <string>
+
+#include "editors/ProgramServices.h"
+#include "shell/MainServices.h"
+
+namespace maintest {
+
+class ScriptedMainServices : public shell::MainServices {
+ public:
+  explicit ScriptedMainServices(shell::TMain& main) : MainServices(main) { editors::SetProgram(this); }
+  ~ScriptedMainServices() override {
+    if (&editors::Program() == this) editors::SetProgram(nullptr);
+  }
+
+  std::function<int(QDialog&)> execModal;
+  std::function<void(const std::string& page)> openHelp;
+
+  int ExecModal(QDialog& dialog) override {
+    return execModal ? execModal(dialog) : MainServices::ExecModal(dialog);
+  }
+  void OpenHelp(const std::string& page) override {
+    if (openHelp)
+      openHelp(page);
+    else
+      MainServices::OpenHelp(page);
+  }
+};
+
+}  // namespace maintest
