@@ -26,8 +26,8 @@
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "midi/OutputPort.h"
-#include "platform/MessageBox.h"
-#include "platform/MidiOut.h"
+#include "tests/doubles/RecordingMidiOut.h"
+#include "tests/doubles/ScriptedMessageBoxes.h"
 
 namespace {
 
