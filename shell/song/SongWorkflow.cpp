@@ -161,13 +161,16 @@ class SongWorkflow::OpenRollback {
 bool SongWorkflow::Apri_Midifile(const fs::path& FileName) {
   deviceFailureShown_ = false;
   window_.ProcessPendingMessages();
+  // The reader marks a song open as soon as it has the file: what the user is
+  // told of a failure speaks of the song open before this one.
+  const bool songWasOpen = fsMidifileOpen;
   // A song that cannot be read leaves the current one open as it was; the
   // reader has said why.
   bool readable = false;
   try {
     readable = CheckMidifile(FileName);
   } catch (const std::exception& e) {
-    platform::MessageBox(OpenFailure(FileName, e));
+    platform::MessageBox(OpenFailure(FileName, e, songWasOpen));
   }
   if (!readable || !CloseSong(true)) return false;
 
@@ -181,9 +184,9 @@ bool SongWorkflow::Apri_Midifile(const fs::path& FileName) {
     rollback.emplace(*this);
     opened = ReadSong(FileName);  // false: the reason has been given
   } catch (const std::exception& e) {
-    failure = OpenFailure(FileName, e);
+    failure = OpenFailure(FileName, e, songWasOpen);
   } catch (...) {
-    failure = OpenFailure(FileName, std::runtime_error({}));
+    failure = OpenFailure(FileName, std::runtime_error({}), songWasOpen);
   }
   if (opened) return true;
   if (rollback) rollback->Restore();
@@ -191,8 +194,8 @@ bool SongWorkflow::Apri_Midifile(const fs::path& FileName) {
   return false;
 }
 
-std::string SongWorkflow::OpenFailure(const fs::path& FileName, const std::exception& e) {
-  const std::string stays = fsMidifileOpen ? " The song that was open stays open." : "";
+std::string SongWorkflow::OpenFailure(const fs::path& FileName, const std::exception& e, bool songWasOpen) {
+  const std::string stays = songWasOpen ? " The song that was open stays open." : "";
   if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr ||
       dynamic_cast<const std::length_error*>(&e) != nullptr)
     return "There is not enough memory to open " + NameOnly(FileName) + "." + stays;

@@ -161,8 +161,10 @@ class SongWorkflow {
   // Writes the current container as the working copy; says what to do when
   // it cannot be written.
   bool WriteWorkingCopy();
-  // What went wrong with an open that failed with `e`, in words.
-  static std::string OpenFailure(const std::filesystem::path& FileName, const std::exception& e);
+  // What went wrong with an open that failed with `e`, in words; with
+  // `songWasOpen`, the song open before stays open.
+  static std::string OpenFailure(const std::filesystem::path& FileName, const std::exception& e,
+                                 bool songWasOpen);
   // What an open changes, kept to be put back when it does not complete.
   class OpenRollback;
   std::filesystem::path InitialSaveFolder();
