@@ -1,7 +1,5 @@
 #include "shell/Main.h"
 
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,8 +16,6 @@
 #include <array>
 #include <exception>
 #include <new>
-#include <optional>
-#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -35,17 +31,9 @@
 #include "editors/Vocalizer.h"
 #include "editors/VoiceBrowser.h"
 #include "editors/WindowParts.h"
-#include "engine/Analyser.h"
 #include "engine/GlobalVar.h"
-#include "engine/MidiEvents.h"
-#include "engine/MidiFileIn.h"
-#include "engine/MidiFileOut.h"
-#include "engine/ParamMap.h"
-#include "engine/Remaster.h"
 #include "engine/Take.h"
 #include "platform/MessageBox.h"
-#include "platform/MidiOut.h"
-#include "platform/SafeFile.h"
 #include "shell/Backdrop.h"
 #include "shell/CutEvents.h"
 #include "shell/FileHistory.h"
@@ -120,6 +108,10 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
 
   TrackOutputs1.SetMidiData(&MidiData1);
   MidiPlayer1.SetTrackOutputs(&TrackOutputs1);
+  // The port set-up dialog shows each new listing of the devices.
+  devices_.SetListedHook([this] {
+    if (midiSetup_) midiSetup_->FillDevices();
+  });
   // The end-of-song stop notification touches windows: it runs on the
   // user-interface thread (dropped once the window is gone).
   MidiPlayer1.SetUiPoster([this](std::function<void()> job) {
@@ -564,115 +556,10 @@ int TMain::SongPosition() const {
 
 // ---- Start-up and shut-down --------------------------------------------------
 
-bool TMain::ListDevices() {
-  cmbInput_.clear();
-  const unsigned count = platform::midiOutGetNumDevs();
-  for (unsigned d = 0; d < count; ++d) {
-    platform::MIDIOUTCAPS caps;
-    if (platform::midiOutGetDevCaps(d, caps) != platform::MMSYSERR_NOERROR) {
-      platform::MessageBox("Error. Midi Device not found.");
-      return false;
-    }
-    cmbInput_.push_back(caps.szPname);
-  }
-  return true;
-}
-
-void TMain::FormCreate_Procedure() {
-  cmbInputIndex_ = -1;
-  if (!ListDevices()) {
-    if (midiSetup_) midiSetup_->FillDevices();
-    return;
-  }
-  if (!cmbInput_.empty()) {
-    cmbInputIndex_ = 0;
-    MidiOpen(-1);
-  }
-  if (midiSetup_) midiSetup_->FillDevices();
-}
-
-void TMain::RefreshDevices() {
-  if (cmbInput_.empty()) {
-    FormCreate_Procedure();
-    return;
-  }
-  const std::vector<std::string> before = cmbInput_;
-  const bool complete = ListDevices();
-  // A number of the list before: the same device's number now; a device no
-  // longer listed (or a number the list did not hold) keeps its number.
-  auto renumber = [&](int number) {
-    if (number < 0 || number >= static_cast<int>(before.size())) return number;
-    const auto found =
-        std::find(cmbInput_.begin(), cmbInput_.end(), before[static_cast<std::size_t>(number)]);
-    return found == cmbInput_.end() ? number : static_cast<int>(found - cmbInput_.begin());
-  };
-  cmbInputIndex_ = complete ? renumber(cmbInputIndex_) : -1;
-  MIDI_OUT_PORT = renumber(MIDI_OUT_PORT);
-  TrackOutputs1.SetDefaultOutputPort(renumber(TrackOutputs1.DefaultOutputPort()));
-  // Open track outputs stay on their device, which they hold by itself.
-  try {
-    MidiOutputPort1.SetPortId(renumber(MidiOutputPort1.PortId()));
-  } catch (const midi::EMidiOutputPort&) {
-    // The live port is closed now; the next send opens it and says so.
-  }
-  if (midiSetup_) midiSetup_->FillDevices();
-}
-
-bool TMain::MidiOpen(int index) {
-  if (index == -1) {
-    if (cmbInputIndex_ < 0) return false;
-    index = cmbInputIndex_;
-  }
-  // A stored number from another set of devices would leave every part
-  // silent: the device in use stays.
-  if (index < 0 || index >= static_cast<int>(cmbInput_.size())) return false;
-  TrackOutputs1.SetDefaultOutputPort(index);
-  MidiOutputPort1.SetPortId(index);
-  return true;
-}
-
-bool TMain::MidiClose() {
-  // The track outputs may not go while the player's timer sends through them.
-  if (MidiPlayer1.State() != midi::stStopped) {
-    platform::MessageBox("Midi port not be changed in play mode.");
-    return false;
-  }
-  if (TrackOutputs1.Active()) TrackOutputs1.SetActive(false);
-  return true;
-}
-
-bool TMain::Change_Midi_port() {
-  if (!MidiClose()) return false;
-  MidiOpen(-1);
-  return true;
-}
-
 bool TMain::OutputReady() {
-  // No device at start-up: one may have come since (a MIDI server started).
-  if (cmbInput_.empty()) FormCreate_Procedure();
-  if (cmbInput_.empty()) {
-    platform::MessageBox("Error. Midi Device not found.");
-    return false;
-  }
-  // A device that has gone away is let go of and opened anew.
-  if (MidiOutputPort1.DeviceLost()) MidiOutputPort1.SetActive(false);
-  if (TrackOutputs1.DeviceLost()) TrackOutputs1.SetActive(false);
-  try {
-    MidiOutputPort1.SetActive(true);
-  } catch (const midi::EMidiOutputPort& e) {
-    platform::MessageBox(e.what());
-    return false;
-  }
+  if (!devices_.PortReady()) return false;
   song_.ReloadWorkingCopy();  // says why when the device cannot be opened
   return !fsMidifileOpen || TrackOutputs1.Active();
-}
-
-void TMain::OutputLost() {
-  if (!TrackOutputs1.Active()) return;  // this loss has been told
-  platform::MessageBox("Error. Midi Device not found.");
-  // The next Play or live edit opens the device again.
-  TrackOutputs1.SetActive(false);
-  if (MidiOutputPort1.DeviceLost()) MidiOutputPort1.SetActive(false);
 }
 
 TMidi_setup& TMain::Midi_setup() {

@@ -2,9 +2,11 @@
 // The main window: a multiple-document frame with the menu bar and a row of
 // tool buttons. Its song workflow (shell/song) carries one song at a time
 // through its life (open, set-up sent to the instrument, working copy, player,
-// hold, save, close); the window runs its commands, owns the player, the playback song, the track outputs and
-// the output port through which every window sends, lists the output devices at start-up, applies the program
-// configuration, opens and arranges the tool windows, and tidies up when it closes.
+// hold, save, close), and its device list (shell/devices) chooses the output
+// device; the window runs their commands, owns the player, the playback song,
+// the track outputs and the output port through which every window sends,
+// applies the program configuration, opens and arranges the tool windows, and
+// tidies up when it closes.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -25,6 +27,7 @@
 #include "shell/TakeWindow.h"
 #include "shell/ToolWindows.h"
 #include "shell/TransportLinks.h"
+#include "shell/devices/OutputDevices.h"
 #include "shell/song/SongWorkflow.h"
 
 class QAction;
@@ -85,44 +88,28 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   std::filesystem::path WorkingCopy() const { return song_.WorkingCopy(); }
 
   // ---- Start-up and shut-down ----
-  // Lists the output devices and takes the first as the output device.
-  void FormCreate_Procedure();
-  // Lists the output devices anew (the port set-up dialog does at each
-  // showing: devices may have come or gone). The device in use, the selected
-  // entry and the stored choice keep their devices at their new places in the
-  // list; one that has gone keeps its number. With no device listed before,
-  // as FormCreate_Procedure.
-  void RefreshDevices();
+  // The output devices (see OutputDevices): listed at start-up and again
+  // at each showing of the port set-up dialog.
+  OutputDevices& Devices() { return devices_; }
+  void FormCreate_Procedure() { devices_.FormCreate_Procedure(); }
+  void RefreshDevices() { devices_.RefreshDevices(); }
   // The first showing: Editor.ini read again, the stored configuration
   // applied, the part editor opened and the channel mixer shown.
   void FormShow();
 
   // ---- Output device ----
-  // The output device: -1 takes the selected entry of the device list. A
-  // number the list does not hold (a stored choice after the devices were
-  // renumbered) keeps the device in use and answers false.
-  bool MidiOpen(int index);
-  // The track outputs let go of their device; refused (with a message, false)
-  // while the player runs, fast forward and pause included.
-  bool MidiClose();
-  // MidiClose, then the selected entry becomes the output device; false and
-  // nothing changed when MidiClose refused.
-  bool Change_Midi_port();
-  // The names of the output devices, in device order, and the selected entry
-  // (-1: none). The port set-up dialog shows them.
-  const std::vector<std::string>& DeviceNames() const { return cmbInput_; }
-  int SelectedDevice() const { return cmbInputIndex_; }
-  void SetSelectedDevice(int index) { cmbInputIndex_ = index; }
-  // Before Play or Rec: the device list is made again when it was empty, and
-  // the output device and the song's track outputs are opened (anew when
-  // their device had gone away). False when there is no device ("Error. Midi
-  // Device not found.") or it cannot be opened ("Unable to open port"), each
-  // said once.
+  bool MidiOpen(int index) { return devices_.MidiOpen(index); }
+  bool MidiClose() { return devices_.MidiClose(); }
+  bool Change_Midi_port() { return devices_.Change_Midi_port(); }
+  const std::vector<std::string>& DeviceNames() const { return devices_.DeviceNames(); }
+  int SelectedDevice() const { return devices_.SelectedDevice(); }
+  void SetSelectedDevice(int index) { devices_.SetSelectedDevice(index); }
+  // Before Play or Rec: the output device ready (OutputDevices::PortReady)
+  // and the song's track outputs opened (anew when their device had gone
+  // away). False when there is no device or it cannot be opened, each said
+  // once.
   bool OutputReady();
-  // The output device went away while the song played: "Error. Midi Device
-  // not found.", and the ports let go of it, so that the next Play opens it
-  // again.
-  void OutputLost();
+  void OutputLost() { devices_.OutputLost(); }
   // The port set-up dialog (made on demand when start-up has not made it).
   TMidi_setup& Midi_setup();
   // After a device change that left the open song's track outputs closed:
@@ -308,17 +295,14 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   QPointer<TPreference> preference_;
   TMenuFileHistory* history_ = nullptr;  // a child of this window
   bool shown_ = false;
-  // One listing into cmbInput_; false (with the message) when a device's name
-  // could not be read: the devices listed so far stay.
-  bool ListDevices();
-  std::vector<std::string> cmbInput_;
-  int cmbInputIndex_ = -1;
   // Minimize All has put the transport bar away.
   bool playBarPutAway_ = false;
   // The configuration whose tool-button layout stands.
   int toolButtonConfig_ = 0;
-  // The song's life, with the player components above (it goes before them).
+  // The song's life and the output devices, with the player components above
+  // (they go before them).
   SongWorkflow song_{*this, links, {MidiData1, TrackOutputs1, MidiPlayer1, MidiOutputPort1}};
+  OutputDevices devices_{TrackOutputs1, MidiPlayer1, MidiOutputPort1};
 };
 
 }  // namespace shell
