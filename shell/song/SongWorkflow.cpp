@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <system_error>
 #include <utility>
@@ -19,6 +22,7 @@
 #include "engine/ParamMap.h"
 #include "engine/Remaster.h"
 #include "platform/MessageBox.h"
+#include "platform/SafeFile.h"
 
 namespace shell {
 
@@ -57,6 +61,20 @@ bool WriteCurrentContainer(const fs::path& file,
     platform::MessageBox(e.what());
     return false;
   }
+}
+
+// The bytes of `file` while it is a plain file that can be read; nothing
+// otherwise (a pipe or a device by its name is never opened).
+std::optional<std::vector<std::uint8_t>> PlainFileBytes(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::is_regular_file(fs::symlink_status(file, ec))) return std::nullopt;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) return std::nullopt;
+  std::ifstream in(file, std::ios::binary);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    return std::nullopt;
+  return bytes;
 }
 
 // Releases the song the reader holds; the tempo changes it collected go too.
@@ -156,6 +174,9 @@ class SongWorkflow::OpenRollback {
   std::string title_;
   std::string dialogName_;
   std::unique_ptr<TMIDI_Container> container_;
+  // The open song's working copy, for a fault that comes after the open
+  // replaced it.
+  std::optional<std::vector<std::uint8_t>> workingCopy_;
 };
 
 bool SongWorkflow::Apri_Midifile(const fs::path& FileName) {
@@ -210,7 +231,8 @@ SongWorkflow::OpenRollback::OpenRollback(SongWorkflow& song)
       timeSignature_(fsTempoMetaPresente),
       title_(song.window_.Title()),
       dialogName_(song.OpenDialog1.fileName),
-      container_(std::exchange(MIDI_Container, std::make_unique<TMIDI_Container>())) {}
+      container_(std::exchange(MIDI_Container, std::make_unique<TMIDI_Container>())),
+      workingCopy_(fsMidifileOpen ? PlainFileBytes(song.WorkingCopy()) : std::nullopt) {}
 
 void SongWorkflow::OpenRollback::Restore() {
   CloseMidifile();
@@ -221,9 +243,17 @@ void SongWorkflow::OpenRollback::Restore() {
   MIDI_Container = std::move(container_);
   song_.window_.SetTitle(title_);
   song_.OpenDialog1.fileName = std::move(dialogName_);
-  // The windows show the song again, and the player holds its working copy
-  // (left as it was: it is replaced only by a complete open).
+  // The windows show the song again, and the player holds its working copy.
+  // A fault that came after the open had replaced the working copy and
+  // loaded it: the player lets go of the new song, and the song open before
+  // gets its working copy back.
   try {
+    if (song_.MidiData1.Active()) song_.EmptyPlayer();
+    if (workingCopy_ && PlainFileBytes(song_.WorkingCopy()) != workingCopy_) {
+      const std::span<const std::uint8_t> bytes(*workingCopy_);
+      platform::ReplaceFileSafely(song_.WorkingCopy(), std::span(&bytes, 1),
+                                  platform::FileDurability::Scratch);
+    }
     for (int n = 1; n <= kParts; ++n)
       if (Present_Channel[n] && song_.links_.Aggiorna_visualizzazione_GlobalMixer_FormPart)
         song_.links_.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);

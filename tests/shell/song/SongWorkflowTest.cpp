@@ -240,6 +240,14 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
          };
        },
        "could not be opened", 1},
+      {"the recent-files list fails once the working copy is written",
+       [](shell::SongViews& views, int, bool& fired, auto&) {
+         views.AddHistoryFile = [&fired](const fs::path&) {
+           fired = true;
+           throw std::runtime_error("history");
+         };
+       },
+       "could not be opened", 1},
       {"the working copy cannot be written",
        [](shell::SongViews&, int n, bool& fired, std::optional<ScopedFaults>& faults) {
          // The n-th step of the write fails, whichever it is.
