@@ -54,9 +54,13 @@ class FakeTransport : public shell::ITransportBar {
   int SongPosition() const override { return 0; }
   bool PlayDown() const override { return playDown; }
   void ReleaseButtons() override { ++released; }
-  void SongLoaded(int lastBar) override { loaded.push_back(lastBar); }
+  void SongLoaded(int lastBar) override {
+    loaded.push_back(lastBar);
+    if (onLoaded) onLoaded();
+  }
 
   bool playDown = false;
+  std::function<void()> onLoaded;
   int released = 0;
   std::vector<int> loaded;
 };
@@ -200,7 +204,8 @@ class SongWorkflowUnit : public ::testing::Test {
 // the user is told then.
 struct Stop {
   const char* name;
-  std::function<void(shell::SongViews& views, int n, bool& fired, std::optional<ScopedFaults>& faults)>
+  std::function<void(shell::SongViews& views, FakeTransport& transport, int n, bool& fired,
+                     std::optional<ScopedFaults>& faults)>
       arrange;
   const char* told;
   int chances;
@@ -209,7 +214,7 @@ struct Stop {
 TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
   const Stop stops[] = {
       {"memory runs out while a part is named",
-       [](shell::SongViews& views, int n, bool& fired, auto&) {
+       [](shell::SongViews& views, FakeTransport&, int n, bool& fired, auto&) {
          views.Get_nome_parte = [n, &fired, calls = 0](int) mutable -> std::string {
            if (++calls == n) {
              fired = true;
@@ -220,7 +225,7 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
        },
        "not enough memory to open", 16},
       {"a fault while a part is shown",
-       [](shell::SongViews& views, int n, bool& fired, auto&) {
+       [](shell::SongViews& views, FakeTransport&, int n, bool& fired, auto&) {
          views.Aggiorna_visualizzazione_GlobalMixer_FormPart = [n, &fired, calls = 0](int) mutable {
            if (++calls == n) {
              fired = true;
@@ -230,7 +235,7 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
        },
        "could not be opened", 16},
       {"the mixer fails to show the song read",
-       [](shell::SongViews& views, int, bool& fired, auto&) {
+       [](shell::SongViews& views, FakeTransport&, int, bool& fired, auto&) {
          engine::GlobalMixerOn = true;
          views.MixerSongRead = [&fired, calls = 0]() mutable {
            if (++calls == 1) {
@@ -241,15 +246,24 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
        },
        "could not be opened", 1},
       {"the recent-files list fails once the working copy is written",
-       [](shell::SongViews& views, int, bool& fired, auto&) {
+       [](shell::SongViews& views, FakeTransport&, int, bool& fired, auto&) {
          views.AddHistoryFile = [&fired](const fs::path&) {
            fired = true;
            throw std::runtime_error("history");
          };
        },
        "could not be opened", 1},
+      {"the transport bar fails to show the song loaded",
+       [](shell::SongViews&, FakeTransport& transport, int, bool& fired, auto&) {
+         transport.onLoaded = [&fired, &transport] {
+           transport.onLoaded = nullptr;
+           fired = true;
+           throw std::runtime_error("transport");
+         };
+       },
+       "could not be opened", 1},
       {"the working copy cannot be written",
-       [](shell::SongViews&, int n, bool& fired, std::optional<ScopedFaults>& faults) {
+       [](shell::SongViews&, FakeTransport&, int n, bool& fired, std::optional<ScopedFaults>& faults) {
          // The n-th step of the write fails, whichever it is.
          faults.emplace([n, &fired, steps = 0](Step, std::size_t) mutable {
            if (++steps != n) return 0;
@@ -294,10 +308,11 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
           bool opened = false;
           {
             std::optional<ScopedFaults> faults;
-            stop.arrange(views, n, fired, faults);
+            stop.arrange(views, transport, n, fired, faults);
             opened = song.Apri_Midifile(other);
           }
           views = {};
+          transport.onLoaded = nullptr;
           engine::GlobalMixerOn = false;
           if (!fired) {
             // Fewer chances than asked for: the open went through.
