@@ -284,17 +284,22 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
       // What the open of `other` gives when nothing stops it.
       ASSERT_TRUE(song.Apri_Midifile(other));
       const Bytes otherCopy = testsupport::ReadBytes(song.WorkingCopy());
+      // The open is tried over `before`, edited, held and saved (what a save
+      // must give again after a stopped open), or over no song.
       Bytes saved;
-      if (songOpen) {
-        ASSERT_TRUE(song.Apri_Midifile(before));
-        engine::testing::EditHeld(rng);
-        song.HoldSongHeader1Click();
-        saved = SaveAs();
-      } else {
-        song.CloseSong(false);
-        engine::fsMidifileOpen = false;
-        window.title = "Lacquer Bench";
-      }
+      const auto songBefore = [&] {
+        if (songOpen) {
+          ASSERT_TRUE(song.Apri_Midifile(before));
+          engine::testing::EditHeld(rng);
+          song.HoldSongHeader1Click();
+          saved = SaveAs();
+        } else {
+          song.CloseSong(false);
+          engine::fsMidifileOpen = false;
+          window.title = "Lacquer Bench";
+        }
+      };
+      songBefore();
 
       for (const Stop& stop : stops) {
         int stopped = 0;
@@ -317,16 +322,7 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
           if (!fired) {
             // Fewer chances than asked for: the open went through.
             EXPECT_TRUE(opened);
-            ASSERT_TRUE(song.Apri_Midifile(songOpen ? before : other));
-            if (songOpen) {
-              engine::testing::EditHeld(rng);
-              song.HoldSongHeader1Click();
-              saved = SaveAs();
-            } else {
-              song.CloseSong(false);
-              engine::fsMidifileOpen = false;
-              window.title = "Lacquer Bench";
-            }
+            songBefore();
             continue;
           }
           ++stopped;
