@@ -210,8 +210,8 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   TPreference* Preference() const;
   TMenuFileHistory& FileHistory() const { return *history_; }
 
-  // Windows made later fill these; each is left alone while it is empty.
-  // The windows that show the song (SongViews) fill their links too.
+  // Windows made later fill these; each is left alone while it is empty. The
+  // song workflow calls those of SongViews, the window the others.
   struct Links : SongViews {
     // Live display: the meter and update timers switched off at closing.
     std::function<void()> StopTimers;
