@@ -7,7 +7,7 @@
 //
 // The merge road: OpenMidifile(working copy, false), NewMidiContainer(),
 // MergeMidifile(), TMIDI_Out_File(working copy).save(...), CloseMidifile()
-// (shell::TMain::Merge_DataToFile).
+// (shell::SongWorkflow::Merge_DataToFile).
 //
 // A take is one whole: the recorded list, the per-channel counts and the
 // System Exclusive messages of SysExBuffer are emptied together (ClearTake),

@@ -1,7 +1,5 @@
 #include "shell/Main.h"
 
-#include <unistd.h>
-
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -18,8 +16,6 @@
 #include <array>
 #include <exception>
 #include <new>
-#include <optional>
-#include <stdexcept>
 #include <system_error>
 #include <utility>
 
@@ -35,17 +31,9 @@
 #include "editors/Vocalizer.h"
 #include "editors/VoiceBrowser.h"
 #include "editors/WindowParts.h"
-#include "engine/Analyser.h"
 #include "engine/GlobalVar.h"
-#include "engine/MidiEvents.h"
-#include "engine/MidiFileIn.h"
-#include "engine/MidiFileOut.h"
-#include "engine/ParamMap.h"
-#include "engine/Remaster.h"
 #include "engine/Take.h"
 #include "platform/MessageBox.h"
-#include "platform/MidiOut.h"
-#include "platform/SafeFile.h"
 #include "shell/Backdrop.h"
 #include "shell/CutEvents.h"
 #include "shell/FileHistory.h"
@@ -81,63 +69,7 @@ constexpr std::array<ToolWindow, 6> kMinimizeAllOrder = {ToolWindow::PartEditor,
                                                          ToolWindow::ChannelMixer, ToolWindow::DrumMixer,
                                                          ToolWindow::Effects,      ToolWindow::Keyboard};
 
-// The file name of a path, for titles and questions.
-std::string NameOnly(const fs::path& file) {
-  return file.filename().string();
-}
-
-// Writes the current container as `file` with the song's division and time
-// signature; reports a failure with the writer's message. The working copy is
-// a scratch file: it is not waited for on the disk.
-bool WriteCurrentContainer(const fs::path& file,
-                           TMIDI_Out_File::Durability durability = TMIDI_Out_File::Durability::Kept) {
-  try {
-    TMIDI_Out_File(file, durability)
-        .save(*MIDI_Container, Midi_Res, MIDI_MT_HEADER_LE.tim_num, MIDI_MT_HEADER_LE.tim_den);
-    return true;
-  } catch (const MidiFileWriteError& e) {
-    platform::MessageBox(e.what());
-    return false;
-  }
-}
-
-// The title an open gives the main window in configurations 0 to 2; empty in
-// the others, which keep theirs.
-std::string OpenedSongTitle(int config, const fs::path& file) {
-  switch (config) {
-    case 0:
-      return "QK Lacquer Bench - " + NameOnly(file);
-    case 1:
-      return "Turkish Lacquer Bench - " + NameOnly(file);
-    case 2:
-      return "ORVA Lacquer Bench - " + NameOnly(file);
-    default:
-      return {};
-  }
-}
-
-// Releases the song the reader holds; the tempo changes it collected go too.
-void ReleaseReaderSong() {
-  Master_track.clear();
-  CloseMidifile();
-}
-
 }  // namespace
-
-bool Esiste_file(const fs::path& path, const fs::path& nome) {
-  // Whether the file is there, readable or not: one the user may write but
-  // not read is still replaced by a save.
-  const fs::path file = path.empty() ? nome : path / nome;
-  std::error_code ec;
-  const fs::file_status status = fs::status(file, ec);
-  return fs::exists(status) && !fs::is_directory(status);
-}
-
-bool EsisteDir(const fs::path& Path) {
-  if (Path.empty()) return false;
-  std::error_code ec;
-  return fs::is_directory(Path, ec) && ::access(Path.c_str(), X_OK) == 0;
-}
 
 // ---- Creation ----------------------------------------------------------------
 
@@ -164,14 +96,6 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   buildToolButtons(panel);
   tools.Add(ToolWindow::ChannelMixer, MakeWindow<editors::TGlobal_mixer>());
 
-  OpenDialog1.kind = platform::FileDialogRequest::Kind::Open;
-  OpenDialog1.title = "Open Standard Midifile";
-  OpenDialog1.filter = "Standard Midi File (*.mid)|*.mid|All Files (*.*)|*.*";
-  SaveDialog1.kind = platform::FileDialogRequest::Kind::Save;
-  SaveDialog1.title = "Save SMF";
-  SaveDialog1.defaultExt = "mid";
-  SaveDialog1.filter = "Midi File|*.mid|All Files|*.*";
-
   // FormCreate.
   std::error_code ec;
   ProgDir = fs::current_path(ec);
@@ -185,6 +109,10 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
 
   TrackOutputs1.SetMidiData(&MidiData1);
   MidiPlayer1.SetTrackOutputs(&TrackOutputs1);
+  // The port set-up dialog shows each new listing of the devices.
+  devices_.SetListedHook([this] {
+    if (midiSetup_) midiSetup_->FillDevices();
+  });
   // The end-of-song stop notification touches windows: it runs on the
   // user-interface thread (dropped once the window is gone).
   MidiPlayer1.SetUiPoster([this](std::function<void()> job) {
@@ -202,7 +130,7 @@ void TMain::buildFileHistory() {
   history_->SetHistoryListFile(ProgDir / "FileHistory.ini");
   history_->OnHistoryFileSelected = [this](TMenuFileHistory&, const fs::path& file) {
     Guarded([&] {
-      if (!(transport_ && transport_->PlayDown())) Apri_Midifile(file);
+      if (!song_.PlayDown()) Apri_Midifile(file);
     });
   };
   history_->FillMenuHistory();
@@ -518,475 +446,41 @@ void TMain::ProcessPendingMessages() {
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
+std::string TMain::Title() const {
+  return windowTitle().toStdString();
+}
+
+void TMain::SetTitle(const std::string& title) {
+  setWindowTitle(QString::fromStdString(title));
+}
+
+void TMain::DiscardTake() {
+  shell::DiscardTake();
+}
+
+void TMain::ClearMuteSolo() {
+  editors::mute_solo_off();
+}
+
 bool TMain::RecDown() const {
-  return transport_ && transport_->RecDown();
+  return song_.TransportBar() && song_.TransportBar()->RecDown();
 }
 
 int TMain::SongPosition() const {
-  return transport_ ? transport_->SongPosition() : 0;
-}
-
-fs::path TMain::WorkingCopy() const {
-  return ProgDir / kWorkingCopyName;
-}
-
-// ---- Song workflow -----------------------------------------------------------
-
-bool TMain::CloseSong(bool ask) {
-  if (ask && fsMidifileOpen && fsMidifileModify) {
-    const int answer = platform::MessageBox("Save changes to " + NameOnly(MIDIFILE_PATH_E_NAME), {},
-                                            platform::MB_YESNOCANCEL | platform::MB_ICONINFORMATION);
-    if (answer == platform::IDCANCEL) return false;
-    // A save that was asked for and not done (cancelled in its dialog, or
-    // failed) keeps the song: closing it now would lose the changes.
-    if (answer == platform::IDYES && FileSaveSongAsClick() != SaveResult::Saved) return false;
-  }
-  // A take belongs to the song it was recorded on.
-  DiscardTake();
-  EmptyPlayer();
-  return true;
-}
-
-void TMain::EmptyPlayer() {
-  MidiPlayer1.SetPlay(false);
-  MidiPlayer1.SetPosition(0);
-  TrackOutputs1.AllNotesOff();
-  TrackOutputs1.SetActive(false);
-  MidiPlayer1.Reset();
-  MidiData1.SetActive(false);
-  ProcessPendingMessages();
-  if (transport_) transport_->ReleaseButtons();
-}
-
-void TMain::FileOpenSongClick() {
-  if (transport_ && transport_->PlayDown()) return;
-  const auto chosen = platform::FileDialog(OpenDialog1);
-  OpenDialog1Close();
-  if (chosen) Apri_Midifile(*chosen);
-}
-
-void TMain::OpenDialog1Close() {
-  if (PartOn && links.RedrawPartCurves) links.RedrawPartCurves();
-}
-
-class TMain::OpenRollback {
- public:
-  // Takes what the open changes; the current container is set aside for a
-  // new one.
-  explicit OpenRollback(TMain& main);
-  // Puts it all back and reloads the player with the working copy.
-  void Restore();
-
- private:
-  TMain& main_;
-  TGlobalVar gv_;
-  TMIDI_MT_HEADER_LE header_;
-  std::vector<TMTRK_ELEMENT> tempoChanges_;
-  bool timeSignature_;
-  QString title_;
-  std::string dialogName_;
-  std::unique_ptr<TMIDI_Container> container_;
-};
-
-bool TMain::Apri_Midifile(const fs::path& FileName) {
-  deviceFailureShown_ = false;
-  ProcessPendingMessages();
-  // A song that cannot be read leaves the current one open as it was; the
-  // reader has said why.
-  bool readable = false;
-  try {
-    readable = CheckMidifile(FileName);
-  } catch (const std::exception& e) {
-    platform::MessageBox(OpenFailure(FileName, e));
-  }
-  if (!readable || !CloseSong(true)) return false;
-
-  // From here the open completes, or everything it changed is put back: the
-  // song open before keeps its name, title, flags, set-up, working copy and
-  // player song.
-  std::optional<OpenRollback> rollback;
-  std::string failure;
-  bool opened = false;
-  try {
-    rollback.emplace(*this);
-    opened = ReadSong(FileName);  // false: the reason has been given
-  } catch (const std::exception& e) {
-    failure = OpenFailure(FileName, e);
-  } catch (...) {
-    failure = OpenFailure(FileName, std::runtime_error({}));
-  }
-  if (opened) return true;
-  if (rollback) rollback->Restore();
-  if (!failure.empty()) platform::MessageBox(failure);
-  return false;
-}
-
-std::string TMain::OpenFailure(const fs::path& FileName, const std::exception& e) {
-  const std::string stays = fsMidifileOpen ? " The song that was open stays open." : "";
-  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr ||
-      dynamic_cast<const std::length_error*>(&e) != nullptr)
-    return "There is not enough memory to open " + NameOnly(FileName) + "." + stays;
-  return NameOnly(FileName) + " could not be opened: the program met a fault while reading it." + stays;
-}
-
-TMain::OpenRollback::OpenRollback(TMain& main)
-    : main_(main),
-      gv_(GV),
-      header_(MIDI_MT_HEADER_LE),
-      tempoChanges_(Master_track),
-      timeSignature_(fsTempoMetaPresente),
-      title_(main.windowTitle()),
-      dialogName_(main.OpenDialog1.fileName),
-      container_(std::exchange(MIDI_Container, std::make_unique<TMIDI_Container>())) {}
-
-void TMain::OpenRollback::Restore() {
-  CloseMidifile();
-  GV = std::move(gv_);
-  MIDI_MT_HEADER_LE = header_;
-  Master_track = std::move(tempoChanges_);
-  fsTempoMetaPresente = timeSignature_;
-  MIDI_Container = std::move(container_);
-  main_.setWindowTitle(title_);
-  main_.OpenDialog1.fileName = std::move(dialogName_);
-  // The windows show the song again, and the player holds its working copy
-  // (left as it was: it is replaced only by a complete open).
-  try {
-    for (int n = 1; n <= kParts; ++n)
-      if (Present_Channel[n] && main_.links.Aggiorna_visualizzazione_GlobalMixer_FormPart)
-        main_.links.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);
-    if (GlobalMixerOn && main_.links.MixerSongRead) main_.links.MixerSongRead();
-    if (fsMidifileOpen) main_.LoadWorkingCopy();
-  } catch (const std::exception&) {
-    // The state is back; a window that cannot be refreshed shows it later.
-  }
-}
-
-bool TMain::ReadSong(const fs::path& FileName) {
-  n_record = 0;
-  Inizializza_Valori_Parti(kMarkAbsent);
-  // Nothing read from one song carries into the next.
-  if (!OpenMidifile(FileName, true)) return false;  // gone since the check; the reader has said why
-
-  if (GlobalMixerOn && links.MixerOpening) {
-    links.MixerOpening(NameOnly(FileName));
-    ProcessPendingMessages();
-  }
-
-  NewMidiContainer();
-  Keep_event = true;
-  editors::mute_solo_off();
-  ClearMidifile();
-  Controllo_Parametri_mancanti();
-
-  for (int n = 1; n <= kParts; ++n) {
-    // A part the song does not use has its defaults now: the windows show
-    // them too, not what the previous song left there (nothing is sent).
-    if (!Present_Channel[n]) {
-      if (links.Aggiorna_visualizzazione_GlobalMixer_FormPart)
-        links.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);
-      continue;
-    }
-    if (links.Get_nome_parte) Parte[n].Nome_Voice = links.Get_nome_parte(n);
-    if (links.Aggiorna_visualizzazione_GlobalMixer_FormPart)
-      links.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);
-    if (Parte[n].DrumPart && !Parte[n].LiveDrum) editors::OUT_DATA_MIDI_SYS(engine::BuildPartMode(n, true));
-    // The sender sends from the held header while the song stands at its
-    // first bar: bring it up to the values just read.
-    Salva_header();
-    editors::Invia_DatiMIDI_Parte(n);
-    // The sender has reported a device it could not open: loading the
-    // player on the same device need not report it again.
-    deviceFailureShown_ = !MidiOutputPort1.Active();
-  }
-  Salva_header();
-
-  for (int n = 1; n <= kParts; ++n) Display_Dinamic_Bar[n] = Present_Channel[n] ? 2 : 0;
-  if (GlobalMixerOn && links.MixerSongRead) links.MixerSongRead();
-
-  // A song without a time signature needs none added here: the writer puts
-  // 4/4 into the working copy's tempo track. The working copy is replaced
-  // whole or not at all: up to here the song open before keeps its own.
-  const bool written = WriteWorkingCopy();
-  ReleaseReaderSong();
-  if (!written) return false;
-
-  // The open is complete from here: the new song is the open one.
-  OpenDialog1.fileName = FileName.string();
-  MIDIFILE_PATH_E_NAME = FileName;
-  LoadWorkingCopy();
-
-  // Configurations 3 and 4 keep their title.
-  if (const std::string title = OpenedSongTitle(PROGRAM_CONFIG, FileName); !title.empty())
-    setWindowTitle(QString::fromStdString(title));
-  fsMidifileOpen = true;
-  fsMidifileModify = false;
-  if (links.AddHistoryFile) links.AddHistoryFile(FileName);
-  return true;
-}
-
-bool TMain::WriteWorkingCopy() {
-  try {
-    TMIDI_Out_File(WorkingCopy(), TMIDI_Out_File::Durability::Scratch)
-        .save(*MIDI_Container, Midi_Res, MIDI_MT_HEADER_LE.tim_num, MIDI_MT_HEADER_LE.tim_den);
-    return true;
-  } catch (const MidiFileWriteError& e) {
-    platform::MessageBox(std::string(e.what()) +
-                         " It is the program's working copy: remove or rename it, or make its folder "
-                         "writable, then open the song again.");
-    return false;
-  }
-}
-
-bool TMain::OpenSong(const fs::path& FileName) {
-  ScopedFlag bankFromModel(FApri_senza_patch, true);
-  try {
-    MidiData1.SetFileName(FileName);
-    MidiData1.SetActive(true);
-    TrackOutputs1.SetActive(true);
-    MidiPlayer1.Reset();
-    return true;
-  } catch (const midi::EMidiOutputPort& e) {
-    MidiPlayer1.Reset();
-    if (!std::exchange(deviceFailureShown_, false)) platform::MessageBox(e.what());
-    return false;
-  } catch (const std::exception& e) {
-    MidiPlayer1.Reset();
-    platform::MessageBox(e.what());
-    return false;
-  }
-}
-
-void TMain::LoadWorkingCopy() {
-  ScopedFlag silent(FPlay_first, true);
-  OpenSong(WorkingCopy());
-  MidiPlayer1.SetEndPosition();
-  const int lastBar = static_cast<int>(MidiPlayer1.Snapshot().bar);
-  MidiPlayer1.SetPosition(0);
-  if (transport_) transport_->SongLoaded(lastBar);
-  deviceFailureShown_ = false;
-}
-
-bool TMain::Merge_DataToFile(const fs::path& FileName, const std::function<void()>& MergeMidifile) {
-  if (!MergeMidifile) return false;  // nothing would fill the new container
-  const bool wasOpen = fsMidifileOpen;
-  if (!OpenMidifile(FileName, false)) {
-    fsMidifileOpen = wasOpen;
-    return false;
-  }
-  NewMidiContainer();
-  MergeMidifile();
-  const bool written = WriteCurrentContainer(FileName, TMIDI_Out_File::Durability::Scratch);
-  ReleaseReaderSong();
-  fsMidifileOpen = wasOpen;
-  if (!written) return false;
-  // The take just merged is the take window's to empty.
-  EmptyPlayer();
-  LoadWorkingCopy();
-  return true;
-}
-
-void TMain::HoldSongHeader1Click() {
-  if (!fsMidifileOpen) return;
-  Salva_header();
-  platform::MessageBox("Header Saved.");
-  MarkSongModified();
-}
-
-void TMain::MarkSongModified() {
-  fsMidifileModify = true;
-  // One mark says the song has changes, however many made them.
-  if (!windowTitle().endsWith('*')) setWindowTitle(windowTitle() + "*");
-}
-
-fs::path TMain::InitialSaveFolder() {
-  const fs::path songFolder = MIDIFILE_PATH_E_NAME.parent_path();
-  if (!USE_DEFAULT_FOLDER_FOR_SAVE) return songFolder;
-  if (EsisteDir(MIDIFILE_SAVE_PATH)) return MIDIFILE_SAVE_PATH;
-  std::error_code ec;
-  if (!MIDIFILE_SAVE_PATH.empty()) fs::create_directories(MIDIFILE_SAVE_PATH, ec);
-  if (EsisteDir(MIDIFILE_SAVE_PATH)) return MIDIFILE_SAVE_PATH;
-  platform::MessageBox("Error : Folder " + MIDIFILE_SAVE_PATH.string() + " not Exist.");
-  USE_DEFAULT_FOLDER_FOR_SAVE = false;
-  if (links.DefaultFolderChanged) links.DefaultFolderChanged();
-  return songFolder;
-}
-
-TMain::SaveResult TMain::FileSaveSongAsClick() {
-  // Only an open song has a working copy that belongs to it.
-  if (!fsMidifileOpen) return SaveResult::Cancelled;
-  struct RedrawCurves {
-    TMain& main;
-    ~RedrawCurves() {
-      if (PartOn && main.links.RedrawPartCurves) main.links.RedrawPartCurves();
-    }
-  } redraw{*this};
-
-  SaveDialog1.fileName = NameOnly(MIDIFILE_PATH_E_NAME);
-  SaveDialog1.initialDir = InitialSaveFolder();
-
-  fs::path target;
-  for (;;) {
-    const auto chosen = platform::FileDialog(SaveDialog1);
-    if (!chosen) return SaveResult::Cancelled;
-    if (!Esiste_file(chosen->parent_path(), chosen->filename())) {
-      target = *chosen;
-      break;
-    }
-    const int answer = platform::MessageBox("Midifile " + chosen->string() + " exist. Rewrite this File?", {},
-                                            platform::MB_YESNOCANCEL | platform::MB_ICONINFORMATION);
-    if (answer == platform::IDYES) {
-      target = *chosen;
-      break;
-    }
-    if (answer == platform::IDCANCEL) return SaveResult::Cancelled;
-    // No: the dialog again, with the same choice.
-    SaveDialog1.initialDir = chosen->parent_path();
-    SaveDialog1.fileName = NameOnly(*chosen);
-  }
-
-  // The reader's song is the working copy only for the save: the open song
-  // stays open whatever happens.
-  if (!OpenMidifile(WorkingCopy(), false)) {
-    fsMidifileOpen = true;
-    return SaveResult::Failed;
-  }
-  NewMidiContainer();
-  save_midifile_con_header_statico();
-  const bool written = WriteCurrentContainer(target);
-  ReleaseReaderSong();
-  fsMidifileOpen = true;
-  if (!written) return SaveResult::Failed;
-
-  MIDIFILE_PATH_E_NAME = target;
-  fsMidifileModify = false;
-  setWindowTitle(QString::fromStdString(TITOLO_APPLICAZIONE + " - " + NameOnly(target)));
-  return SaveResult::Saved;
+  return song_.TransportBar() ? song_.TransportBar()->SongPosition() : 0;
 }
 
 // ---- Start-up and shut-down --------------------------------------------------
 
-bool TMain::ListDevices() {
-  cmbInput_.clear();
-  const unsigned count = platform::midiOutGetNumDevs();
-  for (unsigned d = 0; d < count; ++d) {
-    platform::MIDIOUTCAPS caps;
-    if (platform::midiOutGetDevCaps(d, caps) != platform::MMSYSERR_NOERROR) {
-      platform::MessageBox("Error. Midi Device not found.");
-      return false;
-    }
-    cmbInput_.push_back(caps.szPname);
-  }
-  return true;
-}
-
-void TMain::FormCreate_Procedure() {
-  cmbInputIndex_ = -1;
-  if (!ListDevices()) {
-    if (midiSetup_) midiSetup_->FillDevices();
-    return;
-  }
-  if (!cmbInput_.empty()) {
-    cmbInputIndex_ = 0;
-    MidiOpen(-1);
-  }
-  if (midiSetup_) midiSetup_->FillDevices();
-}
-
-void TMain::RefreshDevices() {
-  if (cmbInput_.empty()) {
-    FormCreate_Procedure();
-    return;
-  }
-  const std::vector<std::string> before = cmbInput_;
-  const bool complete = ListDevices();
-  // A number of the list before: the same device's number now; a device no
-  // longer listed (or a number the list did not hold) keeps its number.
-  auto renumber = [&](int number) {
-    if (number < 0 || number >= static_cast<int>(before.size())) return number;
-    const auto found =
-        std::find(cmbInput_.begin(), cmbInput_.end(), before[static_cast<std::size_t>(number)]);
-    return found == cmbInput_.end() ? number : static_cast<int>(found - cmbInput_.begin());
-  };
-  cmbInputIndex_ = complete ? renumber(cmbInputIndex_) : -1;
-  MIDI_OUT_PORT = renumber(MIDI_OUT_PORT);
-  TrackOutputs1.SetDefaultOutputPort(renumber(TrackOutputs1.DefaultOutputPort()));
-  // Open track outputs stay on their device, which they hold by itself.
-  try {
-    MidiOutputPort1.SetPortId(renumber(MidiOutputPort1.PortId()));
-  } catch (const midi::EMidiOutputPort&) {
-    // The live port is closed now; the next send opens it and says so.
-  }
-  if (midiSetup_) midiSetup_->FillDevices();
-}
-
-bool TMain::MidiOpen(int index) {
-  if (index == -1) {
-    if (cmbInputIndex_ < 0) return false;
-    index = cmbInputIndex_;
-  }
-  // A stored number from another set of devices would leave every part
-  // silent: the device in use stays.
-  if (index < 0 || index >= static_cast<int>(cmbInput_.size())) return false;
-  TrackOutputs1.SetDefaultOutputPort(index);
-  MidiOutputPort1.SetPortId(index);
-  return true;
-}
-
-bool TMain::MidiClose() {
-  // The track outputs may not go while the player's timer sends through them.
-  if (MidiPlayer1.State() != midi::stStopped) {
-    platform::MessageBox("Midi port not be changed in play mode.");
-    return false;
-  }
-  if (TrackOutputs1.Active()) TrackOutputs1.SetActive(false);
-  return true;
-}
-
-bool TMain::Change_Midi_port() {
-  if (!MidiClose()) return false;
-  MidiOpen(-1);
-  return true;
-}
-
 bool TMain::OutputReady() {
-  // No device at start-up: one may have come since (a MIDI server started).
-  if (cmbInput_.empty()) FormCreate_Procedure();
-  if (cmbInput_.empty()) {
-    platform::MessageBox("Error. Midi Device not found.");
-    return false;
-  }
-  // A device that has gone away is let go of and opened anew.
-  if (MidiOutputPort1.DeviceLost()) MidiOutputPort1.SetActive(false);
-  if (TrackOutputs1.DeviceLost()) TrackOutputs1.SetActive(false);
-  try {
-    MidiOutputPort1.SetActive(true);
-  } catch (const midi::EMidiOutputPort& e) {
-    platform::MessageBox(e.what());
-    return false;
-  }
-  if (fsMidifileOpen && !TrackOutputs1.Active()) {
-    deviceFailureShown_ = false;
-    LoadWorkingCopy();  // says why when the device cannot be opened
-    return TrackOutputs1.Active();
-  }
-  return true;
-}
-
-void TMain::OutputLost() {
-  if (!TrackOutputs1.Active()) return;  // this loss has been told
-  platform::MessageBox("Error. Midi Device not found.");
-  // The next Play or live edit opens the device again.
-  TrackOutputs1.SetActive(false);
-  if (MidiOutputPort1.DeviceLost()) MidiOutputPort1.SetActive(false);
+  if (!devices_.PortReady()) return false;
+  song_.ReloadWorkingCopy();  // says why when the device cannot be opened
+  return !fsMidifileOpen || TrackOutputs1.Active();
 }
 
 TMidi_setup& TMain::Midi_setup() {
   if (!midiSetup_) midiSetup_ = new TMidi_setup(*this);
   return *midiSetup_;
-}
-
-void TMain::ReloadWorkingCopy() {
-  if (fsMidifileOpen && !TrackOutputs1.Active()) LoadWorkingCopy();
 }
 
 bool TMain::FormCloseQuery() {
@@ -1154,7 +648,7 @@ void TMain::RunDialog(ToolWindow id) {
 }
 
 void TMain::Btn2Click() {
-  if (fsMidifileOpen && !(transport_ && transport_->PlayDown())) FileSaveSongAsClick();
+  if (fsMidifileOpen && !song_.PlayDown()) FileSaveSongAsClick();
 }
 
 void TMain::Button1Click() {
@@ -1195,7 +689,7 @@ void TMain::ArabicScale1Click() {
 }
 
 void TMain::CutEvents1Click() {
-  if (!fsMidifileOpen || (transport_ && transport_->PlayDown())) return;
+  if (!fsMidifileOpen || song_.PlayDown()) return;
   RunDialog(ToolWindow::CutEvents);
 }
 

@@ -1,11 +1,12 @@
 #pragma once
 // The main window: a multiple-document frame with the menu bar and a row of
-// tool buttons. It carries one song at a time through its life (open, set-up
-// sent to the instrument, working copy, player, hold, save, close), owns the
-// player, the playback song, the track outputs and the output port through
-// which every window sends, lists the output devices at start-up, applies the
-// program configuration, opens and arranges the tool windows, and tidies up
-// when it closes.
+// tool buttons. Its song workflow (shell/song) carries one song at a time
+// through its life (open, set-up sent to the instrument, working copy, player,
+// hold, save, close), and its device list (shell/devices) chooses the output
+// device; the window runs their commands, owns the player, the playback song,
+// the track outputs and the output port through which every window sends,
+// applies the program configuration, opens and arranges the tool windows, and
+// tidies up when it closes.
 
 #include <QMainWindow>
 #include <QPointer>
@@ -26,6 +27,8 @@
 #include "shell/TakeWindow.h"
 #include "shell/ToolWindows.h"
 #include "shell/TransportLinks.h"
+#include "shell/devices/OutputDevices.h"
+#include "shell/song/SongWorkflow.h"
 
 class QAction;
 class QMdiArea;
@@ -53,30 +56,7 @@ class TPreference;
 // The application's title, shown until a configuration sets its own.
 inline constexpr const char* kApplicationTitle = "QK\\ORVA Lacquer Bench";
 inline constexpr const char* kVersion = "Version 1.8";
-// The working copy of the open song, in the program folder.
-inline constexpr const char* kWorkingCopyName = "temp.mid";
-
-// True when the file `path` + `nome` (or `nome` alone when `path` is empty)
-// exists and is not a folder, whether or not it can be read.
-bool Esiste_file(const std::filesystem::path& path, const std::filesystem::path& nome);
-// True when `Path` is a folder that could be made the current directory.
-bool EsisteDir(const std::filesystem::path& Path);
-
-// What the song workflow asks of the transport bar. The transport bar
-// registers itself with SetTransportBar when it is made.
-class ITransportBar : public editors::ITransportState {
- public:
-  // The Play button is down.
-  virtual bool PlayDown() const = 0;
-  // Play, Rec, Stop, fast forward and rewind released.
-  virtual void ReleaseButtons() = 0;
-  // A song was loaded into the player, which stands at its start: the
-  // position bar spans `lastBar` bars (from 0) and stands at 0; the position,
-  // time and tempo displays show the player's position.
-  virtual void SongLoaded(int lastBar) = 0;
-};
-
-class TMain : public QMainWindow, private editors::ITransportState {
+class TMain : public QMainWindow, private editors::ITransportState, private ISongWindow {
   Q_OBJECT
  public:
   // FormCreate: the program folder is the current directory; the set-up
@@ -89,83 +69,53 @@ class TMain : public QMainWindow, private editors::ITransportState {
   kit::TKitFormFill* KitFormFill1 = nullptr;
 
   // ---- Song workflow ----
-  enum class SaveResult { Saved, Cancelled, Failed };
+  // The song's life (open, hold, save, take merge, close): the workflow's,
+  // reached through the commands below.
+  SongWorkflow& Song() { return song_; }
+  using SaveResult = SongWorkflow::SaveResult;
 
-  // Closes the current song; with `ask`, first offers to save a modified one.
-  // False only when the user chose Cancel, at the question or in the save the
-  // user asked for (or that save failed): the song then stays as it was. A
-  // take waiting for the song goes with it.
-  bool CloseSong(bool ask);
-  // File > Open: the open dialog, then the song chosen (nothing while Play
-  // is down).
-  void FileOpenSongClick();
-  // The open pipeline. True when the song is open and loaded. A file that
-  // cannot be read is refused before the current song is closed.
-  bool Apri_Midifile(const std::filesystem::path& FileName);
-  // Loads a file into the player components; false (after reporting) when it
-  // cannot be loaded or played.
-  bool OpenSong(const std::filesystem::path& FileName);
-  // After a take: reads `FileName` (the working copy), lets `MergeMidifile`
-  // (the take recorder's merge) fill the new current container from it,
-  // writes the result over the same file and reloads the player. False when
-  // the file could not be read or written; nothing changes then.
-  bool Merge_DataToFile(const std::filesystem::path& FileName, const std::function<void()>& MergeMidifile);
-  // File > Save SMF: the remastered song under a name the user chooses.
-  SaveResult FileSaveSongAsClick();
-  // Song > Hold Song Header.
-  void HoldSongHeader1Click();
-  // Marks the open song as changed: the flag, and one "*" in the title.
-  void MarkSongModified();
-  // The open dialog has closed.
-  void OpenDialog1Close();
-
-  // Where the working copy lives.
-  std::filesystem::path WorkingCopy() const;
+  bool CloseSong(bool ask) { return song_.CloseSong(ask); }
+  void FileOpenSongClick() { song_.FileOpenSongClick(); }
+  bool Apri_Midifile(const std::filesystem::path& FileName) { return song_.Apri_Midifile(FileName); }
+  bool OpenSong(const std::filesystem::path& FileName) { return song_.OpenSong(FileName); }
+  bool Merge_DataToFile(const std::filesystem::path& FileName, const std::function<void()>& MergeMidifile) {
+    return song_.Merge_DataToFile(FileName, MergeMidifile);
+  }
+  SaveResult FileSaveSongAsClick() { return song_.FileSaveSongAsClick(); }
+  void HoldSongHeader1Click() { song_.HoldSongHeader1Click(); }
+  void OpenDialog1Close() { song_.OpenDialog1Close(); }
+  // What the other windows ask of the song.
+  void MarkSongModified() { song_.MarkSongModified(); }
+  std::filesystem::path WorkingCopy() const { return song_.WorkingCopy(); }
 
   // ---- Start-up and shut-down ----
-  // Lists the output devices and takes the first as the output device.
-  void FormCreate_Procedure();
-  // Lists the output devices anew (the port set-up dialog does at each
-  // showing: devices may have come or gone). The device in use, the selected
-  // entry and the stored choice keep their devices at their new places in the
-  // list; one that has gone keeps its number. With no device listed before,
-  // as FormCreate_Procedure.
-  void RefreshDevices();
+  // The output devices (see OutputDevices): listed at start-up and again
+  // at each showing of the port set-up dialog.
+  OutputDevices& Devices() { return devices_; }
+  void FormCreate_Procedure() { devices_.FormCreate_Procedure(); }
+  void RefreshDevices() { devices_.RefreshDevices(); }
   // The first showing: Editor.ini read again, the stored configuration
   // applied, the part editor opened and the channel mixer shown.
   void FormShow();
 
   // ---- Output device ----
-  // The output device: -1 takes the selected entry of the device list. A
-  // number the list does not hold (a stored choice after the devices were
-  // renumbered) keeps the device in use and answers false.
-  bool MidiOpen(int index);
-  // The track outputs let go of their device; refused (with a message, false)
-  // while the player runs, fast forward and pause included.
-  bool MidiClose();
-  // MidiClose, then the selected entry becomes the output device; false and
-  // nothing changed when MidiClose refused.
-  bool Change_Midi_port();
-  // The names of the output devices, in device order, and the selected entry
-  // (-1: none). The port set-up dialog shows them.
-  const std::vector<std::string>& DeviceNames() const { return cmbInput_; }
-  int SelectedDevice() const { return cmbInputIndex_; }
-  void SetSelectedDevice(int index) { cmbInputIndex_ = index; }
-  // Before Play or Rec: the device list is made again when it was empty, and
-  // the output device and the song's track outputs are opened (anew when
-  // their device had gone away). False when there is no device ("Error. Midi
-  // Device not found.") or it cannot be opened ("Unable to open port"), each
-  // said once.
+  bool MidiOpen(int index) { return devices_.MidiOpen(index); }
+  bool MidiClose() { return devices_.MidiClose(); }
+  bool Change_Midi_port() { return devices_.Change_Midi_port(); }
+  const std::vector<std::string>& DeviceNames() const { return devices_.DeviceNames(); }
+  int SelectedDevice() const { return devices_.SelectedDevice(); }
+  void SetSelectedDevice(int index) { devices_.SetSelectedDevice(index); }
+  // Before Play or Rec: the output device ready (OutputDevices::PortReady)
+  // and the song's track outputs opened (anew when their device had gone
+  // away). False when there is no device or it cannot be opened, each said
+  // once.
   bool OutputReady();
-  // The output device went away while the song played: "Error. Midi Device
-  // not found.", and the ports let go of it, so that the next Play opens it
-  // again.
-  void OutputLost();
+  void OutputLost() { devices_.OutputLost(); }
   // The port set-up dialog (made on demand when start-up has not made it).
   TMidi_setup& Midi_setup();
   // After a device change that left the open song's track outputs closed:
   // the player takes the working copy again, on the new device.
-  void ReloadWorkingCopy();
+  void ReloadWorkingCopy() { song_.ReloadWorkingCopy(); }
   // Closing: offers to save; false keeps the window open and everything as
   // it is. Otherwise stops the player and deletes the working copy.
   bool FormCloseQuery();
@@ -243,7 +193,7 @@ class TMain : public QMainWindow, private editors::ITransportState {
   // Runs a command; an error it raises is shown, never passed on.
   void Guarded(const std::function<void()>& command);
 
-  void SetTransportBar(ITransportBar* bar) { transport_ = bar; }
+  void SetTransportBar(ITransportBar* bar) { song_.SetTransportBar(bar); }
 
   // The windows made at start-up after the main window: the channel mixer in
   // the MDI area (shown at the first showing), the transport bar (hidden
@@ -259,24 +209,9 @@ class TMain : public QMainWindow, private editors::ITransportState {
   TPreference* Preference() const;
   TMenuFileHistory& FileHistory() const { return *history_; }
 
-  // Windows made later fill these; each is left alone while it is empty.
-  struct Links {
-    // Voice browser: the voice name of part n from its program and bank (it
-    // may also change the part's program and bank).
-    std::function<std::string(int part)> Get_nome_parte;
-    // Live display: shows part n in the open windows, sending nothing.
-    std::function<void(int part)> Aggiorna_visualizzazione_GlobalMixer_FormPart;
-    // Channel mixer (called only while it exists): its display's part labels
-    // greyed and "Opening..: " with the song's name; after the read, the
-    // labels and columns refreshed.
-    std::function<void(const std::string& fileName)> MixerOpening;
-    std::function<void()> MixerSongRead;
-    // Preferences: the default-folder check box follows the setting.
-    std::function<void()> DefaultFolderChanged;
-    // Part editor (called only while it exists): redraws its curves.
-    std::function<void()> RedrawPartCurves;
-    // Recent files: the song opened joins the list.
-    std::function<void(const std::filesystem::path&)> AddHistoryFile;
+  // Windows made later fill these; each is left alone while it is empty. The
+  // song workflow calls those of SongViews, the window the others.
+  struct Links : SongViews {
     // Live display: the meter and update timers switched off at closing.
     std::function<void()> StopTimers;
     // Window menu: every tool window closed at closing.
@@ -299,9 +234,6 @@ class TMain : public QMainWindow, private editors::ITransportState {
   midi::TMidiData MidiData1;
   midi::TTrackOutputs TrackOutputs1;
   midi::TMidiPlayer MidiPlayer1;
-
-  platform::FileDialogRequest OpenDialog1;
-  platform::FileDialogRequest SaveDialog1;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -340,27 +272,14 @@ class TMain : public QMainWindow, private editors::ITransportState {
   // narrower and not maximised.
   int ToolBarWidth() const;
   void PlaceToolButtons(const ToolButtonLayout& layout);
-  // The player takes the working copy and stands at its start.
-  void LoadWorkingCopy();
-  // The player stops and lets go of the song; the transport buttons are
-  // released.
-  void EmptyPlayer();
-  // The open after the current song was closed: reads the song, takes its
-  // set-up, writes the working copy and loads the player. False (the reason
-  // given) when it stopped before the working copy was replaced.
-  bool ReadSong(const std::filesystem::path& FileName);
-  // Writes the current container as the working copy; says what to do when
-  // it cannot be written.
-  bool WriteWorkingCopy();
-  // What went wrong with an open that failed with `e`, in words.
-  static std::string OpenFailure(const std::filesystem::path& FileName, const std::exception& e);
-  // What an open changes, kept to be put back when it does not complete.
-  class OpenRollback;
-  std::filesystem::path InitialSaveFolder();
-  static void ProcessPendingMessages();
+  // ISongWindow, for the song workflow.
+  std::string Title() const override;
+  void SetTitle(const std::string& title) override;
+  void ProcessPendingMessages() override;
+  void DiscardTake() override;
+  void ClearMuteSolo() override;
 
   QMdiArea* mdi_ = nullptr;
-  ITransportBar* transport_ = nullptr;
   // What every window reaches through editors::Program() while this window
   // lives.
   std::unique_ptr<MainServices> services_;
@@ -377,17 +296,14 @@ class TMain : public QMainWindow, private editors::ITransportState {
   QPointer<TPreference> preference_;
   TMenuFileHistory* history_ = nullptr;  // a child of this window
   bool shown_ = false;
-  // One listing into cmbInput_; false (with the message) when a device's name
-  // could not be read: the devices listed so far stay.
-  bool ListDevices();
-  std::vector<std::string> cmbInput_;
-  int cmbInputIndex_ = -1;
-  // During an open: the live sender has already reported the device.
-  bool deviceFailureShown_ = false;
   // Minimize All has put the transport bar away.
   bool playBarPutAway_ = false;
   // The configuration whose tool-button layout stands.
   int toolButtonConfig_ = 0;
+  // The song's life and the output devices, with the player components above
+  // (they go before them).
+  SongWorkflow song_{*this, links, {MidiData1, TrackOutputs1, MidiPlayer1, MidiOutputPort1}};
+  OutputDevices devices_{TrackOutputs1, MidiPlayer1, MidiOutputPort1};
 };
 
 }  // namespace shell

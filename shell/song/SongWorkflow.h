@@ -1,0 +1,183 @@
+#pragma once
+// The song workflow: one song at a time carried through its life. An open
+// reads the file, takes its set-up into the model, sends each present part's
+// basic set-up, holds the header, writes the working copy and loads it into
+// the player; it completes or puts back everything it changed. Hold, save
+// under a name the user chooses, the merge of a take into the working copy
+// and the close (with its save question) are here too. Plain C++: the main
+// window lends the player components and its title, and the user is reached
+// through the platform's message boxes and file dialogs.
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "editors/live/LiveSender.h"
+#include "midi/MidiData.h"
+#include "midi/OutputPort.h"
+#include "midi/Player.h"
+#include "platform/FileDialog.h"
+
+namespace shell {
+
+// The working copy of the open song, in the program folder.
+inline constexpr const char* kWorkingCopyName = "temp.mid";
+
+// True when the file `path` + `nome` (or `nome` alone when `path` is empty)
+// exists and is not a folder, whether or not it can be read.
+bool Esiste_file(const std::filesystem::path& path, const std::filesystem::path& nome);
+// True when `Path` is a folder that could be made the current directory.
+bool EsisteDir(const std::filesystem::path& Path);
+
+// The file name of a path, for titles and questions.
+std::string NameOnly(const std::filesystem::path& file);
+// The title an open gives the main window in configurations 0 to 2; empty in
+// the others, which keep theirs.
+std::string OpenedSongTitle(int config, const std::filesystem::path& file);
+
+// What the song workflow asks of the transport bar. The transport bar
+// registers itself with SetTransportBar when it is made.
+class ITransportBar : public editors::ITransportState {
+ public:
+  // The Play button is down.
+  virtual bool PlayDown() const = 0;
+  // Play, Rec, Stop, fast forward and rewind released.
+  virtual void ReleaseButtons() = 0;
+  // A song was loaded into the player, which stands at its start: the
+  // position bar spans `lastBar` bars (from 0) and stands at 0; the position,
+  // time and tempo displays show the player's position.
+  virtual void SongLoaded(int lastBar) = 0;
+};
+
+// What the song workflow asks of the main window it works for.
+class ISongWindow {
+ public:
+  // The window title, which shows the open song and its change mark.
+  virtual std::string Title() const = 0;
+  virtual void SetTitle(const std::string& title) = 0;
+  // Window messages waiting are handled (user input keeps waiting).
+  virtual void ProcessPendingMessages() = 0;
+  // A take belongs to the song it was recorded on: it goes with the song.
+  virtual void DiscardTake() = 0;
+  // Every part's mute and solo cleared, on the mixers' buttons too.
+  virtual void ClearMuteSolo() = 0;
+
+ protected:
+  ~ISongWindow() = default;
+};
+
+// The windows that show the song: windows made later fill these; each is
+// left alone while it is empty.
+struct SongViews {
+  // Voice browser: the voice name of part n from its program and bank (it
+  // may also change the part's program and bank).
+  std::function<std::string(int part)> Get_nome_parte;
+  // Live display: shows part n in the open windows, sending nothing.
+  std::function<void(int part)> Aggiorna_visualizzazione_GlobalMixer_FormPart;
+  // Channel mixer (called only while it exists): its display's part labels
+  // greyed and "Opening..: " with the song's name; after the read, the
+  // labels and columns refreshed.
+  std::function<void(const std::string& fileName)> MixerOpening;
+  std::function<void()> MixerSongRead;
+  // Preferences: the default-folder check box follows the setting.
+  std::function<void()> DefaultFolderChanged;
+  // Part editor (called only while it exists): redraws its curves.
+  std::function<void()> RedrawPartCurves;
+  // Recent files: the song opened joins the list.
+  std::function<void(const std::filesystem::path&)> AddHistoryFile;
+};
+
+// The player components the song is loaded into, and the output port the
+// live sender sends the set-up through.
+struct SongPlayer {
+  midi::TMidiData& MidiData1;
+  midi::TTrackOutputs& TrackOutputs1;
+  midi::TMidiPlayer& MidiPlayer1;
+  midi::TMidiOutputPort& MidiOutputPort1;
+};
+
+class SongWorkflow {
+ public:
+  enum class SaveResult { Saved, Cancelled, Failed };
+
+  // `window`, `views` and the player components outlive the workflow.
+  SongWorkflow(ISongWindow& window, const SongViews& views, SongPlayer player);
+
+  // Closes the current song; with `ask`, first offers to save a modified one.
+  // False only when the user chose Cancel, at the question or in the save the
+  // user asked for (or that save failed): the song then stays as it was. A
+  // take waiting for the song goes with it.
+  bool CloseSong(bool ask);
+  // File > Open: the open dialog, then the song chosen (nothing while Play
+  // is down).
+  void FileOpenSongClick();
+  // The open pipeline. True when the song is open and loaded. A file that
+  // cannot be read is refused before the current song is closed.
+  bool Apri_Midifile(const std::filesystem::path& FileName);
+  // Loads a file into the player components; false (after reporting) when it
+  // cannot be loaded or played.
+  bool OpenSong(const std::filesystem::path& FileName);
+  // After a take: reads `FileName` (the working copy), lets `MergeMidifile`
+  // (the take recorder's merge) fill the new current container from it,
+  // writes the result over the same file and reloads the player. False when
+  // the file could not be read or written; nothing changes then.
+  bool Merge_DataToFile(const std::filesystem::path& FileName, const std::function<void()>& MergeMidifile);
+  // File > Save SMF: the remastered song under a name the user chooses.
+  SaveResult FileSaveSongAsClick();
+  // Song > Hold Song Header.
+  void HoldSongHeader1Click();
+  // Marks the open song as changed: the flag, and one "*" in the title.
+  void MarkSongModified();
+  // The open dialog has closed.
+  void OpenDialog1Close();
+
+  // Where the working copy lives.
+  std::filesystem::path WorkingCopy() const;
+  // After the device changed or came back, while the open song's track
+  // outputs are closed: the player takes the working copy again; a device
+  // that cannot be opened is said.
+  void ReloadWorkingCopy();
+
+  // The transport bar (null: none yet).
+  void SetTransportBar(ITransportBar* bar) { transport_ = bar; }
+  ITransportBar* TransportBar() const { return transport_; }
+  // The transport bar's Play button is down.
+  bool PlayDown() const { return transport_ && transport_->PlayDown(); }
+
+  platform::FileDialogRequest OpenDialog1;
+  platform::FileDialogRequest SaveDialog1;
+
+ private:
+  // The player takes the working copy and stands at its start.
+  void LoadWorkingCopy();
+  // The player stops and lets go of the song; the transport buttons are
+  // released.
+  void EmptyPlayer();
+  // The open after the current song was closed: reads the song, takes its
+  // set-up, writes the working copy and loads the player. False (the reason
+  // given) when it stopped before the working copy was replaced.
+  bool ReadSong(const std::filesystem::path& FileName);
+  // Writes the current container as the working copy; says what to do when
+  // it cannot be written.
+  bool WriteWorkingCopy();
+  // What went wrong with an open that failed with `e`, in words; with
+  // `songWasOpen`, the song open before stays open.
+  static std::string OpenFailure(const std::filesystem::path& FileName, const std::exception& e,
+                                 bool songWasOpen);
+  // What an open changes, kept to be put back when it does not complete.
+  class OpenRollback;
+  std::filesystem::path InitialSaveFolder();
+
+  ISongWindow& window_;
+  const SongViews& links_;
+  midi::TMidiData& MidiData1;
+  midi::TTrackOutputs& TrackOutputs1;
+  midi::TMidiPlayer& MidiPlayer1;
+  midi::TMidiOutputPort& MidiOutputPort1;
+  ITransportBar* transport_ = nullptr;
+  // During an open: the live sender has already reported the device.
+  bool deviceFailureShown_ = false;
+};
+
+}  // namespace shell
