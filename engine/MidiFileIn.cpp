@@ -282,21 +282,18 @@ void ForEachMidiEvent(const SmfEventHandler& onEvent, const SmfTickHandler& onTi
 }
 
 std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChannel) {
-  if (e.status == kSysEx || e.status == kEscape)
-    return std::make_unique<TSys_Event>(e.tick, std::string(e.bytes), 1, e.status);
-  if (e.status == kMeta)
-    return std::make_unique<TMeta_Text_Event>(e.tick, metaChannel, e.data1, std::string(e.bytes));
-  const std::uint8_t kind = e.status & 0xF0;
-  const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
-  switch (kind) {
-    case 0x80:
-      return std::make_unique<TNote_On>(e.tick, channel, 0x90, e.data1, 0);
-    case 0xC0:
-    case 0xD0:
-      return std::make_unique<TPatch>(e.tick, channel, kind, e.data1);
-    default:
-      return std::make_unique<TNote_On>(e.tick, channel, kind, e.data1, e.data2);
+  const EventRecord r = RecordOf(e, metaChannel);
+  switch (r.kind()) {
+    case EventKind::Note_On:
+      return std::make_unique<TNote_On>(r.time, r.channel(), r.type, r.value, r.speed);
+    case EventKind::Patch:
+      return std::make_unique<TPatch>(r.time, r.channel(), r.type, r.value);
+    case EventKind::Meta:
+      return std::make_unique<TMeta_Text_Event>(r.time, r.channel(), r.type, std::string(e.bytes));
+    case EventKind::Sys:
+      break;
   }
+  return std::make_unique<TSys_Event>(r.time, std::string(e.bytes), r.channel(), r.type);
 }
 
 bool TakeTempo(const SmfEvent& e, TMIDI_Container& container) {
@@ -527,9 +524,8 @@ void ClearMidifile() {
   const auto onEvent = [&](const SmfEvent& e) __attribute__((always_inline)) {
     // Notes, the most of a song, make their part present and always stay.
     if (const std::uint8_t kind = e.status & 0xF0; kind == 0x80 || kind == 0x90) {
-      const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
-      Present_Channel[channel] = 1;
-      container.append_record(EventRecord::Note(e.tick, channel, e.data1, kind == 0x90 ? e.data2 : 0));
+      Present_Channel[ChannelOf(e.status)] = 1;
+      container.append_record(NoteRecord(e.tick, e.status, e.data1, e.data2));
       return;
     }
     onOther(e);

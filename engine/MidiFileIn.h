@@ -109,17 +109,7 @@ std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChanne
   if (e.status == 0xF0 || e.status == 0xF7)
     return EventRecord::Make(EventKind::Sys, e.tick, 1, e.status, 0, 0, true);
   if (e.status == 0xFF) return EventRecord::Make(EventKind::Meta, e.tick, metaChannel, e.data1, 0, 0, true);
-  const std::uint8_t kind = e.status & 0xF0;
-  const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
-  switch (kind) {
-    case 0x80:  // a note-off: a note-on of velocity 0
-      return EventRecord::Make(EventKind::Note_On, e.tick, channel, 0x90, e.data1, 0);
-    case 0xC0:
-    case 0xD0:
-      return EventRecord::Make(EventKind::Patch, e.tick, channel, kind, e.data1);
-    default:
-      return EventRecord::Make(EventKind::Note_On, e.tick, channel, kind, e.data1, e.data2);
-  }
+  return ChannelRecord(e.tick, e.status, e.data1, e.data2);
 }
 // Adds the event that `e` becomes (as MakeEvent makes it) to `container`.
 // (Inlined, as RecordOf is: the readers of a song call it for every event.)
