@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/MidiEvents.h"
+#include "engine/ReadReport.h"
 
 namespace engine {
 
@@ -60,25 +61,29 @@ extern std::vector<TMTRK_ELEMENT> Master_track;
 extern bool fsTempoMetaPresente;
 
 // Loads and checks the file and prepares the track states; clears
-// Present_Channel when Reset_Ch. Shows "Not valid Midifile." or
-// "Header track n°: N not valid." and returns false for a file that is not a
-// Standard MIDI File; nothing of the model is touched then. A file that
-// cannot be read is reported as such ("File not found: <name>", or "Cannot
-// read <name>" and why: a folder, not a plain file, no permission) and
-// returns false the same way; only a plain file is ever read.
-bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch);
+// Present_Channel when Reset_Ch. The report (false as a Boolean) gives the
+// failure "Not valid Midifile." or "Header track n°: N not valid." for a file
+// that is not a Standard MIDI File; nothing of the model is touched then. A
+// file that cannot be read fails the same way, saying so ("File not found:
+// <name>", or "Cannot read <name>" and why: a folder, not a plain file, no
+// permission); only a plain file is ever read. Said to nobody: the caller
+// tells the user what the report holds.
+ReadReport OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch);
 // The same from a song already in memory.
-bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch);
-// Reads and checks the file as OpenMidifile does, with the same messages,
+ReadReport OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch);
+// Reads and checks the file as OpenMidifile does, with the same report,
 // without opening it: the song the reader holds, the header fields and the
 // model stay as they are.
-bool CheckMidifile(const std::filesystem::path& FileName);
+ReadReport CheckMidifile(const std::filesystem::path& FileName);
 
 // Merges all tracks of the open song into the current container (open mode
 // or cut mode, as Keep_event and CutEventOn say), applying the set-up
 // analyser's rules. Each run starts afresh (Master_track emptied, first tempo
-// and time signature not yet taken). Does nothing without an open song.
-void ClearMidifile();
+// and time signature not yet taken). Does nothing without an open song. The
+// report says how many events the song holds and what of the file was left
+// out: damaged and cut tracks, damaged System Exclusive messages, system
+// messages a song file cannot carry, tracks past the number the header gives.
+ReadReport ClearMidifile();
 
 // Lets go of the open song's bytes once they have been read: the reader then
 // walks nothing, while fsMidifileOpen stays as it is.

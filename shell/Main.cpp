@@ -52,6 +52,7 @@
 #include "shell/LiveDisplay.h"
 #include "shell/MidiSetup.h"
 #include "shell/Preferences.h"
+#include "shell/ReadNotice.h"
 #include "shell/SongProperties.h"
 #include "shell/Splash.h"
 #include "shell/TakeWindow.h"
@@ -675,11 +676,11 @@ class TMain::OpenRollback {
 bool TMain::Apri_Midifile(const fs::path& FileName) {
   deviceFailureShown_ = false;
   ProcessPendingMessages();
-  // A song that cannot be read leaves the current one open as it was; the
-  // reader has said why.
+  // A song that cannot be read leaves the current one open as it was, and
+  // the user is told why.
   bool readable = false;
   try {
-    readable = CheckMidifile(FileName);
+    readable = TellReadReport(CheckMidifile(FileName));
   } catch (const std::exception& e) {
     platform::MessageBox(OpenFailure(FileName, e));
   }
@@ -749,7 +750,7 @@ bool TMain::ReadSong(const fs::path& FileName) {
   n_record = 0;
   Inizializza_Valori_Parti(kMarkAbsent);
   // Nothing read from one song carries into the next.
-  if (!OpenMidifile(FileName, true)) return false;  // gone since the check; the reader has said why
+  if (!TellReadReport(OpenMidifile(FileName, true))) return false;  // gone since the check
 
   if (GlobalMixerOn && links.MixerOpening) {
     links.MixerOpening(NameOnly(FileName));
@@ -759,7 +760,7 @@ bool TMain::ReadSong(const fs::path& FileName) {
   NewMidiContainer();
   Keep_event = true;
   editors::mute_solo_off();
-  ClearMidifile();
+  TellReadReport(ClearMidifile());  // what of the file was left out
   Controllo_Parametri_mancanti();
 
   for (int n = 1; n <= kParts; ++n) {
@@ -853,7 +854,7 @@ void TMain::LoadWorkingCopy() {
 bool TMain::Merge_DataToFile(const fs::path& FileName, const std::function<void()>& MergeMidifile) {
   if (!MergeMidifile) return false;  // nothing would fill the new container
   const bool wasOpen = fsMidifileOpen;
-  if (!OpenMidifile(FileName, false)) {
+  if (!TellReadReport(OpenMidifile(FileName, false))) {
     fsMidifileOpen = wasOpen;
     return false;
   }
@@ -930,7 +931,7 @@ TMain::SaveResult TMain::FileSaveSongAsClick() {
 
   // The reader's song is the working copy only for the save: the open song
   // stays open whatever happens.
-  if (!OpenMidifile(WorkingCopy(), false)) {
+  if (!TellReadReport(OpenMidifile(WorkingCopy(), false))) {
     fsMidifileOpen = true;
     return SaveResult::Failed;
   }
