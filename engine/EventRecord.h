@@ -126,10 +126,15 @@ constexpr bool SoundsNote(std::uint8_t status, std::uint8_t velocity) {
 [[gnu::always_inline]] inline EventRecord ChannelRecord(Tick time, std::uint8_t status, std::uint8_t data1,
                                                         std::uint8_t data2) {
   const std::uint8_t kind = status & 0xF0;
-  if (kind == 0x80 || kind == 0x90) return NoteRecord(time, status, data1, data2);
-  if (HasOneDataByte(status))
-    return EventRecord::Make(EventKind::Patch, time, ChannelOf(status), kind, data1);
-  return EventRecord::Make(EventKind::Note_On, time, ChannelOf(status), kind, data1, data2);
+  switch (kind) {
+    case 0x80:
+      return NoteRecord(time, status, data1, data2);
+    case 0xC0:
+    case 0xD0:
+      return EventRecord::Make(EventKind::Patch, time, ChannelOf(status), kind, data1);
+    default:  // a note-on is made as NoteRecord makes it
+      return EventRecord::Make(EventKind::Note_On, time, ChannelOf(status), kind, data1, data2);
+  }
 }
 
 // ---- records: into the bytes of a track -------------------------------------
@@ -154,8 +159,14 @@ inline std::size_t EncodedSize(const EventRecord& record, std::size_t length) {
   return 0;
 }
 
+// Room enough for the event of any record with `length` bytes of its own: a
+// status, a type, a length of up to five bytes, the bytes.
+constexpr std::size_t RoomForEvent(std::size_t length) {
+  return 2 + 5 + length;
+}
+
 // Puts the event of `record`, with `bytes` its own, at `p` (room for
-// EncodedSize); returns the end.
+// EncodedSize, or RoomForEvent); returns the end.
 inline std::uint8_t* PutEvent(std::uint8_t* p, const EventRecord& record, std::string_view bytes) {
   switch (record.kind()) {
     case EventKind::Note_On:

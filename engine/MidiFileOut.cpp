@@ -160,10 +160,9 @@ class TrackWriter {
   // it. A meta event without data occupies nothing in a file and is left
   // out with its delta.
   void write_record(const EventRecord& record, const TMIDI_Container& container) {
+    if (record.kind() == EventKind::Meta && !record.carries_bytes()) return;
     const std::string_view bytes = container.text_of(record);
-    const std::size_t size = EncodedSize(record, bytes.size());
-    if (size == 0) return;
-    out_.commit(PutEvent(delta_and_room(record.time, size), record, bytes));
+    out_.commit(PutEvent(delta_and_room(record.time, RoomForEvent(bytes.size())), record, bytes));
   }
 
   // "MTrk", the length, the events, then delta 0, FF 2F 00: the header into

@@ -130,12 +130,18 @@ class TrackReader {
           read = true;
         }
         if (read) {
-          if (!ReadChannelMessage(status, data, e)) [[unlikely]] {
+          std::uint8_t data1;
+          std::uint8_t data2;
+          if (!ReadChannelData(status, data, data1, data2)) [[unlikely]] {
             store();
             Fail();
             return;
           }
           p = data + (HasOneDataByte(status) ? 1 : 2);
+          e.status = status;
+          e.data1 = data1;
+          e.data2 = data2;
+          e.bytes = {};
           onEvent(e);
         }
       }
