@@ -3,6 +3,7 @@
 // that reads it.
 
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/Analyser.h"
@@ -11,6 +12,12 @@
 #include "engine/MidiFileIn.h"
 
 namespace bench {
+
+// A read the benchmarks rely on: a song that cannot be read ends the run with
+// the reader's reason.
+inline void MustRead(const engine::ReadReport& report) {
+  if (!report) throw std::runtime_error(report.failure);
+}
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -67,11 +74,11 @@ inline Bytes BuildSong(int tracks, int perTrack) {
 // song stays open.
 inline void ReadSong(const Bytes& song) {
   engine::Inizializza_Valori_Parti(engine::kMarkAbsent);
-  engine::OpenMidifileFromBytes(song, true);
+  MustRead(engine::OpenMidifileFromBytes(song, true));
   engine::NewMidiContainer();
   engine::Keep_event = true;
   engine::CutEventOn = false;
-  engine::ClearMidifile();
+  MustRead(engine::ClearMidifile());
   engine::Controllo_Parametri_mancanti();
 }
 

@@ -148,11 +148,11 @@ void WriteFile(const fs::path& file, const Bytes& bytes) {
 
 void OpenSong(const fs::path& file) {
   engine::Inizializza_Valori_Parti(engine::kMarkAbsent);
-  engine::OpenMidifile(file, true);
+  bench::MustRead(engine::OpenMidifile(file, true));
   engine::NewMidiContainer();
   engine::Keep_event = true;
   engine::CutEventOn = false;
-  engine::ClearMidifile();
+  bench::MustRead(engine::ClearMidifile());
   engine::Controllo_Parametri_mancanti();
 }
 
@@ -170,7 +170,7 @@ void Road(const fs::path& song, const fs::path& workingCopy, const fs::path& sav
   WriteCurrent(workingCopy, true);
   engine::CloseMidifile();
 
-  engine::OpenMidifile(workingCopy, false);
+  bench::MustRead(engine::OpenMidifile(workingCopy, false));
   engine::NewMidiContainer();
   engine::save_midifile_con_header_statico();
   WriteCurrent(saved, false);

@@ -39,7 +39,7 @@ void BM_ReadWorkingCopyRemaster(benchmark::State& state) {
     WriteCurrent(workingCopy);
     engine::CloseMidifile();
 
-    engine::OpenMidifile(workingCopy, false);
+    bench::MustRead(engine::OpenMidifile(workingCopy, false));
     engine::NewMidiContainer();
     engine::save_midifile_con_header_statico();
     WriteCurrent(saved);

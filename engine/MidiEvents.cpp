@@ -23,12 +23,6 @@ void write_var_len(std::vector<std::uint8_t>& out, std::uint32_t value) {
 
 // ---- TMIDI_Event ----------------------------------------------------------
 
-namespace {
-
-constexpr std::uint8_t kCarriesBytes = 0x80;
-
-}  // namespace
-
 TMIDI_Event::TMIDI_Event(Kind kind, Tick time, TMIDI_Range channel, std::uint8_t event_type,
                          std::uint8_t value, std::uint8_t speed)
     : rec_(EventRecord::Make(kind, time, channel, event_type, value, speed)) {}
@@ -55,38 +49,17 @@ std::string TMIDI_Event::get_text_channel() const {
 }
 
 std::size_t TMIDI_Event::size() const {
-  switch (get_kind()) {
-    case Kind::Note_On:
-      return 3;
-    case Kind::Patch:
-      return 2;
-    case Kind::Meta:
-      return has_text() ? 2 + var_len_size(get_data_byte2()) + text_.size() : 0;
-    case Kind::Sys:
-      return 1 + var_len_size(get_data_byte2()) + text_.size();
-  }
-  return 0;
+  return EncodedSize(rec_, text_.size());
 }
 
 std::size_t TMIDI_Event::write_event(std::vector<std::uint8_t>& out) const {
-  switch (get_kind()) {
-    case Kind::Note_On:
-      out.insert(out.end(), {get_event_type(), rec_.value, rec_.speed});
-      return 3;
-    case Kind::Patch:
-      out.insert(out.end(), {get_event_type(), rec_.value});
-      return 2;
-    case Kind::Meta:
-      if (!has_text()) return 0;
-      out.insert(out.end(), {std::uint8_t{0xFF}, rec_.type});
-      break;
-    case Kind::Sys:
-      out.push_back(rec_.type);  // F0, or F7 for an escape packet
-      break;
-  }
-  write_var_len(out, get_data_byte2());
-  out.insert(out.end(), text_.begin(), text_.end());
-  return size();
+  const std::size_t n = size();
+  const std::size_t at = out.size();
+  // put_var_len may write up to five bytes for the length, whatever it needs.
+  out.resize(at + n + 5);
+  const std::uint8_t* end = PutEvent(out.data() + at, rec_, text_);
+  out.resize(static_cast<std::size_t>(end - out.data()));
+  return n;
 }
 
 // ---- the kinds ----------------------------------------------------------------
@@ -151,7 +124,7 @@ EventRecord TMIDI_Container::record_of(const TMIDI_Event& event) {
 }
 
 void TMIDI_Container::place(const EventRecord& record, std::size_t index) {
-  ++count_[(record.tag & 0x1F) - 1U];
+  ++count_[record.channel_index()];
   last_index_ = index;
   if (index == Event_List.size())
     Event_List.push_back(record);
@@ -219,7 +192,7 @@ void TMIDI_Container::insert_events(Tick time, const std::vector<EventPtr>& even
   const auto at = std::lower_bound(Event_List.begin(), Event_List.end(), time,
                                    [](const EventRecord& e, Tick t) { return e.time < t; });
   const std::size_t index = static_cast<std::size_t>(at - Event_List.begin());
-  for (const EventRecord& r : records) ++count_[(r.tag & 0x1F) - 1U];
+  for (const EventRecord& r : records) ++count_[r.channel_index()];
   last_index_ = index + records.size() - 1;
   Event_List.insert(index, records.begin(), records.end());
 }
@@ -231,7 +204,7 @@ void TMIDI_Container::remove_events(const std::vector<std::size_t>& drop) {
   for (const std::size_t i : drop)
     if (i < Event_List.size() && (gone.empty() || i > gone.back())) gone.push_back(i);
   if (gone.empty()) return;
-  for (const std::size_t i : gone) --count_[(Event_List[i].tag & 0x1F) - 1U];
+  for (const std::size_t i : gone) --count_[Event_List[i].channel_index()];
   const auto at = [&](std::size_t i) { return Event_List.begin() + i; };
   const std::size_t span = gone.back() + 1;  // the events up to the last that leaves
   if (span <= Event_List.size() - span) {

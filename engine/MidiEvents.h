@@ -1,12 +1,11 @@
 #pragma once
-// The song in memory: one flat record per MIDI event, held in a container
-// sorted by absolute tick, and the event kinds as views of a record. Each
-// event knows how many bytes it occupies in a Standard MIDI File track and how
-// to write itself (without its delta time).
+// The song in memory: the event kinds, each a view of one event, and the
+// container that holds the song's events sorted by absolute tick. Each event
+// knows how many bytes it occupies in a Standard MIDI File track and how to
+// write itself (without its delta time).
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,97 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/LargeMemory.h"
+#include "engine/EventKinds.h"
+#include "engine/EventRecord.h"
 
 namespace engine {
-
-// Absolute song position in ticks. 64 bits, so that summing the deltas of
-// any file cannot overflow.
-using Tick = std::int64_t;
-
-// Channel numbers of events count 1..16 (MIDI channel 0..15).
-using TMIDI_Range = std::uint8_t;
-
-// Variable-length quantity of the Standard MIDI File format: 7 bits a byte,
-// most significant group first, top bit set on all but the last byte.
-std::size_t var_len_size(std::uint32_t value);
-void write_var_len(std::vector<std::uint8_t>& out, std::uint32_t value);
-// Puts `value` at `p`, which has room for five bytes; returns the end.
-inline std::uint8_t* put_var_len(std::uint8_t* p, std::uint32_t value) {
-  if (value < 0x80) {
-    *p++ = static_cast<std::uint8_t>(value);
-    return p;
-  }
-  std::uint8_t groups[5];
-  std::size_t n = 0;
-  do {
-    groups[n++] = static_cast<std::uint8_t>(value & 0x7F);
-    value >>= 7;
-  } while (value != 0);
-  while (n > 1) *p++ = static_cast<std::uint8_t>(groups[--n] | 0x80);
-  *p++ = groups[0];
-  return p;
-}
-
-// One event as the container holds it: a flat value, 16 bytes. The bytes of
-// a meta event with data or of a System Exclusive message stand in the
-// container's byte store at `text` (a 32-bit length, then the bytes).
-enum class EventKind : std::uint8_t { Note_On, Patch, Meta, Sys };
-
-struct EventRecord {
-  // The record of an event of `kind` (channel clamped to 1..16), as the
-  // kinds below make it; one that carries bytes gets them when a container
-  // takes it (TMIDI_Container::append_record).
-  static EventRecord Make(EventKind kind, Tick time, TMIDI_Range channel, std::uint8_t type,
-                          std::uint8_t value = 0, std::uint8_t speed = 0, bool carriesBytes = false) {
-    const auto ch = static_cast<std::uint8_t>(channel < 1 ? 1 : channel > 16 ? 16 : channel);
-    const auto tag =
-        static_cast<std::uint8_t>(ch | (static_cast<std::uint8_t>(kind) << 5) | (carriesBytes ? 0x80 : 0));
-    return FromWords(time, std::uint64_t{tag} << 32 | std::uint64_t{type} << 40 | std::uint64_t{value} << 48 |
-                               std::uint64_t{speed} << 56);
-  }
-
-  // A note-on (velocity 0: a note-off) on `channel` 1..16, made as Make
-  // would make it, with less work: a song read makes a million.
-  static EventRecord Note(Tick time, TMIDI_Range channel, std::uint8_t key, std::uint8_t velocity) {
-    return FromWords(time, std::uint64_t{channel} << 32 | std::uint64_t{0x90} << 40 |
-                               std::uint64_t{key} << 48 | std::uint64_t{velocity} << 56);
-  }
-
-  // A record is made and copied as two words, never byte by byte: a copy
-  // that loads a record whose bytes were just stored one by one must wait
-  // for every one of those stores (a read of a song copies a million).
-  // The record whose fields after `time` are `low` (as low_word gives them).
-  static EventRecord FromWords(Tick time, std::uint64_t low) {
-    EventRecord r;
-    r.time = time;
-    std::memcpy(&r.text, &low, sizeof low);
-    return r;
-  }
-  // The fields after `time` as one word, in the order they lie in memory.
-  std::uint64_t low_word() const {
-    std::uint64_t low;
-    std::memcpy(&low, &text, sizeof low);
-    return low;
-  }
-
-  EventKind kind() const { return static_cast<EventKind>((tag >> 5) & 3); }
-  TMIDI_Range channel() const { return static_cast<TMIDI_Range>(tag & 0x1F); }
-  bool carries_bytes() const { return (tag & 0x80) != 0; }
-  // The status byte of a channel message.
-  std::uint8_t status() const { return static_cast<std::uint8_t>(type + channel() - 1); }
-
-  Tick time = 0;
-  std::uint32_t text = 0;
-  std::uint8_t tag = 0;  // channel 1..16 in bits 0-4, kind in bits 5-6, bit 7: carries bytes
-  std::uint8_t type = 0;
-  std::uint8_t value = 0;
-  std::uint8_t speed = 0;
-};
-static_assert(EventKind::Note_On == EventKind{0});  // EventRecord::Note leaves the kind's bits clear
-static_assert(sizeof(EventRecord) == 16 && offsetof(EventRecord, text) == 8 &&
-              offsetof(EventRecord, tag) == 12 && offsetof(EventRecord, speed) == 15 &&
-              std::endian::native == std::endian::little);
 
 class TMIDI_Container;
 
@@ -217,59 +129,6 @@ class TSys_Event : public TMIDI_Event {
   TSys_Event(Tick time, std::string text, TMIDI_Range channel = 1, std::uint8_t status = 0xF0);
 };
 
-// The records of a container: a vector whose first records can be let go
-// without moving the others (a song read loses the set-up messages at its
-// start, ahead of a million records).
-class RecordList {
- public:
-  // A large song's records take large memory (platform/LargeMemory.h).
-  using Records = std::vector<EventRecord, platform::LargeAllocator<EventRecord>>;
-  using iterator = EventRecord*;
-  using const_iterator = const EventRecord*;
-
-  RecordList() = default;
-  RecordList(const RecordList&) = delete;
-  RecordList& operator=(const RecordList&) = delete;
-  ~RecordList() { release(); }
-
-  iterator begin() { return v_.data() + first_; }
-  iterator end() { return v_.data() + v_.size(); }
-  const_iterator begin() const { return v_.data() + first_; }
-  const_iterator end() const { return v_.data() + v_.size(); }
-  std::size_t size() const { return v_.size() - first_; }
-  bool empty() const { return v_.size() == first_; }
-  const EventRecord& back() const { return v_.back(); }
-  // Whether a record later than `time` stands last, or stood last before the
-  // first records were let go (so that true may only mean "look further").
-  bool ends_after(Tick time) const { return !v_.empty() && v_.back().time > time; }
-  EventRecord& operator[](std::size_t i) { return v_[first_ + i]; }
-  const EventRecord& operator[](std::size_t i) const { return v_[first_ + i]; }
-
-  void reserve(std::size_t n) {
-    if (first_ + n > v_.capacity()) Grow(first_ + n);
-  }
-  void push_back(const EventRecord& r) { v_.push_back(r); }
-  void insert(std::size_t at, const EventRecord& r) { v_.insert(v_.begin() + Offset(at), r); }
-  template <typename It>
-  void insert(std::size_t at, It from, It to) {
-    v_.insert(v_.begin() + Offset(at), from, to);
-  }
-  void resize(std::size_t n) { v_.resize(first_ + n); }
-  // Lets the first n records go, without moving the others.
-  void drop_front(std::size_t n) { first_ += std::min(n, size()); }
-  // Empties the list and lets its memory go (a large list's memory is kept
-  // for the next large buffer, see platform/LargeMemory.h).
-  void release();
-
- private:
-  // reserve beyond the capacity.
-  void Grow(std::size_t n);
-  std::ptrdiff_t Offset(std::size_t i) const { return static_cast<std::ptrdiff_t>(first_ + i); }
-
-  Records v_;
-  std::size_t first_ = 0;  // the records before it are gone
-};
-
 // The song's events sorted by time, with the song's first time signature and
 // tempo and the channels that carry events. Holds its events as flat records
 // in one vector and their bytes in one store; reading an event yields a view.
@@ -343,12 +202,11 @@ class TMIDI_Container {
   [[gnu::always_inline]] void append_record(const EventRecord& record, std::string_view bytes = {}) {
     const Tick time = record.time;
     const std::uint64_t low = record.low_word();
-    const auto tag = static_cast<std::uint8_t>(low >> 32);
-    if ((tag & 0x80) != 0 || Event_List.ends_after(time)) {
+    if (EventRecord::CarriesBytesOf(low) || Event_List.ends_after(time)) {
       place_appended(EventRecord::FromWords(time, low), bytes);
       return;
     }
-    ++count_[(tag & 0x1F) - 1U];
+    ++count_[EventRecord::ChannelIndexOf(low)];
     Event_List.push_back(EventRecord::FromWords(time, low));
   }
   void append_event(const EventPtr& event) {

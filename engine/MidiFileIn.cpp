@@ -19,7 +19,6 @@
 #include "engine/SetupBlock.h"
 #include "engine/TrackWalk.h"
 #include "platform/LargeMemory.h"
-#include "platform/MessageBox.h"
 
 namespace engine {
 
@@ -71,37 +70,28 @@ void ResetTempoState() {
   Master_track.clear();
 }
 
-void NotValid() {
-  platform::MessageBox("Not valid Midifile.");
-}
+constexpr const char* kNotValid = "Not valid Midifile.";
 
 // Checks the header and the track headers; fills `tracks`, and counts in
-// `unread` the tracks that follow the number the header gives.
-bool CheckFile(std::span<const std::uint8_t> image, TMIDI_MT_HEADER_LE& header,
-               std::vector<TrackSpan>& tracks, int* unread = nullptr) {
-  if (image.size() < 14 || std::memcmp(image.data(), "MThd", 4) != 0) {
-    NotValid();
-    return false;
-  }
+// `unread` the tracks that follow the number the header gives. Why the file
+// is not a song, or nothing.
+std::string CheckFile(std::span<const std::uint8_t> image, TMIDI_MT_HEADER_LE& header,
+                      std::vector<TrackSpan>& tracks, int* unread = nullptr) {
+  if (image.size() < 14 || std::memcmp(image.data(), "MThd", 4) != 0) return kNotValid;
   header.n_byte = BigEndian32(image.data() + 4);
   header.tipo = BigEndian16(image.data() + 8);
   header.n_tr = BigEndian16(image.data() + 10);
   header.res = BigEndian16(image.data() + 12);
   // A header shorter than its three words, a division of 0 or a division in
   // frames per second (top bit set) cannot be read as a song in ticks.
-  if (header.n_byte < 6 || header.res == 0 || (header.res & 0x8000) != 0) {
-    NotValid();
-    return false;
-  }
+  if (header.n_byte < 6 || header.res == 0 || (header.res & 0x8000) != 0) return kNotValid;
 
   std::uint64_t pos = 8 + std::uint64_t{header.n_byte};
   tracks.clear();
   tracks.reserve(header.n_tr);
   for (int n = 1; n <= header.n_tr; ++n) {
-    if (pos + 8 > image.size() || std::memcmp(image.data() + pos, "MTrk", 4) != 0) {
-      platform::MessageBox("Header track n°: " + std::to_string(n) + " not valid.");
-      return false;
-    }
+    if (pos + 8 > image.size() || std::memcmp(image.data() + pos, "MTrk", 4) != 0)
+      return "Header track n°: " + std::to_string(n) + " not valid.";
     const std::uint64_t length = BigEndian32(image.data() + pos + 4);
     const std::uint64_t start = pos + 8;
     // A length past the end of the file is clamped to the file: the track
@@ -115,21 +105,24 @@ bool CheckFile(std::span<const std::uint8_t> image, TMIDI_MT_HEADER_LE& header,
     for (; pos + 8 <= image.size() && std::memcmp(image.data() + pos, "MTrk", 4) == 0; ++*unread)
       pos += 8 + std::uint64_t{BigEndian32(image.data() + pos + 4)};
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
 namespace {
 
-bool OpenImage(SongBytes bytes, bool Reset_Ch) {
+ReadReport OpenImage(SongBytes bytes, bool Reset_Ch) {
   fsMidifileOpen = false;
   song = OpenSong{};
 
   TMIDI_MT_HEADER_LE header;
   std::vector<TrackSpan> tracks;
   int unread = 0;
-  if (!CheckFile(bytes, header, tracks, &unread)) return false;
+  ReadReport report;
+  report.failure = CheckFile(bytes, header, tracks, &unread);
+  if (!report.ok()) return report;
+  report.tracks = header.n_tr;
 
   MIDI_MT_HEADER_LE = header;
   Midi_Res = header.res;
@@ -142,12 +135,12 @@ bool OpenImage(SongBytes bytes, bool Reset_Ch) {
   if (Reset_Ch) Present_Channel.fill(0);
   StartSongRead();
   fsMidifileOpen = true;
-  return true;
+  return report;
 }
 
 }  // namespace
 
-bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
+ReadReport OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
   return OpenImage(SongBytes(bytes.begin(), bytes.end()), Reset_Ch);
 }
 
@@ -230,26 +223,28 @@ SongFile ReadSongFile(const std::filesystem::path& FileName) {
 
 }  // namespace
 
-bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch) {
+ReadReport OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch) {
   SongFile file = ReadSongFile(FileName);
   if (!file.failure.empty()) {
     fsMidifileOpen = false;
     song = OpenSong{};
-    platform::MessageBox(file.failure);
-    return false;
+    ReadReport report;
+    report.failure = std::move(file.failure);
+    return report;
   }
   return OpenImage(std::move(file.bytes), Reset_Ch);
 }
 
-bool CheckMidifile(const std::filesystem::path& FileName) {
+ReadReport CheckMidifile(const std::filesystem::path& FileName) {
   const SongFile file = ReadSongFile(FileName);
-  if (!file.failure.empty()) {
-    platform::MessageBox(file.failure);
-    return false;
-  }
+  ReadReport report;
+  report.failure = file.failure;
+  if (!report.ok()) return report;
   TMIDI_MT_HEADER_LE header;
   std::vector<TrackSpan> tracks;
-  return CheckFile(file.bytes, header, tracks);
+  report.failure = CheckFile(file.bytes, header, tracks);
+  if (report.ok()) report.tracks = header.n_tr;
+  return report;
 }
 
 namespace track_walk {
@@ -282,21 +277,18 @@ void ForEachMidiEvent(const SmfEventHandler& onEvent, const SmfTickHandler& onTi
 }
 
 std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChannel) {
-  if (e.status == kSysEx || e.status == kEscape)
-    return std::make_unique<TSys_Event>(e.tick, std::string(e.bytes), 1, e.status);
-  if (e.status == kMeta)
-    return std::make_unique<TMeta_Text_Event>(e.tick, metaChannel, e.data1, std::string(e.bytes));
-  const std::uint8_t kind = e.status & 0xF0;
-  const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
-  switch (kind) {
-    case 0x80:
-      return std::make_unique<TNote_On>(e.tick, channel, 0x90, e.data1, 0);
-    case 0xC0:
-    case 0xD0:
-      return std::make_unique<TPatch>(e.tick, channel, kind, e.data1);
-    default:
-      return std::make_unique<TNote_On>(e.tick, channel, kind, e.data1, e.data2);
+  const EventRecord r = RecordOf(e, metaChannel);
+  switch (r.kind()) {
+    case EventKind::Note_On:
+      return std::make_unique<TNote_On>(r.time, r.channel(), r.type, r.value, r.speed);
+    case EventKind::Patch:
+      return std::make_unique<TPatch>(r.time, r.channel(), r.type, r.value);
+    case EventKind::Meta:
+      return std::make_unique<TMeta_Text_Event>(r.time, r.channel(), r.type, std::string(e.bytes));
+    case EventKind::Sys:
+      break;
   }
+  return std::make_unique<TSys_Event>(r.time, std::string(e.bytes), r.channel(), r.type);
 }
 
 bool TakeTempo(const SmfEvent& e, TMIDI_Container& container) {
@@ -414,8 +406,8 @@ std::string Tracks(const std::vector<int>& tracks, const std::string& one, const
 }
 
 // What the reader had to leave out of the song, one line for each kind of
-// loss, each track named once; empty when nothing was lost.
-std::string LossNotice(const WalkLosses& losses, int unreadTracks) {
+// loss, each track named once; none when nothing was lost.
+std::vector<std::string> LeftOut(const WalkLosses& losses, int unreadTracks) {
   std::vector<std::string> lines;
   if (!losses.pastFileTracks.empty())
     lines.push_back(Tracks(losses.pastFileTracks, "is cut short", "are cut short") +
@@ -439,15 +431,13 @@ std::string LossNotice(const WalkLosses& losses, int unreadTracks) {
   if (unreadTracks > 0)
     lines.push_back(Count(unreadTracks, "track", "tracks") +
                     " past the number the file's header gives left out.");
-  std::string notice;
-  for (const std::string& line : lines) notice += (notice.empty() ? "" : "\n") + line;
-  return notice;
+  return lines;
 }
 
 }  // namespace
 
-void ClearMidifile() {
-  if (!song.open) return;
+ReadReport ClearMidifile() {
+  if (!song.open) return {};
   ResetTempoState();
   TMIDI_Container& container = *MIDI_Container;
   // Room for the most events the song can hold, when there is memory for
@@ -527,9 +517,8 @@ void ClearMidifile() {
   const auto onEvent = [&](const SmfEvent& e) __attribute__((always_inline)) {
     // Notes, the most of a song, make their part present and always stay.
     if (const std::uint8_t kind = e.status & 0xF0; kind == 0x80 || kind == 0x90) {
-      const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
-      Present_Channel[channel] = 1;
-      container.append_record(EventRecord::Note(e.tick, channel, e.data1, kind == 0x90 ? e.data2 : 0));
+      Present_Channel[ChannelOf(e.status)] = 1;
+      container.append_record(NoteRecord(e.tick, e.status, e.data1, e.data2));
       return;
     }
     onOther(e);
@@ -546,7 +535,13 @@ void ClearMidifile() {
   };
 
   const WalkLosses losses = Walk(onEvent, onTickEnd);
-  if (CutEventOn) return;
+  ReadReport report;
+  report.tracks = static_cast<int>(song.tracks.size());
+  report.leftOut = LeftOut(losses, song.unreadTracks);
+  if (CutEventOn) {
+    report.events = container.get_size();
+    return report;
+  }
   TakeSetUpRegionReads();
 
   // The song's own set-up messages that the set-up block of what was just
@@ -560,10 +555,8 @@ void ClearMidifile() {
     GV = read;
   }
   container.remove_events(SupersededEvents(container, layout, parameterControllers));
-
-  // One notice names everything the reader left out.
-  if (const std::string notice = LossNotice(losses, song.unreadTracks); !notice.empty())
-    platform::MessageBox(notice);
+  report.events = container.get_size();
+  return report;
 }
 
 void SetSongTickSource(SongTickSource source) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/MidiEvents.h"
+#include "engine/ReadReport.h"
 
 namespace engine {
 
@@ -60,25 +61,29 @@ extern std::vector<TMTRK_ELEMENT> Master_track;
 extern bool fsTempoMetaPresente;
 
 // Loads and checks the file and prepares the track states; clears
-// Present_Channel when Reset_Ch. Shows "Not valid Midifile." or
-// "Header track n°: N not valid." and returns false for a file that is not a
-// Standard MIDI File; nothing of the model is touched then. A file that
-// cannot be read is reported as such ("File not found: <name>", or "Cannot
-// read <name>" and why: a folder, not a plain file, no permission) and
-// returns false the same way; only a plain file is ever read.
-bool OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch);
+// Present_Channel when Reset_Ch. The report (false as a Boolean) gives the
+// failure "Not valid Midifile." or "Header track n°: N not valid." for a file
+// that is not a Standard MIDI File; nothing of the model is touched then. A
+// file that cannot be read fails the same way, saying so ("File not found:
+// <name>", or "Cannot read <name>" and why: a folder, not a plain file, no
+// permission); only a plain file is ever read. Said to nobody: the caller
+// tells the user what the report holds.
+ReadReport OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch);
 // The same from a song already in memory.
-bool OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch);
-// Reads and checks the file as OpenMidifile does, with the same messages,
+ReadReport OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch);
+// Reads and checks the file as OpenMidifile does, with the same report,
 // without opening it: the song the reader holds, the header fields and the
 // model stay as they are.
-bool CheckMidifile(const std::filesystem::path& FileName);
+ReadReport CheckMidifile(const std::filesystem::path& FileName);
 
 // Merges all tracks of the open song into the current container (open mode
 // or cut mode, as Keep_event and CutEventOn say), applying the set-up
 // analyser's rules. Each run starts afresh (Master_track emptied, first tempo
-// and time signature not yet taken). Does nothing without an open song.
-void ClearMidifile();
+// and time signature not yet taken). Does nothing without an open song. The
+// report says how many events the song holds and what of the file was left
+// out: damaged and cut tracks, damaged System Exclusive messages, system
+// messages a song file cannot carry, tracks past the number the header gives.
+ReadReport ClearMidifile();
 
 // Lets go of the open song's bytes once they have been read: the reader then
 // walks nothing, while fsMidifileOpen stays as it is.
@@ -109,17 +114,7 @@ std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChanne
   if (e.status == 0xF0 || e.status == 0xF7)
     return EventRecord::Make(EventKind::Sys, e.tick, 1, e.status, 0, 0, true);
   if (e.status == 0xFF) return EventRecord::Make(EventKind::Meta, e.tick, metaChannel, e.data1, 0, 0, true);
-  const std::uint8_t kind = e.status & 0xF0;
-  const auto channel = static_cast<TMIDI_Range>((e.status & 0x0F) + 1);
-  switch (kind) {
-    case 0x80:  // a note-off: a note-on of velocity 0
-      return EventRecord::Make(EventKind::Note_On, e.tick, channel, 0x90, e.data1, 0);
-    case 0xC0:
-    case 0xD0:
-      return EventRecord::Make(EventKind::Patch, e.tick, channel, kind, e.data1);
-    default:
-      return EventRecord::Make(EventKind::Note_On, e.tick, channel, kind, e.data1, e.data2);
-  }
+  return ChannelRecord(e.tick, e.status, e.data1, e.data2);
 }
 // Adds the event that `e` becomes (as MakeEvent makes it) to `container`.
 // (Inlined, as RecordOf is: the readers of a song call it for every event.)

@@ -111,8 +111,6 @@ class TrackWriter {
  public:
   // The most bytes a variable-length quantity of the format takes.
   static constexpr std::size_t kMaxDeltaBytes = 4;
-  // A length of data bytes in 32 bits may take five.
-  static constexpr std::size_t kMaxLengthBytes = 5;
 
   void start_in(std::span<std::uint8_t> room) { out_.start_in(room); }
   std::span<const std::uint8_t> bytes() const { return out_.bytes(); }
@@ -144,18 +142,13 @@ class TrackWriter {
 
   // write_record for a three-byte channel message less than 128 ticks after
   // the previous event with room at hand, the most of a song: its delta and
-  // bytes go in as one word (in memory order: this machine is little-endian,
-  // see EventRecord). False (nothing written) for any other. The record is
-  // given as its time, its low_word and its channel less one, which the
-  // caller has at hand.
-  bool write_short(Tick time, std::uint64_t low, std::size_t c) {
+  // bytes go in as one word (ThreeByteEventWord). False (nothing written)
+  // for any other. The record is given as its time and its low_word.
+  bool write_short(Tick time, std::uint64_t low) {
     const Tick delta = time - last_time_;
-    // A Note_On record carrying no bytes has the tag's top three bits clear.
-    if (((low >> 32) & 0xE0) != 0 || static_cast<std::uint64_t>(delta) >= 0x80 || !out_.has_room(4))
+    if (!IsThreeByteRecord(low) || static_cast<std::uint64_t>(delta) >= 0x80 || !out_.has_room(4))
       return false;
-    const auto status = static_cast<std::uint8_t>((low >> 40) + c);
-    const auto word = static_cast<std::uint32_t>(delta) | std::uint32_t{status} << 8 |
-                      static_cast<std::uint32_t>(low >> 48) << 16;
+    const std::uint32_t word = ThreeByteEventWord(static_cast<std::uint8_t>(delta), low);
     std::uint8_t* p = out_.room(4);
     std::memcpy(p, &word, sizeof word);
     out_.commit(p + 4);
@@ -163,40 +156,13 @@ class TrackWriter {
     return true;
   }
 
-  // The event of `record` (whose bytes `container` holds), as TMIDI_Event
-  // writes it. A meta event without data occupies nothing in a file and is
-  // left out with its delta.
+  // The event of `record` (whose bytes `container` holds), as PutEvent puts
+  // it. A meta event without data occupies nothing in a file and is left
+  // out with its delta.
   void write_record(const EventRecord& record, const TMIDI_Container& container) {
-    switch (record.kind()) {
-      case EventKind::Note_On: {
-        std::uint8_t* p = delta_and_room(record.time, 3);
-        p[0] = record.status();
-        p[1] = record.value;
-        p[2] = record.speed;
-        out_.commit(p + 3);
-        return;
-      }
-      case EventKind::Patch: {
-        std::uint8_t* p = delta_and_room(record.time, 2);
-        p[0] = record.status();
-        p[1] = record.value;
-        out_.commit(p + 2);
-        return;
-      }
-      case EventKind::Meta:
-      case EventKind::Sys: {
-        const bool meta = record.kind() == EventKind::Meta;
-        if (meta && !record.carries_bytes()) return;
-        const std::string_view text = container.text_of(record);
-        std::uint8_t* p = delta_and_room(record.time, 2 + kMaxLengthBytes + text.size());
-        *p++ = meta ? 0xFF : record.type;  // F0, or F7 for an escape packet
-        if (meta) *p++ = record.type;
-        p = put_var_len(p, static_cast<std::uint32_t>(text.size()));
-        if (!text.empty()) std::memcpy(p, text.data(), text.size());
-        out_.commit(p + text.size());
-        return;
-      }
-    }
+    if (record.kind() == EventKind::Meta && !record.carries_bytes()) return;
+    const std::string_view bytes = container.text_of(record);
+    out_.commit(PutEvent(delta_and_room(record.time, RoomForEvent(bytes.size())), record, bytes));
   }
 
   // "MTrk", the length, the events, then delta 0, FF 2F 00: the header into
@@ -278,8 +244,8 @@ struct EncodedSong {
     // Each event into the track of its channel.
     for (const EventRecord& r : container.records()) {
       const std::uint64_t low = r.low_word();
-      const std::size_t c = ((low >> 32) & 0x1F) - 1U;  // the channel, from 0
-      if (!tracks[c].write_short(r.time, low, c)) tracks[c].write_record(r, container);
+      TrackWriter& track = tracks[EventRecord::ChannelIndexOf(low)];
+      if (!track.write_short(r.time, low)) track.write_record(r, container);
     }
 
     // "MThd", 6, format 1, the number of tracks, the division.

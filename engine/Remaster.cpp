@@ -59,10 +59,9 @@ template <typename Notes, typename Put>
   if (kind == 0x80 || kind == 0x90) {  // the most of a song first
     const std::uint8_t shifted = notes.key(e.status, e.data1);
     if (shifted == NoteTables::kOffKeyboard) return;  // the note and its note-off are dropped
-    const bool noteOn = kind == 0x90 && e.data2 > 0;
-    const std::uint8_t velocity = noteOn ? notes.velocity(e.status, e.data2) : 0;
-    put(EventRecord::Note(e.tick, static_cast<TMIDI_Range>((e.status & 0x0F) + 1), shifted, velocity),
-        std::string_view{});
+    // A note that does not sound is held with velocity 0 (NoteRecord).
+    const std::uint8_t velocity = SoundsNote(e.status, e.data2) ? notes.velocity(e.status, e.data2) : 0;
+    put(EventRecord::Note(e.tick, ChannelOf(e.status), shifted, velocity), std::string_view{});
     return;
   }
   if (e.status == 0xFF && (TakeTempo(e, header) || TakeTimeSignature(e, header))) return;

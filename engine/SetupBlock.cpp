@@ -15,13 +15,6 @@ namespace engine {
 
 // ---- TSetupBlock ------------------------------------------------------------
 
-EventRecord TSetupBlock::ChannelRecord(Tick time, const ChannelMessage& m) {
-  const auto channel = static_cast<TMIDI_Range>((m.status & 0x0F) + 1);
-  const std::uint8_t kind = m.status & 0xF0;
-  if (kind == 0xC0 || kind == 0xD0) return EventRecord::Make(EventKind::Patch, time, channel, kind, m.data1);
-  return EventRecord::Make(EventKind::Note_On, time, channel, kind, m.data1, m.data2);
-}
-
 void TSetupBlock::Place(Tick time, EventRecord record, std::span<const Byte> bytes, bool after) {
   if (records_.capacity() == 0) {
     // Room for a whole block of many parts at once.

@@ -33,7 +33,9 @@ namespace engine {
 class TSetupBlock {
  public:
   // A channel message (status with its channel, data bytes) at `time`.
-  void Insert(Tick time, const ChannelMessage& m) { Place(time, ChannelRecord(time, m), {}, false); }
+  void Insert(Tick time, const ChannelMessage& m) {
+    Place(time, ChannelRecord(time, m.status, m.data1, m.data2), {}, false);
+  }
   // A System Exclusive message at `time`: its bytes after F0.
   void Insert(Tick time, std::span<const Byte> afterF0) { Place(time, SysRecord(time), afterF0, false); }
   void Append(Tick time, std::span<const Byte> afterF0) { Place(time, SysRecord(time), afterF0, true); }
@@ -55,7 +57,6 @@ class TSetupBlock {
   std::vector<const TMIDI_Event*> events() const;
 
  private:
-  static EventRecord ChannelRecord(Tick time, const ChannelMessage& m);
   static EventRecord SysRecord(Tick time) {
     return EventRecord::Make(EventKind::Sys, time, 1, 0xF0, 0, 0, true);
   }

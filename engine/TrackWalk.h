@@ -130,16 +130,14 @@ class TrackReader {
           read = true;
         }
         if (read) {
-          // Program change and channel pressure (C0, D0) take one data byte.
-          const bool twoBytes = (status & 0xE0) != 0xC0;
-          const std::uint8_t data1 = data[0];
-          const std::uint8_t data2 = twoBytes ? data[1] : 0;
-          if ((data1 | data2) & 0x80) [[unlikely]] {  // a status byte where data belongs
+          std::uint8_t data1;
+          std::uint8_t data2;
+          if (!ReadChannelData(status, data, data1, data2)) [[unlikely]] {
             store();
             Fail();
             return;
           }
-          p = data + 1 + (twoBytes ? 1 : 0);
+          p = data + (HasOneDataByte(status) ? 1 : 2);
           e.status = status;
           e.data1 = data1;
           e.data2 = data2;
@@ -195,21 +193,23 @@ class TrackReader {
   // needs at hand: out of line, so that the common case stays small enough
   // to inline. Skipped for an event read over, Ended when the track ends.
   [[gnu::noinline]] Read ReadOther(SmfEvent& e) {
-    std::uint8_t b;
-    if (!Next(b)) return Fail();
     std::uint8_t status;
-    if (b & 0x80) {
-      status = b;
-      if (status < kSysEx) {
-        last_com_ = status;  // only channel messages run on
-        if (!Next(b)) return Fail();
-      }
-    } else {
+    if (!Next(status)) return Fail();
+    if (status < 0x80) {
       // A data byte continues the running status of channel messages.
       if (last_com_ == 0) return Fail();
       status = last_com_;
+      --pnt_;
+    } else if (status < kSysEx) {
+      last_com_ = status;  // only channel messages run on
     }
-    if (status < kSysEx) return ReadChannel(e, status, b);
+    if (status < kSysEx) {
+      // The data bytes the message takes are all in the track, and are data.
+      const std::size_t n = HasOneDataByte(status) ? 1 : 2;
+      if (static_cast<std::size_t>(end_ - pnt_) < n || !ReadChannelMessage(status, pnt_, e)) return Fail();
+      pnt_ += n;
+      return Read::Event;
+    }
 
     std::string_view bytes;
     switch (status) {
@@ -328,16 +328,18 @@ class TrackReader {
     return true;
   }
 
-  Read ReadChannel(SmfEvent& e, std::uint8_t status, std::uint8_t data1) {
-    const std::uint8_t kind = status & 0xF0;
-    std::uint8_t data2 = 0;
-    if (kind != 0xC0 && kind != 0xD0 && !Next(data2)) return Fail();
-    if ((data1 | data2) & 0x80) return Fail();  // a status byte where data belongs
+  // A channel message of `status` whose data bytes stand at `data`, into `e`;
+  // false when a status byte stands where data belongs.
+  [[gnu::always_inline]] static bool ReadChannelMessage(std::uint8_t status, const std::uint8_t* data,
+                                                        SmfEvent& e) {
+    std::uint8_t data1;
+    std::uint8_t data2;
+    if (!ReadChannelData(status, data, data1, data2)) return false;
     e.status = status;
     e.data1 = data1;
     e.data2 = data2;
     e.bytes = {};
-    return Read::Event;
+    return true;
   }
 
   const std::uint8_t* pnt_;  // the next byte to read

@@ -326,7 +326,9 @@ void TCut_event::Button4Click() {
   const bool cut = program.MergeWorkingCopy([] {
     Present_Channel.fill(0);
     Keep_event = false;
-    ClearMidifile();
+    // The working copy is this program's own writing: what the song's
+    // read left out was said when it was opened.
+    static_cast<void>(ClearMidifile());
   });
   Keep_event = false;  // until the next open
   if (cut) {

@@ -23,6 +23,7 @@
 #include "engine/Remaster.h"
 #include "platform/MessageBox.h"
 #include "platform/SafeFile.h"
+#include "shell/song/ReadNotice.h"
 
 namespace shell {
 
@@ -185,11 +186,11 @@ bool SongWorkflow::Apri_Midifile(const fs::path& FileName) {
   // The reader marks a song open as soon as it has the file: what the user is
   // told of a failure speaks of the song open before this one.
   const bool songWasOpen = fsMidifileOpen;
-  // A song that cannot be read leaves the current one open as it was; the
-  // reader has said why.
+  // A song that cannot be read leaves the current one open as it was, and
+  // the user is told why.
   bool readable = false;
   try {
-    readable = CheckMidifile(FileName);
+    readable = TellReadReport(CheckMidifile(FileName));
   } catch (const std::exception& e) {
     platform::MessageBox(OpenFailure(FileName, e, songWasOpen));
   }
@@ -268,7 +269,7 @@ bool SongWorkflow::ReadSong(const fs::path& FileName) {
   n_record = 0;
   Inizializza_Valori_Parti(kMarkAbsent);
   // Nothing read from one song carries into the next.
-  if (!OpenMidifile(FileName, true)) return false;  // gone since the check; the reader has said why
+  if (!TellReadReport(OpenMidifile(FileName, true))) return false;  // gone since the check
 
   if (GlobalMixerOn && links_.MixerOpening) {
     links_.MixerOpening(NameOnly(FileName));
@@ -278,7 +279,7 @@ bool SongWorkflow::ReadSong(const fs::path& FileName) {
   NewMidiContainer();
   Keep_event = true;
   window_.ClearMuteSolo();
-  ClearMidifile();
+  TellReadReport(ClearMidifile());  // what of the file was left out
   Controllo_Parametri_mancanti();
 
   for (int n = 1; n <= kParts; ++n) {
@@ -378,7 +379,7 @@ void SongWorkflow::LoadWorkingCopy() {
 bool SongWorkflow::Merge_DataToFile(const fs::path& FileName, const std::function<void()>& MergeMidifile) {
   if (!MergeMidifile) return false;  // nothing would fill the new container
   const bool wasOpen = fsMidifileOpen;
-  if (!OpenMidifile(FileName, false)) {
+  if (!TellReadReport(OpenMidifile(FileName, false))) {
     fsMidifileOpen = wasOpen;
     return false;
   }
@@ -455,7 +456,7 @@ SongWorkflow::SaveResult SongWorkflow::FileSaveSongAsClick() {
 
   // The reader's song is the working copy only for the save: the open song
   // stays open whatever happens.
-  if (!OpenMidifile(WorkingCopy(), false)) {
+  if (!TellReadReport(OpenMidifile(WorkingCopy(), false))) {
     fsMidifileOpen = true;
     return SaveResult::Failed;
   }

@@ -73,8 +73,9 @@ TEST_F(EscapePacketsTest, EscapePacketsReachTheWorkingCopyAndTheSavedSong) {
     const Strings packets = CsvPackets(song);
     ASSERT_FALSE(packets.empty()) << c.name;
 
-    ASSERT_TRUE(OpenToWorkingCopy(song, dir / "temp.mid")) << c.name;
-    EXPECT_EQ(boxes.texts(), Strings{}) << c.name;
+    const ReadReport report = OpenToWorkingCopy(song, dir / "temp.mid");
+    ASSERT_TRUE(report) << c.name;
+    EXPECT_EQ(report.Messages(), Strings{}) << c.name;
     EXPECT_EQ(CsvPackets(dir / "temp.mid"), packets) << c.name;
 
     ASSERT_TRUE(Remaster(dir / "temp.mid", dir / "saved.mid")) << c.name;
@@ -100,7 +101,7 @@ TEST_F(EscapePacketsTest, TheCutPassCutsEscapesWithSystemExclusive) {
     ASSERT_TRUE(OpenMidifileFromBytes(song, true));
     NewMidiContainer();
     Keep_event = false;
-    ClearMidifile();
+    EXPECT_TRUE(ClearMidifile().Messages().empty());
     const Strings dump = Dump(*MIDI_Container);
     EXPECT_EQ(std::count(dump.begin(), dump.end(), "0:F7 03 F0 7D F7"), cut ? 0 : 1);
     CutEventOn = false;

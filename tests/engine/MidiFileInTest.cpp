@@ -18,7 +18,12 @@ using Strings = std::vector<std::string>;
 class ReaderTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetGlobalVar(); }
-  void TearDown() override { CloseMidifile(); }
+  // The reader says nothing to the user itself: what it has to say is in
+  // its reports.
+  void TearDown() override {
+    CloseMidifile();
+    EXPECT_EQ(boxes.texts(), Strings{});
+  }
 
   platform::ScriptedMessageBoxes boxes;
   testsupport::TempDir dir;
@@ -49,26 +54,26 @@ TEST_F(ReaderTest, HeaderErrorsAreReportedAndRefused) {
       {"fewer tracks than announced", Smf({track}, 96, 3), "Header track n°: 2 not valid."},
   };
   for (const auto& c : cases) {
-    boxes.clear();
     Present_Channel[4] = 1;
-    EXPECT_FALSE(OpenMidifileFromBytes(c.bytes, true)) << c.name;
-    EXPECT_EQ(boxes.texts(), Strings{c.message}) << c.name;
+    const ReadReport opened = OpenMidifileFromBytes(c.bytes, true);
+    EXPECT_FALSE(opened) << c.name;
+    EXPECT_EQ(opened.Messages(), Strings{c.message}) << c.name;
     EXPECT_EQ(Present_Channel[4], 1) << c.name;  // nothing of the model touched
     EXPECT_FALSE(fsMidifileOpen) << c.name;
     // The check alone says the same.
-    boxes.clear();
     testsupport::WriteBytes(dir / "bad.mid", c.bytes);
-    EXPECT_FALSE(CheckMidifile(dir / "bad.mid")) << c.name;
-    EXPECT_EQ(boxes.texts(), Strings{c.message}) << c.name;
+    const ReadReport checked = CheckMidifile(dir / "bad.mid");
+    EXPECT_FALSE(checked) << c.name;
+    EXPECT_EQ(checked.Messages(), Strings{c.message}) << c.name;
   }
   // A file that is not there is not called an invalid song.
   const std::string missing = "File not found: " + (dir / "missing.mid").string();
-  boxes.clear();
-  EXPECT_FALSE(OpenMidifile(dir / "missing.mid", true));
-  EXPECT_EQ(boxes.texts(), Strings{missing});
-  boxes.clear();
-  EXPECT_FALSE(CheckMidifile(dir / "missing.mid"));
-  EXPECT_EQ(boxes.texts(), Strings{missing});
+  const ReadReport opened = OpenMidifile(dir / "missing.mid", true);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(opened.Messages(), Strings{missing});
+  const ReadReport checked = CheckMidifile(dir / "missing.mid");
+  EXPECT_FALSE(checked);
+  EXPECT_EQ(checked.Messages(), Strings{missing});
 }
 
 // Checking a song opens nothing: the song the reader holds and its header
@@ -84,9 +89,9 @@ TEST_F(ReaderTest, CheckLeavesTheOpenSongAlone) {
   EXPECT_EQ(Midi_Res, 120);
   EXPECT_EQ(Present_Channel[4], 1);
   NewMidiContainer();
-  ClearMidifile();
+  const ReadReport merged = ClearMidifile();
   EXPECT_EQ(MIDI_MT_HEADER_LE.tim_num, 3);  // the open song's own events
-  EXPECT_TRUE(boxes.texts().empty());
+  EXPECT_TRUE(merged.Messages().empty());
 }
 
 // ---- a whole song through the open road -------------------------------------
@@ -108,8 +113,9 @@ TEST_F(ReaderTest, MultiTrackSongIsMergedAndItsSetUpTaken) {
   const std::string setup =
       "0, SysEx, 26 7B 1D 00 50 F7\n"
       "0, Pitch_bend_c, 4, 8192";
-  ASSERT_TRUE(OpenSongCsv(dir, SongCsv({tempoTrack, lead, setup}, 480)));
-  EXPECT_TRUE(boxes.texts().empty());
+  const ReadReport report = OpenSongCsv(dir, SongCsv({tempoTrack, lead, setup}, 480));
+  ASSERT_TRUE(report);
+  EXPECT_TRUE(report.Messages().empty());
   EXPECT_EQ(Dump(*MIDI_Container),
             (Strings{"0:FF 03 04 4C 65 61 64", "0:90 3C 64", "0:E4 00 40", "960:B0 07 50", "960:90 3C 00"}));
   EXPECT_EQ(MIDI_Container->get_event(0)->get_channel(), 1);
@@ -349,11 +355,11 @@ TEST_F(ReaderTest, MalformedFilesAreReadAsFarAsTheyAreSound) {
         "1 damaged System Exclusive message left out."}},
   };
   for (const auto& c : cases) {
-    boxes.clear();
     ResetGlobalVar();
-    ASSERT_TRUE(OpenSongBytes(c.file)) << c.name;
+    const ReadReport report = OpenSongBytes(c.file);
+    ASSERT_TRUE(report) << c.name;
     // Everything left out is named, in one notice; nothing else is said.
-    EXPECT_EQ(boxes.texts(), c.said) << c.name;
+    EXPECT_EQ(report.Messages(), c.said) << c.name;
     EXPECT_EQ(Dump(*MIDI_Container), c.events) << c.name;
   }
 }
@@ -415,7 +421,7 @@ TEST_F(ReaderTest, CutModeDropsTheChosenKindsOfTheChosenParts) {
   ASSERT_TRUE(OpenMidifile(dir / "temp.mid", true));
   NewMidiContainer();
   Keep_event = false;
-  ClearMidifile();
+  static_cast<void>(ClearMidifile());
   EXPECT_EQ(Dump(*MIDI_Container), (Strings{
                                        "0:F0 05 43 10 4C 00 F7",  // not ours: stays
                                        "0:FF 01 01 74",
@@ -440,7 +446,7 @@ TEST_F(ReaderTest, TracksAboveSixteenHaveNoCutFilter) {
   for (int k = 1; k <= 16; ++k) Cut_filter[k] = TFilter{.Text = true, .SysEx = true};
   ASSERT_TRUE(OpenMidifileFromBytes(Smf(tracks), true));
   NewMidiContainer();
-  ClearMidifile();
+  static_cast<void>(ClearMidifile());
   EXPECT_EQ(Dump(*MIDI_Container),
             (Strings{"0:F0 03 43 00 F7", "0:F0 03 43 00 F7", "0:FF 01 01 41", "0:FF 01 01 41"}));
 }

@@ -555,8 +555,9 @@ TEST_F(HeldEditsTest, SplitAndUnterminatedSystemExclusiveMessagesReachTheStoreWh
   testsupport::WriteBytes(dir / "song.mid", Smf({FromHex("00 F0 03 43 10 4C 05 F7 03 00 7E F7 00 90 3C 64 "
                                                          "00 F0 02 43 11 00 F0 03 43 90 F7 "
                                                          "60 80 3C 00 00 FF 2F 00")}));
-  ASSERT_TRUE(OpenToWorkingCopy(dir / "song.mid", dir / "temp.mid"));
-  EXPECT_EQ(boxes.texts(), Strings{"1 damaged System Exclusive message left out."});
+  const ReadReport report = OpenToWorkingCopy(dir / "song.mid", dir / "temp.mid");
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report.Messages(), Strings{"1 damaged System Exclusive message left out."});
   ASSERT_TRUE(OpenSongFile(dir / "temp.mid"));
   // The continuation's delta still counts: the events after it keep their ticks.
   EXPECT_EQ(Matching(":F0"), (Strings{"0:F0 06 43 10 4C 00 7E F7", "5:F0 03 43 11 F7"}));

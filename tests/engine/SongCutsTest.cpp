@@ -48,11 +48,12 @@ class SongCutsTest : public ::testing::Test {
   std::string CheckCuts(const Bytes& song, std::size_t from, const std::string& name) {
     ResetGlobalVar();
     boxes.clear();
-    if (!OpenSongBytes(song)) return name + ": the whole song does not open";
+    const ReadReport wholeReport = OpenSongBytes(song);
+    if (!wholeReport) return name + ": the whole song does not open";
     const Notes whole = NotesRead();
     const std::vector<std::string> wholeEvents = Dump(*MIDI_Container);
-    if (!boxes.texts().empty())
-      return name + ": the whole song opens with a notice: " + boxes.texts().front();
+    if (!wholeReport.Messages().empty())
+      return name + ": the whole song opens with a notice: " + wholeReport.Messages().front();
 
     int silentLosses = 0, invented = 0, cuts = 0;
     std::size_t firstBad = 0;
@@ -60,9 +61,10 @@ class SongCutsTest : public ::testing::Test {
       ++cuts;
       ResetGlobalVar();
       boxes.clear();
-      const bool opened =
+      const ReadReport report =
           OpenSongBytes(Bytes(song.begin(), song.begin() + static_cast<std::ptrdiff_t>(length)));
-      const bool said = !boxes.texts().empty();
+      const bool opened = report.ok();
+      const bool said = !report.Messages().empty();
       if (!opened) {
         // A header the cut made unreadable is refused with a message.
         if (!said && ++silentLosses == 1) firstBad = length;

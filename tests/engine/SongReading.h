@@ -121,31 +121,31 @@ inline Bytes Smf(const std::vector<Bytes>& tracks, std::uint16_t division = 96,
 }
 
 // The song-open road of the engine: every loadable value marked absent, the
-// file read and merged in open mode, the defaults given.
-inline void MergeOpenSong() {
+// file read and merged in open mode, the defaults given. Each gives the
+// reader's report: the open's failure, or what the merge left out.
+inline ReadReport MergeOpenSong() {
   NewMidiContainer();
   Keep_event = true;
   CutEventOn = false;
-  ClearMidifile();
+  ReadReport report = ClearMidifile();
   Controllo_Parametri_mancanti();
+  return report;
 }
 
-inline bool OpenSongBytes(const Bytes& bytes) {
+inline ReadReport OpenSongBytes(const Bytes& bytes) {
   Inizializza_Valori_Parti(kMarkAbsent);
-  if (!OpenMidifileFromBytes(bytes, true)) return false;
-  MergeOpenSong();
-  return true;
+  if (ReadReport report = OpenMidifileFromBytes(bytes, true); !report) return report;
+  return MergeOpenSong();
 }
 
-inline bool OpenSongFile(const std::filesystem::path& file) {
+inline ReadReport OpenSongFile(const std::filesystem::path& file) {
   Inizializza_Valori_Parti(kMarkAbsent);
-  if (!OpenMidifile(file, true)) return false;
-  MergeOpenSong();
-  return true;
+  if (ReadReport report = OpenMidifile(file, true); !report) return report;
+  return MergeOpenSong();
 }
 
 // Writes the csv song with csvmidi into `dir` and opens it.
-inline bool OpenSongCsv(const testsupport::TempDir& dir, const std::string& csv) {
+inline ReadReport OpenSongCsv(const testsupport::TempDir& dir, const std::string& csv) {
   const auto file = dir / "song.mid";
   testsupport::CsvToMidi(csv, file);
   return OpenSongFile(file);

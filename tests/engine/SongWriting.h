@@ -19,13 +19,15 @@ inline void WriteCurrentContainer(const std::filesystem::path& file) {
 }
 
 // Opens `song` as the program does (model marked absent, merge, defaults, the
-// header held) and writes the working copy.
-inline bool OpenToWorkingCopy(const std::filesystem::path& song, const std::filesystem::path& workingCopy) {
-  if (!OpenSongFile(song)) return false;
+// header held) and writes the working copy. The reader's report of the song.
+inline ReadReport OpenToWorkingCopy(const std::filesystem::path& song,
+                                    const std::filesystem::path& workingCopy) {
+  ReadReport report = OpenSongFile(song);
+  if (!report) return report;
   Salva_header();
   WriteCurrentContainer(workingCopy);
   CloseMidifile();
-  return true;
+  return report;
 }
 
 // Builds the remastered song from the working copy into the current

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NewMidiContainer();
   Keep_event = true;
   CutEventOn = false;
-  ClearMidifile();
+  static_cast<void>(ClearMidifile());
   Controllo_Parametri_mancanti();
 
   // Cut mode, with filters chosen from the file's last byte.
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   NewMidiContainer();
   Keep_event = false;
   CutEventOn = true;
-  ClearMidifile();
+  static_cast<void>(ClearMidifile());
 
   // The copy walk, every event written as the file writer would.
   std::vector<std::uint8_t> out;

@@ -26,11 +26,14 @@ int said = 0;
 bool Open(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& events) {
   ResetGlobalVar();
   Inizializza_Valori_Parti(kMarkAbsent);
-  if (!OpenMidifileFromBytes(bytes, true)) return false;
+  // What the reader says counts as said, as the program shows it.
+  const ReadReport opened = OpenMidifileFromBytes(bytes, true);
+  said += static_cast<int>(opened.Messages().size());
+  if (!opened) return false;
   NewMidiContainer();
   Keep_event = true;
   CutEventOn = false;
-  ClearMidifile();
+  said += static_cast<int>(ClearMidifile().Messages().size());
   Controllo_Parametri_mancanti();
   events.clear();
   for (const auto& e : *MIDI_Container) {

@@ -38,7 +38,7 @@ bool OpenSong(const Bytes& song, Bytes& workingCopy) {
   NewMidiContainer();
   Keep_event = true;
   CutEventOn = false;
-  ClearMidifile();
+  static_cast<void>(ClearMidifile());
   Controllo_Parametri_mancanti();
   Salva_header();
   workingCopy =
