@@ -54,7 +54,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 void PutVarLen(Bytes& out, std::uint32_t v) {
-  engine::write_var_len(out, v);
+  engine::WriteVarLen(out, v);
 }
 
 void AddTrack(Bytes& song, const Bytes& body) {

@@ -314,7 +314,7 @@ TFormArabicScale::TFormArabicScale(QWidget* parent) : QWidget(parent) {
     mem->setCheckable(true);
     mem->setGeometry(kRightX + (n - 1) * 26, 8, 24, 24);
     memGroup_->addButton(mem, n);
-    connect(mem, &QToolButton::clicked, this, [this, n] { memClick(n); });
+    connect(mem, &QToolButton::clicked, this, [this, n] { MemClick(n); });
     mems_[static_cast<std::size_t>(n - 1)] = mem;
     SetMemCaption(n, false);
   }
@@ -406,7 +406,7 @@ void TFormArabicScale::KeyMouseUp(int n) {
   Key(n).setColor(Key(n).OwnColour());
 }
 
-void TFormArabicScale::memClick(int n) {
+void TFormArabicScale::MemClick(int n) {
   engine::Alterazioni = engine::Memorie_Alterazioni[n];
   Setta_alterazioni();
   VisualizzaValoreAlterazioni();

@@ -145,7 +145,7 @@ class TFormArabicScale : public QWidget {
   // The handlers.
   void KeyMouseDown(int n, platform::MouseButton button);
   void KeyMouseUp(int n);
-  void memClick(int n);
+  void MemClick(int n);
   void BitBtn1Click();
   void Button4Click();
   void Button3Click();

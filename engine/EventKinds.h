@@ -24,11 +24,11 @@ enum class EventKind : std::uint8_t { Note_On, Patch, Meta, Sys };
 
 // Variable-length quantity of the Standard MIDI File format: 7 bits a byte,
 // most significant group first, top bit set on all but the last byte.
-std::size_t var_len_size(std::uint32_t value);
-void write_var_len(std::vector<std::uint8_t>& out, std::uint32_t value);
-// Puts `value` at `p`, which has room for its var_len_size bytes (at most
+std::size_t VarLenSize(std::uint32_t value);
+void WriteVarLen(std::vector<std::uint8_t>& out, std::uint32_t value);
+// Puts `value` at `p`, which has room for its VarLenSize bytes (at most
 // five); returns the end.
-inline std::uint8_t* put_var_len(std::uint8_t* p, std::uint32_t value) {
+inline std::uint8_t* PutVarLen(std::uint8_t* p, std::uint32_t value) {
   if (value < 0x80) {
     *p++ = static_cast<std::uint8_t>(value);
     return p;

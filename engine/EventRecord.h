@@ -46,7 +46,7 @@ struct EventRecord {
   // A record is made and copied as two words, never byte by byte: a copy
   // that loads a record whose bytes were just stored one by one must wait
   // for every one of those stores (a read of a song copies a million).
-  // The record whose fields after `time` are `low` (as low_word gives them).
+  // The record whose fields after `time` are `low` (as LowWord gives them).
   static EventRecord FromWords(Tick time, std::uint64_t low) {
     EventRecord r;
     r.time = time;
@@ -54,12 +54,12 @@ struct EventRecord {
     return r;
   }
   // The fields after `time` as one word, in the order they lie in memory.
-  std::uint64_t low_word() const {
+  std::uint64_t LowWord() const {
     std::uint64_t low;
     std::memcpy(&low, &text, sizeof low);
     return low;
   }
-  // What low_word holds: the tag, and of the tag the channel less one and
+  // What LowWord holds: the tag, and of the tag the channel less one and
   // whether the record carries bytes.
   static constexpr std::uint8_t TagOf(std::uint64_t low) { return static_cast<std::uint8_t>(low >> 32); }
   static constexpr std::size_t ChannelIndexOf(std::uint64_t low) { return (TagOf(low) & 0x1FU) - 1U; }
@@ -68,8 +68,8 @@ struct EventRecord {
   EventKind kind() const { return static_cast<EventKind>((tag >> 5) & 3); }
   TMIDI_Range channel() const { return static_cast<TMIDI_Range>(tag & 0x1F); }
   // The channel less one, 0..15: an index.
-  std::size_t channel_index() const { return (tag & 0x1FU) - 1U; }
-  bool carries_bytes() const { return (tag & 0x80) != 0; }
+  std::size_t ChannelIndex() const { return (tag & 0x1FU) - 1U; }
+  bool CarriesBytes() const { return (tag & 0x80) != 0; }
   // The status byte of a channel message.
   std::uint8_t status() const { return static_cast<std::uint8_t>(type + channel() - 1); }
 
@@ -152,9 +152,9 @@ inline std::size_t EncodedSize(const EventRecord& record, std::size_t length) {
     case EventKind::Patch:
       return 2;
     case EventKind::Meta:
-      return record.carries_bytes() ? 2 + var_len_size(static_cast<std::uint32_t>(length)) + length : 0;
+      return record.CarriesBytes() ? 2 + VarLenSize(static_cast<std::uint32_t>(length)) + length : 0;
     case EventKind::Sys:
-      return 1 + var_len_size(static_cast<std::uint32_t>(length)) + length;
+      return 1 + VarLenSize(static_cast<std::uint32_t>(length)) + length;
   }
   return 0;
 }
@@ -179,7 +179,7 @@ inline std::uint8_t* PutEvent(std::uint8_t* p, const EventRecord& record, std::s
       p[1] = record.value;
       return p + 2;
     case EventKind::Meta:
-      if (!record.carries_bytes()) return p;
+      if (!record.CarriesBytes()) return p;
       *p++ = 0xFF;
       *p++ = record.type;
       break;
@@ -187,19 +187,19 @@ inline std::uint8_t* PutEvent(std::uint8_t* p, const EventRecord& record, std::s
       *p++ = record.type;  // F0, or F7 for an escape packet
       break;
   }
-  p = put_var_len(p, static_cast<std::uint32_t>(bytes.size()));
+  p = PutVarLen(p, static_cast<std::uint32_t>(bytes.size()));
   if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
   return p + bytes.size();
 }
 
 // A record of a three-byte channel message (a Note_On record carrying no
-// bytes), given as its low_word: such a record can go out as one word.
+// bytes), given as its LowWord: such a record can go out as one word.
 constexpr bool IsThreeByteRecord(std::uint64_t low) {
   return (EventRecord::TagOf(low) & 0xE0) == 0;
 }
 // Such a record's event after a one-byte delta, as PutEvent puts it, as one
 // word in memory order: the delta, the status, the two data bytes (this
-// machine is little-endian). `low` is the record's low_word.
+// machine is little-endian). `low` is the record's LowWord.
 inline std::uint32_t ThreeByteEventWord(std::uint8_t delta, std::uint64_t low) {
   const auto status = static_cast<std::uint8_t>((low >> 40) + EventRecord::ChannelIndexOf(low));
   return std::uint32_t{delta} | std::uint32_t{status} << 8 | static_cast<std::uint32_t>(low >> 48) << 16;
@@ -231,7 +231,7 @@ class RecordList {
   const EventRecord& back() const { return v_.back(); }
   // Whether a record later than `time` stands last, or stood last before the
   // first records were let go (so that true may only mean "look further").
-  bool ends_after(Tick time) const { return !v_.empty() && v_.back().time > time; }
+  bool EndsAfter(Tick time) const { return !v_.empty() && v_.back().time > time; }
   EventRecord& operator[](std::size_t i) { return v_[first_ + i]; }
   const EventRecord& operator[](std::size_t i) const { return v_[first_ + i]; }
 
@@ -246,7 +246,7 @@ class RecordList {
   }
   void resize(std::size_t n) { v_.resize(first_ + n); }
   // Lets the first n records go, without moving the others.
-  void drop_front(std::size_t n) { first_ += std::min(n, size()); }
+  void DropFront(std::size_t n) { first_ += std::min(n, size()); }
   // Empties the list and lets its memory go (a large list's memory is kept
   // for the next large buffer, see platform/LargeMemory.h).
   void release();

@@ -7,7 +7,7 @@
 
 namespace engine {
 
-std::size_t var_len_size(std::uint32_t value) {
+std::size_t VarLenSize(std::uint32_t value) {
   std::size_t n = 1;
   while (value >= 0x80) {
     value >>= 7;
@@ -16,9 +16,9 @@ std::size_t var_len_size(std::uint32_t value) {
   return n;
 }
 
-void write_var_len(std::vector<std::uint8_t>& out, std::uint32_t value) {
+void WriteVarLen(std::vector<std::uint8_t>& out, std::uint32_t value) {
   std::uint8_t bytes[5];
-  out.insert(out.end(), bytes, put_var_len(bytes, value));
+  out.insert(out.end(), bytes, PutVarLen(bytes, value));
 }
 
 // ---- TMIDI_Event ----------------------------------------------------------
@@ -55,7 +55,7 @@ std::size_t TMIDI_Event::size() const {
 std::size_t TMIDI_Event::write_event(std::vector<std::uint8_t>& out) const {
   const std::size_t n = size();
   const std::size_t at = out.size();
-  // put_var_len may write up to five bytes for the length, whatever it needs.
+  // PutVarLen may write up to five bytes for the length, whatever it needs.
   out.resize(at + n + 5);
   const std::uint8_t* end = PutEvent(out.data() + at, rec_, text_);
   out.resize(static_cast<std::size_t>(end - out.data()));
@@ -124,7 +124,7 @@ EventRecord TMIDI_Container::record_of(const TMIDI_Event& event) {
 }
 
 void TMIDI_Container::place(const EventRecord& record, std::size_t index) {
-  ++count_[record.channel_index()];
+  ++count_[record.ChannelIndex()];
   last_index_ = index;
   if (index == Event_List.size())
     Event_List.push_back(record);
@@ -142,7 +142,7 @@ void TMIDI_Container::append_event(const TMIDI_Event& event) {
 
 void TMIDI_Container::place_appended(const EventRecord& appended, std::string_view bytes) {
   EventRecord record = appended;
-  if (record.carries_bytes()) record.text = store(bytes);
+  if (record.CarriesBytes()) record.text = store(bytes);
   const Tick t = record.time;
   if (Event_List.empty() || Event_List.back().time <= t) {
     place(record, Event_List.size());
@@ -192,7 +192,7 @@ void TMIDI_Container::insert_events(Tick time, const std::vector<EventPtr>& even
   const auto at = std::lower_bound(Event_List.begin(), Event_List.end(), time,
                                    [](const EventRecord& e, Tick t) { return e.time < t; });
   const std::size_t index = static_cast<std::size_t>(at - Event_List.begin());
-  for (const EventRecord& r : records) ++count_[r.channel_index()];
+  for (const EventRecord& r : records) ++count_[r.ChannelIndex()];
   last_index_ = index + records.size() - 1;
   Event_List.insert(index, records.begin(), records.end());
 }
@@ -204,7 +204,7 @@ void TMIDI_Container::remove_events(const std::vector<std::size_t>& drop) {
   for (const std::size_t i : drop)
     if (i < Event_List.size() && (gone.empty() || i > gone.back())) gone.push_back(i);
   if (gone.empty()) return;
-  for (const std::size_t i : gone) --count_[Event_List[i].channel_index()];
+  for (const std::size_t i : gone) --count_[Event_List[i].ChannelIndex()];
   const auto at = [&](std::size_t i) { return Event_List.begin() + i; };
   const std::size_t span = gone.back() + 1;  // the events up to the last that leaves
   if (span <= Event_List.size() - span) {
@@ -219,7 +219,7 @@ void TMIDI_Container::remove_events(const std::vector<std::size_t>& drop) {
     }
     // What stands before the first that leaves moves up behind them.
     std::copy_backward(at(0), at(gone.front()), at(end));
-    Event_List.drop_front(gone.size());
+    Event_List.DropFront(gone.size());
   } else {
     // The events between two that leave move down together; those before
     // the first that leaves stay where they are.

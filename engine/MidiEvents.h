@@ -83,7 +83,7 @@ class TMIDI_Event {
   // A view of a container's record; `text` points into its byte store.
   TMIDI_Event(const EventRecord& record, std::string_view text) : rec_(record), text_(text) {}
 
-  bool has_text() const { return rec_.carries_bytes(); }
+  bool has_text() const { return rec_.CarriesBytes(); }
 
   EventRecord rec_;
   std::string owned_;      // the bytes of a standalone event
@@ -181,7 +181,7 @@ class TMIDI_Container {
   // The records themselves, in order, and the bytes of the record's event.
   std::span<const EventRecord> records() const { return {Event_List.begin(), Event_List.size()}; }
   std::string_view text_of(const EventRecord& record) const {
-    if (!record.carries_bytes()) return {};
+    if (!record.CarriesBytes()) return {};
     std::uint32_t length = 0;
     std::memcpy(&length, Store.data() + record.text, sizeof length);
     return {Store.data() + record.text + sizeof length, length};
@@ -201,8 +201,8 @@ class TMIDI_Container {
   // read and stored as two words, see EventRecord::FromWords.)
   [[gnu::always_inline]] void append_record(const EventRecord& record, std::string_view bytes = {}) {
     const Tick time = record.time;
-    const std::uint64_t low = record.low_word();
-    if (EventRecord::CarriesBytesOf(low) || Event_List.ends_after(time)) {
+    const std::uint64_t low = record.LowWord();
+    if (EventRecord::CarriesBytesOf(low) || Event_List.EndsAfter(time)) {
       place_appended(EventRecord::FromWords(time, low), bytes);
       return;
     }

@@ -421,12 +421,12 @@ std::vector<std::string> LeftOut(const WalkLosses& losses, int unreadTracks) {
   if (!losses.afterEndTracks.empty())
     lines.push_back(Tracks(losses.afterEndTracks, "has data after its end-of-track event: it is left out.",
                            "have data after their end-of-track events: it is left out."));
-  if (losses.damagedSysEx > 0)
+  if (losses.DamagedSysEx > 0)
     lines.push_back(
-        Count(losses.damagedSysEx, "damaged System Exclusive message", "damaged System Exclusive messages") +
+        Count(losses.DamagedSysEx, "damaged System Exclusive message", "damaged System Exclusive messages") +
         " left out.");
-  if (losses.systemMessages > 0)
-    lines.push_back(Count(losses.systemMessages, "system message", "system messages") +
+  if (losses.SystemMessages > 0)
+    lines.push_back(Count(losses.SystemMessages, "system message", "system messages") +
                     " that a song file cannot carry left out.");
   if (unreadTracks > 0)
     lines.push_back(Count(unreadTracks, "track", "tracks") +

@@ -71,7 +71,7 @@ std::array<std::uint8_t, 8> TrackHead(std::size_t events) {
 class TrackBytes {
  public:
   // Starts the track, empty, in `room`, which outlives it.
-  void start_in(std::span<std::uint8_t> room) {
+  void StartIn(std::span<std::uint8_t> room) {
     begin_ = end_ = room.data();
     limit_ = begin_ + room.size();
   }
@@ -80,7 +80,7 @@ class TrackBytes {
     if (static_cast<std::size_t>(limit_ - end_) < n) grow(size() + n);
     return end_;
   }
-  bool has_room(std::size_t n) const { return static_cast<std::size_t>(limit_ - end_) >= n; }
+  bool HasRoom(std::size_t n) const { return static_cast<std::size_t>(limit_ - end_) >= n; }
   // The bytes up to `end` (within the room last made) are written.
   void commit(std::uint8_t* end) { end_ = end; }
   std::span<const std::uint8_t> bytes() const { return {begin_, size()}; }
@@ -112,7 +112,7 @@ class TrackWriter {
   // The most bytes a variable-length quantity of the format takes.
   static constexpr std::size_t kMaxDeltaBytes = 4;
 
-  void start_in(std::span<std::uint8_t> room) { out_.start_in(room); }
+  void StartIn(std::span<std::uint8_t> room) { out_.StartIn(room); }
   std::span<const std::uint8_t> bytes() const { return out_.bytes(); }
   std::size_t size() const { return out_.size(); }
   Tick last_time() const { return last_time_; }
@@ -126,7 +126,7 @@ class TrackWriter {
       put({0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});  // kMaxDelta, then FF 01 00
       delta -= kMaxDelta;
     }
-    out_.commit(put_var_len(out_.room(kMaxDeltaBytes), static_cast<std::uint32_t>(delta)));
+    out_.commit(PutVarLen(out_.room(kMaxDeltaBytes), static_cast<std::uint32_t>(delta)));
     last_time_ = std::max(last_time_, time);
   }
 
@@ -140,13 +140,13 @@ class TrackWriter {
          static_cast<std::uint8_t>(tempo)});
   }
 
-  // write_record for a three-byte channel message less than 128 ticks after
+  // WriteRecord for a three-byte channel message less than 128 ticks after
   // the previous event with room at hand, the most of a song: its delta and
   // bytes go in as one word (ThreeByteEventWord). False (nothing written)
-  // for any other. The record is given as its time and its low_word.
-  bool write_short(Tick time, std::uint64_t low) {
+  // for any other. The record is given as its time and its LowWord.
+  bool WriteShort(Tick time, std::uint64_t low) {
     const Tick delta = time - last_time_;
-    if (!IsThreeByteRecord(low) || static_cast<std::uint64_t>(delta) >= 0x80 || !out_.has_room(4))
+    if (!IsThreeByteRecord(low) || static_cast<std::uint64_t>(delta) >= 0x80 || !out_.HasRoom(4))
       return false;
     const std::uint32_t word = ThreeByteEventWord(static_cast<std::uint8_t>(delta), low);
     std::uint8_t* p = out_.room(4);
@@ -159,10 +159,10 @@ class TrackWriter {
   // The event of `record` (whose bytes `container` holds), as PutEvent puts
   // it. A meta event without data occupies nothing in a file and is left
   // out with its delta.
-  void write_record(const EventRecord& record, const TMIDI_Container& container) {
-    if (record.kind() == EventKind::Meta && !record.carries_bytes()) return;
+  void WriteRecord(const EventRecord& record, const TMIDI_Container& container) {
+    if (record.kind() == EventKind::Meta && !record.CarriesBytes()) return;
     const std::string_view bytes = container.text_of(record);
-    out_.commit(PutEvent(delta_and_room(record.time, RoomForEvent(bytes.size())), record, bytes));
+    out_.commit(PutEvent(DeltaAndRoom(record.time, RoomForEvent(bytes.size())), record, bytes));
   }
 
   // "MTrk", the length, the events, then delta 0, FF 2F 00: the header into
@@ -182,7 +182,7 @@ class TrackWriter {
   }
 
   // The delta to `time`, and room for `n` bytes after it: where they go.
-  std::uint8_t* delta_and_room(Tick time, std::size_t n) {
+  std::uint8_t* DeltaAndRoom(Tick time, std::size_t n) {
     const Tick delta = time - last_time_;
     if (delta >= 0 && delta < 0x80) {
       std::uint8_t* p = out_.room(1 + n);
@@ -199,8 +199,8 @@ class TrackWriter {
 };
 
 // The tempo track: the time signature, the first tempo, the later changes.
-TrackWriter tempo_track(const TMIDI_Container& container, std::uint8_t num, std::uint8_t den,
-                        std::span<const TMTRK_ELEMENT> tempoChanges) {
+TrackWriter TempoTrack(const TMIDI_Container& container, std::uint8_t num, std::uint8_t den,
+                       std::span<const TMTRK_ELEMENT> tempoChanges) {
   TrackWriter track;
   if (num == 0) {  // the song has no time signature: 4/4
     num = 4;
@@ -224,7 +224,7 @@ TrackWriter tempo_track(const TMIDI_Container& container, std::uint8_t num, std:
 struct EncodedSong {
   EncodedSong(const TMIDI_Container& container, std::uint16_t RES, std::uint8_t num, std::uint8_t den,
               std::span<const TMTRK_ELEMENT> tempoChanges)
-      : tempo(tempo_track(container, num, den, tempoChanges)) {
+      : tempo(TempoTrack(container, num, den, tempoChanges)) {
     // Each channel's track gets room for its events as most songs write them,
     // a one-byte delta and a three-byte message, and some more; all in one
     // buffer, touched only as far as the tracks are written.
@@ -238,14 +238,14 @@ struct EncodedSong {
     room.resize(roomTotal);
     std::uint8_t* next = room.data();
     for (std::size_t c = 0; c < 16; ++c) {
-      tracks[c].start_in({next, roomFor[c]});
+      tracks[c].StartIn({next, roomFor[c]});
       next += roomFor[c];
     }
     // Each event into the track of its channel.
     for (const EventRecord& r : container.records()) {
-      const std::uint64_t low = r.low_word();
+      const std::uint64_t low = r.LowWord();
       TrackWriter& track = tracks[EventRecord::ChannelIndexOf(low)];
-      if (!track.write_short(r.time, low)) track.write_record(r, container);
+      if (!track.WriteShort(r.time, low)) track.WriteRecord(r, container);
     }
 
     // "MThd", 6, format 1, the number of tracks, the division.

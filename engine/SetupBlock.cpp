@@ -24,7 +24,7 @@ void TSetupBlock::Place(Tick time, EventRecord record, std::span<const Byte> byt
     ticks_.reserve(512);
   }
   const auto index = static_cast<std::int32_t>(records_.size());
-  if (record.carries_bytes()) {
+  if (record.CarriesBytes()) {
     // A parameter message is short: its length fits the length byte.
     const std::size_t length = std::min<std::size_t>(bytes.size(), 0xFF);
     record.text = static_cast<std::uint32_t>(bytes_.size());

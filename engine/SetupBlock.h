@@ -65,7 +65,7 @@ class TSetupBlock {
   void Place(Tick time, EventRecord record, std::span<const Byte> bytes, bool after);
   // A message's bytes stand in bytes_ at `text`: a length byte, then them.
   std::string_view text_of(const EventRecord& r) const {
-    if (!r.carries_bytes()) return {};
+    if (!r.CarriesBytes()) return {};
     return {bytes_.data() + r.text + 1, static_cast<std::uint8_t>(bytes_[r.text])};
   }
 

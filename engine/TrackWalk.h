@@ -77,17 +77,17 @@ class TrackReader {
   // True when the track ended before its end-of-track with events or bytes
   // left that could not be read: a damaged track, or one whose time runs
   // past the last tick.
-  bool cutShort() const { return cutShort_; }
+  bool CutShort() const { return cutShort_; }
 
   // System Exclusive messages read over because they were damaged.
-  int damagedSysEx() const { return damagedSysEx_; }
+  int DamagedSysEx() const { return damagedSysEx_; }
   // System messages (F1..F6, F8..FE) read over: a song file cannot carry them.
-  int systemMessages() const { return systemMessages_; }
+  int SystemMessages() const { return systemMessages_; }
   // The track ended at its end-of-track event (or, with nothing after it,
   // where its time ran past the last tick).
-  bool endOfTrack() const { return endOfTrack_; }
+  bool EndOfTrack() const { return endOfTrack_; }
   // Bytes stood after the end-of-track event, inside the track's length.
-  bool bytesAfterEnd() const { return bytesAfterEnd_; }
+  bool BytesAfterEnd() const { return bytesAfterEnd_; }
 
   // Reads the events of the track at `tick` (where its next one stands),
   // each into `e` (whose tick and track the caller set) and to onEvent(e),
@@ -283,9 +283,9 @@ class TrackReader {
   // something is lost unless that event is the end of track.
   void PastLastTick() {
     ended_ = true;
-    const bool endOfTrack = end_ - pnt_ >= 2 && pnt_[0] == kMeta && pnt_[1] == kMetaEndOfTrack;
-    endOfTrack_ = endOfTrack;
-    cutShort_ = !endOfTrack;
+    const bool EndOfTrack = end_ - pnt_ >= 2 && pnt_[0] == kMeta && pnt_[1] == kMetaEndOfTrack;
+    endOfTrack_ = EndOfTrack;
+    cutShort_ = !EndOfTrack;
   }
 
   bool ReadVarLen(std::uint32_t& value) {
@@ -362,14 +362,14 @@ inline constexpr std::size_t kLinearMergeTracks = 32;
 
 // What a walk had to leave out of the song. Tracks are numbered from 1.
 struct WalkLosses {
-  int damagedSysEx = 0;             // System Exclusive messages read over
-  int systemMessages = 0;           // F1..F6, F8..FE read over
+  int DamagedSysEx = 0;             // System Exclusive messages read over
+  int SystemMessages = 0;           // F1..F6, F8..FE read over
   std::vector<int> cutTracks;       // tracks that could not be read to their end
   std::vector<int> pastFileTracks;  // tracks the file ends inside of
   std::vector<int> noEndTracks;     // tracks read whole that lack their end-of-track
   std::vector<int> afterEndTracks;  // tracks with bytes after their end-of-track
   bool any() const {
-    return damagedSysEx > 0 || systemMessages > 0 || !cutTracks.empty() || !pastFileTracks.empty() ||
+    return DamagedSysEx > 0 || SystemMessages > 0 || !cutTracks.empty() || !pastFileTracks.empty() ||
            !noEndTracks.empty() || !afterEndTracks.empty();
   }
 };
@@ -435,16 +435,16 @@ WalkLosses Walk(std::span<const std::uint8_t> image, const std::vector<TrackSpan
   for (std::size_t k = 0; k < tracks.size(); ++k) {
     const TrackReader& t = tracks[k];
     const int number = static_cast<int>(k + 1);
-    losses.damagedSysEx += t.damagedSysEx();
-    losses.systemMessages += t.systemMessages();
+    losses.DamagedSysEx += t.DamagedSysEx();
+    losses.SystemMessages += t.SystemMessages();
     // Each track is named once, for the first thing that went wrong with it.
-    if (spans[k].pastFile && !t.endOfTrack())
+    if (spans[k].pastFile && !t.EndOfTrack())
       losses.pastFileTracks.push_back(number);
-    else if (t.cutShort())
+    else if (t.CutShort())
       losses.cutTracks.push_back(number);
-    else if (!t.endOfTrack())
+    else if (!t.EndOfTrack())
       losses.noEndTracks.push_back(number);
-    else if (t.bytesAfterEnd())
+    else if (t.BytesAfterEnd())
       losses.afterEndTracks.push_back(number);
   }
   return losses;

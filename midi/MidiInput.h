@@ -118,7 +118,7 @@ struct TBankChangeRec {
   std::array<std::uint8_t, 8> data{};
 
   std::uint8_t control() const { return data[0]; }
-  void setControl(std::uint8_t c) { data[0] = c; }
+  void SetControl(std::uint8_t c) { data[0] = c; }
   const std::array<std::uint8_t, 8>& programOffsets() const { return data; }
   std::array<std::uint8_t, 8>& programOffsets() { return data; }
 

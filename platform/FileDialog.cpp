@@ -6,12 +6,12 @@
 namespace platform {
 namespace {
 
-std::mutex& handlerMutex() {
+std::mutex& HandlerMutex() {
   static std::mutex m;
   return m;
 }
 
-FileDialogHandler& handlerSlot() {
+FileDialogHandler& HandlerSlot() {
   static FileDialogHandler h;
   return h;
 }
@@ -21,16 +21,16 @@ FileDialogHandler& handlerSlot() {
 std::optional<std::filesystem::path> FileDialog(const FileDialogRequest& request) {
   FileDialogHandler handler;
   {
-    std::lock_guard lock(handlerMutex());
-    handler = handlerSlot();
+    std::lock_guard lock(HandlerMutex());
+    handler = HandlerSlot();
   }
   if (handler) return handler(request);
   return std::nullopt;
 }
 
 FileDialogHandler SetFileDialogHandler(FileDialogHandler handler) {
-  std::lock_guard lock(handlerMutex());
-  return std::exchange(handlerSlot(), std::move(handler));
+  std::lock_guard lock(HandlerMutex());
+  return std::exchange(HandlerSlot(), std::move(handler));
 }
 
 }  // namespace platform

@@ -5,12 +5,12 @@
 namespace platform {
 namespace {
 
-std::mutex& handlerMutex() {
+std::mutex& HandlerMutex() {
   static std::mutex m;
   return m;
 }
 
-MessageBoxHandler& handlerSlot() {
+MessageBoxHandler& HandlerSlot() {
   static MessageBoxHandler h;
   return h;
 }
@@ -20,16 +20,16 @@ MessageBoxHandler& handlerSlot() {
 int MessageBox(const std::string& text, const std::string& caption, unsigned flags) {
   MessageBoxHandler handler;
   {
-    std::lock_guard lock(handlerMutex());
-    handler = handlerSlot();
+    std::lock_guard lock(HandlerMutex());
+    handler = HandlerSlot();
   }
   if (handler) return handler(text, caption, flags);
   return (flags & 0xF) == MB_OK ? IDOK : IDCANCEL;
 }
 
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
-  std::lock_guard lock(handlerMutex());
-  return std::exchange(handlerSlot(), std::move(handler));
+  std::lock_guard lock(HandlerMutex());
+  return std::exchange(HandlerSlot(), std::move(handler));
 }
 
 bool PendingNotices::Claim(const std::string& text, const std::string& caption) {

@@ -57,7 +57,7 @@ TEST(EventCodec, EveryChannelMessageBecomesTheRecordThatWritesItAsASongHoldsIt) 
       const EventRecord r = ChannelRecord(960, status, data1, data2);
       EXPECT_EQ(r.time, 960) << what;
       EXPECT_EQ(r.channel(), (status & 0x0F) + 1) << what;
-      EXPECT_FALSE(r.carries_bytes()) << what;
+      EXPECT_FALSE(r.CarriesBytes()) << what;
       EXPECT_EQ(EncodedSize(r, 0), expected.size()) << what;
       EXPECT_EQ(Hex(Put(r)), Hex(expected)) << what;
 
@@ -73,7 +73,7 @@ TEST(EventCodec, EveryChannelMessageBecomesTheRecordThatWritesItAsASongHoldsIt) 
 
       // The writer's one-word road for a three-byte message gives the same
       // bytes behind its delta; a two-byte message never takes it.
-      const std::uint64_t low = r.low_word();
+      const std::uint64_t low = r.LowWord();
       EXPECT_EQ(IsThreeByteRecord(low), expected.size() == 3) << what;
       if (IsThreeByteRecord(low)) {
         const std::uint32_t word = ThreeByteEventWord(0x45, low);
@@ -117,7 +117,7 @@ TEST(EventCodec, BytesOfMetaAndSystemExclusiveRecordsAtEveryLengthOfTheirLength)
   for (const std::size_t n : {0, 1, 127, 128, 300, 16383, 16384}) {
     const std::string data(n, '\x21');
     Bytes length;
-    write_var_len(length, static_cast<std::uint32_t>(n));
+    WriteVarLen(length, static_cast<std::uint32_t>(n));
     const auto expect = [&](Bytes head) {
       head.insert(head.end(), length.begin(), length.end());
       head.insert(head.end(), data.begin(), data.end());

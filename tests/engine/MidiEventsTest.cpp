@@ -222,9 +222,9 @@ TEST(EventBytes, VariableLengthQuantities) {
   };
   for (const auto& [value, bytes] : cases) {
     Bytes out;
-    write_var_len(out, value);
+    WriteVarLen(out, value);
     EXPECT_EQ(out, bytes) << value;
-    EXPECT_EQ(var_len_size(value), bytes.size()) << value;
+    EXPECT_EQ(VarLenSize(value), bytes.size()) << value;
   }
 }
 

@@ -212,7 +212,7 @@ TEST_F(ReaderTest, MergeOrderHoldsForAnyNumberOfTracks) {
                               ? 0
                               : std::uniform_int_distribution<int>(1, 200)(rng);
         tick += delta;
-        write_var_len(body, static_cast<std::uint32_t>(delta));
+        WriteVarLen(body, static_cast<std::uint32_t>(delta));
         const auto key = static_cast<std::uint8_t>(i % 128);
         body.insert(body.end(), {static_cast<std::uint8_t>(0x90 | (t % 16)), key, 64});
         all.push_back(

@@ -139,7 +139,7 @@ std::map<int, Bytes> PlainTracks(const TMIDI_Container& c) {
     Tick delta = e->get_time() - last[e->get_channel()];
     for (; delta > 0x0FFFFFFF; delta -= 0x0FFFFFFF)
       out.insert(out.end(), {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00});
-    write_var_len(out, static_cast<std::uint32_t>(delta));
+    WriteVarLen(out, static_cast<std::uint32_t>(delta));
     e->write_event(out);
     last[e->get_channel()] = e->get_time();
   }

@@ -27,7 +27,7 @@ inline constexpr Tick kLaterTick = 1200;
 // ---- generated songs ------------------------------------------------------------
 
 inline void PutVarLen(Bytes& out, std::uint32_t v) {
-  write_var_len(out, v);
+  WriteVarLen(out, v);
 }
 
 // One track of a song: events at ticks, encoded with deltas in the order

@@ -201,7 +201,7 @@ TEST(Instrument, BankChangeRecIsStoredAsNineBytes) {
 
   TBankChangeRec control;
   control.bcType = bcControl;
-  control.setControl(32);
+  control.SetControl(32);
   instrument.SetBankChangeRec(control);
   EXPECT_EQ(instrument.WriteBankChangeRec(), (std::array<std::uint8_t, 9>{1, 32, 0, 0, 0, 0, 0, 0, 0}));
 
