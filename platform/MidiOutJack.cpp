@@ -9,9 +9,11 @@
 // the program's life (a new one is opened only when the server has gone, or
 // when another server has become the default one). Each opened device is one
 // MIDI output port of that client, connected to the chosen input port;
-// closing the device unregisters the port. A client is never opened and
-// closed per device: on a busy machine libjack's close of one client could
-// wait for ever on its client thread while other clients came and went.
+// closing the device disconnects the port and keeps it for the next device.
+// A client is never opened and closed per device: the server answers a
+// client's activation or deactivation only after its graph has switched,
+// which a busy server may hold up for many seconds, and every other request
+// to it (of this program and of all the others) waits behind.
 //
 // Messages go from the sender to the client's process callback through a
 // lock-free ring per device (one writer: the layer serialises the sends on a
@@ -41,7 +43,6 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -148,6 +149,7 @@ class JackClient {
     jack_set_process_callback(client->client_, &JackClient::Process, client.get());
     jack_on_shutdown(client->client_, &JackClient::Shutdown, client.get());
     jack_set_xrun_callback(client->client_, &JackClient::Xrun, client.get());
+    if (jack_port_t* first = client->RegisterPort()) client->spare_.push_back(first);
     if (jack_activate(client->client_) != 0) return nullptr;
     return client;
   }
@@ -179,39 +181,61 @@ class JackClient {
     return gone() ? std::vector<std::string>{} : InputPorts(client_);
   }
 
-  // A new output port of `device` (`port`, `number`), served by the process
-  // callback from now on and connected to `target`.
-  MMRESULT AddPort(const std::string& target, JackDevice* device, jack_port_t*& port, int& number) {
+  // An output port for `device`, served by the process callback from now on
+  // and connected to `target`.
+  MMRESULT AddPort(const std::string& target, JackDevice* device, jack_port_t*& port) {
     std::lock_guard lock(mutex_);
     if (gone()) return MMSYSERR_NODRIVER;
     // The port may have gone since the list was taken.
     if (!jack_port_by_name(client_, target.c_str())) return MMSYSERR_BADDEVICEID;
-    number = 1;
-    while (portNumbers_.count(number)) ++number;
-    const std::string name = number == 1 ? std::string("out") : "out-" + std::to_string(number);
-    port = jack_port_register(client_, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    port = TakePort();
     if (!port) return MMSYSERR_ALLOCATED;
-    portNumbers_.insert(number);
     Publish(device, true);
     if (jack_connect(client_, jack_port_name(port), target.c_str()) != 0) return MMSYSERR_ALLOCATED;
     return MMSYSERR_NOERROR;
   }
 
-  // The device's port goes. The server reads an output port's buffer as long
-  // as the port is connected, whether the callback wrote it in that cycle or
-  // not: so the callback first empties it for a whole cycle, then loses sight
-  // of it, and only then is it taken off the server.
-  void RemovePort(jack_port_t* port, int number, JackDevice* device, std::atomic<bool>& silent) {
+  // The device's port goes back to the client's spare ports. The server
+  // reads an output port's buffer as long as the port is connected, whether
+  // the callback wrote it in that cycle or not: so the callback first empties
+  // it for a whole cycle, then loses sight of it, and then it is disconnected.
+  // It is given out again only once the server's graph shows it unconnected
+  // (the next device's messages must not reach this one's port).
+  void RemovePort(jack_port_t* port, JackDevice* device, std::atomic<bool>& silent) {
     std::lock_guard lock(mutex_);
     silent = true;
     WaitWholeCycle();
     Publish(device, false);
-    portNumbers_.erase(number);
-    if (!gone()) jack_port_unregister(client_, port);
+    if (gone()) return;
+    jack_port_disconnect(client_, port);
+    const auto end = std::chrono::steady_clock::now() + kCycleWait;
+    while (jack_port_connected(port) != 0 && !gone() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    if (jack_port_connected(port) == 0) spare_.push_back(port);
   }
 
  private:
   using Devices = std::vector<JackDevice*>;
+
+  // A spare port, or a new one. Ports are never unregistered while the
+  // client is active: libjack walks a client's ports on its notification
+  // thread (latency changes, which any connection on the server brings)
+  // without a lock against an unregistration on another thread, and can
+  // crash there. The first port is registered before the client is active.
+  jack_port_t* TakePort() {
+    if (spare_.empty()) return RegisterPort();
+    jack_port_t* port = spare_.back();
+    spare_.pop_back();
+    return port;
+  }
+
+  jack_port_t* RegisterPort() {
+    const std::string name = registered_ == 0 ? std::string("out") : "out-" + std::to_string(registered_ + 1);
+    jack_port_t* port =
+        jack_port_register(client_, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
+    if (port) ++registered_;
+    return port;
+  }
 
   explicit JackClient(std::string server) : server_(std::move(server)) {}
 
@@ -287,7 +311,8 @@ class JackClient {
   std::atomic<std::uint64_t> missedCycles_{0};
   // Guards the calls to the server, the ports' numbers and the published set.
   std::mutex mutex_;
-  std::set<int> portNumbers_;
+  std::vector<jack_port_t*> spare_;  // registered, unconnected, no device's
+  int registered_ = 0;
   std::unique_ptr<Devices> published_;
   // The set the process callback reads, and its cycle count: odd while the
   // callback is in a cycle.
@@ -345,7 +370,7 @@ class JackDevice final : public MidiOutDevice {
   JackDevice& operator=(const JackDevice&) = delete;
 
   ~JackDevice() override {
-    if (port_) client_->RemovePort(port_, portNumber_, this, silent_);
+    if (port_) client_->RemovePort(port_, this, silent_);
     if (ring_) jack_ringbuffer_free(ring_);
   }
 
@@ -356,7 +381,7 @@ class JackDevice final : public MidiOutDevice {
     client_ = LastingClient::Get().Open();
     if (!client_) return MMSYSERR_NODRIVER;
     missedBefore_ = client_->missedCycles();
-    return client_->AddPort(target, this, port_, portNumber_);
+    return client_->AddPort(target, this, port_);
   }
 
   MMRESULT SendShort(std::span<const std::uint8_t> bytes, MidiDue due) override {
@@ -471,7 +496,6 @@ class JackDevice final : public MidiOutDevice {
 
   std::shared_ptr<JackClient> client_;
   jack_port_t* port_ = nullptr;
-  int portNumber_ = 0;
   std::atomic<bool> silent_{false};
   jack_ringbuffer_t* ring_ = nullptr;
   std::size_t capacity_ = 0;
