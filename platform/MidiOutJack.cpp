@@ -309,7 +309,7 @@ class JackClient {
   std::atomic<bool> serverGone_{false};
   std::atomic<bool> closed_{false};
   std::atomic<std::uint64_t> missedCycles_{0};
-  // Guards the calls to the server, the ports' numbers and the published set.
+  // Guards the calls to the server, the spare ports and the published set.
   std::mutex mutex_;
   std::vector<jack_port_t*> spare_;  // registered, unconnected, no device's
   int registered_ = 0;
