@@ -32,7 +32,7 @@ Layer& layer() {
   return *l;
 }
 
-std::shared_ptr<MidiOutBackend> currentBackend() {
+std::shared_ptr<MidiOutBackend> CurrentBackend() {
   Layer& l = layer();
   std::lock_guard lock(l.mutex);
   if (!l.backend) l.backend = MakeSystemBackend();
@@ -40,8 +40,8 @@ std::shared_ptr<MidiOutBackend> currentBackend() {
 }
 
 // Lists the devices of the current backend and keeps the list.
-std::shared_ptr<const std::vector<std::string>> takeListing() {
-  auto backend = currentBackend();
+std::shared_ptr<const std::vector<std::string>> TakeListing() {
+  auto backend = CurrentBackend();
   auto names = std::make_shared<const std::vector<std::string>>(backend->DeviceNames());
   Layer& l = layer();
   std::lock_guard lock(l.mutex);
@@ -56,7 +56,7 @@ std::shared_ptr<const std::vector<std::string>> listing() {
     std::lock_guard lock(l.mutex);
     if (l.backend && l.listed) return l.listed;
   }
-  return takeListing();
+  return TakeListing();
 }
 
 std::shared_ptr<OpenDevice> find(HMIDIOUT handle) {
@@ -128,7 +128,7 @@ std::shared_ptr<MidiOutBackend> SetMidiOutBackend(std::shared_ptr<MidiOutBackend
 }
 
 unsigned midiOutGetNumDevs() {
-  return static_cast<unsigned>(takeListing()->size());
+  return static_cast<unsigned>(TakeListing()->size());
 }
 
 MMRESULT midiOutGetDevCaps(unsigned uDeviceID, MIDIOUTCAPS& caps) {
@@ -142,7 +142,7 @@ MMRESULT midiOutOpen(HMIDIOUT& handle, unsigned uDeviceID, MidiOutProc callback,
   handle = 0;
   const auto names = listing();
   if (uDeviceID >= names->size()) return MMSYSERR_BADDEVICEID;
-  auto backend = currentBackend();
+  auto backend = CurrentBackend();
   auto d = std::make_shared<OpenDevice>();
   if (const MMRESULT r = backend->Open((*names)[uDeviceID], d->device); r != MMSYSERR_NOERROR) return r;
   if (!d->device) return MMSYSERR_ERROR;
