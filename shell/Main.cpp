@@ -432,13 +432,7 @@ void TMain::PlaceToolButtons(const ToolButtonLayout& layout) {
 }
 
 void TMain::Guarded(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::bad_alloc&) {
-    platform::MessageBox("There is not enough memory to finish this command.");
-  } catch (const std::exception& e) {
-    platform::MessageBox(e.what());
-  }
+  shell::Guarded(command);
 }
 
 void TMain::ProcessPendingMessages() {
@@ -479,7 +473,7 @@ bool TMain::OutputReady() {
 }
 
 TMidi_setup& TMain::Midi_setup() {
-  if (!midiSetup_) midiSetup_ = new TMidi_setup(*this);
+  if (!midiSetup_) midiSetup_ = new TMidi_setup(devices_, song_, *services_, this);
   return *midiSetup_;
 }
 
@@ -516,7 +510,6 @@ void TMain::FileExitClick() {
 
 void TMain::HelpAboutClick() {
   TSplashForm about(this);
-  about.OpenWebPage = [this](const std::string& url) { OpenPage(url); };
   about.exec();
 }
 

@@ -53,9 +53,6 @@ class TMidi_setup;
 class TMenuFileHistory;
 class TPreference;
 
-// The application's title, shown until a configuration sets its own.
-inline constexpr const char* kApplicationTitle = "QK\\ORVA Lacquer Bench";
-inline constexpr const char* kVersion = "Version 1.8";
 class TMain : public QMainWindow, private editors::ITransportState, private ISongWindow {
   Q_OBJECT
  public:

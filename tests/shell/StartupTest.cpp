@@ -6,7 +6,9 @@
 #include <QMdiArea>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QUrl>
 #include <cstdlib>
+#include <vector>
 
 #include "kit/KitControls.h"
 #include "kit/KitFormExt.h"
@@ -14,6 +16,7 @@
 #include "kit/KitGraphicControls.h"
 #include "midi/Player.h"
 #include "shell/Backdrop.h"
+#include "shell/FileHistory.h"
 #include "shell/Splash.h"
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/shell/MainFixture.h"
@@ -188,13 +191,17 @@ TEST_F(Startup, AboutBoxShowsTheVersionAndClosesOnAClick) {
 
 TEST_F(Startup, SplashWebAddressOpensThroughTheLauncher) {
   shell::TSplashForm splash;
-  std::string opened;
-  splash.OpenWebPage = [&](const std::string& url) { opened = url; };
+  std::vector<QUrl> opened;
+  const shell::UrlOpener previous = shell::SetUrlOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
   splash.MakeSplash();
   EXPECT_EQ(splash.Label1->text(), "Version 1.8");
   EXPECT_FALSE(splash.Label10->text().isEmpty());
   splash.Label10Click();
-  EXPECT_EQ(opened, shell::kMakerHomePage);
+  shell::SetUrlOpener(previous);
+  EXPECT_EQ(opened, std::vector<QUrl>{shell::UrlFromAddress(shell::kMakerHomePage)});
   splash.KitPanelFill1Click();
   EXPECT_FALSE(splash.isVisible());
 }
