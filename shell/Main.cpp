@@ -231,17 +231,12 @@ void TMain::CreateWindows() {
   links.Aggiorna_visualizzazione_GlobalMixer_FormPart = [this](int part) {
     live_->Aggiorna_visualizzazione_GlobalMixer_FormPart(part);
   };
-  links.StopTimers = [this] { live_->StopTimers(); };
-  links.CloseAllToolWindows = [this] { WindowCloseAllClick(); };
   play_bar_->hide();
 
   // The preferences: Editor.ini read at the first showing, written without a
   // message at closing.
   preference_ = new TPreference(this);
   links.Carica_Valori_file_ini = &Carica_Valori_file_ini;
-  links.SavePreferences = [this] {
-    if (preference_) preference_->SavePreferences(false);
-  };
   links.DefaultFolderChanged = [this] {
     if (preference_) preference_->DefFolder().setChecked(USE_DEFAULT_FOLDER_FOR_SAVE);
   };
@@ -479,8 +474,9 @@ TMidi_setup& TMain::Midi_setup() {
 
 bool TMain::FormCloseQuery() {
   if (!CloseSong(true)) return false;
-  if (links.StopTimers) links.StopTimers();
-  if (links.CloseAllToolWindows) links.CloseAllToolWindows();
+  // The live display's meter and update timers stop; every tool window closes.
+  if (live_) live_->StopTimers();
+  WindowCloseAllClick();
   MidiPlayer1.Stop();
   if (Esiste_file({}, WorkingCopy())) {
     std::error_code ec;
@@ -490,7 +486,8 @@ bool TMain::FormCloseQuery() {
 }
 
 void TMain::FormClose() {
-  if (links.SavePreferences) links.SavePreferences();
+  // Editor.ini written without a message.
+  if (preference_) preference_->SavePreferences(false);
 }
 
 void TMain::closeEvent(QCloseEvent* event) {

@@ -209,12 +209,6 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   // Windows made later fill these; each is left alone while it is empty. The
   // song workflow calls those of SongViews, the window the others.
   struct Links : SongViews {
-    // Live display: the meter and update timers switched off at closing.
-    std::function<void()> StopTimers;
-    // Window menu: every tool window closed at closing.
-    std::function<void()> CloseAllToolWindows;
-    // Preferences: Editor.ini written without a message at closing.
-    std::function<void()> SavePreferences;
     // Preferences: reads Editor.ini (the stored configuration and device
     // among the rest).
     std::function<void()> Carica_Valori_file_ini;

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 #include <cstdlib>
@@ -123,13 +125,21 @@ TEST_F(Startup, TheDeviceListIsMadeFromOneListing) {
   EXPECT_EQ(main->SelectedDevice(), 0);
 }
 
+// The windows as at start-up, shown: the part editor is open. Editor.ini is
+// removed, so that only the close can write it again.
+void ShowWithWindows(shell::TMain& main, const fs::path& dir) {
+  main.ScreenWidth = [] { return 1024; };
+  main.CreateWindows();
+  main.show();
+  fs::remove(dir / "Editor.ini");
+}
+
 TEST_F(Startup, CloseWithCancelKeepsEverything) {
   ASSERT_TRUE(main->Apri_Midifile(MakeSong("song.mid", TwoPartSong())));
   main->HoldSongHeader1Click();
-  int toolWindowsClosed = 0, preferencesSaved = 0;
-  main->links.CloseAllToolWindows = [&] { ++toolWindowsClosed; };
-  main->links.SavePreferences = [&] { ++preferencesSaved; };
-  main->show();
+  ShowWithWindows(*main, dir.path());
+  const QPointer<QMdiSubWindow> partEditor = main->ToolSubWindow(shell::ToolWindow::PartEditor);
+  ASSERT_TRUE(partEditor && partEditor->isVisible());
   main->MidiPlayer1.SetPlay(true);
   boxes.clear();
   boxes.Answer(platform::IDCANCEL);
@@ -141,8 +151,8 @@ TEST_F(Startup, CloseWithCancelKeepsEverything) {
   EXPECT_TRUE(fs::exists(dir / "temp.mid"));
   EXPECT_TRUE(main->MidiData1.Active());
   EXPECT_TRUE(engine::fsMidifileModify);
-  EXPECT_EQ(toolWindowsClosed, 0);
-  EXPECT_EQ(preferencesSaved, 0);
+  EXPECT_TRUE(partEditor && partEditor->isVisible());
+  EXPECT_FALSE(fs::exists(dir / "Editor.ini"));
 
   // No: the song is closed unsaved, the working copy deleted.
   boxes.Answer(platform::IDNO);
@@ -150,19 +160,17 @@ TEST_F(Startup, CloseWithCancelKeepsEverything) {
   EXPECT_EQ(main->MidiPlayer1.State(), midi::stStopped);
   EXPECT_FALSE(main->MidiData1.Active());
   EXPECT_FALSE(fs::exists(dir / "temp.mid"));
-  EXPECT_EQ(toolWindowsClosed, 1);
-  EXPECT_EQ(preferencesSaved, 1);
+  EXPECT_TRUE(!partEditor || !partEditor->isVisible());
+  EXPECT_TRUE(fs::exists(dir / "Editor.ini"));
 }
 
 TEST_F(Startup, CloseWithoutASongDeletesTheWorkingCopy) {
   testsupport::WriteText(dir / "temp.mid", "left from an earlier run");
-  int preferencesSaved = 0;
-  main->links.SavePreferences = [&] { ++preferencesSaved; };
-  main->show();
+  ShowWithWindows(*main, dir.path());
   EXPECT_TRUE(main->close());
   EXPECT_TRUE(boxes.texts().empty());
   EXPECT_FALSE(fs::exists(dir / "temp.mid"));
-  EXPECT_EQ(preferencesSaved, 1);
+  EXPECT_TRUE(fs::exists(dir / "Editor.ini"));
 }
 
 TEST_F(Startup, AboutBoxShowsTheVersionAndClosesOnAClick) {
