@@ -236,7 +236,6 @@ void TMain::CreateWindows() {
   // The preferences: Editor.ini read at the first showing, written without a
   // message at closing.
   preference_ = new TPreference(this);
-  links.Carica_Valori_file_ini = &Carica_Valori_file_ini;
   links.DefaultFolderChanged = [this] {
     if (preference_) preference_->DefFolder().setChecked(USE_DEFAULT_FOLDER_FOR_SAVE);
   };
@@ -518,7 +517,8 @@ void TMain::showEvent(QShowEvent* event) {
 }
 
 void TMain::FormShow() {
-  if (links.Carica_Valori_file_ini) links.Carica_Valori_file_ini();
+  // Editor.ini: the stored configuration and device among the rest.
+  Carica_Valori_file_ini();
   // Once, when a settings file read at start-up was damaged.
   if (const std::string notice = TakeDamagedSettingsNotice(); !notice.empty())
     platform::MessageBox(notice, {}, platform::MB_OK | platform::MB_ICONWARNING);

@@ -209,9 +209,6 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   // Windows made later fill these; each is left alone while it is empty. The
   // song workflow calls those of SongViews, the window the others.
   struct Links : SongViews {
-    // Preferences: reads Editor.ini (the stored configuration and device
-    // among the rest).
-    std::function<void()> Carica_Valori_file_ini;
     // Preferences: the dial/button look for window `which` (3 part editor,
     // 4 effects editor, 5 vocal harmonizer editor).
     std::function<void(int which)> Aggiorna_LayOut_Finestre;

@@ -19,6 +19,7 @@
 #include "midi/Player.h"
 #include "shell/FileHistory.h"
 #include "shell/MidiSetup.h"
+#include "shell/Preferences.h"
 #include "shell/ProgramConfig.h"
 #include "shell/Splash.h"
 #include "shell/ToolWindows.h"
@@ -371,13 +372,17 @@ TEST_F(ProgramConfig, HelpAndWebItemsOpenThroughOneLauncher) {
 TEST_F(ProgramConfig, FirstShowingAppliesTheStoredConfigurationAndOpensTheWindows) {
   main->CreateWindows();
   RegisterFakeWindows();
-  int reads = 0;
-  main->links.Carica_Valori_file_ini = [&] {
-    ++reads;
-    engine::PROGRAM_CONFIG = 4;
+  // Editor.ini as a save writes it, storing configuration `config`.
+  auto storeConfiguration = [this](int config) {
+    const auto inUse = engine::PROGRAM_CONFIG;
+    engine::PROGRAM_CONFIG = static_cast<engine::Byte>(config);
+    testsupport::WriteText(dir / "Editor.ini",
+                           shell::EditorIniText({}, engine::ColorDisplayBG, engine::ColorDisplayBAR));
+    engine::PROGRAM_CONFIG = inUse;
   };
+  storeConfiguration(4);
   main->show();
-  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(engine::PROGRAM_CONFIG, 4);
   EXPECT_EQ(Title(), "Velkor X1/X4/X8  Lacquer Bench  Version 1.8");
   EXPECT_EQ(engine::FAMIGLIE, "famiglieVelkorX1.txt");
   EXPECT_TRUE(main->ConfigurationItem(4)->isChecked());
@@ -387,10 +392,12 @@ TEST_F(ProgramConfig, FirstShowingAppliesTheStoredConfigurationAndOpensTheWindow
   EXPECT_TRUE(engine::PartOn);
   EXPECT_EQ(layouts, std::vector<int>{3});
 
-  // Only the first showing.
+  // Only the first showing reads it.
+  storeConfiguration(1);
   main->hide();
   main->show();
-  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(engine::PROGRAM_CONFIG, 4);
+  EXPECT_EQ(Title(), "Velkor X1/X4/X8  Lacquer Bench  Version 1.8");
 }
 
 // ---- Output device -------------------------------------------------------------------
