@@ -184,9 +184,6 @@ void TMain::LinkEditors() {
   links.RedrawPartCurves = [] {
     if (editors::TFormPart* f = editors::FormPart()) f->RedrawCurves();
   };
-  links.PartEditorFormShow = [] {
-    if (editors::TFormPart* f = editors::FormPart()) f->FormShow();
-  };
   links.Aggiorna_LayOut_Finestre = &Aggiorna_LayOut_Finestre;
 }
 
@@ -543,7 +540,9 @@ void TMain::ConfigurationClick(int config) {
     setWindowTitle(QString::fromStdString(TITOLO_APPLICAZIONE + " " + kVersion));
   }
   Disponi_Pulsanti();
-  if (PartOn && links.PartEditorFormShow) links.PartEditorFormShow();
+  // The part editor's show handler again, so that it follows the change.
+  if (PartOn)
+    if (editors::TFormPart* f = editors::FormPart()) f->FormShow();
 }
 
 void TMain::Set_Menu_Button_panel() {

@@ -212,9 +212,6 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
     // Preferences: the dial/button look for window `which` (3 part editor,
     // 4 effects editor, 5 vocal harmonizer editor).
     std::function<void(int which)> Aggiorna_LayOut_Finestre;
-    // Part editor (called only while it exists): its show handler again, so
-    // that it follows a configuration change.
-    std::function<void()> PartEditorFormShow;
   } links;
 
   // The player components and the output port every window sends through.

@@ -16,6 +16,7 @@
 
 #include "controls/IcColBitBtn.h"
 #include "editors/GlobalMixer.h"
+#include "editors/PartEditor.h"
 #include "midi/Player.h"
 #include "shell/FileHistory.h"
 #include "shell/MidiSetup.h"
@@ -188,14 +189,16 @@ TEST_F(ProgramConfig, MixerShowsTheEqualiserOfTheConfiguration) {
 }
 
 TEST_F(ProgramConfig, ConfigurationChangeRunsThePartEditorsShowHandlerWhileItIsOpen) {
-  int shows = 0;
-  main->links.PartEditorFormShow = [&] { ++shows; };
-  main->ConfigurationClick(2);
-  EXPECT_EQ(shows, 0);
-  RegisterFakeWindows();
+  // The part editor's Mono button is there in every configuration but the
+  // fourth; its show handler decides.
+  main->CreateWindows();
   main->Button1Click();
-  main->ConfigurationClick(1);
-  EXPECT_EQ(shows, 1);
+  ASSERT_NE(editors::FormPart(), nullptr);
+  controls::TIcColBitBtn& mono = editors::FormPart()->IcMono();
+  for (const int config : {1, 3, 0, 4, 2}) {
+    main->ConfigurationClick(config);
+    EXPECT_EQ(mono.isHidden(), config == 3) << "configuration " << config;
+  }
 }
 
 // ---- Tool windows --------------------------------------------------------------
