@@ -184,7 +184,6 @@ void TMain::LinkEditors() {
   links.RedrawPartCurves = [] {
     if (editors::TFormPart* f = editors::FormPart()) f->RedrawCurves();
   };
-  links.Aggiorna_LayOut_Finestre = &Aggiorna_LayOut_Finestre;
 }
 
 void TMain::ClearEditorLinks() {
@@ -627,7 +626,9 @@ void TMain::OpenToolWindow(ToolWindow id, int layout) {
   }
   QMdiSubWindow* sub = MakeToolWindow(id);
   if (!sub) return;
-  if (layout != 0 && links.Aggiorna_LayOut_Finestre) links.Aggiorna_LayOut_Finestre(layout);
+  // The dial/button look: 3 part editor, 4 effects editor, 5 vocal
+  // harmonizer editor.
+  if (layout != 0) Aggiorna_LayOut_Finestre(layout);
   sub->show();
   mdi_->setActiveSubWindow(sub);
 }

@@ -207,12 +207,8 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   TMenuFileHistory& FileHistory() const { return *history_; }
 
   // Windows made later fill these; each is left alone while it is empty. The
-  // song workflow calls those of SongViews, the window the others.
-  struct Links : SongViews {
-    // Preferences: the dial/button look for window `which` (3 part editor,
-    // 4 effects editor, 5 vocal harmonizer editor).
-    std::function<void(int which)> Aggiorna_LayOut_Finestre;
-  } links;
+  // song workflow calls them.
+  SongViews links;
 
   // The player components and the output port every window sends through.
   midi::TMidiOutputPort MidiOutputPort1;
