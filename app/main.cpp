@@ -25,7 +25,6 @@ int main(int argc, char** argv) {
   platform::InstallQtFileDialogHandler();
 
   auto SplashAbout = std::make_unique<shell::TSplashForm>();
-  SplashAbout->OpenWebPage = [](const std::string& url) { shell::OpenWebPage(url); };
   SplashAbout->MakeSplash();
 
   std::unique_ptr<shell::TMain> Main;

@@ -184,10 +184,6 @@ void TMain::LinkEditors() {
   links.RedrawPartCurves = [] {
     if (editors::TFormPart* f = editors::FormPart()) f->RedrawCurves();
   };
-  links.PartEditorFormShow = [] {
-    if (editors::TFormPart* f = editors::FormPart()) f->FormShow();
-  };
-  links.Aggiorna_LayOut_Finestre = &Aggiorna_LayOut_Finestre;
 }
 
 void TMain::ClearEditorLinks() {
@@ -231,17 +227,11 @@ void TMain::CreateWindows() {
   links.Aggiorna_visualizzazione_GlobalMixer_FormPart = [this](int part) {
     live_->Aggiorna_visualizzazione_GlobalMixer_FormPart(part);
   };
-  links.StopTimers = [this] { live_->StopTimers(); };
-  links.CloseAllToolWindows = [this] { WindowCloseAllClick(); };
   play_bar_->hide();
 
   // The preferences: Editor.ini read at the first showing, written without a
   // message at closing.
   preference_ = new TPreference(this);
-  links.Carica_Valori_file_ini = &Carica_Valori_file_ini;
-  links.SavePreferences = [this] {
-    if (preference_) preference_->SavePreferences(false);
-  };
   links.DefaultFolderChanged = [this] {
     if (preference_) preference_->DefFolder().setChecked(USE_DEFAULT_FOLDER_FOR_SAVE);
   };
@@ -432,13 +422,7 @@ void TMain::PlaceToolButtons(const ToolButtonLayout& layout) {
 }
 
 void TMain::Guarded(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::bad_alloc&) {
-    platform::MessageBox("There is not enough memory to finish this command.");
-  } catch (const std::exception& e) {
-    platform::MessageBox(e.what());
-  }
+  shell::Guarded(command);
 }
 
 void TMain::ProcessPendingMessages() {
@@ -479,14 +463,15 @@ bool TMain::OutputReady() {
 }
 
 TMidi_setup& TMain::Midi_setup() {
-  if (!midiSetup_) midiSetup_ = new TMidi_setup(*this);
+  if (!midiSetup_) midiSetup_ = new TMidi_setup(devices_, song_, *services_, this);
   return *midiSetup_;
 }
 
 bool TMain::FormCloseQuery() {
   if (!CloseSong(true)) return false;
-  if (links.StopTimers) links.StopTimers();
-  if (links.CloseAllToolWindows) links.CloseAllToolWindows();
+  // The live display's meter and update timers stop; every tool window closes.
+  if (live_) live_->StopTimers();
+  WindowCloseAllClick();
   MidiPlayer1.Stop();
   if (Esiste_file({}, WorkingCopy())) {
     std::error_code ec;
@@ -496,7 +481,8 @@ bool TMain::FormCloseQuery() {
 }
 
 void TMain::FormClose() {
-  if (links.SavePreferences) links.SavePreferences();
+  // Editor.ini written without a message.
+  if (preference_) preference_->SavePreferences(false);
 }
 
 void TMain::closeEvent(QCloseEvent* event) {
@@ -516,7 +502,6 @@ void TMain::FileExitClick() {
 
 void TMain::HelpAboutClick() {
   TSplashForm about(this);
-  about.OpenWebPage = [this](const std::string& url) { OpenPage(url); };
   about.exec();
 }
 
@@ -528,7 +513,8 @@ void TMain::showEvent(QShowEvent* event) {
 }
 
 void TMain::FormShow() {
-  if (links.Carica_Valori_file_ini) links.Carica_Valori_file_ini();
+  // Editor.ini: the stored configuration and device among the rest.
+  Carica_Valori_file_ini();
   // Once, when a settings file read at start-up was damaged.
   if (const std::string notice = TakeDamagedSettingsNotice(); !notice.empty())
     platform::MessageBox(notice, {}, platform::MB_OK | platform::MB_ICONWARNING);
@@ -553,7 +539,9 @@ void TMain::ConfigurationClick(int config) {
     setWindowTitle(QString::fromStdString(TITOLO_APPLICAZIONE + " " + kVersion));
   }
   Disponi_Pulsanti();
-  if (PartOn && links.PartEditorFormShow) links.PartEditorFormShow();
+  // The part editor's show handler again, so that it follows the change.
+  if (PartOn)
+    if (editors::TFormPart* f = editors::FormPart()) f->FormShow();
 }
 
 void TMain::Set_Menu_Button_panel() {
@@ -638,7 +626,9 @@ void TMain::OpenToolWindow(ToolWindow id, int layout) {
   }
   QMdiSubWindow* sub = MakeToolWindow(id);
   if (!sub) return;
-  if (layout != 0 && links.Aggiorna_LayOut_Finestre) links.Aggiorna_LayOut_Finestre(layout);
+  // The dial/button look: 3 part editor, 4 effects editor, 5 vocal
+  // harmonizer editor.
+  if (layout != 0) Aggiorna_LayOut_Finestre(layout);
   sub->show();
   mdi_->setActiveSubWindow(sub);
 }

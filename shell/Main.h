@@ -53,9 +53,6 @@ class TMidi_setup;
 class TMenuFileHistory;
 class TPreference;
 
-// The application's title, shown until a configuration sets its own.
-inline constexpr const char* kApplicationTitle = "QK\\ORVA Lacquer Bench";
-inline constexpr const char* kVersion = "Version 1.8";
 class TMain : public QMainWindow, private editors::ITransportState, private ISongWindow {
   Q_OBJECT
  public:
@@ -210,24 +207,8 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   TMenuFileHistory& FileHistory() const { return *history_; }
 
   // Windows made later fill these; each is left alone while it is empty. The
-  // song workflow calls those of SongViews, the window the others.
-  struct Links : SongViews {
-    // Live display: the meter and update timers switched off at closing.
-    std::function<void()> StopTimers;
-    // Window menu: every tool window closed at closing.
-    std::function<void()> CloseAllToolWindows;
-    // Preferences: Editor.ini written without a message at closing.
-    std::function<void()> SavePreferences;
-    // Preferences: reads Editor.ini (the stored configuration and device
-    // among the rest).
-    std::function<void()> Carica_Valori_file_ini;
-    // Preferences: the dial/button look for window `which` (3 part editor,
-    // 4 effects editor, 5 vocal harmonizer editor).
-    std::function<void(int which)> Aggiorna_LayOut_Finestre;
-    // Part editor (called only while it exists): its show handler again, so
-    // that it follows a configuration change.
-    std::function<void()> PartEditorFormShow;
-  } links;
+  // song workflow calls them.
+  SongViews links;
 
   // The player components and the output port every window sends through.
   midi::TMidiOutputPort MidiOutputPort1;

@@ -1,11 +1,26 @@
 #include "shell/MainServices.h"
 
+#include <exception>
+#include <new>
+
+#include "platform/MessageBox.h"
+#include "shell/LiveDisplay.h"
 #include "shell/Main.h"
 #include "shell/Preferences.h"
 #include "shell/TakeWindow.h"
 #include "shell/TransportBar.h"
 
 namespace shell {
+
+void Guarded(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::bad_alloc&) {
+    platform::MessageBox("There is not enough memory to finish this command.");
+  } catch (const std::exception& e) {
+    platform::MessageBox(e.what());
+  }
+}
 
 void MainServices::OpenHelp(const std::string& page) {
   main_.OpenPage(page);
@@ -82,6 +97,18 @@ bool MainServices::MergeWorkingCopy(const std::function<void()>& merge) {
 
 void MainServices::MarkSongModified() {
   main_.MarkSongModified();
+}
+
+int MainServices::DeviceInUse() const {
+  return main_.MidiOutputPort1.PortId();
+}
+
+void MainServices::SetTitle(const std::string& title) {
+  main_.setWindowTitle(QString::fromStdString(title));
+}
+
+void MainServices::RefreshPartViews(int part) {
+  if (TLiveDisplay* live = main_.LiveDisplay()) live->Aggiorna_visualizzazione_GlobalMixer_FormPart(part);
 }
 
 }  // namespace shell

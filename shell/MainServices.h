@@ -4,13 +4,20 @@
 // and the track outputs, the display colours, the take recorder and its
 // window; the requests between the tool windows, and the live display's
 // refreshes of them, are answered by the windows themselves
-// (editors::EditorLinks).
+// (editors::EditorLinks). The shell's own dialogs take a few more from here:
+// the device in use, the window title, the parts shown anew.
+
+#include <functional>
+#include <string>
 
 #include "editors/EditorLinks.h"
 
 namespace shell {
 
 class TMain;
+
+// Runs a command; an error it raises is shown, never passed on.
+void Guarded(const std::function<void()>& command);
 
 class MainServices : public editors::EditorLinks {
  public:
@@ -37,6 +44,13 @@ class MainServices : public editors::EditorLinks {
   bool CloseSong(bool ask) override;
   bool MergeWorkingCopy(const std::function<void()>& merge) override;
   void MarkSongModified() override;
+
+  // For the shell's dialogs: the number of the output device in use, the
+  // main window's title, and part `part` shown in the open windows without
+  // sending anything.
+  int DeviceInUse() const;
+  void SetTitle(const std::string& title);
+  void RefreshPartViews(int part);
 
  private:
   TMain& main_;

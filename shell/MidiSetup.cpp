@@ -12,11 +12,15 @@
 #include "engine/Analyser.h"
 #include "engine/GlobalVar.h"
 #include "platform/MessageBox.h"
-#include "shell/Main.h"
+#include "shell/MainServices.h"
+#include "shell/ProgramConfig.h"
+#include "shell/devices/OutputDevices.h"
+#include "shell/song/SongWorkflow.h"
 
 namespace shell {
 
-TMidi_setup::TMidi_setup(TMain& main) : QDialog(&main), main_(main) {
+TMidi_setup::TMidi_setup(OutputDevices& devices, SongWorkflow& song, MainServices& services, QWidget* parent)
+    : QDialog(parent), devices_(devices), song_(song), services_(services) {
   setObjectName("Midi_setup");
   setWindowTitle("Setup MIDI Port");
   auto* grid = new QGridLayout(this);
@@ -31,18 +35,18 @@ TMidi_setup::TMidi_setup(TMain& main) : QDialog(&main), main_(main) {
   grid->addWidget(Button1, 2, 0, Qt::AlignRight);
   // Only a choice by the user moves the device; selecting from code does not.
   connect(cmbInput, &QComboBox::activated, this,
-          [this](int index) { main_.Guarded([&] { cmbInputChange(index); }); });
-  connect(Button1, &QPushButton::clicked, this, [this] { main_.Guarded([this] { Button1Click(); }); });
+          [this](int index) { Guarded([&] { cmbInputChange(index); }); });
+  connect(Button1, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
   FillDevices();
 }
 
 void TMidi_setup::FillDevices() {
   const QSignalBlocker quiet(cmbInput);
   cmbInput->clear();
-  for (const std::string& name : main_.DeviceNames()) cmbInput->addItem(QString::fromStdString(name));
-  cmbInput->setCurrentIndex(main_.SelectedDevice());
+  for (const std::string& name : devices_.DeviceNames()) cmbInput->addItem(QString::fromStdString(name));
+  cmbInput->setCurrentIndex(devices_.SelectedDevice());
   // An empty list says why it is empty.
-  const bool none = main_.DeviceNames().empty();
+  const bool none = devices_.DeviceNames().empty();
   Label1->setText(none ? "Error. Midi Device not found." : "MIDI Port");
   cmbInput->setEnabled(!none);
 }
@@ -52,16 +56,16 @@ void TMidi_setup::FormShow() {
   outputsClosed_ = false;
   // Devices may have come or gone since the last showing (a MIDI server
   // started, a synthesiser's port added): each showing lists them anew.
-  main_.RefreshDevices();
-  if (cmbInput->count() != static_cast<int>(main_.DeviceNames().size())) FillDevices();
+  devices_.RefreshDevices();
+  if (cmbInput->count() != static_cast<int>(devices_.DeviceNames().size())) FillDevices();
   const int count = cmbInput->count();
   auto listed = [count](int index) { return index >= 0 && index < count; };
   int shown = engine::MIDI_OUT_PORT;
-  if (!listed(shown)) shown = main_.MidiOutputPort1.PortId();
-  if (!listed(shown)) shown = main_.SelectedDevice();
+  if (!listed(shown)) shown = services_.DeviceInUse();
+  if (!listed(shown)) shown = devices_.SelectedDevice();
   cmbInput->setCurrentIndex(shown);
   // The entry shown is the one a change of device takes.
-  main_.SetSelectedDevice(cmbInput->currentIndex());
+  devices_.SetSelectedDevice(cmbInput->currentIndex());
 }
 
 void TMidi_setup::showEvent(QShowEvent* event) {
@@ -70,12 +74,12 @@ void TMidi_setup::showEvent(QShowEvent* event) {
 }
 
 void TMidi_setup::cmbInputChange(int index) {
-  if (index < 0 || index >= static_cast<int>(main_.DeviceNames().size())) return;
-  const int previous = main_.SelectedDevice();
-  main_.SetSelectedDevice(index);
-  if (!main_.Change_Midi_port()) {
+  if (index < 0 || index >= static_cast<int>(devices_.DeviceNames().size())) return;
+  const int previous = devices_.SelectedDevice();
+  devices_.SetSelectedDevice(index);
+  if (!devices_.Change_Midi_port()) {
     // Refused while the song plays: the list shows the device in use again.
-    main_.SetSelectedDevice(previous);
+    devices_.SetSelectedDevice(previous);
     const QSignalBlocker quiet(cmbInput);
     cmbInput->setCurrentIndex(previous);
     return;
@@ -94,12 +98,12 @@ void TMidi_setup::Button1Click() {
   if (!engine::fsMidifileOpen || !std::exchange(outputsClosed_, false)) return;
 
   platform::MessageBox("There is a midifile open. This file will be closed.");
-  if (!main_.CloseSong(true)) {
+  if (!song_.CloseSong(true)) {
     // The user kept the song: it plays on the device now chosen.
-    main_.ReloadWorkingCopy();
+    song_.ReloadWorkingCopy();
     return;
   }
-  main_.setWindowTitle(QString::fromStdString(engine::TITOLO_APPLICAZIONE + " " + kVersion));
+  services_.SetTitle(engine::TITOLO_APPLICAZIONE + " " + kVersion);
   engine::fsMidifileOpen = false;
   editors::mute_solo_off();
   engine::Inizializza_Valori_Parti(0);
@@ -109,8 +113,7 @@ void TMidi_setup::Button1Click() {
   engine::Present_Channel[1] = 1;
   editors::scrivi_nome_voce_su_display(1);
   for (int n = 1; n <= engine::kParts; ++n) {
-    if (main_.links.Aggiorna_visualizzazione_GlobalMixer_FormPart)
-      main_.links.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);
+    services_.RefreshPartViews(n);
     engine::Present_Channel[n] = 0;
   }
 }

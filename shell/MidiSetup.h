@@ -14,12 +14,17 @@ class QPushButton;
 
 namespace shell {
 
-class TMain;
+class MainServices;
+class OutputDevices;
+class SongWorkflow;
 
 class TMidi_setup : public QDialog {
   Q_OBJECT
  public:
-  explicit TMidi_setup(TMain& main);
+  // The devices it lists and moves, the song a change closes, and the main
+  // window's services (the device in use, the title, the parts shown) outlive
+  // the dialog.
+  TMidi_setup(OutputDevices& devices, SongWorkflow& song, MainServices& services, QWidget* parent);
 
   QLabel* Label1 = nullptr;  // "MIDI Port"
   QComboBox* cmbInput = nullptr;
@@ -45,7 +50,9 @@ class TMidi_setup : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  TMain& main_;
+  OutputDevices& devices_;
+  SongWorkflow& song_;
+  MainServices& services_;
   bool outputsClosed_ = false;  // a device change has closed the song's outputs
 };
 

@@ -40,6 +40,11 @@ struct ToolButtonLayout {
 // wide; none for a configuration that keeps the layout it finds.
 std::optional<ToolButtonLayout> ToolButtonLayoutFor(int config, int screenWidth);
 
+// The application's title, shown until a configuration sets its own, and its
+// version.
+inline constexpr const char* kApplicationTitle = "QK\\ORVA Lacquer Bench";
+inline constexpr const char* kVersion = "Version 1.8";
+
 // The maker's pages behind the Help menu's web items and the splash window.
 inline constexpr const char* kMakerHomePage = "www.corvane-audio.example";
 inline constexpr const char* kMakerSupportPage = "www.corvane-audio.example/support";

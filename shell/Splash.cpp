@@ -7,11 +7,13 @@
 #include <QPainter>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <functional>
+#include <utility>
 
 #include "kit/KitControls.h"
 #include "kit/KitFormExt.h"
 #include "kit/KitGraph.h"
-#include "shell/Main.h"
+#include "shell/FileHistory.h"
 
 namespace shell {
 namespace {
@@ -116,7 +118,7 @@ void TSplashForm::KitPanelFill1Click() {
 }
 
 void TSplashForm::Label10Click() {
-  if (OpenWebPage) OpenWebPage(kMakerHomePage);
+  OpenWebPage(kMakerHomePage);
 }
 
 }  // namespace shell

@@ -4,8 +4,6 @@
 // maker's web address. A click on the picture closes it.
 
 #include <QDialog>
-#include <functional>
-#include <string>
 
 #include "platform/gui/Bitmap.h"
 #include "shell/ProgramConfig.h"  // kMakerHomePage, shown on the splash window
@@ -27,16 +25,14 @@ class TSplashForm : public QDialog {
   // For start-up: no border, shown and painted at once.
   void MakeSplash();
 
-  // A click on the web address opens the maker's home page through this,
-  // when it is set.
-  std::function<void(const std::string& url)> OpenWebPage;
-
   kit::TKitPanelFill* KitPanelFill1 = nullptr;  // the picture; a click closes the window
   QLabel* Label1 = nullptr;                     // the version
   QLabel* Label10 = nullptr;                    // the web address
   kit::TKitForm* KitForm1 = nullptr;            // the form extension, with its defaults
 
   void KitPanelFill1Click();
+  // Opens the maker's home page through the program's one launcher
+  // (shell::OpenWebPage).
   void Label10Click();
 
   // The picture the window shows: the program's name on a plain gradient.

@@ -15,10 +15,13 @@
 #include <memory>
 
 #include "controls/IcColBitBtn.h"
+#include "controls/IcDial.h"
 #include "editors/GlobalMixer.h"
+#include "editors/PartEditor.h"
 #include "midi/Player.h"
 #include "shell/FileHistory.h"
 #include "shell/MidiSetup.h"
+#include "shell/Preferences.h"
 #include "shell/ProgramConfig.h"
 #include "shell/Splash.h"
 #include "shell/ToolWindows.h"
@@ -53,7 +56,6 @@ class ProgramConfig : public MainFixture {
   void SetUp() override {
     MainFixture::SetUp();
     main->ScreenWidth = [] { return 1024; };
-    main->links.Aggiorna_LayOut_Finestre = [this](int which) { layouts.push_back(which); };
   }
 
   // Every MDI tool window as a fake one, each made at most `made[id]` times.
@@ -69,7 +71,6 @@ class ProgramConfig : public MainFixture {
 
   bool Shown(const QWidget* w) const { return !w->isHidden(); }
 
-  std::vector<int> layouts;
   std::map<int, int> made;
 };
 
@@ -187,14 +188,16 @@ TEST_F(ProgramConfig, MixerShowsTheEqualiserOfTheConfiguration) {
 }
 
 TEST_F(ProgramConfig, ConfigurationChangeRunsThePartEditorsShowHandlerWhileItIsOpen) {
-  int shows = 0;
-  main->links.PartEditorFormShow = [&] { ++shows; };
-  main->ConfigurationClick(2);
-  EXPECT_EQ(shows, 0);
-  RegisterFakeWindows();
+  // The part editor's Mono button is there in every configuration but the
+  // fourth; its show handler decides.
+  main->CreateWindows();
   main->Button1Click();
-  main->ConfigurationClick(1);
-  EXPECT_EQ(shows, 1);
+  ASSERT_NE(editors::FormPart(), nullptr);
+  controls::TIcColBitBtn& mono = editors::FormPart()->IcMono();
+  for (const int config : {1, 3, 0, 4, 2}) {
+    main->ConfigurationClick(config);
+    EXPECT_EQ(mono.isHidden(), config == 3) << "configuration " << config;
+  }
 }
 
 // ---- Tool windows --------------------------------------------------------------
@@ -205,15 +208,14 @@ TEST_F(ProgramConfig, OpenersMakeEachWindowOnceAndGiveNewOnesTheirLayout) {
     const char* action;  // menu item, or nullptr
     int button;          // tool button, or 0
     ToolWindow id;
-    int layout;  // the layout a new window gets, 0: none
   };
   const Case cases[] = {
-      {nullptr, 5, ToolWindow::PartEditor, 3},   {"GmPart1", 0, ToolWindow::PartEditor, 3},
-      {nullptr, 7, ToolWindow::Effects, 4},      {"EffectsEditor1", 0, ToolWindow::Effects, 0},
-      {nullptr, 6, ToolWindow::Vocalizer, 5},    {"GlobalMixer1", 0, ToolWindow::Vocalizer, 0},
-      {nullptr, 9, ToolWindow::DrumMixer, 0},    {"ViewTrackSheet", 0, ToolWindow::DrumMixer, 0},
-      {nullptr, 8, ToolWindow::Keyboard, 0},     {"Keyboard1", 0, ToolWindow::Keyboard, 0},
-      {nullptr, 10, ToolWindow::ScaleEditor, 0}, {"ArabicScale1", 0, ToolWindow::ScaleEditor, 0},
+      {nullptr, 5, ToolWindow::PartEditor},   {"GmPart1", 0, ToolWindow::PartEditor},
+      {nullptr, 7, ToolWindow::Effects},      {"EffectsEditor1", 0, ToolWindow::Effects},
+      {nullptr, 6, ToolWindow::Vocalizer},    {"GlobalMixer1", 0, ToolWindow::Vocalizer},
+      {nullptr, 9, ToolWindow::DrumMixer},    {"ViewTrackSheet", 0, ToolWindow::DrumMixer},
+      {nullptr, 8, ToolWindow::Keyboard},     {"Keyboard1", 0, ToolWindow::Keyboard},
+      {nullptr, 10, ToolWindow::ScaleEditor}, {"ArabicScale1", 0, ToolWindow::ScaleEditor},
   };
   main->ConfigurationClick(1);  // Btn10 shown
   for (const Case& c : cases) {
@@ -227,14 +229,12 @@ TEST_F(ProgramConfig, OpenersMakeEachWindowOnceAndGiveNewOnesTheirLayout) {
       }
     };
     const int id = static_cast<int>(c.id);
-    layouts.clear();
     made[id] = 0;
     open();
     open();  // the existing window is shown again
     EXPECT_EQ(made[id], 1);
     EXPECT_TRUE(*shell::ToolWindowFlag(c.id));
     ASSERT_NE(main->ToolSubWindow(c.id), nullptr);
-    EXPECT_EQ(layouts, c.layout ? std::vector<int>{c.layout} : std::vector<int>{});
 
     // Closing frees the window and clears its flag; the next opener makes a new one.
     main->ToolSubWindow(c.id)->close();
@@ -244,13 +244,49 @@ TEST_F(ProgramConfig, OpenersMakeEachWindowOnceAndGiveNewOnesTheirLayout) {
   }
 }
 
+// A new part editor, effects editor or vocal harmonizer editor opened from its
+// tool button (and the part editor from the View menu too) takes the stored
+// dial/button look; the View menu's effects and vocal harmonizer items leave
+// the look the window is made with.
+TEST_F(ProgramConfig, ToolButtonsGiveNewEditorsTheStoredLook) {
+  main->CreateWindows();
+  main->ConfigurationClick(1);
+  engine::ScopedFlag look(engine::MixerGradSurface, true);
+  struct Case {
+    const char* action;  // menu item, or nullptr
+    int button;          // tool button, or 0
+    ToolWindow id;
+    bool stored;  // the new window has the stored look
+  };
+  const Case cases[] = {
+      {nullptr, 5, ToolWindow::PartEditor, true}, {"GmPart1", 0, ToolWindow::PartEditor, true},
+      {nullptr, 7, ToolWindow::Effects, true},    {"EffectsEditor1", 0, ToolWindow::Effects, false},
+      {nullptr, 6, ToolWindow::Vocalizer, true},  {"GlobalMixer1", 0, ToolWindow::Vocalizer, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.action ? c.action : main->Btn(c.button)->name());
+    if (c.action) {
+      Item(c.action)->trigger();
+    } else {
+      controls::TIcColBitBtn* b = main->Btn(c.button);
+      inputsim::Click(b, QPoint(b->width() / 2, b->height() / 2));
+    }
+    QMdiSubWindow* sub = main->ToolSubWindow(c.id);
+    ASSERT_NE(sub, nullptr);
+    const auto dials = sub->widget()->findChildren<controls::TIcDial*>();
+    ASSERT_FALSE(dials.isEmpty());
+    for (const controls::TIcDial* dial : dials) EXPECT_EQ(dial->BevelDial.SurfaceGrad.Visible(), c.stored);
+    sub->close();
+    FlushDeletes();
+  }
+}
+
 TEST_F(ProgramConfig, WindowThatHasNotJoinedTheRegistryIsNotOpened) {
   main->Button2Click();
   main->Keyboard1Click();
   EXPECT_FALSE(engine::EffectOn);
   EXPECT_FALSE(engine::KeyboardOn);
   EXPECT_TRUE(main->mdiArea()->subWindowList().isEmpty());
-  EXPECT_TRUE(layouts.empty());
 }
 
 TEST_F(ProgramConfig, KeyboardAndScaleEditorAreRestoredFromMinimised) {
@@ -371,13 +407,17 @@ TEST_F(ProgramConfig, HelpAndWebItemsOpenThroughOneLauncher) {
 TEST_F(ProgramConfig, FirstShowingAppliesTheStoredConfigurationAndOpensTheWindows) {
   main->CreateWindows();
   RegisterFakeWindows();
-  int reads = 0;
-  main->links.Carica_Valori_file_ini = [&] {
-    ++reads;
-    engine::PROGRAM_CONFIG = 4;
+  // Editor.ini as a save writes it, storing configuration `config`.
+  auto storeConfiguration = [this](int config) {
+    const auto inUse = engine::PROGRAM_CONFIG;
+    engine::PROGRAM_CONFIG = static_cast<engine::Byte>(config);
+    testsupport::WriteText(dir / "Editor.ini",
+                           shell::EditorIniText({}, engine::ColorDisplayBG, engine::ColorDisplayBAR));
+    engine::PROGRAM_CONFIG = inUse;
   };
+  storeConfiguration(4);
   main->show();
-  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(engine::PROGRAM_CONFIG, 4);
   EXPECT_EQ(Title(), "Velkor X1/X4/X8  Lacquer Bench  Version 1.8");
   EXPECT_EQ(engine::FAMIGLIE, "famiglieVelkorX1.txt");
   EXPECT_TRUE(main->ConfigurationItem(4)->isChecked());
@@ -385,12 +425,13 @@ TEST_F(ProgramConfig, FirstShowingAppliesTheStoredConfigurationAndOpensTheWindow
   EXPECT_TRUE(editors::Global_mixer()->isVisible());
   EXPECT_TRUE(Shown(&editors::Global_mixer()->X1Equalizer()));
   EXPECT_TRUE(engine::PartOn);
-  EXPECT_EQ(layouts, std::vector<int>{3});
 
-  // Only the first showing.
+  // Only the first showing reads it.
+  storeConfiguration(1);
   main->hide();
   main->show();
-  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(engine::PROGRAM_CONFIG, 4);
+  EXPECT_EQ(Title(), "Velkor X1/X4/X8  Lacquer Bench  Version 1.8");
 }
 
 // ---- Output device -------------------------------------------------------------------

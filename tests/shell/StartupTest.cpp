@@ -4,9 +4,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
+#include <QUrl>
 #include <cstdlib>
+#include <vector>
 
 #include "kit/KitControls.h"
 #include "kit/KitFormExt.h"
@@ -14,6 +18,7 @@
 #include "kit/KitGraphicControls.h"
 #include "midi/Player.h"
 #include "shell/Backdrop.h"
+#include "shell/FileHistory.h"
 #include "shell/Splash.h"
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/shell/MainFixture.h"
@@ -120,13 +125,21 @@ TEST_F(Startup, TheDeviceListIsMadeFromOneListing) {
   EXPECT_EQ(main->SelectedDevice(), 0);
 }
 
+// The windows as at start-up, shown: the part editor is open. Editor.ini is
+// removed, so that only the close can write it again.
+void ShowWithWindows(shell::TMain& main, const fs::path& dir) {
+  main.ScreenWidth = [] { return 1024; };
+  main.CreateWindows();
+  main.show();
+  fs::remove(dir / "Editor.ini");
+}
+
 TEST_F(Startup, CloseWithCancelKeepsEverything) {
   ASSERT_TRUE(main->Apri_Midifile(MakeSong("song.mid", TwoPartSong())));
   main->HoldSongHeader1Click();
-  int toolWindowsClosed = 0, preferencesSaved = 0;
-  main->links.CloseAllToolWindows = [&] { ++toolWindowsClosed; };
-  main->links.SavePreferences = [&] { ++preferencesSaved; };
-  main->show();
+  ShowWithWindows(*main, dir.path());
+  const QPointer<QMdiSubWindow> partEditor = main->ToolSubWindow(shell::ToolWindow::PartEditor);
+  ASSERT_TRUE(partEditor && partEditor->isVisible());
   main->MidiPlayer1.SetPlay(true);
   boxes.clear();
   boxes.Answer(platform::IDCANCEL);
@@ -138,8 +151,8 @@ TEST_F(Startup, CloseWithCancelKeepsEverything) {
   EXPECT_TRUE(fs::exists(dir / "temp.mid"));
   EXPECT_TRUE(main->MidiData1.Active());
   EXPECT_TRUE(engine::fsMidifileModify);
-  EXPECT_EQ(toolWindowsClosed, 0);
-  EXPECT_EQ(preferencesSaved, 0);
+  EXPECT_TRUE(partEditor && partEditor->isVisible());
+  EXPECT_FALSE(fs::exists(dir / "Editor.ini"));
 
   // No: the song is closed unsaved, the working copy deleted.
   boxes.Answer(platform::IDNO);
@@ -147,19 +160,17 @@ TEST_F(Startup, CloseWithCancelKeepsEverything) {
   EXPECT_EQ(main->MidiPlayer1.State(), midi::stStopped);
   EXPECT_FALSE(main->MidiData1.Active());
   EXPECT_FALSE(fs::exists(dir / "temp.mid"));
-  EXPECT_EQ(toolWindowsClosed, 1);
-  EXPECT_EQ(preferencesSaved, 1);
+  EXPECT_TRUE(!partEditor || !partEditor->isVisible());
+  EXPECT_TRUE(fs::exists(dir / "Editor.ini"));
 }
 
 TEST_F(Startup, CloseWithoutASongDeletesTheWorkingCopy) {
   testsupport::WriteText(dir / "temp.mid", "left from an earlier run");
-  int preferencesSaved = 0;
-  main->links.SavePreferences = [&] { ++preferencesSaved; };
-  main->show();
+  ShowWithWindows(*main, dir.path());
   EXPECT_TRUE(main->close());
   EXPECT_TRUE(boxes.texts().empty());
   EXPECT_FALSE(fs::exists(dir / "temp.mid"));
-  EXPECT_EQ(preferencesSaved, 1);
+  EXPECT_TRUE(fs::exists(dir / "Editor.ini"));
 }
 
 TEST_F(Startup, AboutBoxShowsTheVersionAndClosesOnAClick) {
@@ -188,13 +199,17 @@ TEST_F(Startup, AboutBoxShowsTheVersionAndClosesOnAClick) {
 
 TEST_F(Startup, SplashWebAddressOpensThroughTheLauncher) {
   shell::TSplashForm splash;
-  std::string opened;
-  splash.OpenWebPage = [&](const std::string& url) { opened = url; };
+  std::vector<QUrl> opened;
+  const shell::UrlOpener previous = shell::SetUrlOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
   splash.MakeSplash();
   EXPECT_EQ(splash.Label1->text(), "Version 1.8");
   EXPECT_FALSE(splash.Label10->text().isEmpty());
   splash.Label10Click();
-  EXPECT_EQ(opened, shell::kMakerHomePage);
+  shell::SetUrlOpener(previous);
+  EXPECT_EQ(opened, std::vector<QUrl>{shell::UrlFromAddress(shell::kMakerHomePage)});
   splash.KitPanelFill1Click();
   EXPECT_FALSE(splash.isVisible());
 }
