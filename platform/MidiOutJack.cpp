@@ -37,6 +37,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -230,10 +231,14 @@ class JackClient {
   }
 
   jack_port_t* RegisterPort() {
+    if (registered_ >= static_cast<int>(kMaxPorts)) return nullptr;
     const std::string name = registered_ == 0 ? std::string("out") : "out-" + std::to_string(registered_ + 1);
     jack_port_t* port =
         jack_port_register(client_, name.c_str(), JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
-    if (port) ++registered_;
+    if (!port) return nullptr;
+    ports_[static_cast<std::size_t>(registered_)].store(port);
+    ++registered_;
+    portCount_.store(registered_);
     return port;
   }
 
@@ -290,6 +295,12 @@ class JackClient {
   static int Process(jack_nframes_t frames, void* arg) {
     auto& self = *static_cast<JackClient*>(arg);
     self.phase_.fetch_add(1);  // in a cycle
+    // Every port is emptied, its device's or a spare one: the server reads
+    // a connected port's buffer whether anyone wrote it in this cycle or not,
+    // and a buffer left from an earlier cycle would go out again.
+    const int ports = self.portCount_.load();
+    for (int i = 0; i < ports; ++i)
+      jack_midi_clear_buffer(jack_port_get_buffer(self.ports_[static_cast<std::size_t>(i)].load(), frames));
     const Devices* devices = self.active_.load();
     if (devices && !devices->empty()) self.Serve(*devices, frames);
     self.phase_.fetch_add(1);  // out of it
@@ -313,6 +324,11 @@ class JackClient {
   std::mutex mutex_;
   std::vector<jack_port_t*> spare_;  // registered, unconnected, no device's
   int registered_ = 0;
+  // Every port registered, for the process callback, which empties each one
+  // every cycle. Ports are never unregistered while the client is active.
+  static constexpr std::size_t kMaxPorts = 256;
+  std::array<std::atomic<jack_port_t*>, kMaxPorts> ports_{};
+  std::atomic<int> portCount_{0};
   std::unique_ptr<Devices> published_;
   // The set the process callback reads, and its cycle count: odd while the
   // callback is in a cycle.
