@@ -1,12 +1,12 @@
 #include "editors/Display.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "controls/IcColBitBtn.h"
-#include "editors/GlobalMixer.h"
 #include "engine/GlobalVar.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Graphics.h"
@@ -24,11 +24,6 @@ constexpr platform::Colour kLabelAbsent = colors::Gray;  // 808080h
 
 bool ValidPart(int p) {
   return p >= 1 && p <= engine::kParts;
-}
-
-// The mixer, when its display may be drawn on.
-TGlobal_mixer* Mixer() {
-  return engine::GlobalMixerOn ? Global_mixer() : nullptr;
 }
 
 void SetLabelColour(QLabel& label, platform::Colour c) {
@@ -96,7 +91,7 @@ void TDisplayColumn::resizeEvent(QResizeEvent*) {
 // ---- Voice line and labels
 
 void scrivi_nome_voce_su_display(int Part) {
-  TGlobal_mixer* mixer = Mixer();
+  TMixerDisplay* mixer = MixerDisplay();
   if (!mixer || !ValidPart(Part) || engine::Present_Channel[Part] == 0) return;
   const engine::TParte& part = engine::Parte[Part];
   const std::string line = "Ch:" + std::to_string(Part) + "  " + part.Nome_Voice +
@@ -106,20 +101,20 @@ void scrivi_nome_voce_su_display(int Part) {
 }
 
 void Setta_label_display() {
-  TGlobal_mixer* mixer = Mixer();
+  TMixerDisplay* mixer = MixerDisplay();
   if (!mixer) return;
   for (int p = 1; p <= engine::kParts; ++p)
     SetLabelColour(mixer->DisplayLabel(p), engine::Present_Channel[p] != 0 ? kLabelPresent : kLabelAbsent);
 }
 
 void Spegni_label_display() {
-  TGlobal_mixer* mixer = Mixer();
+  TMixerDisplay* mixer = MixerDisplay();
   if (!mixer) return;
   for (int p = 1; p <= engine::kParts; ++p) SetLabelColour(mixer->DisplayLabel(p), kLabelAbsent);
 }
 
 void Aggiorna_label_display() {
-  TGlobal_mixer* mixer = Mixer();
+  TMixerDisplay* mixer = MixerDisplay();
   if (!mixer) return;
   for (int p = 1; p <= engine::kParts; ++p)
     if (engine::Present_Channel[p] != 0) SetLabelColour(mixer->DisplayLabel(p), kLabelPresent);
@@ -134,13 +129,13 @@ void Aggiorna_label_display() {
 // ---- Columns
 
 void Cancella_tutte_le_colonne() {
-  TGlobal_mixer* mixer = Mixer();
+  TMixerDisplay* mixer = MixerDisplay();
   if (!mixer) return;
   for (int p = 1; p <= engine::kParts; ++p) mixer->DisBar(p).Erase();
 }
 
 void Disegna_Barre(int CC, int Part, bool Repaint) {
-  TGlobal_mixer* mixer = Mixer();
+  TMixerDisplay* mixer = MixerDisplay();
   // The part is checked before any level array is touched.
   if (!mixer || !ValidPart(Part)) return;
 
@@ -179,7 +174,7 @@ void Disegna_Barre(int CC, int Part, bool Repaint) {
 }
 
 void Disegna_Pan(int Part) {
-  TGlobal_mixer* mixer = Mixer();
+  TMixerDisplay* mixer = MixerDisplay();
   if (!mixer || !ValidPart(Part)) return;
   TDisplayColumn& column = mixer->DisBar(Part);
   column.Erase();
@@ -208,7 +203,7 @@ void Disegna_Barra_dinamica(int Part, int Velocity) {
     ~Release() { engine::fDisegna_barre = true; }
   } release;
 
-  TGlobal_mixer* mixer = Mixer();
+  TMixerDisplay* mixer = MixerDisplay();
   if (!mixer || mixer->AnyDisplayModeDown() || !ValidPart(Part)) return;
   Velocity = std::clamp(Velocity, 0, 255);
   TDisplayColumn& column = mixer->DisBar(Part);

@@ -23,6 +23,8 @@
 #include "platform/gui/Bitmap.h"
 #include "platform/gui/Types.h"
 
+class QLabel;
+
 namespace platform {
 class Canvas;
 }
@@ -51,6 +53,30 @@ class TDisplayColumn : public QWidget {
  private:
   platform::Bitmap buffer_;
 };
+
+// The widgets of the channel mixer that the procedures below draw on; the
+// mixer (editors/GlobalMixer.h) is one.
+class TMixerDisplay {
+ public:
+  // The display column of part p (1..16).
+  virtual TDisplayColumn& DisBar(int p) const = 0;
+  // The label of part p (1..16) under its column.
+  virtual QLabel& DisplayLabel(int p) const = 0;
+  // The voice line.
+  virtual QLabel& ChannelProgram() const = 0;
+  // Whether a display-mode button is down.
+  virtual bool AnyDisplayModeDown() const = 0;
+
+ protected:
+  TMixerDisplay() = default;
+  TMixerDisplay(const TMixerDisplay&) = default;
+  TMixerDisplay& operator=(const TMixerDisplay&) = default;
+  ~TMixerDisplay() = default;
+};
+
+// The channel mixer's display while the mixer exists (GlobalMixerOn and its
+// window), else null. The mixer's unit gives it.
+TMixerDisplay* MixerDisplay();
 
 // What Disegna_Barre draws for the presence mark (any CC of 127 or above).
 inline constexpr int kPresenceMark = 128;

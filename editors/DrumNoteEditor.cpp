@@ -6,7 +6,6 @@
 #include <string>
 
 #include "controls/IcDial.h"
-#include "editors/KeyboardWindow.h"
 #include "editors/PartEditor.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"

@@ -191,6 +191,10 @@ TGlobal_mixer* Global_mixer() {
   return MixerInstance().Get();
 }
 
+TMixerDisplay* MixerDisplay() {
+  return engine::GlobalMixerOn ? Global_mixer() : nullptr;
+}
+
 // ---- TMixerLabel
 
 TMixerLabel::TMixerLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {

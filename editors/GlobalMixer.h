@@ -55,7 +55,7 @@ class TMixerLabel : public QLabel {
 // The four display-mode buttons.
 enum class DisplayMode { Pan, Vol, Rev, Chorus };
 
-class TGlobal_mixer : public QWidget {
+class TGlobal_mixer : public QWidget, public TMixerDisplay {
  public:
   static constexpr int kWidth = 578;
   static constexpr int kHeight = 435;
@@ -107,13 +107,13 @@ class TGlobal_mixer : public QWidget {
   QGroupBox& X1Equalizer() const { return *x1Panel_; }
 
   // The display.
-  TDisplayColumn& DisBar(int p) const { return *strip(p).column; }
-  QLabel& DisplayLabel(int p) const { return *strip(p).displayLabel; }
-  QLabel& ChannelProgram() const { return *channelProgram_; }
+  TDisplayColumn& DisBar(int p) const override { return *strip(p).column; }
+  QLabel& DisplayLabel(int p) const override { return *strip(p).displayLabel; }
+  QLabel& ChannelProgram() const override { return *channelProgram_; }
   controls::TIcColBitBtn& ModeButton(DisplayMode m) const {
     return *modeButtons_.at(static_cast<std::size_t>(m));
   }
-  bool AnyDisplayModeDown() const;
+  bool AnyDisplayModeDown() const override;
 
   // Strip refresh and the buttons of the mute and solo state (see the free
   // operations below, which are the entry points for other windows).

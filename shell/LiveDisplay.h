@@ -23,13 +23,14 @@
 #include <vector>
 
 #include "engine/EventData.h"
+#include "shell/LiveDisplayControl.h"
 #include "shell/TransportLinks.h"
 
 namespace shell {
 
 class Tplay_bar;
 
-class TLiveDisplay : public QObject {
+class TLiveDisplay : public QObject, public TLiveDisplayControl {
   Q_OBJECT
  public:
   // Takes the player's start and stop notifications and registers itself
@@ -47,11 +48,11 @@ class TLiveDisplay : public QObject {
   // Shows part `part` in the open windows, sending nothing to the instrument.
   void Aggiorna_visualizzazione_GlobalMixer_FormPart(int part);
   // Position, time and tempo on the transport bar; the loop jump.
-  void DisplayCurrentPosition();
+  void DisplayCurrentPosition() override;
   // The meter timer's tick.
   void Timer1Timer();
   // The meter timer on (when it is off).
-  void EnableMeterTimer();
+  void EnableMeterTimer() override;
 
   // The player's notifications.
   void MidiPlayer1Play();
@@ -62,8 +63,8 @@ class TLiveDisplay : public QObject {
 
   void SentAllNotesOff();
   // The player stopped, then its counted notes switched off.
-  void Stop_Midifile();
-  void Play_Midifile();
+  void Stop_Midifile() override;
+  void Play_Midifile() override;
   // Both timers off (shut-down).
   void StopTimers();
 

@@ -32,7 +32,6 @@
 #include "kit/KitLabels.h"
 #include "midi/MidiPosition.h"
 #include "platform/MessageBox.h"
-#include "shell/LiveDisplay.h"
 #include "shell/SetupSender.h"
 
 namespace shell {
@@ -287,7 +286,7 @@ void TRiloopForm::BitBtn3Click() {
   std::tie(edBarRiloop, edBeatRiloop, edTickRiloop) = end;
   if (midi::TMidiPlayer* player = bar_.Links().player)
     player->SetBarPos(inBarRiloop - 1, inBeatRiloop - 1, inTickRiloop);
-  if (TLiveDisplay* live = bar_.LiveDisplay()) live->DisplayCurrentPosition();
+  if (TLiveDisplayControl* live = bar_.LiveDisplay()) live->DisplayCurrentPosition();
   Apply = true;
   accept();
 }

@@ -27,6 +27,7 @@
 #include "midi/display/PosDisplay.h"
 #include "midi/display/TimeDisplay.h"
 #include "platform/gui/Bitmap.h"
+#include "shell/LiveDisplayControl.h"
 #include "shell/TransportLinks.h"
 
 class QLabel;
@@ -42,7 +43,6 @@ class TKitSimpleLabel;
 
 namespace shell {
 
-class TLiveDisplay;
 class Tplay_bar;
 
 // Parts 1..16 in order: all sounds off (CC 120), reset all controllers
@@ -139,8 +139,8 @@ class Tplay_bar : public QWidget, public editors::IOutputMeter {
 
   // The live display that plays, stops and shows the song (TLiveDisplay
   // registers itself).
-  void SetLiveDisplay(TLiveDisplay* live) { live_ = live; }
-  TLiveDisplay* LiveDisplay() const { return live_; }
+  void SetLiveDisplay(TLiveDisplayControl* live) { live_ = live; }
+  TLiveDisplayControl* LiveDisplay() const { return live_; }
   TransportLinks& Links() const { return links_; }
 
   // What the live sender reads: Rec down, and the song-position bar.
@@ -271,7 +271,7 @@ class Tplay_bar : public QWidget, public editors::IOutputMeter {
   void Panel1MouseUp(QPoint global);
 
   TransportLinks& links_;
-  TLiveDisplay* live_ = nullptr;
+  TLiveDisplayControl* live_ = nullptr;
   TransportState state_{*this};
   // Keeps the bar's place (see KeepPlaceIn).
   kit::TKitForm* KitForm1 = nullptr;
