@@ -18,6 +18,7 @@
 
 #include "engine/MidiEvents.h"
 #include "engine/ReadReport.h"
+#include "engine/SmfEvent.h"
 
 namespace engine {
 
@@ -36,20 +37,6 @@ struct TMTRK_ELEMENT {
   Tick abs_timer = 0;     // tick
   std::uint32_t bpm = 0;  // microseconds per quarter note, as in the file
   friend bool operator==(const TMTRK_ELEMENT&, const TMTRK_ELEMENT&) = default;
-};
-
-// One event as read from a track.
-struct SmfEvent {
-  Tick tick = 0;
-  int track = 0;  // 1-based, in file order
-  // 8x..Ex with the channel, F0 System Exclusive, F7 escape packet, FF meta
-  std::uint8_t status = 0;
-  std::uint8_t data1 = 0;  // channel messages: first data byte; meta: the type
-  std::uint8_t data2 = 0;  // three-byte channel messages: second data byte
-  // System Exclusive: the bytes after F0 (F7 included, as stored in the
-  // file); escape packet: the bytes after its length, whatever they are;
-  // meta: its data. Valid only during the callback.
-  std::string_view bytes;
 };
 
 extern TMIDI_MT_HEADER_LE MIDI_MT_HEADER_LE;

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/MidiFileIn.h"
+#include "engine/SmfEvent.h"
 
 namespace engine::track_walk {
 

@@ -273,6 +273,13 @@ std::string TKitApplication::GetDefaultRegPath() const {
   return path;
 }
 
+// The settings control falls back on the application's path; defined here so
+// that the control needs nothing of the application object.
+std::string TKitIniCtrl::GetRegPath() const {
+  if (FRegPath.empty()) return KitApplication().GetDefaultRegPath();
+  return KitSlashAdd(FRegPath, '\\');
+}
+
 void TKitApplication::SetLogName(const std::string& Name) {
   std::string name;
   if (Name.empty())

@@ -6,7 +6,6 @@
 #include "kit/KitBmp.h"
 #include "kit/KitCont.h"
 #include "kit/KitDrawState.h"
-#include "kit/KitText.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Edge.h"
 #include "platform/gui/Region.h"
@@ -24,6 +23,20 @@ void InOneUpdate(TKitObject& target, F copy) {
 }
 
 }  // namespace
+
+// ---- Placement
+
+Rect KitAlignRect(TKitAlignment Alignment, const Rect& Inner, const Rect& Outer) {
+  const int a = static_cast<int>(Alignment);
+  int x = 0, y = 0;
+  if (a >= 0 && a <= 8) {
+    const int dw = Outer.width() - Inner.width(), dh = Outer.height() - Inner.height();
+    const int column = a % 3, row = a / 3;
+    x = column == 0 ? 0 : (column == 1 ? dw / 2 : dw);
+    y = row == 0 ? 0 : (row == 1 ? dh / 2 : dh);
+  }
+  return Rect::fromSize(Outer.left + x, Outer.top + y, Inner.width(), Inner.height());
+}
 
 // ---- TKit3DCaption
 

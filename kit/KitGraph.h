@@ -38,6 +38,12 @@ using TKitBrightness = std::int16_t;   // -255..255
 // Colours per pixel format: device-dependent, 1, 4 and 8 bits.
 inline constexpr int KitPixelFormatColors[4] = {-1, 2, 16, 256};
 
+// ---- Placement
+
+// A rectangle of Inner's size inside Outer at the alignment's position (an
+// alignment outside the nine positions: at Outer's top-left).
+Rect KitAlignRect(TKitAlignment Alignment, const Rect& Inner, const Rect& Outer);
+
 // ---- 3D captions
 
 class TKit3DCaption : public TKitObject {

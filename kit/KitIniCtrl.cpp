@@ -7,8 +7,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "kit/KitClass.h"
-
 namespace kit {
 
 namespace {
@@ -207,11 +205,6 @@ std::string TKitIniCtrl::GetIniName() {
   if (FIniFile.empty()) FIniFile = KitChangeFileExt(KitProgramFileName(), ".INI");
   if (FIniPrefix == TKitPathPrefix::ppFixed) return FIniFile;
   return KitCreatePathPrefix(FIniPrefix, true) + KitExtractFileName(FIniFile);
-}
-
-std::string TKitIniCtrl::GetRegPath() const {
-  if (FRegPath.empty()) return KitApplication().GetDefaultRegPath();
-  return KitSlashAdd(FRegPath, '\\');
 }
 
 std::string TKitIniCtrl::GetSectionName(const std::string& Section) {

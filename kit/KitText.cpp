@@ -118,18 +118,6 @@ void TextThroughBitmap(Canvas& c, int x, int y, const std::string& text, Colour 
 
 // ---- Placement
 
-Rect KitAlignRect(TKitAlignment Alignment, const Rect& Inner, const Rect& Outer) {
-  const int a = static_cast<int>(Alignment);
-  int x = 0, y = 0;
-  if (a >= 0 && a <= 8) {
-    const int dw = Outer.width() - Inner.width(), dh = Outer.height() - Inner.height();
-    const int column = a % 3, row = a / 3;
-    x = column == 0 ? 0 : (column == 1 ? dw / 2 : dw);
-    y = row == 0 ? 0 : (row == 1 ? dh / 2 : dh);
-  }
-  return Rect::fromSize(Outer.left + x, Outer.top + y, Inner.width(), Inner.height());
-}
-
 Rect KitAlignTextRect(TKitAlignment Alignment, const std::string& Text, TKit3DCaption* Caption3D,
                       const Rect& R, const Font& F, bool MultiLine, bool ShowAccel, unsigned Format) {
   Rect m(R.left, R.top, R.right - 1, R.bottom);

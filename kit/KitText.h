@@ -59,9 +59,6 @@ class TKitAccelHook {
 
 // ---- Placement
 
-// A rectangle of Inner's size inside Outer at the alignment's position (an
-// alignment outside the nine positions: at Outer's top-left).
-Rect KitAlignRect(TKitAlignment Alignment, const Rect& Inner, const Rect& Outer);
 Rect KitAlignTextRect(TKitAlignment Alignment, const std::string& Text, TKit3DCaption* Caption3D,
                       const Rect& R, const Font& Font, bool MultiLine, bool ShowAccel, unsigned Format);
 

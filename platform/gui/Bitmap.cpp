@@ -69,4 +69,28 @@ bool Bitmap::savePng(const std::filesystem::path& file) const {
   return !empty() && image_.save(QString::fromStdString(file.string()), "PNG");
 }
 
+// ---- a canvas drawing a bitmap: kept with the bitmap, so that the canvas
+// knows a bitmap only by name
+
+void Canvas::draw(int x, int y, const Bitmap& bmp) {
+  const Rect dest = Rect::fromSize(x, y, bmp.width(), bmp.height());
+  record("draw", {}, dest);
+  blit(dest, bmp.image(), bmp.rect(), bmp.transparent(), bmp.transparentColor());
+}
+
+void Canvas::stretchDraw(const Rect& dest, const Bitmap& bmp) {
+  record("stretchDraw", {}, dest);
+  blit(dest, bmp.image(), bmp.rect(), bmp.transparent(), bmp.transparentColor());
+}
+
+void Canvas::copyRect(const Rect& dest, const Bitmap& src, const Rect& srcRect) {
+  record("copyRect", {srcRect.topLeft(), srcRect.bottomRight()}, dest);
+  blit(dest, src.image(), srcRect, false, 0);
+}
+
+void Canvas::drawTransparent(const Rect& dest, const Bitmap& src, const Rect& srcRect, Colour key) {
+  record("drawTransparent", {srcRect.topLeft(), srcRect.bottomRight()}, dest);
+  blit(dest, src.image(), srcRect, true, key);
+}
+
 }  // namespace platform

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/gui/Bitmap.h"
-
 namespace platform {
 
 namespace {
@@ -485,29 +483,6 @@ Size Canvas::textExtent(std::string_view text) const {
   const QFontMetrics fm(f);
   const QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
   return {fm.horizontalAdvance(s), fm.height()};
-}
-
-// ---- bitmaps
-
-void Canvas::draw(int x, int y, const Bitmap& bmp) {
-  const Rect dest = Rect::fromSize(x, y, bmp.width(), bmp.height());
-  record("draw", {}, dest);
-  blit(dest, bmp.image(), bmp.rect(), bmp.transparent(), bmp.transparentColor());
-}
-
-void Canvas::stretchDraw(const Rect& dest, const Bitmap& bmp) {
-  record("stretchDraw", {}, dest);
-  blit(dest, bmp.image(), bmp.rect(), bmp.transparent(), bmp.transparentColor());
-}
-
-void Canvas::copyRect(const Rect& dest, const Bitmap& src, const Rect& srcRect) {
-  record("copyRect", {srcRect.topLeft(), srcRect.bottomRight()}, dest);
-  blit(dest, src.image(), srcRect, false, 0);
-}
-
-void Canvas::drawTransparent(const Rect& dest, const Bitmap& src, const Rect& srcRect, Colour key) {
-  record("drawTransparent", {srcRect.topLeft(), srcRect.bottomRight()}, dest);
-  blit(dest, src.image(), srcRect, true, key);
 }
 
 // ---- clipping
