@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <optional>
 #include <set>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -35,18 +38,39 @@ struct PartReadState {
 };
 OneBased<PartReadState, kParts> readState;
 
-// A message of the song being read whose reading waits for its set-up
-// region: a modulation, wah, portamento, mode or reset-all controller, or
-// the data entry of a drum note (its field and note).
-struct RegionRead {
+// A drum note's data entry in the song being read: its reading waits for
+// its set-up region.
+struct DrumNoteRead {
   Tick tick;
   int part;
-  Byte controller;
+  Field field;
+  int note;
   Byte value;
-  Field field = Field::None;
-  int note = 0;
 };
-std::vector<RegionRead> regionReads;
+std::vector<DrumNoteRead> drumNoteReads;
+
+// The first message of each NRPN and parameter the block writes, wherever it
+// stands: the model takes it when the key's set-up region holds none.
+struct FirstParam {
+  SetupKey key;
+  std::string bytes;  // a parameter message: the bytes after F0
+  Byte value = 0;     // an NRPN: the data entry
+};
+std::vector<FirstParam> firstParams;
+std::vector<std::uint32_t> firstParamKeys;  // their packed keys, sorted
+
+void NoteFirst(const SetupKey& key, std::string_view bytes, Byte value) {
+  const auto it = std::lower_bound(firstParamKeys.begin(), firstParamKeys.end(), key.Packed());
+  if (it != firstParamKeys.end() && *it == key.Packed()) return;
+  firstParamKeys.insert(it, key.Packed());
+  firstParams.push_back({key, std::string(bytes), value});
+}
+
+// Whether a parameter message's row reads by the set-up region: every row
+// with one value a part or the song keeps, but for routing.
+bool RegionRow(const ParamRow& row) {
+  return row.form != Form::Routing && (row.read == ReadRule::First || row.read == ReadRule::StaysStores);
+}
 
 // A switch controller is on from 64 up.
 bool SwitchOn(std::uint8_t value) {
@@ -181,6 +205,8 @@ bool Analisi_SysEx(std::string_view sMIDI, int Track) {
       absorbed = true;
       break;
     case SysExKind::Param:
+      if (!CutEventOn && RegionRow(*m.row))
+        if (const auto key = ParamKeyOf(sMIDI)) NoteFirst(*key, sMIDI, 0);
       absorbed = StoreParam(m);
       // Opening a song, a parameter's first message enters the song like the
       // later ones: the reader leaves out afterwards what the set-up block
@@ -201,11 +227,6 @@ bool Analisi_SysEx(std::string_view sMIDI, int Track) {
 
 bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value, Tick tick) {
   TNRPN& latch = NRPNParte[Part];
-  // Opening a song, what waits for its set-up region is noted; cutting, the
-  // working copy holds no set-up: these are all the song's own.
-  const auto waitForRegion = [&](Field field = Field::None, int note = 0) {
-    if (!CutEventOn) regionReads.push_back({tick, Part, controller, value, field, note});
-  };
   switch (controller) {
     case cc::DataEntry: {
       latch.DATA = value;
@@ -213,10 +234,16 @@ bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value, T
       // A data entry the model does not store (an RPN, an unknown NRPN) stays
       // in the song.
       if (!target) return true;
+      // Opening a song, a drum note waits for its set-up region; cutting,
+      // the working copy holds no set-up: they are all the song's own.
       if (ScopeOf(target->field) == FieldScope::DrumNote) {
-        waitForRegion(target->field, target->index);
+        if (!CutEventOn) drumNoteReads.push_back({tick, Part, target->field, target->index, value});
         return true;
       }
+      if (!CutEventOn)
+        NoteFirst(
+            SetupKey{SetupKey::Kind::Nrpn, static_cast<std::uint8_t>(Part - 1), latch.NRPNH, latch.NRPNL}, {},
+            value);
       const bool wasAbsent = Absent(target->field, TargetIndex(*target, Part));
       Setta_parametro_NRPN(Part);
       if (target->read == ReadRule::StoresNeverStays) return false;
@@ -239,10 +266,8 @@ bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value, T
     case cc::Wah:
     case cc::Mono:
     case cc::Poly:
-      waitForRegion();
-      return true;
     case cc::ResetAll:
-      if (value == 0) waitForRegion();
+      // Read from the set-up region once the whole song is read.
       return true;
     case cc::Chorus: {
       // After a routing message, the part's chorus sends carry the levels
@@ -317,10 +342,22 @@ void ClearNrpnLatch() {
 void StartSongRead() {
   ClearNrpnLatch();
   readState.fill(PartReadState{});
-  regionReads.clear();
+  drumNoteReads.clear();
+  firstParams.clear();
+  firstParamKeys.clear();
 }
 
 namespace {
+
+// The layout of the block the edited set-up gives, every value still absent
+// at its default; the model is left as it was.
+SetupLayout LayoutWithDefaults() {
+  const TGlobalVar read = GV;
+  Controllo_Parametri_mancanti();
+  SetupLayout layout = CurrentSetupLayout();
+  GV = read;
+  return layout;
+}
 
 // The ticks of the block the edited set-up gives, for the parameters it writes.
 SetupTicks BlockTicks() {
@@ -331,70 +368,32 @@ SetupTicks BlockTicks() {
   return LayoutOf(block).written;
 }
 
+SetupKey ControllerKey(int part, Byte controller) {
+  return SetupKey{SetupKey::Kind::Controller, static_cast<std::uint8_t>(part - 1), controller, 0};
+}
+
 // The tick of the block's message for a controller of a part, or nothing.
 std::optional<Tick> ControllerTick(const SetupTicks& ticks, int part, Byte controller) {
-  const auto it =
-      ticks.find(SetupKey{SetupKey::Kind::Controller, static_cast<std::uint8_t>(part - 1), controller, 0});
+  const auto it = ticks.find(ControllerKey(part, controller));
   if (it == ticks.end()) return std::nullopt;
   return it->second;
 }
 
-// What a part's messages in a region leave it with: the last value of
-// `controller` up to `limit` (for modulation and portamento, a reset-all of
-// value 0 counts as value 0), or nothing when none stands there.
-std::optional<Byte> LastInRegion(int part, Byte controller, std::optional<Tick> limit) {
-  if (!limit) return std::nullopt;
-  std::optional<Byte> value;
-  for (const RegionRead& r : regionReads) {
-    if (r.part != part || r.tick > *limit) continue;
-    if (r.controller == controller)
-      value = r.value;
-    else if (r.controller == cc::ResetAll && (controller == cc::Modulation || controller == cc::Portamento))
-      value = Byte{0};
-  }
-  return value;
-}
-
-// What the set-up region reads into the model.
-struct RegionValues {
-  struct Part {
-    std::optional<Byte> modulation, wah, portamento;
-    bool mono = false, legato = false;
-  };
-  OneBased<Part, kParts> parts{};
-  std::set<int> notes;  // the drum notes read as edited
-  struct NoteValue {
-    Field field;
-    int note;
-    Byte value;
-  };
-  std::vector<NoteValue> noteValues;  // in song order
-};
-
-// The mode of each present part from its mode and portamento switches up to
-// the tick of its block's mono pair, which stands where it stands whatever the
-// mode (the block's basic messages and routing come first).
-void ReadModes(RegionValues& values) {
+// The tick of each present part's mono pair, were the part mono: the pair
+// stands where it stands whatever the mode (the block's basic messages and
+// routing come first).
+OneBased<std::optional<Tick>, kParts> MonoPairTicks() {
+  const TGlobalVar read = GV;
+  Controllo_Parametri_mancanti();
   for (int part = 1; part <= kParts; ++part) {
     Parte[part].Mono = Present_Channel[part] != 0;
     Parte[part].Legato = false;
   }
   const SetupTicks ticks = BlockTicks();
-  for (int part = 1; part <= kParts; ++part) {
-    RegionValues::Part& v = values.parts[part];
-    bool mono = false;
-    if (const auto pair = ControllerTick(ticks, part, cc::Mono)) {
-      for (const RegionRead& r : regionReads) {
-        if (r.part != part || r.tick > *pair) continue;
-        if (r.controller == cc::Mono && r.value == 0) mono = true;
-        if (r.controller == cc::Poly) mono = false;
-      }
-      if (mono) v.legato = SwitchOn(LastInRegion(part, cc::Portamento, pair).value_or(0));
-    }
-    v.mono = mono && !v.legato;
-    Parte[part].Mono = v.mono;
-    Parte[part].Legato = v.legato;
-  }
+  GV = read;
+  OneBased<std::optional<Tick>, kParts> out{};
+  for (int part = 1; part <= kParts; ++part) out[part] = ControllerTick(ticks, part, cc::Mono);
+  return out;
 }
 
 // The drum notes whose data entries stand in their set-up region on a drum
@@ -402,69 +401,221 @@ void ReadModes(RegionValues& values) {
 // after the other, the notes in order, so a note's region depends on the
 // notes below it read as edited: starting from every note the song sets, a
 // note whose messages all stand past its region is left out until none is.
-void ReadDrumNotes(RegionValues& values) {
+void ReadDrumNotes() {
   std::set<int> notes;
-  for (const RegionRead& r : regionReads)
-    if (r.field != Field::None && Present_Channel[r.part] != 0 && Parte[r.part].DrumPart)
-      notes.insert(r.note);
-  const auto inRegion = [](const SetupTicks& ticks, const RegionRead& r) {
+  for (const DrumNoteRead& r : drumNoteReads)
+    if (Present_Channel[r.part] != 0 && Parte[r.part].DrumPart) notes.insert(r.note);
+  if (notes.empty()) return;
+  const auto inRegion = [](const SetupTicks& ticks, const DrumNoteRead& r) {
     const auto number = NrpnOf(r.field, r.note);
     if (!number) return false;
     const auto it = ticks.find(
         SetupKey{SetupKey::Kind::Nrpn, static_cast<std::uint8_t>(r.part - 1), number->msb, number->lsb});
     return it != ticks.end() && r.tick <= it->second;
   };
+  const TGlobalVar read = GV;
+  Controllo_Parametri_mancanti();
   SetupTicks ticks;
   for (;;) {
     for (int note = 1; note <= kDrumNotes; ++note) DrumNotePar[note].Modificata = notes.contains(note);
     ticks = BlockTicks();
     std::set<int> kept;
-    for (const RegionRead& r : regionReads)
-      if (r.field != Field::None && notes.contains(r.note) && inRegion(ticks, r)) kept.insert(r.note);
+    for (const DrumNoteRead& r : drumNoteReads)
+      if (notes.contains(r.note) && inRegion(ticks, r)) kept.insert(r.note);
     if (kept == notes) break;
     notes = std::move(kept);
   }
-  values.notes = notes;
-  for (const RegionRead& r : regionReads)
-    if (r.field != Field::None && notes.contains(r.note) && inRegion(ticks, r))
-      values.noteValues.push_back({r.field, r.note, r.value});
+  GV = read;
+  for (const int note : notes) DrumNotePar[note].Modificata = true;
+  for (const DrumNoteRead& r : drumNoteReads)
+    if (notes.contains(r.note) && inRegion(ticks, r)) SetField(r.field, r.note, r.value);
+}
+
+// Stores a parameter message's values as the reader reads it.
+void StoreParamValues(std::string_view afterF0) {
+  const ParsedSysEx m = ParseSysEx(afterF0);
+  if (m.kind != SysExKind::Param || !RegionRow(*m.row)) return;
+  if (m.row->read == ReadRule::First)
+    StoreFirst(m);
+  else
+    SetField(m.row->fields[0], m.part, m.row->form == Form::Velocity ? m.d[1] : m.d[0]);
+}
+
+// Stores an NRPN's value into the field it selects on part `part`.
+void StoreNrpnValue(int part, Byte msb, Byte lsb, Byte value) {
+  const auto target = FindNrpn(msb, lsb);
+  if (!target || ScopeOf(target->field) == FieldScope::DrumNote) return;
+  SetField(target->field, TargetIndex(*target, part), value);
+}
+
+// What stands for a key at its region's end: a message, or a reset-all.
+struct InEffect {
+  SetupKey key;
+  bool reset = false;
+  Byte value = 0;          // a controller, program or NRPN
+  std::string_view bytes;  // a parameter message
+};
+
+// A part's mode and portamento moves on the first ticks, with a reset-all
+// as portamento off.
+struct ModeMove {
+  Tick tick;
+  Byte controller;
+  Byte value;
+};
+
+// Reads what the set-up regions of `layout` leave in effect into the model
+// (the model as the merge read it).
+void ReadRegions(const TMIDI_Container& song, const SetupLayout& layout) {
+  const auto pairs = MonoPairTicks();
+  Tick last = layout.end;
+  for (int part = 1; part <= kParts; ++part)
+    if (pairs[part]) last = std::max(last, *pairs[part]);
+
+  RegionFollower follower(layout);
+  std::map<std::uint32_t, InEffect> inEffect;
+  OneBased<std::vector<ModeMove>, kParts> modeMoves{};
+  // Routed levels still to come on each part's chorus send.
+  OneBased<int, kParts> levels{};
+  OneBased<bool, kParts> routed{};
+  const std::span<const EventRecord> records = song.records();
+  for (std::size_t i = 0; i < records.size() && records[i].time <= last; ++i) {
+    const EventRecord& r = records[i];
+    if (r.kind() == EventKind::Note_On && r.type == 0x90) continue;
+    const std::string_view bytes = song.text_of(r);
+    const RegionVerdict v = follower.Next(r, bytes);
+    if (!v.key) continue;
+    const SetupKey& key = *v.key;
+    const int part = key.channel + 1;
+    if (v.reset) {
+      modeMoves[part].push_back({r.time, cc::Portamento, 0});
+      for (std::size_t k = 0; k < kResetKeys.size(); ++k)
+        if (v.resetIn & (1U << k)) {
+          const SetupKey target = ControllerKey(part, kResetKeys[k]);
+          inEffect[target.Packed()] = {target, true, 0, {}};
+        }
+      continue;
+    }
+    switch (key.kind) {
+      case SetupKey::Kind::Controller:
+        if (key.number == cc::Chorus && levels[part] > 0) {
+          // A routed effect's level, which the merge read.
+          --levels[part];
+          continue;
+        }
+        if (key.number == cc::Mono || key.number == cc::Poly || key.number == cc::Portamento)
+          modeMoves[part].push_back({r.time, key.number, r.speed});
+        if (v.leaves) inEffect[key.Packed()] = {key, false, r.speed, {}};
+        break;
+      case SetupKey::Kind::Program:
+        if (v.leaves) inEffect[key.Packed()] = {key, false, r.value, {}};
+        break;
+      case SetupKey::Kind::Nrpn:
+        if (v.leaves) inEffect[key.Packed()] = {key, false, r.speed, {}};
+        break;
+      case SetupKey::Kind::Param: {
+        const ParsedSysEx m = ParseSysEx(bytes);
+        if (m.kind == SysExKind::Param && m.row->form == Form::Routing) {
+          if (!routed[m.part]) {
+            const RoutedEffects effects = RoutedBy(m.d[1]);
+            levels[m.part] = int(effects.rotor) + int(effects.distorsor) + int(effects.delay);
+            routed[m.part] = true;
+          }
+          continue;
+        }
+        if (v.leaves && m.kind == SysExKind::Param && RegionRow(*m.row))
+          inEffect[key.Packed()] = {key, false, 0, bytes};
+        break;
+      }
+    }
+  }
+
+  // Controllers and programs first (the part's kind follows its bank and
+  // program), then the NRPNs and parameter messages.
+  OneBased<bool, kParts> voiceChanged{};
+  OneBased<std::optional<bool>, kParts> portamento{};
+  for (const auto& [packed, e] : inEffect) {
+    const int part = e.key.channel + 1;
+    TParte& p = Parte[part];
+    if (e.key.kind == SetupKey::Kind::Program) {
+      p.ProgCh = e.value;
+      voiceChanged[part] = true;
+    } else if (e.key.kind == SetupKey::Kind::Controller) {
+      const Byte value = e.reset ? (e.key.number == cc::Expression ? 127 : 0) : e.value;
+      switch (e.key.number) {
+        case cc::Modulation:
+          p.Modulation = value;
+          break;
+        case cc::Wah:
+          p.WhaBtn_status = SwitchOn(value);
+          break;
+        case cc::Portamento:
+          portamento[part] = SwitchOn(value);
+          break;
+        default:
+          if (const auto field = FirstControllerField(e.key.number)) {
+            SetField(*field, part, value);
+            if (e.key.number == cc::Bank) voiceChanged[part] = true;
+          }
+          break;
+      }
+    }
+  }
+  for (int part = 1; part <= kParts; ++part)
+    if (voiceChanged[part]) ReadVoiceFlags(part);
+  // Where a key's region holds nothing, the first message of the song for
+  // it is read (the merge read it for the controllers and programs).
+  for (const FirstParam& f : firstParams) {
+    if (f.key.kind == SetupKey::Kind::Nrpn)
+      StoreNrpnValue(f.key.channel + 1, f.key.number, f.key.sub, f.value);
+    else
+      StoreParamValues(f.bytes);
+  }
+  for (const auto& [packed, e] : inEffect) {
+    if (e.key.kind == SetupKey::Kind::Nrpn)
+      StoreNrpnValue(e.key.channel + 1, e.key.number, e.key.sub, e.value);
+    else if (e.key.kind == SetupKey::Kind::Param)
+      StoreParamValues(e.bytes);
+  }
+
+  // The mode of each present part from its mode and portamento switches up
+  // to the tick of its mono pair: mono or legato only when they leave the
+  // part so there. A mono or legato part's portamento is its mode's.
+  for (int part = 1; part <= kParts; ++part) {
+    TParte& p = Parte[part];
+    bool mono = false, gliding = false;
+    if (pairs[part]) {
+      for (const ModeMove& m : modeMoves[part]) {
+        if (m.tick > *pairs[part]) break;
+        if (m.controller == cc::Mono && m.value == 0) mono = true;
+        if (m.controller == cc::Poly) mono = false;
+        if (m.controller == cc::Portamento) gliding = SwitchOn(m.value);
+      }
+    }
+    p.Legato = mono && gliding;
+    p.Mono = mono && !p.Legato;
+    if (!p.Mono && !p.Legato && portamento[part]) p.PortOnoff = *portamento[part];
+  }
+  ReadDrumNotes();
 }
 
 }  // namespace
 
-void TakeSetUpRegionReads() {
-  if (regionReads.empty()) return;
-  // The regions are those of the block the set-up read so far gives, every
-  // value still absent at its default.
-  const TGlobalVar read = GV;
-  Controllo_Parametri_mancanti();
-  RegionValues values;
-  ReadModes(values);
-  {
-    const SetupTicks ticks = BlockTicks();
-    for (int part = 1; part <= kParts; ++part) {
-      RegionValues::Part& v = values.parts[part];
-      v.modulation = LastInRegion(part, cc::Modulation, ControllerTick(ticks, part, cc::Modulation));
-      v.wah = LastInRegion(part, cc::Wah, ControllerTick(ticks, part, cc::Wah));
-      // A mono or legato part's portamento is its mode's.
-      if (!v.mono && !v.legato)
-        v.portamento = LastInRegion(part, cc::Portamento, ControllerTick(ticks, part, cc::Portamento));
-    }
+SetupLayout TakeSetUpRegionReads(const TMIDI_Container& song) {
+  // The regions are those of the block that the reading gives; the reading
+  // is that of the regions. Starting from the merge's reading, the two are
+  // taken in turn until they agree (a few rounds at most for any song).
+  const TGlobalVar merged = GV;
+  SetupLayout layout = LayoutWithDefaults();
+  for (int round = 0;; ++round) {
+    GV = merged;
+    ReadRegions(song, layout);
+    SetupLayout next = LayoutWithDefaults();
+    // A song whose reading never settles keeps the last regions read.
+    if (SameRegions(next, layout) || round == 7) break;
+    layout = std::move(next);
   }
-  ReadDrumNotes(values);
-  GV = read;
-
-  for (int part = 1; part <= kParts; ++part) {
-    const RegionValues::Part& v = values.parts[part];
-    TParte& p = Parte[part];
-    if (v.modulation) p.Modulation = *v.modulation;
-    if (v.wah) p.WhaBtn_status = SwitchOn(*v.wah);
-    if (v.portamento) p.PortOnoff = SwitchOn(*v.portamento);
-    p.Mono = v.mono;
-    p.Legato = v.legato;
-  }
-  for (const int note : values.notes) DrumNotePar[note].Modificata = true;
-  for (const auto& [field, note, value] : values.noteValues) SetField(field, note, value);
+  return layout;
 }
 
 }  // namespace engine

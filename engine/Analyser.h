@@ -12,6 +12,7 @@
 
 #include "engine/GlobalVar.h"
 #include "engine/MidiEvents.h"
+#include "engine/SetupBlock.h"
 
 namespace engine {
 
@@ -24,10 +25,9 @@ bool Analisi_SysEx(std::string_view sMIDI, int Track);
 // One controller `controller` with `value` on part `Part` (1..16) at `tick`:
 // applies the model rules and says whether it enters the song in open mode.
 // The modulation, wah, portamento and mode controllers (CC1, CC84, CC65,
-// CC126, CC127), a reset-all of value 0 and the data entries of drum notes
-// touch no model value here: opening a song, TakeSetUpRegionReads takes
-// those of the song's set-up into the model once the whole song is read;
-// the others are the song's own changes, which never do.
+// CC126, CC127), reset-alls and the data entries of drum notes touch no
+// model value here: opening a song, TakeSetUpRegionReads reads the song's
+// set-up once the whole song is read.
 bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value, Tick tick = 0);
 
 // One program change on part `Part`: takes it when ProgCh is absent, then
@@ -53,15 +53,18 @@ void ClearNrpnLatch();
 // waiting for its set-up region.
 void StartSongRead();
 
-// Once a song is read in open mode: takes into the model the messages that
-// wait for their set-up region (see Analisi_Controller) and stand in it. The
-// set-up region of a parameter is what a song holds for it up to the tick of
-// the set-up block's message for it; a parameter the block does not write
-// has none, and its messages are never read. The mode of a part (mono,
-// legato or poly) is read from its mode and portamento switches up to the
-// tick of the block's mono pair, and is mono or legato only when they leave
-// the part so there; a reset-all of value 0 in a region turns modulation and
-// portamento off. The values left absent stay absent.
-void TakeSetUpRegionReads();
+// Once a song is read in open mode into `song`: reads the song's set-up
+// regions (RegionFollower, SetupBlock.h) into the model and returns the
+// layout whose regions it read, by which the removal pass takes out exactly
+// the messages read. For every key the set-up block writes or carries, the
+// model takes the value in effect at its region's end; where the region
+// holds no message for a bank, program, volume, pan, expression, reverb,
+// chorus, parameter message or NRPN value, the song's first message for it
+// (the merge's reading). The regions are those of the block the reading
+// gives. The mode of a part (mono, legato or poly) is read from its mode and
+// portamento switches up to the tick of the block's mono pair, and is mono
+// or legato only when they leave the part so there. Drum notes are read
+// only from their regions. The values left absent stay absent.
+SetupLayout TakeSetUpRegionReads(const TMIDI_Container& song);
 
 }  // namespace engine

@@ -542,18 +542,9 @@ ReadReport ClearMidifile() {
     report.events = container.get_size();
     return report;
   }
-  TakeSetUpRegionReads();
-
-  // The song's own set-up messages that the set-up block of what was just
-  // read supersedes leave the song, so that what plays is what the windows
-  // show and what a save writes.
-  SetupLayout layout;
-  {
-    const TGlobalVar read = GV;
-    Controllo_Parametri_mancanti();
-    layout = CurrentSetupLayout();
-    GV = read;
-  }
+  // The song's set-up messages whose effect the model took leave the song,
+  // so that what plays is what the windows show and what a save writes.
+  const SetupLayout layout = TakeSetUpRegionReads(container);
   container.remove_events(SupersededEvents(container, layout, parameterControllers));
   report.events = container.get_size();
   return report;

@@ -123,6 +123,23 @@ void WriteController(TSetupBlock& block, int channel, Byte controller, Byte valu
   ++STEP_COUNTER;
 }
 
+// Where the block would have placed entries it leaves out: the tick each
+// one's message would have, were it written.
+void SkipEntries(TSetupBlock& block, std::span<const BlockEntry> entries, int channel, int index) {
+  for (const BlockEntry& e : entries) {
+    if (e.kind == EntryKind::Param) {
+      const SysExMessage m = BuildEntryParam(e, index);
+      const auto after = m.AfterF0();
+      if (const auto key = ParamKeyOf({reinterpret_cast<const char*>(after.data()), after.size()}))
+        block.Skip(STEP_COUNTER, *key);
+    } else {
+      const NrpnTriple n = BuildEntryNrpn(e, channel, index);
+      block.Skip(STEP_COUNTER, SetupKey{SetupKey::Kind::Nrpn, static_cast<std::uint8_t>(channel & 0x0F),
+                                        n[0].data2, n[1].data2});
+    }
+  }
+}
+
 // The entries of a block whose writing condition holds, in order. NRPNs go on
 // `channel`; an entry paired with the next shares its tick.
 void WriteEntries(TSetupBlock& block, std::span<const BlockEntry> entries, int channel, int index) {
@@ -140,6 +157,8 @@ void WriteEntries(TSetupBlock& block, std::span<const BlockEntry> entries, int c
         PlaceParam(block, message->param);
       else
         PlaceNrpn(block, message->nrpn);
+    } else if (e.write.when != When::Never) {
+      SkipEntries(block, std::span<const BlockEntry>(&e, 1), channel, index);
     }
     if (e.pairedWithNext) {
       pairPending = pairPending || holds;
@@ -278,7 +297,13 @@ void Salva_parametri_voce(TSetupBlock& block, int Part) {
   // sets: a later CC65 127 would turn a mono part legato.
   if ((!p.Legato && !p.Mono) || everyParameter)
     WriteController(block, channel, cc::Portamento, p.PortOnoff ? 127 : 0);
-  if (p.FMSounds || everyParameter) WriteEntries(block, FmNrpns(), channel, Part);
+  else
+    block.Skip(STEP_COUNTER,
+               SetupKey{SetupKey::Kind::Controller, static_cast<std::uint8_t>(channel), cc::Portamento, 0});
+  if (p.FMSounds || everyParameter)
+    WriteEntries(block, FmNrpns(), channel, Part);
+  else
+    SkipEntries(block, FmNrpns(), channel, Part);
   WriteEntries(block, VelocityParams(), channel, Part);
 }
 
@@ -315,10 +340,7 @@ void BuildSetupBlock(TSetupBlock& block, bool every) {
 
 // ---- what the block supersedes --------------------------------------------------
 
-namespace {
-
-// The key of a parameter message (the bytes after F0), or nothing.
-std::optional<SetupKey> ParamKey(std::string_view afterF0) {
+std::optional<SetupKey> ParamKeyOf(std::string_view afterF0) {
   const auto* b = reinterpret_cast<const Byte*>(afterF0.data());
   const std::size_t n = afterF0.size();
   if (n < 4 || b[0] != kMakerId || b[1] != kModelId) return std::nullopt;
@@ -333,6 +355,8 @@ std::optional<SetupKey> ParamKey(std::string_view afterF0) {
     return SetupKey{SetupKey::Kind::Param, 0, param::DrumRemix, b[4]};
   return std::nullopt;
 }
+
+namespace {
 
 constexpr Byte kNoSelection = 0x7F;
 
@@ -359,14 +383,6 @@ struct RecordView {
   Tick get_time() const { return r.time; }
   std::string_view get_text() const { return bytes; }
 };
-struct ContainerEvents {
-  const TMIDI_Container& container;
-  std::size_t size() const { return container.get_size(); }
-  RecordView at(std::size_t i) const {
-    const EventRecord& r = container.records()[i];
-    return {r, container.text_of(r)};
-  }
-};
 
 // Follows a song's events in order: the key of each, with the NRPN each
 // channel's CC99 and CC98 select.
@@ -376,7 +392,7 @@ class KeyReader {
   std::optional<SetupKey> Next(const Event& e) {
     const EventKind kind = e.get_kind();
     if (kind == EventKind::Sys)  // an escape packet (F7) is never a set-up message
-      return e.get_type() == 0xF0 ? ParamKey(e.get_text()) : std::nullopt;
+      return e.get_type() == 0xF0 ? ParamKeyOf(e.get_text()) : std::nullopt;
     if (kind == EventKind::Meta) return std::nullopt;
     const std::uint8_t type = e.get_type();
     const auto channel = static_cast<std::uint8_t>(e.get_channel() - 1);
@@ -449,6 +465,10 @@ SetupLayout UnsortedLayoutOf(const TSetupBlock& block) {
     layout.carried.push_back(*key);
   });
   layout.written = SetupTicks(std::move(written));
+  std::vector<SetupTicks::value_type> unwritten;
+  for (const auto& [key, tick] : block.skipped())
+    if (layout.written.find(key) == layout.written.end()) unwritten.emplace_back(key, tick);
+  layout.unwritten = SetupTicks(std::move(unwritten));
   return layout;
 }
 
@@ -507,32 +527,43 @@ bool SetupLayout::Carries(const SetupKey& key) const {
   return std::binary_search(carried.begin(), carried.end(), key);
 }
 
+bool SameRegions(const SetupLayout& a, const SetupLayout& b) {
+  const auto same = [](const SetupTicks& x, const SetupTicks& y) {
+    return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin());
+  };
+  return a.end == b.end && a.carried == b.carried && same(a.written, b.written) &&
+         same(a.unwritten, b.unwritten);
+}
+
 namespace {
 
-// The tick up to which the song's controllers and program changes leave it,
-// by channel and controller, as the block of `layout` supersedes them (read
-// from a table: a song has many of them).
+// The tick up to which the song's controllers and program changes stand in
+// their regions, by channel and controller (read from a table: a song has
+// many of them).
 class ChannelLimits {
  public:
   explicit ChannelLimits(const SetupLayout& layout) : limits_(16 * 257, kNever) {
     // Every parameter written is carried too; a written one goes by its own tick.
     for (const SetupKey& key : layout.carried)
       if (const auto at = IndexOf(key)) limits_[*at] = layout.end;
+    for (const auto& [key, tick] : layout.unwritten)
+      if (const auto at = IndexOf(key)) limits_[*at] = tick;
     for (const auto& [key, tick] : layout.written)
       if (const auto at = IndexOf(key)) limits_[*at] = tick;
     // The poly switch belongs to the part's mode, which the mono pair sets.
     for (std::size_t channel = 0; channel < 16; ++channel)
       limits_[channel * 257 + cc::Poly] = limits_[channel * 257 + cc::Mono];
   }
-  // For a controller or program change key: whether a message at `time` leaves.
-  std::optional<bool> Leaves(const SetupKey& key, Tick time) const {
+  // For a controller or program change key: its limit, kNever for none;
+  // nothing for another kind of key.
+  std::optional<Tick> Of(const SetupKey& key) const {
     const auto at = IndexOf(key);
     if (!at) return std::nullopt;
-    return time <= limits_[*at];
+    return limits_[*at];
   }
+  static constexpr Tick kNever = std::numeric_limits<Tick>::min();
 
  private:
-  static constexpr Tick kNever = std::numeric_limits<Tick>::min();
   static std::optional<std::size_t> IndexOf(const SetupKey& key) {
     const std::size_t channel = key.channel & 0x0F;
     if (key.kind == SetupKey::Kind::Controller) return channel * 257 + key.number;
@@ -542,17 +573,154 @@ class ChannelLimits {
   std::vector<Tick> limits_;
 };
 
+// What a reset-all sets a controller to.
+constexpr Byte ResetValue(Byte controller) {
+  return controller == cc::Expression ? 127 : 0;
+}
+
 }  // namespace
 
-// What the filter follows: the limits of the layout, the keys of the song's
-// events so far, and the CC99 and CC98 in force on each channel with the data
-// entries each selected.
-struct SupersededFilter::State {
+// What the follower follows: the limits, the keys of the song's events so
+// far, and per channel what a reset-all would undo that no model value holds
+// (its dropping of the parameter selection aside: the block selects its own
+// parameters anyway, and a song selects one before its data entries).
+struct RegionFollower::State {
   explicit State(const SetupLayout& l) : layout(l), limits(l) {}
 
   const SetupLayout& layout;
   const ChannelLimits limits;
   KeyReader reader;
+  // The controllers a reset-all sets, as the song has them (-1: not set).
+  static constexpr std::array<Byte, 6> kTargets{cc::Modulation, cc::Expression, 64, cc::Portamento, 66, 67};
+  struct Channel {
+    std::array<int, 6> target{-1, -1, -1, -1, -1, -1};
+    bool bent = false, pressed = false, keyPressed = false;
+    Tick stayingReset = -1;  // the tick of the last reset-all that stayed
+  };
+  std::array<Channel, 16> channels;
+
+  std::optional<Tick> Limit(const SetupKey& key) const {
+    if (const auto tick = limits.Of(key)) {
+      if (*tick == ChannelLimits::kNever) return std::nullopt;
+      return tick;
+    }
+    if (const auto it = layout.written.find(key); it != layout.written.end()) return it->second;
+    if (const auto it = layout.unwritten.find(key); it != layout.unwritten.end()) return it->second;
+    if (layout.Carries(key)) return layout.end;
+    return std::nullopt;
+  }
+  std::optional<Tick> ControllerLimit(std::size_t channel, Byte controller) const {
+    return Limit(SetupKey{SetupKey::Kind::Controller, static_cast<std::uint8_t>(channel), controller, 0});
+  }
+
+  RegionVerdict Next(const EventRecord& r, std::string_view bytes) {
+    RegionVerdict v;
+    const RecordView e{r, bytes};
+    const EventKind kind = r.kind();
+    if (kind == EventKind::Meta) return v;
+    if (kind == EventKind::Sys) {
+      v.key = reader.Next(e);
+      if (v.key) v.leaves = Stands(*v.key, r.time, nullptr);
+      return v;
+    }
+    const std::size_t ch = r.channel() - 1U;
+    Channel& c = channels[ch];
+    switch (r.type) {
+      case 0xA0:
+        c.keyPressed = c.keyPressed || r.speed != 0;
+        return v;
+      case 0xD0:
+        c.pressed = r.value != 0;
+        return v;
+      case 0xE0:
+        c.bent = (r.value | r.speed << 7) != 8192;
+        return v;
+      case 0xB0:
+        break;
+      case 0xC0:
+        v.key = reader.Next(e);
+        v.leaves = Stands(*v.key, r.time, nullptr);
+        return v;
+      default:
+        return v;
+    }
+    const Byte controller = r.value;
+    if (controller == cc::ResetAll && r.speed == 0) return Reset(ch, r.time);
+    v.key = reader.Next(e);
+    for (std::size_t t = 0; t < kTargets.size(); ++t)
+      if (kTargets[t] == controller) c.target[t] = r.speed;
+    if (v.key) v.leaves = Stands(*v.key, r.time, &c);
+    return v;
+  }
+
+  // Whether a message for `key` at `time` stands in the key's region.
+  bool Stands(const SetupKey& key, Tick time, const Channel* c) const {
+    const auto limit = Limit(key);
+    if (!limit || time > *limit) return false;
+    // A reset-all that stayed at the region's last tick ends the region of
+    // the keys it sets.
+    if (c && time == *limit && c->stayingReset == time && key.kind == SetupKey::Kind::Controller &&
+        std::find(kResetKeys.begin(), kResetKeys.end(), key.number) != kResetKeys.end())
+      return false;
+    return true;
+  }
+
+  RegionVerdict Reset(std::size_t ch, Tick time) {
+    Channel& c = channels[ch];
+    RegionVerdict v;
+    v.reset = true;
+    v.key = SetupKey{SetupKey::Kind::Controller, static_cast<std::uint8_t>(ch), cc::ResetAll, 0};
+    bool read = !c.bent && !c.pressed && !c.keyPressed;
+    std::uint8_t in = 0;
+    for (std::size_t t = 0; t < kTargets.size(); ++t) {
+      const Byte controller = kTargets[t];
+      const auto limit = ControllerLimit(ch, controller);
+      const auto key = std::find(kResetKeys.begin(), kResetKeys.end(), controller);
+      if (limit && key != kResetKeys.end()) {
+        if (time <= *limit) in |= static_cast<std::uint8_t>(1U << (key - kResetKeys.begin()));
+        read = read && time <= *limit;
+      } else {
+        read = read && (c.target[t] < 0 || c.target[t] == ResetValue(controller));
+      }
+    }
+    v.leaves = read;
+    if (!read) {
+      // One that stays is in the regions it stands before; at a region's
+      // last tick it ends that region.
+      for (std::size_t k = 0; k < kResetKeys.size(); ++k)
+        if (const auto limit = ControllerLimit(ch, kResetKeys[k]); limit && time == *limit)
+          in &= static_cast<std::uint8_t>(~(1U << k));
+      c.stayingReset = time;
+    }
+    v.resetIn = in;
+    c = Channel{};
+    c.stayingReset = read ? -1 : time;
+    for (std::size_t t = 0; t < kTargets.size(); ++t) c.target[t] = ResetValue(kTargets[t]);
+    return v;
+  }
+};
+
+RegionFollower::RegionFollower(const SetupLayout& layout) : state_(std::make_unique<State>(layout)) {}
+RegionFollower::~RegionFollower() = default;
+
+RegionVerdict RegionFollower::Next(const EventRecord& r, std::string_view bytes) {
+  return state_->Next(r, bytes);
+}
+
+std::optional<Tick> RegionFollower::Limit(const SetupKey& key) const {
+  return state_->Limit(key);
+}
+
+Tick RegionFollower::End() const {
+  return state_->layout.end;
+}
+
+// What the filter follows: the region of each event, and the CC99 and CC98
+// in force on each channel with the data entries each selected.
+struct SupersededFilter::State {
+  explicit State(const SetupLayout& l) : follower(l) {}
+
+  RegionFollower follower;
   // The CC99 and CC98 in force on each channel (their indices; -1: none).
   struct Selection {
     std::ptrdiff_t msb = -1, lsb = -1;
@@ -565,56 +733,33 @@ struct SupersededFilter::State {
   };
   std::unordered_map<std::size_t, Users> users;
 
-  template <typename Event>
-  bool Judge(std::size_t i, const Event& e) {
-    const EventKind kind = e.get_kind();
-    // Notes, pressure and pitch bend set nothing up.
-    if (kind == EventKind::Note_On && e.get_type() != 0xB0) return false;
-    const bool controller = kind != EventKind::Sys && kind != EventKind::Meta && e.get_type() == 0xB0;
-    const auto channel = static_cast<std::size_t>(e.get_channel() - 1);
-    const std::optional<SetupKey> key = reader.Next(e);
-    if (controller) {
-      switch (e.get_value()) {
-        case cc::NrpnMsb:
-          selection[channel].msb = static_cast<std::ptrdiff_t>(i);
-          return false;
-        case cc::NrpnLsb:
-          selection[channel].lsb = static_cast<std::ptrdiff_t>(i);
-          return false;
-        case cc::RpnMsb:
-        case cc::RpnLsb:
-          selection[channel] = {};
-          return false;
-        default:
-          break;
-      }
+  bool Judge(std::size_t i, const EventRecord& r, std::string_view bytes) {
+    const RegionVerdict v = follower.Next(r, bytes);
+    if (r.kind() != EventKind::Note_On || r.type != 0xB0) return v.leaves;
+    const auto channel = static_cast<std::size_t>(r.channel() - 1);
+    switch (r.value) {
+      case cc::NrpnMsb:
+        selection[channel].msb = static_cast<std::ptrdiff_t>(i);
+        return false;
+      case cc::NrpnLsb:
+        selection[channel].lsb = static_cast<std::ptrdiff_t>(i);
+        return false;
+      case cc::RpnMsb:
+      case cc::RpnLsb:
+        selection[channel] = {};
+        return false;
+      default:
+        break;
     }
-    if (!key) return false;
-    if (controller && e.get_value() == cc::ResetAll) {
-      // A reset-all of value 0 on the block's ticks would undo the block's
-      // values: it leaves. After the block it is the song's own move, as is
-      // a reset-all of another value.
-      return e.get_speed() == 0 && e.get_time() <= layout.end;
-    }
-    bool leaves = false;
-    if (const std::optional<bool> verdict = limits.Leaves(*key, e.get_time()))
-      leaves = *verdict;
-    else if (const auto it = layout.written.find(*key); it != layout.written.end())
-      leaves = e.get_time() <= it->second;
-    else if (layout.Carries(*key))
-      leaves = e.get_time() <= layout.end;
-    if (key->kind == SetupKey::Kind::Nrpn) {
-      if (const auto target = FindNrpn(key->number, key->sub);
-          target && target->read == ReadRule::StoresNeverStays)
-        leaves = true;
+    if (v.key && v.key->kind == SetupKey::Kind::Nrpn) {
       for (const std::ptrdiff_t s : {selection[channel].msb, selection[channel].lsb}) {
         if (s < 0) continue;
         Users& u = users[static_cast<std::size_t>(s)];
         ++u.users;
-        if (leaves) ++u.leaving;
+        if (v.leaves) ++u.leaving;
       }
     }
-    return leaves;
+    return v.leaves;
   }
 
   std::vector<std::size_t> LeavingSelections() const {
@@ -626,11 +771,12 @@ struct SupersededFilter::State {
   }
 };
 
-SupersededFilter::SupersededFilter(const SetupLayout& layout) : state_(std::make_unique<State>(layout)) {}
+SupersededFilter::SupersededFilter(const SetupLayout& layout)
+    : state_(std::make_unique<State>(layout)), end_(layout.end) {}
 SupersededFilter::~SupersededFilter() = default;
 
 bool SupersededFilter::Judge(std::size_t index, const EventRecord& r, std::string_view bytes) {
-  return state_->Judge(index, RecordView{r, bytes});
+  return state_->Judge(index, r, bytes);
 }
 
 std::vector<std::size_t> SupersededFilter::LeavingSelections() const {
@@ -639,24 +785,23 @@ std::vector<std::size_t> SupersededFilter::LeavingSelections() const {
 
 std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout,
                                           std::span<const std::size_t> parameterControllers) {
-  // Past the block's end no limit, tick or carried parameter reaches: only
-  // an NRPN whose value never stays leaves there, with its selection.
+  // Past the block's end no region reaches: only the selections of data
+  // entries are followed there.
   const std::span<const EventRecord> records = events.records();
   const auto n =
       static_cast<std::size_t>(std::upper_bound(records.begin(), records.end(), layout.end,
                                                 [](Tick t, const EventRecord& r) { return t < r.time; }) -
                                records.begin());
-  const ContainerEvents all{events};
   SupersededFilter::State filter(layout);
   std::vector<std::size_t> drop;
   for (std::size_t i = 0; i < n; ++i) {
     const EventRecord& r = records[i];
-    // Notes, pressure and pitch bend, the most of a song, set nothing up.
-    if (r.kind() == EventKind::Note_On && r.type != 0xB0) continue;
-    if (filter.Judge(i, all.at(i))) drop.push_back(i);
+    if (r.kind() == EventKind::Note_On && r.type == 0x90) continue;
+    if (filter.Judge(i, r, events.text_of(r))) drop.push_back(i);
   }
   for (const std::size_t i : parameterControllers)
-    if (i >= n && i < records.size() && filter.Judge(i, all.at(i))) drop.push_back(i);
+    if (i >= n && i < records.size() && filter.Judge(i, records[i], events.text_of(records[i])))
+      drop.push_back(i);
   const std::vector<std::size_t> selections = filter.LeavingSelections();
   if (!selections.empty()) {
     std::vector<std::size_t> merged;

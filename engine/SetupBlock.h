@@ -26,6 +26,23 @@
 
 namespace engine {
 
+// The parameter one set-up message sets: a controller or the program of a
+// channel, a parameter message (with the part it is for, or the drum remix
+// message's sub-code), or an NRPN of a channel.
+struct SetupKey {
+  enum class Kind : std::uint8_t { Controller, Program, Param, Nrpn };
+  Kind kind = Kind::Controller;
+  std::uint8_t channel = 0;  // 0..15; 0 for parameter messages
+  std::uint8_t number = 0;   // controller, parameter number or NRPN MSB
+  std::uint8_t sub = 0;      // part (0B, 0F, 3E..41), remix sub-code (10) or NRPN LSB
+  friend auto operator<=>(const SetupKey&, const SetupKey&) = default;
+  // The key as one number, in the keys' order.
+  std::uint32_t Packed() const {
+    return static_cast<std::uint32_t>(kind) << 24 | std::uint32_t{channel} << 16 |
+           std::uint32_t{number} << 8 | sub;
+  }
+};
+
 // The set-up block under construction, in ticks from 0. Messages are placed at
 // STEP_COUNTER; at one tick, a message placed with Insert goes before those
 // already there, one placed with Append right after the message placed last
@@ -39,6 +56,10 @@ class TSetupBlock {
   // A System Exclusive message at `time`: its bytes after F0.
   void Insert(Tick time, std::span<const Byte> afterF0) { Place(time, SysRecord(time), afterF0, false); }
   void Append(Tick time, std::span<const Byte> afterF0) { Place(time, SysRecord(time), afterF0, true); }
+  // Notes that the block leaves out its message for `key`, which would stand
+  // at `time`.
+  void Skip(Tick time, const SetupKey& key) { skipped_.emplace_back(key, time); }
+  const std::vector<std::pair<SetupKey, Tick>>& skipped() const { return skipped_; }
   // Moves the block into `container` (its events come before the song's).
   void MoveInto(TMIDI_Container& container);
 
@@ -83,6 +104,7 @@ class TSetupBlock {
   std::size_t last_list_ = 0;  // the list of the tick of the message placed last
   std::int32_t last_ = -1;     // the message placed last
   mutable std::vector<std::unique_ptr<TMIDI_Event>> events_;
+  std::vector<std::pair<SetupKey, Tick>> skipped_;
 };
 
 // The blocks. Each places its messages from STEP_COUNTER on, from the edited
@@ -98,23 +120,6 @@ void Salva_parametri_DrumSet(TSetupBlock& block, int Part);
 // is placed, whether its value differs from its default or not (but for the
 // drum notes, of which only the edited ones are placed).
 void BuildSetupBlock(TSetupBlock& block, bool everyParameter = false);
-
-// The parameter one set-up message sets: a controller or the program of a
-// channel, a parameter message (with the part it is for, or the drum remix
-// message's sub-code), or an NRPN of a channel.
-struct SetupKey {
-  enum class Kind : std::uint8_t { Controller, Program, Param, Nrpn };
-  Kind kind = Kind::Controller;
-  std::uint8_t channel = 0;  // 0..15; 0 for parameter messages
-  std::uint8_t number = 0;   // controller, parameter number or NRPN MSB
-  std::uint8_t sub = 0;      // part (0B, 0F, 3E..41), remix sub-code (10) or NRPN LSB
-  friend auto operator<=>(const SetupKey&, const SetupKey&) = default;
-  // The key as one number, in the keys' order.
-  std::uint32_t Packed() const {
-    return static_cast<std::uint32_t>(kind) << 24 | std::uint32_t{channel} << 16 |
-           std::uint32_t{number} << 8 | sub;
-  }
-};
 
 // A tick for each of some parameters, sorted by key, each key once.
 class SetupTicks {
@@ -141,11 +146,14 @@ class SetupTicks {
 // superseded all the same).
 struct SetupLayout {
   SetupTicks written;
+  SetupTicks unwritten;           // parameters left out, with the tick their message would have
   std::vector<SetupKey> carried;  // sorted, each once
   Tick end = -1;
 
   bool Carries(const SetupKey& key) const;
 };
+// The same limits and carried parameters.
+bool SameRegions(const SetupLayout& a, const SetupLayout& b);
 // The written parameters and the end of `block`; `carried` as written.
 SetupLayout LayoutOf(const TSetupBlock& block);
 // The layout of the block that the edited set-up gives, for the parts in
@@ -156,22 +164,66 @@ SetupLayout CurrentSetupLayout();
 // BuildSetupBlock): it is not built again.
 SetupLayout CurrentSetupLayout(const TSetupBlock& block);
 
+// The key of a parameter message (the bytes after F0), or nothing.
+std::optional<SetupKey> ParamKeyOf(std::string_view afterF0);
+
+// The set-up region: one rule for every key the block writes or carries,
+// which the reader, the removal pass and the remaster all go by. A key's
+// region ends at the tick of the block's (last) message for it; for a key the
+// block carries at its default, at the block's end; the poly switch shares
+// the mono pair's. A song's message for a key leaves the song exactly when it
+// stands in the key's region, and the model then takes the value in effect
+// at the region's end: the last such message in song order, with the effect
+// of any reset-all (controller 121, value 0) there on modulation, expression
+// and portamento. A later message stays at its tick and leaves the model
+// alone. A reset-all leaves only when every effect it has is read: it stands
+// in the regions of the modulation, expression and portamento of its channel
+// the block writes, and finds the pedals, pitch bend and pressures it would
+// reset at rest. One that stays ends, at its tick, the
+// regions of those three keys that end there.
+struct RegionVerdict {
+  std::optional<SetupKey> key;  // the key the event sets
+  bool leaves = false;          // it stands in the key's region (or is a reset-all that leaves)
+  bool reset = false;           // a reset-all of value 0
+  // A reset-all: whether it stands in the region of the modulation,
+  // expression and portamento keys of its channel (bits 0, 1, 2).
+  std::uint8_t resetIn = 0;
+};
+class RegionFollower {
+ public:
+  explicit RegionFollower(const SetupLayout& layout);
+  ~RegionFollower();
+  RegionFollower(const RegionFollower&) = delete;
+  RegionFollower& operator=(const RegionFollower&) = delete;
+  // The verdict on a song's next event (in song order).
+  RegionVerdict Next(const EventRecord& r, std::string_view bytes);
+  // The tick a key's region ends at, or nothing for a key the block neither
+  // writes nor carries.
+  std::optional<Tick> Limit(const SetupKey& key) const;
+  // The last tick of any region.
+  Tick End() const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+// The reset-all's targets that are keys of the block.
+inline constexpr std::array<Byte, 3> kResetKeys{1, 11, 65};
+
 // The set-up key of each of a song's events (in order), or nothing for an
 // event that sets nothing up (notes, texts, CC98 and CC99, unknown System
 // Exclusive messages). A data entry's NRPN is the one the CC99 and CC98 before
 // it on its channel select; after an RPN selection it sets nothing up.
 std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_Event*>& events);
 
-// Which of a song's events (in order) leave it: every set-up message that the
-// block of `layout` supersedes (one for a written parameter at or before the
-// tick of its last message, one for a parameter left at its default at or
-// before the block's end), every data entry of an NRPN whose value never
-// stays in a song (FM amplitudes, harmonizer), and a CC99 or CC98 whose data
+// Which of a song's events (in order) leave it: every message standing in
+// its key's set-up region (RegionFollower), and a CC99 or CC98 whose data
 // entries all leave; their indices, ascending. Only where something may
 // leave is read: the events up to the block's end, and after it the NRPN and
 // RPN selections and data entries (CC6 and CC98 to CC101), whose indices
 // `parameterControllers` gives (ascending; those up to the block's end may
-// be left out). No other event after the block's end ever leaves.
+// be left out). No event after the block's end ever leaves.
 std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout,
                                           std::span<const std::size_t> parameterControllers);
 
@@ -190,7 +242,11 @@ class SupersededFilter {
   // call), leaves; a CC99 or CC98 never leaves here. Notes, pressure and
   // pitch bend, the most of a song, are settled inline.
   bool Leaves(std::size_t index, const EventRecord& r, std::string_view bytes) {
-    if (r.kind() == EventKind::Note_On && r.type != 0xB0) return false;
+    if (r.kind() == EventKind::Note_On && r.type == 0x90) return false;
+    // Past the last region only the data entries' selections are followed.
+    if (r.time > end_ && !(r.kind() == EventKind::Note_On && r.type == 0xB0 &&
+                           (r.value == 6 || (r.value >= 98 && r.value <= 101))))
+      return false;
     return Judge(index, r, bytes);
   }
   // After the last event: the CC99 and CC98 whose data entries all leave
@@ -203,6 +259,7 @@ class SupersededFilter {
  private:
   bool Judge(std::size_t index, const EventRecord& r, std::string_view bytes);
   std::unique_ptr<State> state_;
+  Tick end_;
 };
 
 }  // namespace engine

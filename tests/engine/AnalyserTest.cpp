@@ -62,9 +62,13 @@ TEST_F(AnalyserTest, FirstOccurrencesGoToTheModelAndLaterOnesStay) {
          EXPECT_EQ(Parte[3].FMAmplitude2, 64);
          EXPECT_FALSE(Parte[3].DrumPart);
        }},
-      {"a later parameter message stays and replaces the value",
+      {"a later parameter message stays and does not replace the value",
        Sx(0, "26 7B 1D 00 50 F7") + Sx(96, "26 7B 1D 00 60 F7"),
        {"96:F0 06 26 7B 1D 00 60 F7"},
+       [] { EXPECT_EQ(SongBalance, 0x50); }},
+      {"a parameter message first met after the set-up stays and gives the value",
+       Sx(96, "26 7B 1D 00 60 F7") + Sx(200, "26 7B 1D 00 70 F7"),
+       {"96:F0 06 26 7B 1D 00 60 F7", "200:F0 06 26 7B 1D 00 70 F7"},
        [] { EXPECT_EQ(SongBalance, 0x60); }},
       {"levels with their master value; bass boost; delay times",
        Sx(0, "26 7B 02 00 21 F7") + Sx(0, "26 7B 3B 00 22 F7") + Sx(0, "26 7B 7D 00 05 06 F7") +
@@ -78,25 +82,27 @@ TEST_F(AnalyserTest, FirstOccurrencesGoToTheModelAndLaterOnesStay) {
          EXPECT_EQ(Frequency, 6);
          EXPECT_EQ(Del1.DelayR, 3);
        }},
-      {"a drum-group NRPN: the second data entry stays and its value wins; the first leaves with its "
-       "selection",
+      {"a drum-group NRPN: the second data entry stays and leaves the value alone; the first leaves "
+       "with its selection",
        "0, Note_on_c, 9, 36, 100\n" + Nrpn(0, 9, 0x1A, 3, 100) + Nrpn(96, 9, 0x1A, 3, 90),
        {"0:99 24 64", "96:B9 63 1A", "96:B9 62 03", "96:B9 06 5A"},
-       [] { EXPECT_EQ(ParteDrum[3].Volume, 90); }},
-      {"an FM amplitude never stays, nor does its selection; the last value is kept",
-       Nrpn(0, 0, 1, 0x30, 10) + Nrpn(9, 0, 1, 0x30, 20),
-       {},
+       [] { EXPECT_EQ(ParteDrum[3].Volume, 100); }},
+      {"an FM amplitude in the set-up leaves, with its selection; the last value is kept",
+       "0, Note_on_c, 0, 60, 100\n" + Nrpn(0, 0, 1, 0x30, 10) + Nrpn(9, 0, 1, 0x30, 20),
+       {"0:90 3C 64"},
        [] { EXPECT_EQ(Parte[1].FMAmplitude1, 20); }},
-      {"past the set-up too, at a tick whose System Exclusive message goes first",
+      {"past the set-up an FM amplitude stays, the first of each read, at a tick whose System "
+       "Exclusive message goes first",
        Cc(0, 0, 7, 100) + Sx(960, "7D 01 02 F7") + Nrpn(960, 0, 1, 0x30, 20) + Cc(960, 0, 7, 90) +
-           Nrpn(1920, 0, 1, 0x31, 30),
-       {"960:F0 04 7D 01 02 F7", "960:B0 07 5A"},
+           Nrpn(1920, 0, 1, 0x31, 30) + Nrpn(2000, 0, 1, 0x31, 40),
+       {"960:F0 04 7D 01 02 F7", "960:B0 63 01", "960:B0 62 30", "960:B0 06 14", "960:B0 07 5A",
+        "1920:B0 63 01", "1920:B0 62 31", "1920:B0 06 1E", "2000:B0 63 01", "2000:B0 62 31", "2000:B0 06 28"},
        [] {
          EXPECT_EQ(Parte[1].FMAmplitude1, 20);
          EXPECT_EQ(Parte[1].FMAmplitude2, 30);
        }},
       {"harmonizer limiter and voice volume",
-       Nrpn(0, 2, 0x64, 3, 0) + Nrpn(0, 2, 0x60, 3, 99),
+       Sx(0, "26 7B 33 00 02 01 F7") + Nrpn(0, 2, 0x64, 3, 0) + Nrpn(0, 2, 0x60, 3, 99),
        {},
        [] {
          EXPECT_FALSE(Voc.Limiter);

@@ -322,6 +322,34 @@ class RoundTripTest : public ::testing::Test {
   }
   fs::path workingCopy() const { return dir / "temp.mid"; }
 
+  // Opens `source` and saves it with no edit, three times over (each save
+  // opened for the next); each save is handed to the sound judge beside the
+  // source. The first save (its block in `firstBlock`).
+  fs::path SavesWithNoEdit(const fs::path& source, TSetupBlock* firstBlock = nullptr) {
+    const std::string name = "judged" + std::to_string(judged.size() / 6);
+    const fs::path original = dir / (name + ".mid");
+    fs::copy_file(source, original, fs::copy_options::overwrite_existing);
+    fs::path current = original;
+    for (int round = 1; round <= 3; ++round) {
+      if (round == 2) FreshStart();
+      Open(current);
+      const fs::path saved = dir / (name + "_save" + std::to_string(round) + ".mid");
+      Save(saved, round == 1 ? firstBlock : nullptr);
+      judged.push_back(original.string());
+      judged.push_back(saved.string());
+      current = saved;
+    }
+    return dir / (name + "_save1.mid");
+  }
+  // The sound judge (tests/tools/sound_judge.py, mido alone) on every pair
+  // handed to it: at every note after the saved song's block, the values in
+  // effect on its channel are the original's.
+  void Judge() {
+    std::string out;
+    EXPECT_EQ(testsupport::RunPythonTool("sound_judge.py", judged, &out), 0) << out;
+    judged.clear();
+  }
+
   // Three rounds over the song in `source`; `exceptions` are the parameters
   // the song changes later with System Exclusive or NRPN messages.
   void Rounds(const fs::path& source, std::mt19937& rng, const std::set<SetupKey>& exceptions, bool tools) {
@@ -330,9 +358,8 @@ class RoundTripTest : public ::testing::Test {
     {
       // Opened and saved with no edit, the song sounds as it did.
       SCOPED_TRACE("first save");
-      Open(source);
       TSetupBlock block;
-      const Bytes first = Save(dir / "first.mid", &block);
+      const Bytes first = testsupport::ReadBytes(SavesWithNoEdit(source, &block));
       EXPECT_EQ(SoundChanges(original, first, LayoutOf(block).written), Strings{});
       EXPECT_EQ(Music(first), music);
     }
@@ -385,6 +412,7 @@ class RoundTripTest : public ::testing::Test {
 
   platform::ScriptedMessageBoxes boxes;
   testsupport::TempDir dir;
+  std::vector<std::string> judged;  // original, saved, original, saved, ...
 };
 
 TEST_F(RoundTripTest, GeneratedSongsKeepTheHeldSetUpAndTheirMusicOverRounds) {
@@ -399,7 +427,25 @@ TEST_F(RoundTripTest, GeneratedSongsKeepTheHeldSetUpAndTheirMusicOverRounds) {
     Rounds(dir / "source.mid", rng, song.laterExceptions, tools && seed % 6 == 0);
     if (HasFailure()) break;
   }
+  if (tools) Judge();
   if (!tools) GTEST_SKIP() << "mido or midicsv is not installed: the saved songs were not read by them";
+}
+
+// Songs that set their keys several times on their first ticks, from several
+// tracks, with reset-alls, bends and pressures between: opened and saved with
+// no edit, round after round, they sound as they did (the sound judge).
+TEST_F(RoundTripTest, SongsSettingKeysAgainOnTheirFirstTicksSoundAsTheyDid) {
+  if (!ToolsPresent()) GTEST_SKIP() << "mido or midicsv is not installed";
+  for (unsigned seed = 1; seed <= 80; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    ResetGlobalVar();
+    std::mt19937 rng(seed);
+    PROGRAM_CONFIG = static_cast<Byte>(seed % 3);
+    testsupport::WriteBytes(dir / "source.mid", GenerateRegionSong(rng));
+    SavesWithNoEdit(dir / "source.mid");
+    if (HasFailure()) break;
+  }
+  Judge();
 }
 
 // Songs opened one after the other in one run of the program: whatever the
@@ -446,6 +492,7 @@ TEST_F(RoundTripTest, GeneralMidiSongsKeepTheHeldSetUpAndTheirMusicOverRounds) {
     Rounds(songs[i], rng, ParameterKeys(testsupport::ReadBytes(songs[i])), tools && i % 5 == 0);
     if (HasFailure()) break;
   }
+  if (tools) Judge();
   if (!tools) GTEST_SKIP() << "mido or midicsv is not installed: the saved songs were not read by them";
 }
 
@@ -519,12 +566,14 @@ TEST_F(HeldEditsTest, EachRoundsEditIsTheValueThatOpens) {
   }
 }
 
-TEST_F(HeldEditsTest, ASecondControllerOnTheFirstTickDoesNotWinOverTheHeldValue) {
+// Two volumes on the first tick: the second is the one the song plays, the
+// one that opens and the one the held set-up keeps.
+TEST_F(HeldEditsTest, ASecondControllerOnTheFirstTickIsTheValueHeld) {
   testsupport::WriteBytes(
       dir / "song.mid",
       Smf({FromHex("00 B0 07 64 00 B0 07 28 00 90 3C 64 83 60 B0 07 50 00 80 3C 00 00 FF 2F 00")}));
   Round(dir / "song.mid", [] {});
-  EXPECT_EQ(Parte[1].Volume, 100);
+  EXPECT_EQ(Parte[1].Volume, 0x28);
   // The song's own change after the block stays where it is.
   EXPECT_EQ(Matching(":B0 07"), Strings{"480:B0 07 50"});
 }

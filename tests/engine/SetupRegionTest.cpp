@@ -202,6 +202,96 @@ TEST_F(SetupRegionTest, PerformanceMovesAfterTheSetUpStayAndAreNotRead) {
   }
 }
 
+// Real songs that set one value twice on their first ticks: the model takes
+// the last, the saved song's block carries it and nothing of the song before
+// the block is left to undo it; every note plays, as mido reads the songs,
+// with the values the original had (the sound judge).
+TEST_F(SetupRegionTest, RealSongsTakeTheLastValueTheirFirstTicksSet) {
+  const fs::path folder = "/usr/share/games/openttd/baseset/openmsx";
+  if (!fs::exists(folder / "tttheme2.mid")) GTEST_SKIP() << "openttd-openmsx is not installed";
+  constexpr int kProgram = -1;
+  const struct {
+    const char* song;
+    int channel;
+    int controller;  // kProgram for the program
+    Field field;
+    int value;
+  } cases[] = {
+      {"tttheme2.mid", 5, kProgram, Field::ProgCh, 26},
+      {"no_work_song_redfarn.mid", 0, 91, Field::Reverb, 48},
+      {"say_what_redfarn.mid", 9, 91, Field::Reverb, 3},
+      {"relax_song.mid", 0, 7, Field::Volume, 12},
+      {"relax_song.mid", 1, 7, Field::Volume, 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.song) + " channel " + std::to_string(c.channel));
+    ResetGlobalVar();
+    Inizializza_Valori_Parti(0);
+    const fs::path saved = dir / "saved.mid";
+    OpenFileAndSave(folder / c.song, saved);
+    EXPECT_EQ(GetField(c.field, c.channel + 1), c.value);
+    // midicsv: the first message for it in the saved song is the block's,
+    // with the value; the song's own before the block are gone.
+    Strings csv;
+    std::istringstream in(testsupport::MidiToCsv(saved));
+    for (std::string line; std::getline(in, line);) {
+      std::vector<std::string> f;
+      std::istringstream fields(line);
+      for (std::string x; std::getline(fields, x, ',');) f.push_back(x);
+      if (c.controller == kProgram && f.size() == 5 && f[2] == " Program_c" && std::stoi(f[3]) == c.channel)
+        csv.push_back(std::to_string(std::stoi(f[1])) + ":" + std::to_string(std::stoi(f[4])));
+      if (c.controller != kProgram && f.size() == 6 && f[2] == " Control_c" && std::stoi(f[3]) == c.channel &&
+          std::stoi(f[4]) == c.controller)
+        csv.push_back(std::to_string(std::stoi(f[1])) + ":" + std::to_string(std::stoi(f[5])));
+    }
+    ASSERT_FALSE(csv.empty());
+    EXPECT_EQ(csv.front().substr(csv.front().find(':') + 1), std::to_string(c.value)) << csv.front();
+    EXPECT_GT(std::stoi(csv.front()), 0);
+    for (std::size_t i = 1; i < csv.size(); ++i)
+      EXPECT_GT(std::stoi(csv[i]), std::stoi(csv.front())) << csv[i];
+    std::string out;
+    EXPECT_EQ(
+        testsupport::RunPythonTool("sound_judge.py", {(folder / c.song).string(), saved.string()}, &out), 0)
+        << out;
+  }
+}
+
+// A reset-all after the block's modulation but on the block's ticks is read
+// where it stands: it stays in the song and turns the modulation off there,
+// as it did in the original; one before every controller it resets is read
+// into the block and leaves. The other part's NRPNs only make the block
+// longer. Read back with midicsv and mido.
+TEST_F(SetupRegionTest, AResetAllIsReadWhereverItLeaves) {
+  const struct {
+    const char* name;
+    int resetTick;
+    Strings controllers;  // channel 0's CC1, CC11 and CC121, as mido reads them
+  } cases[] = {
+      {"after the block's modulation", 25, {"23:B0 0B 7F", "24:B0 01 64", "25:B0 79 00"}},
+      {"before the block's controllers", 3, {"23:B0 0B 7F", "24:B0 01 00"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetGlobalVar();
+    Inizializza_Valori_Parti(0);
+    const std::string first = Cc(0, 0, 1, 100) + Cc(c.resetTick, 0, 121, 0) + Note(96, 0, 60);
+    const std::string second = Cc(0, 1, 99, 1) + Cc(0, 1, 98, 0x63) + Cc(0, 1, 6, 0x20) + Cc(0, 1, 99, 1) +
+                               Cc(0, 1, 98, 0x64) + Cc(0, 1, 6, 0x20) + Cc(0, 1, 99, 1) + Cc(0, 1, 98, 0x66) +
+                               Cc(0, 1, 6, 0x20) + Note(0, 1, 64);
+    const std::string csv = SongCsv({first, second});
+    testsupport::CsvToMidi(csv, dir / "song.mid");
+    OpenFileAndSave(dir / "song.mid", dir / "saved.mid");
+    EXPECT_EQ(MidoControllers(dir / "saved.mid", 0, {1, 11, 121}), c.controllers);
+    const Strings resets = CsvController(dir / "saved.mid", 0, 121);
+    EXPECT_EQ(resets.size(), c.controllers.size() == 3 ? 1U : 0U);
+    std::string out;
+    EXPECT_EQ(testsupport::RunPythonTool("sound_judge.py",
+                                         {(dir / "song.mid").string(), (dir / "saved.mid").string()}, &out),
+              0)
+        << out;
+  }
+}
+
 // Drum-note edits are read from the set-up of a drum part's channel alone.
 TEST_F(SetupRegionTest, DrumNotesAreReadFromTheDrumPartsSetUpOnly) {
   const fs::path saved = dir / "saved.mid";

@@ -254,6 +254,86 @@ inline Song GenerateSong(std::mt19937& rng, bool performance = false) {
   return song;
 }
 
+// A song whose first ticks set its keys several times, from several tracks,
+// with reset-alls, bends and pressures between them and notes among them:
+// every controller, program, NRPN and parameter message the set-up block
+// writes, at ticks on both sides of the block's ticks for them; then a few
+// later changes of the same keys, and notes all along.
+inline Bytes GenerateRegionSong(std::mt19937& rng) {
+  const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const auto chance = [&](int percent) { return pick(1, 100) <= percent; };
+  std::vector<Track> tracks(static_cast<std::size_t>(pick(2, 4)));
+  const auto track = [&]() -> Track& {
+    return tracks[static_cast<std::size_t>(pick(0, int(tracks.size()) - 1))];
+  };
+  Track tempo;
+  tempo.Add(0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
+  // The block's ticks reach about 60 with many parameters; the region
+  // messages stand around them.
+  const auto early = [&] { return chance(50) ? 0 : pick(0, 70); };
+  std::vector<int> channels;
+  for (int ch = 0; ch < 16; ++ch)
+    if (chance(20)) channels.push_back(ch);
+  if (channels.empty()) channels.push_back(pick(0, 15));
+  for (const int ch : channels) {
+    const int n = pick(2, 6);
+    for (int i = 0; i < n; ++i) {
+      const Tick at = early();
+      switch (pick(0, 9)) {
+        case 0:
+          track().Add(at, {Byte(0xC0 | ch), Byte(pick(0, 127))});
+          break;
+        case 1:
+          track().Cc(at, ch, 0, pick(0, 2));
+          break;
+        case 2:
+          track().Cc(at, ch, 121, 0);
+          break;
+        case 3:
+          track().Add(at, {Byte(0xE0 | ch), Byte(pick(0, 127)), Byte(pick(0, 127))});
+          if (chance(50)) track().Add(at + pick(0, 20), {Byte(0xE0 | ch), 0, 0x40});
+          break;
+        case 4:
+          track().Add(at, {Byte(0xD0 | ch), Byte(pick(0, 3))});
+          break;
+        case 5: {
+          const BlockEntry& e = VoiceNrpns()[static_cast<std::size_t>(pick(0, int(VoiceNrpns().size()) - 1))];
+          track().Nrpn(at, ch, e.number, e.lsb, pick(0, 127));
+          break;
+        }
+        case 6:
+          track().SysEx(at, BuildVelocity(param::VelocitySlope, ch + 1, Byte(pick(60, 70))));
+          break;
+        default:
+          for (int k = 0; k < 3; ++k)
+            track().Cc(at + k * pick(0, 10), ch, std::array{7, 10, 91, 93, 11, 1, 65}[pick(0, 6)],
+                       pick(0, 127));
+          break;
+      }
+    }
+    if (chance(30)) track().Cc(early(), ch, 126, 0);
+    if (chance(20)) track().Cc(early(), ch, 127, 0);
+    // Notes from the first tick on, one a beat.
+    for (Tick t = pick(0, 1) * 96; t < 3000; t += pick(48, 200)) {
+      const Byte key = Byte(pick(40, 80));
+      Track& at = track();
+      at.Add(t, {Byte(0x90 | ch), key, Byte(pick(1, 127))});
+      at.Add(t + pick(1, 40), {Byte(0x80 | ch), key, 0});
+    }
+    // Later changes of the same keys.
+    for (int i = 0; i < 3; ++i)
+      track().Cc(pick(100, 2500), ch, std::array{7, 10, 91, 93, 11, 1, 121}[pick(0, 6)],
+                 pick(0, 127) * chance(90));
+    if (chance(40)) track().Add(pick(100, 2500), {Byte(0xC0 | ch), Byte(pick(0, 127))});
+    if (chance(30)) track().Nrpn(pick(100, 2500), ch, 0x01, 0x63, pick(0, 127));
+  }
+  for (int i = 0; i < 3; ++i)
+    if (chance(40)) track().SysEx(early(), BuildParam(param::SongBalance, {Byte(pick(0, 127))}));
+  std::vector<Bytes> encoded{tempo.Encode()};
+  for (Track& t : tracks) encoded.push_back(t.Encode());
+  return Smf(encoded, 96);
+}
+
 // ---- held edits -----------------------------------------------------------------
 
 // Edits as a user makes them in the mixers and editors, within what the block's
