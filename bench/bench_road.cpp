@@ -21,7 +21,8 @@
 // The song: 17 tracks (a tempo track with 200 tempo changes, then one track
 // per channel with its set-up, notes with running status, controllers,
 // bends, program changes, pressure, texts and System Exclusive messages),
-// about 1,000,000 events in about 3.2 MB.
+// about 1,000,000 events in about 3.2 MB. Beside it, cold only, a song of as
+// many events as dense in controllers and pitch bends as in notes.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -134,6 +135,62 @@ Bytes BuildRoadSong() {
           break;
       }
       ++written;
+    }
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    AddTrack(song, body);
+  }
+  return song;
+}
+
+// A song as dense in controllers and bends as in notes: in every nine
+// events of a channel four notes (two on, two off), three pitch bends, a
+// modulation and an expression; about 1,000,000 events (111,000 of each
+// controller, 333,000 bends, 444,000 notes).
+Bytes BuildControllerSong() {
+  constexpr int kChannels = 16;
+  constexpr int kPerChannel = 62'500;
+  constexpr std::uint16_t kDivision = 480;
+  Bytes song{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, kChannels + 1, kDivision >> 8, kDivision & 0xFF};
+  AddTrack(song, {0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8, 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0xFF,
+                  0x2F, 0x00});
+  for (int c = 0; c < kChannels; ++c) {
+    const auto ch = static_cast<std::uint8_t>(c);
+    Bytes body;
+    body.insert(body.end(), {0x00, static_cast<std::uint8_t>(0xC0 | ch), static_cast<std::uint8_t>(c * 5)});
+    std::uint8_t running = 0;
+    const auto status = [&](std::uint8_t s) {
+      if (s != running) body.push_back(s);
+      running = s;
+    };
+    for (int i = 1; i < kPerChannel; ++i) {
+      const auto v = static_cast<std::uint8_t>((i * 5 + c) % 128);
+      switch (i % 9) {
+        case 0:
+        case 2:
+        case 4:
+        case 6: {  // notes: on, then off as a note-on of velocity 0
+          const auto key = static_cast<std::uint8_t>(36 + (i / 9 * 7 + c * 3 + (i % 9) / 4) % 60);
+          body.push_back(i % 9 < 4 ? 0x00 : 0x08);
+          status(static_cast<std::uint8_t>(0x90 | ch));
+          body.insert(body.end(), {key, static_cast<std::uint8_t>(i % 9 < 4 ? 100 : 0)});
+          break;
+        }
+        case 7:
+          body.push_back(0x02);
+          status(static_cast<std::uint8_t>(0xB0 | ch));
+          body.insert(body.end(), {1, v});
+          break;
+        case 8:
+          body.push_back(0x00);
+          status(static_cast<std::uint8_t>(0xB0 | ch));
+          body.insert(body.end(), {11, v});
+          break;
+        default:  // 1, 3, 5: bends
+          body.push_back(0x01);
+          status(static_cast<std::uint8_t>(0xE0 | ch));
+          body.insert(body.end(), {v, static_cast<std::uint8_t>(64 + (i % 9) - 3)});
+          break;
+      }
     }
     body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
     AddTrack(song, body);
@@ -395,6 +452,29 @@ void BM_OpenAndAnalyseCold(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenAndAnalyseCold)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
 
+// The song dense in controllers and bends, written once for all the
+// benchmarks of a run.
+const Files& ControllerFiles() {
+  static const Files files;
+  static const bool written = (WriteFile(files.song, BuildControllerSong()), true);
+  static_cast<void>(written);
+  return files;
+}
+
+void BM_ControllerSongRoadCold(benchmark::State& state) {
+  ColdSideBySide(state, {ControllerFiles().song}, "--road");
+  state.counters["MB"] = static_cast<double>(fs::file_size(ControllerFiles().song)) / 1e6;
+}
+BENCHMARK(BM_ControllerSongRoadCold)->UseManualTime()->Iterations(11)->Unit(benchmark::kMillisecond);
+
+void BM_ControllerSongOpenAndAnalyseCold(benchmark::State& state) {
+  ColdSideBySide(state, {ControllerFiles().song}, "--open");
+}
+BENCHMARK(BM_ControllerSongOpenAndAnalyseCold)
+    ->UseManualTime()
+    ->Iterations(11)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_SongRoadWarm(benchmark::State& state) {
   const Files& files = RoadFiles();
   WarmSideBySide(state, {files.song}, "--road",
@@ -450,10 +530,15 @@ BENCHMARK(BM_CollectionRoadWarm)->UseManualTime()->Iterations(9)->Unit(benchmark
 // exit: the cold benchmarks time them in a process of their own. A count
 // after the song repeats it, for a profiler; a file after the count is where
 // the road saves the song (by default a folder of its own, as the working
-// copy). `--song <file>` writes the large song to profile it with.
+// copy). `--song <file>` writes the large song to profile it with,
+// `--controller-song <file>` the song dense in controllers.
 int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "--song") == 0) {
     WriteFile(argv[2], BuildRoadSong());
+    return 0;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--controller-song") == 0) {
+    WriteFile(argv[2], BuildControllerSong());
     return 0;
   }
   if (argc >= 3 && argc <= 5 &&

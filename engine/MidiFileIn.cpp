@@ -516,9 +516,15 @@ ReadReport ClearMidifile() {
   };
   const auto onEvent = [&](const SmfEvent& e) __attribute__((always_inline)) {
     // Notes, the most of a song, make their part present and always stay.
-    if (const std::uint8_t kind = e.status & 0xF0; kind == 0x80 || kind == 0x90) {
+    const std::uint8_t kind = e.status & 0xF0;
+    if (kind == 0x80 || kind == 0x90) {
       Present_Channel[ChannelOf(e.status)] = 1;
       container.append_record(NoteRecord(e.tick, e.status, e.data1, e.data2));
+      return;
+    }
+    // Opening a song, pitch bends stay as they are, as cheaply as notes.
+    if (kind == 0xE0 && !CutEventOn) {
+      container.append_record(ChannelRecord(e.tick, e.status, e.data1, e.data2));
       return;
     }
     onOther(e);

@@ -68,6 +68,11 @@ template <typename Notes, typename Put>
   put(RecordOf(e, 1), e.bytes);
 }
 
+// NRPN and RPN selections and data entries.
+bool IsParameterController(Byte controller) {
+  return controller == cc::DataEntry || (controller >= cc::NrpnLsb && controller <= cc::RpnMsb);
+}
+
 bool IsController(const EventRecord& r, Byte controller) {
   return r.kind() == EventKind::Note_On && r.type == 0xB0 && r.value == controller;
 }
@@ -220,8 +225,12 @@ void save_midifile_con_header_statico() {
     else
       container.append_record(e, bytes);
   };
+  // Past the block's end only the parameter selections and data entries are
+  // followed: pitch bends, pressures and other controllers go as notes do.
+  const Tick blockEnd = layout.end;
   const auto put = [&](const EventRecord& e, std::string_view bytes) __attribute__((always_inline)) {
-    if (e.kind() == EventKind::Note_On && e.type == 0x90) {
+    if (e.kind() == EventKind::Note_On &&
+        (e.type == 0x90 || (e.time > blockEnd && (e.type != 0xB0 || !IsParameterController(e.value))))) {
       if (e.time >= blockNext) blockUpTo(e.time);
       container.append_record(e);
       return;
