@@ -335,6 +335,13 @@ bool IsParameterController(std::uint8_t controller) {
   }
 }
 
+// Controllers from which the merge takes nothing into the model: all but
+// the bank, volume, pan, expression, reverb and chorus sends and the NRPN and
+// RPN selections and data entries.
+bool MergeReadsNothing(std::uint8_t controller) {
+  return !IsParameterController(controller) && !FirstControllerField(controller).has_value();
+}
+
 // In cut mode: the part is chosen for cutting and its filter has the kind set.
 bool CutByPart(int part, bool TFilter::*kind) {
   return CutEventOn && Cut_event_flag[part] && Cut_filter[part].*kind;
@@ -522,8 +529,11 @@ ReadReport ClearMidifile() {
       container.append_record(NoteRecord(e.tick, e.status, e.data1, e.data2));
       return;
     }
-    // Opening a song, pitch bends stay as they are, as cheaply as notes.
-    if (kind == 0xE0 && !CutEventOn) {
+    // Opening a song, pitch bends stay as they are, as cheaply as notes, and
+    // so do the controllers the merge reads nothing from (the set-up region
+    // is read once the song is): they make their part present.
+    if (!CutEventOn && (kind == 0xE0 || (kind == 0xB0 && MergeReadsNothing(e.data1)))) {
+      if (kind == 0xB0) Present_Channel[ChannelOf(e.status)] = 1;
       container.append_record(ChannelRecord(e.tick, e.status, e.data1, e.data2));
       return;
     }
