@@ -1,11 +1,14 @@
 #pragma once
 // The set-up analyser: decides, for every set-up message the track merge
 // meets, what it does to the set-up model and whether it stays in the song.
-// A value the song has not set yet (kAbsent) takes the first message's value
-// and that message leaves the song; a later message of the same kind stays.
-// A later System Exclusive or NRPN value also replaces the model's value, a
-// later controller or program change does not. After the merge,
-// Controllo_Parametri_mancanti gives every value still absent its default.
+// Message by message, a value the song has not set yet (kAbsent) takes the
+// first message's value; a later System Exclusive or NRPN value also
+// replaces the model's value, a later controller or program change does not.
+// Opening a song, the set-up regions then decide (TakeSetUpRegionReads): for
+// every key the set-up block writes, the value in effect at the end of its
+// region, and exactly the messages read there leave the song. After the
+// merge, Controllo_Parametri_mancanti gives every value still absent its
+// default.
 
 #include <cstdint>
 #include <string_view>

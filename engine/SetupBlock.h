@@ -7,9 +7,10 @@
 // Both go by the same builder, so they always agree on what the block is.
 //
 // A set-up message of the song for a parameter the block writes, at or before
-// the tick of the block's (last) message for it, is superseded: the block
-// carries the value the model holds, so that message is left out. A later one
-// is the song's own change and stays where it is.
+// the tick of the block's (last) message for it, stands in the parameter's
+// set-up region (RegionFollower): its effect is read into the model and the
+// block carries it, so that message is left out. A later one is the song's
+// own change and stays where it is.
 
 #include <array>
 #include <compare>
@@ -140,10 +141,9 @@ class SetupTicks {
 };
 
 // Where a block puts the set-up: the tick of its last message for each
-// parameter it writes, the tick of its last message, and every parameter it
-// carries, written or left at its default (a parameter at its default is not
-// written, and the song's own messages for it on the block's ticks are
-// superseded all the same).
+// parameter it writes, the tick each parameter it leaves at its default
+// would have (where the block records it), the tick of its last message,
+// and every parameter it carries, written or left at its default.
 struct SetupLayout {
   SetupTicks written;
   SetupTicks unwritten;           // parameters left out, with the tick their message would have
@@ -152,7 +152,7 @@ struct SetupLayout {
 
   bool Carries(const SetupKey& key) const;
 };
-// The same limits and carried parameters.
+// Whether two layouts give the same regions.
 bool SameRegions(const SetupLayout& a, const SetupLayout& b);
 // The written parameters and the end of `block`; `carried` as written.
 SetupLayout LayoutOf(const TSetupBlock& block);
