@@ -170,8 +170,9 @@ std::optional<SetupKey> ParamKeyOf(std::string_view afterF0);
 // The set-up region: one rule for every key the block writes or carries,
 // which the reader, the removal pass and the remaster all go by. A key's
 // region ends at the tick of the block's (last) message for it; for a key the
-// block carries at its default, at the block's end; the poly switch shares
-// the mono pair's. A song's message for a key leaves the song exactly when it
+// block leaves at its default, at the tick its message would have (at the
+// block's end where the block does not say); the poly switch shares the mono
+// pair's. A song's message for a key leaves the song exactly when it
 // stands in the key's region, and the model then takes the value in effect
 // at the region's end: the last such message in song order, with the effect
 // of any reset-all (controller 121, value 0) there on modulation, expression
