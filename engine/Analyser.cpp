@@ -246,7 +246,9 @@ bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value, T
             value);
       const bool wasAbsent = Absent(target->field, TargetIndex(*target, Part));
       Setta_parametro_NRPN(Part);
-      if (target->read == ReadRule::StoresNeverStays) return false;
+      // Cutting, the working copy holds only the song's own data entries of
+      // these: the set-up region took the others.
+      if (target->read == ReadRule::StoresNeverStays) return CutEventOn;
       return !wasAbsent;
     }
     case cc::NrpnLsb:

@@ -405,6 +405,9 @@ TEST_F(ReaderTest, CutModeDropsTheChosenKindsOfTheChosenParts) {
                           "0, Program_c, 2, 4\n"
                           "0, Channel_aftertouch_c, 2, 7\n"
                           "0, Pitch_bend_c, 2, 0\n"
+                          "0, Control_c, 2, 99, 1\n"
+                          "0, Control_c, 2, 98, 48\n"
+                          "0, Control_c, 2, 6, 20\n"
                           "0, SysEx, 43 10 4C 00 F7\n"
                           "0, SysEx, 26 7B 3E 00 13 40 F7";
   const std::string two = text + "0, SysEx, 43 10 4C 01 F7";
@@ -432,6 +435,10 @@ TEST_F(ReaderTest, CutModeDropsTheChosenKindsOfTheChosenParts) {
                                        "0:B2 7E 00",
                                        "0:B2 79 00",
                                        "0:D2 07",
+                                       // so is an FM amplitude the set-up region left in it
+                                       "0:B2 63 01",
+                                       "0:B2 62 30",
+                                       "0:B2 06 14",
                                        "0:FF 01 01 74",
                                        "0:FF 05 01 6C",
                                    }));
