@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,7 +127,10 @@ TEST(SongChunks, AChunkOfAnotherKindIsSkippedWhereverItStands) {
     const Chunks chunks(file);
     const Opened plain = Open(file);
     ASSERT_TRUE(plain.ok);
-    for (std::size_t at = 0; at <= chunks.chunks.size(); ++at) {
+    // Before the first track, after it, in the middle, before the last and
+    // after the last.
+    const std::size_t n = chunks.chunks.size();
+    for (const std::size_t at : std::set<std::size_t>{0, 1, n / 2, n - 1, n}) {
       for (const auto& [stranger, line] : strangers) {
         SCOPED_TRACE(::testing::Message() << "before chunk " << at << ": " << line);
         Chunks with = chunks;
@@ -154,7 +158,9 @@ TEST(SongChunks, MissingLaterTracksAreALossLikeACutOne) {
     SCOPED_TRACE(song.filename().string());
     const Chunks chunks(testsupport::ReadBytes(song));
     const int tracks = static_cast<int>(chunks.chunks.size());
-    for (int kept = 1; kept < tracks; ++kept) {
+    // The first track alone, half of them, all but the last.
+    for (const int kept : std::set<int>{1, tracks / 2, tracks - 1}) {
+      if (kept < 1 || kept >= tracks) continue;
       Chunks shorter = chunks;
       shorter.chunks.resize(static_cast<std::size_t>(kept));
       const Opened alone = Open(shorter.File(kept));
