@@ -33,6 +33,8 @@ inline long Disarm() {
 
 }  // namespace failing_alloc
 
+// Every form of new and delete is replaced, so that each allocation and its
+// release meet the same pair (a sanitizer checks that they do).
 void* operator new(std::size_t size) {
   if (failing_alloc::thread.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
     if (++failing_alloc::count == failing_alloc::failAt) {
@@ -43,6 +45,19 @@ void* operator new(std::size_t size) {
   if (void* p = std::malloc(size ? size : 1)) return p;
   throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) {
+  return ::operator new(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  try {
+    return ::operator new(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return ::operator new(size, std::nothrow);
+}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // free() is the pair of the malloc() above
 #endif
@@ -50,5 +65,17 @@ void operator delete(void* p) noexcept {
   std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
   std::free(p);
 }
