@@ -34,12 +34,24 @@ using namespace track_walk;
 // cleared first, as the read fills it at once.
 using SongBytes = std::vector<std::uint8_t, platform::LargeAllocator<std::uint8_t>>;
 
+// Where the song lies in its file: the header, the tracks, what the file
+// holds besides them and how far it has to be read.
+struct ChunkMap {
+  std::string failure;  // why the file is not a song, or empty
+  TMIDI_MT_HEADER_LE header;
+  std::vector<TrackSpan> tracks;
+  std::vector<int> missingTracks;    // tracks the header gives that the file ends before
+  std::vector<std::string> skipped;  // the first few chunks of other kinds, by their names
+  std::size_t skippedChunks = 0;     // how many there are
+  int unreadTracks = 0;              // track chunks past the number the header gives
+  std::uint64_t extent = 0;          // the bytes the song's header and tracks take
+};
+
 // The open song: the file image and its tracks.
 struct OpenSong {
   bool open = false;
   SongBytes image;
-  std::vector<TrackSpan> tracks;
-  int unreadTracks = 0;  // track chunks past the number the header gives
+  ChunkMap map;
 };
 
 OpenSong song;
@@ -56,7 +68,7 @@ std::uint16_t BigEndian16(const std::uint8_t* p) {
 // The merge walk of the open song (nothing without one).
 template <typename OnEvent, typename OnTickEnd>
 WalkLosses Walk(OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
-  return song.open ? track_walk::Walk(song.image, song.tracks, onEvent, onTickEnd) : WalkLosses{};
+  return song.open ? track_walk::Walk(song.image, song.map.tracks, onEvent, onTickEnd) : WalkLosses{};
 }
 
 // The song's first tempo and time signature are taken afresh: none read yet,
@@ -72,64 +84,117 @@ void ResetTempoState() {
 
 constexpr const char* kNotValid = "Not valid Midifile.";
 
-// Checks the header and the track headers; fills `tracks`, and counts in
-// `unread` the tracks that follow the number the header gives. Why the file
-// is not a song, or nothing.
-std::string CheckFile(std::span<const std::uint8_t> image, TMIDI_MT_HEADER_LE& header,
-                      std::vector<TrackSpan>& tracks, int* unread = nullptr) {
-  if (image.size() < 14 || std::memcmp(image.data(), "MThd", 4) != 0) return kNotValid;
-  header.n_byte = BigEndian32(image.data() + 4);
-  header.tipo = BigEndian16(image.data() + 8);
-  header.n_tr = BigEndian16(image.data() + 10);
-  header.res = BigEndian16(image.data() + 12);
+// The most bytes a song's header and tracks can take: the event container
+// reaches its events' bytes through 32-bit offsets.
+constexpr std::uint64_t kLargestSongFile = 0xFFFFFFFFu;
+
+// The chunks of other kinds a notice names, and the most that are skipped.
+constexpr std::size_t kNamedChunks = 4;
+constexpr std::size_t kMostSkippedChunks = 65535;
+
+// Reads `n` bytes at `pos` of the file into `out`; false when the file ends
+// (or cannot be read) before.
+using ReadAt = std::function<bool(std::uint64_t pos, std::uint8_t* out, std::size_t n)>;
+
+// A chunk's name: four printable characters.
+bool IsChunkName(const std::uint8_t* p) {
+  return std::all_of(p, p + 4, [](std::uint8_t c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// Maps the song in a file of `fileSize` bytes from its chunk headers alone:
+// nothing else of the file is read. A chunk of another kind is skipped
+// wherever it stands; tracks the file ends before are missing, as a track
+// cut short is cut; bytes that name no chunk where a track should begin
+// make the file no song.
+ChunkMap MapChunks(std::uint64_t fileSize, const ReadAt& read) {
+  ChunkMap map;
+  std::uint8_t head[14];
+  if (fileSize < 14 || !read(0, head, 14) || std::memcmp(head, "MThd", 4) != 0) {
+    map.failure = kNotValid;
+    return map;
+  }
+  TMIDI_MT_HEADER_LE& header = map.header;
+  header.n_byte = BigEndian32(head + 4);
+  header.tipo = BigEndian16(head + 8);
+  header.n_tr = BigEndian16(head + 10);
+  header.res = BigEndian16(head + 12);
   // A header shorter than its three words, a division of 0 or a division in
   // frames per second (top bit set) cannot be read as a song in ticks.
-  if (header.n_byte < 6 || header.res == 0 || (header.res & 0x8000) != 0) return kNotValid;
+  if (header.n_byte < 6 || header.res == 0 || (header.res & 0x8000) != 0) {
+    map.failure = kNotValid;
+    return map;
+  }
 
   std::uint64_t pos = 8 + std::uint64_t{header.n_byte};
-  tracks.clear();
-  tracks.reserve(header.n_tr);
-  for (int n = 1; n <= header.n_tr; ++n) {
-    if (pos + 8 > image.size() || std::memcmp(image.data() + pos, "MTrk", 4) != 0)
-      return "Header track n°: " + std::to_string(n) + " not valid.";
-    const std::uint64_t length = BigEndian32(image.data() + pos + 4);
+  map.extent = std::min<std::uint64_t>(pos, fileSize);
+  map.tracks.reserve(header.n_tr);
+  bool ended = false;  // past the last chunk the file holds
+  while (!ended) {
+    std::uint8_t chunk[8];
+    if (pos + 8 > fileSize || !read(pos, chunk, 8)) break;
     const std::uint64_t start = pos + 8;
-    // A length past the end of the file is clamped to the file: the track
-    // is read as far as the file goes, and the open says it was cut.
-    const std::uint64_t end = std::min<std::uint64_t>(start + length, image.size());
-    tracks.push_back({static_cast<std::size_t>(start), static_cast<std::size_t>(end), start + length > end});
+    const std::uint64_t length = BigEndian32(chunk + 4);
     pos = start + length;
+    const bool declared = map.tracks.size() < header.n_tr;
+    if (std::memcmp(chunk, "MTrk", 4) == 0) {
+      if (!declared) {
+        ++map.unreadTracks;
+        continue;
+      }
+      // A length past the end of the file is clamped to the file: the track
+      // is read as far as the file goes, and the open says it was cut.
+      const std::uint64_t end = std::min(pos, fileSize);
+      map.tracks.push_back({static_cast<std::size_t>(start), static_cast<std::size_t>(end), pos > end});
+      map.extent = end;
+    } else if (IsChunkName(chunk)) {
+      if (map.skipped.size() < kNamedChunks)
+        map.skipped.emplace_back(reinterpret_cast<const char*>(chunk), 4);
+      // A file of chunks of other kinds, past what any song holds, is read
+      // no further: its tracks after them are missing.
+      ended = ++map.skippedChunks == kMostSkippedChunks;
+    } else if (declared) {
+      map.failure = "Header track n°: " + std::to_string(map.tracks.size() + 1) + " not valid.";
+      return map;
+    } else {
+      ended = true;  // what follows the song is no chunk: it is not read
+    }
   }
-  if (unread != nullptr) {
-    *unread = 0;
-    for (; pos + 8 <= image.size() && std::memcmp(image.data() + pos, "MTrk", 4) == 0; ++*unread)
-      pos += 8 + std::uint64_t{BigEndian32(image.data() + pos + 4)};
+  // A song the header gives tracks is no song without one of them.
+  if (map.tracks.empty() && header.n_tr > 0) {
+    map.failure = "Header track n°: 1 not valid.";
+    return map;
   }
-  return {};
+  for (int n = static_cast<int>(map.tracks.size()) + 1; n <= header.n_tr; ++n) map.missingTracks.push_back(n);
+  return map;
+}
+
+// The map of a song already in memory.
+ChunkMap MapImage(std::span<const std::uint8_t> image) {
+  return MapChunks(image.size(), [image](std::uint64_t pos, std::uint8_t* out, std::size_t n) {
+    if (pos + n > image.size()) return false;
+    std::memcpy(out, image.data() + pos, n);
+    return true;
+  });
 }
 
 }  // namespace
 
 namespace {
 
-ReadReport OpenImage(SongBytes bytes, bool Reset_Ch) {
+ReadReport OpenImage(SongBytes bytes, ChunkMap map, bool Reset_Ch) {
   fsMidifileOpen = false;
   song = OpenSong{};
 
-  TMIDI_MT_HEADER_LE header;
-  std::vector<TrackSpan> tracks;
-  int unread = 0;
   ReadReport report;
-  report.failure = CheckFile(bytes, header, tracks, &unread);
+  report.failure = map.failure;
   if (!report.ok()) return report;
-  report.tracks = header.n_tr;
+  report.tracks = map.header.n_tr;
 
-  MIDI_MT_HEADER_LE = header;
-  Midi_Res = header.res;
+  MIDI_MT_HEADER_LE = map.header;
+  Midi_Res = map.header.res;
   ResetTempoState();
   song.image = std::move(bytes);
-  song.tracks = std::move(tracks);
-  song.unreadTracks = unread;
+  song.map = std::move(map);
   song.open = true;
 
   if (Reset_Ch) Present_Channel.fill(0);
@@ -141,14 +206,16 @@ ReadReport OpenImage(SongBytes bytes, bool Reset_Ch) {
 }  // namespace
 
 ReadReport OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
-  return OpenImage(SongBytes(bytes.begin(), bytes.end()), Reset_Ch);
+  ChunkMap map = MapImage(bytes);
+  return OpenImage(SongBytes(bytes.begin(), bytes.end()), std::move(map), Reset_Ch);
 }
 
 namespace {
 
-// What reading a song file gave: its bytes, or why there are none.
+// What reading a song file gave: its bytes and map, or why there are none.
 struct SongFile {
   SongBytes bytes;
+  ChunkMap map;
   std::string failure;  // the message for a file that cannot be read, else empty
 };
 
@@ -169,88 +236,134 @@ std::string CannotRead(const std::filesystem::path& FileName, int error) {
   }
 }
 
-// The file's bytes, read at once into a buffer of the file's size (a file
-// that grows meanwhile is read to its end). Only a plain file is a song: a
-// folder, a pipe or a device is refused before anything is read from it, and
-// opening does not wait for a pipe's writer.
+// Closes a file descriptor when it goes.
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The song in a file: its chunk headers are checked first, from the file's
+// first bytes on, and only then are the header and tracks read whole, once.
+// What follows the song's tracks is never read. Only a plain file is a song:
+// a folder, a pipe or a device is refused before anything is read from it,
+// and opening does not wait for a pipe's writer.
 SongFile ReadSongFile(const std::filesystem::path& FileName) {
   SongFile file;
-  const int fd = ::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
+  FileDescriptor f{::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (f.fd < 0) {
     file.failure = CannotRead(FileName, errno);
     return file;
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  if (::fstat(f.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     const bool folder = S_ISDIR(info.st_mode);
-    ::close(fd);
     file.failure = folder ? CannotRead(FileName, EISDIR)
                           : "Cannot read " + FileName.string() + ": it is not a plain file.";
     return file;
   }
   // A plain file is read as any other: waiting is no concern for it.
-  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (const int flags = ::fcntl(f.fd, F_GETFL); flags >= 0) ::fcntl(f.fd, F_SETFL, flags & ~O_NONBLOCK);
+  const auto readAt = [&f](std::uint64_t pos, std::uint8_t* out, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n) {
+      const ssize_t got = ::pread(f.fd, out + done, n - done, static_cast<off_t>(pos + done));
+      if (got > 0)
+        done += static_cast<std::size_t>(got);
+      else if (got == 0 || errno != EINTR)
+        return false;
+    }
+    return true;
+  };
+  file.map = MapChunks(static_cast<std::uint64_t>(info.st_size), readAt);
+  if (!file.map.failure.empty()) return file;
+  if (file.map.extent > kLargestSongFile) {
+    file.failure = FileName.filename().string() +
+                   " is too large to be a song: its tracks come to more than 4 GiB, more than the program "
+                   "can hold.";
+    return file;
+  }
   SongBytes& bytes = file.bytes;
   try {
-    if (info.st_size > 0) bytes.resize(static_cast<std::size_t>(info.st_size));
+    bytes.resize(static_cast<std::size_t>(file.map.extent));
   } catch (const std::bad_alloc&) {
-    ::close(fd);
     file.failure = "There is not enough memory to read " + FileName.string() + ".";
     return file;
   }
-  // The file's size in one read; what a growing file holds beyond it comes
-  // in chunks.
   std::size_t done = 0;
-  std::uint8_t chunk[1 << 14];
-  for (;;) {
-    const bool inPlace = done < bytes.size();
-    const ssize_t n =
-        inPlace ? ::read(fd, bytes.data() + done, bytes.size() - done) : ::read(fd, chunk, sizeof chunk);
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(f.fd, bytes.data() + done, bytes.size() - done);
     if (n > 0) {
-      if (!inPlace) bytes.insert(bytes.end(), chunk, chunk + n);
       done += static_cast<std::size_t>(n);
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
       file.failure = CannotRead(FileName, errno);
-      break;
+      bytes.clear();
+      return file;
     }
   }
-  ::close(fd);
-  bytes.resize(file.failure.empty() ? done : 0);
+  // A file cut meanwhile: the song is what was read.
+  if (done < bytes.size()) {
+    bytes.resize(done);
+    file.map = MapImage(bytes);
+  }
   return file;
+}
+
+ReadReport Refused(std::string failure) {
+  ReadReport report;
+  report.failure = std::move(failure);
+  return report;
 }
 
 }  // namespace
 
+struct CheckedSongFile::Image {
+  SongBytes bytes;
+  ChunkMap map;
+};
+
+CheckedSongFile::CheckedSongFile() = default;
+CheckedSongFile::~CheckedSongFile() = default;
+CheckedSongFile::CheckedSongFile(CheckedSongFile&&) noexcept = default;
+CheckedSongFile& CheckedSongFile::operator=(CheckedSongFile&&) noexcept = default;
+
 ReadReport OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch) {
-  SongFile file = ReadSongFile(FileName);
-  if (!file.failure.empty()) {
+  CheckedSongFile file;
+  if (ReadReport checked = CheckMidifile(FileName, &file); !checked.ok()) {
     fsMidifileOpen = false;
     song = OpenSong{};
-    ReadReport report;
-    report.failure = std::move(file.failure);
-    return report;
+    return checked;
   }
-  return OpenImage(std::move(file.bytes), Reset_Ch);
+  return OpenMidifile(std::move(file), Reset_Ch);
 }
 
-ReadReport CheckMidifile(const std::filesystem::path& FileName) {
-  const SongFile file = ReadSongFile(FileName);
+ReadReport OpenMidifile(CheckedSongFile file, bool Reset_Ch) {
+  if (!file.image) {
+    fsMidifileOpen = false;
+    song = OpenSong{};
+    return Refused(kNotValid);
+  }
+  CheckedSongFile::Image& image = *file.image;
+  return OpenImage(std::move(image.bytes), std::move(image.map), Reset_Ch);
+}
+
+ReadReport CheckMidifile(const std::filesystem::path& FileName, CheckedSongFile* keep) {
+  SongFile file = ReadSongFile(FileName);
+  if (!file.failure.empty()) return Refused(std::move(file.failure));
+  if (!file.map.failure.empty()) return Refused(std::move(file.map.failure));
   ReadReport report;
-  report.failure = file.failure;
-  if (!report.ok()) return report;
-  TMIDI_MT_HEADER_LE header;
-  std::vector<TrackSpan> tracks;
-  report.failure = CheckFile(file.bytes, header, tracks);
-  if (report.ok()) report.tracks = header.n_tr;
+  report.tracks = file.map.header.n_tr;
+  if (keep) keep->image.reset(new CheckedSongFile::Image{std::move(file.bytes), std::move(file.map)});
   return report;
 }
 
 namespace track_walk {
 
 SongImage OpenSongImage() {
-  return song.open ? SongImage{song.image, &song.tracks} : SongImage{};
+  return song.open ? SongImage{song.image, &song.map.tracks} : SongImage{};
 }
 
 }  // namespace track_walk
@@ -397,25 +510,49 @@ bool EscapeStays(int track) {
   return !Cut_filter[track].SysEx;
 }
 
+// A count as the user reads it: 65,532.
+std::string Number(std::size_t n) {
+  std::string digits = std::to_string(n);
+  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+    digits.insert(static_cast<std::size_t>(at), ",");
+  return digits;
+}
+
 // "n thing(s)".
 std::string Count(int n, const std::string& one, const std::string& many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
+  return Number(static_cast<std::size_t>(n)) + " " + (n == 1 ? one : many);
+}
+
+// The names of a list of `total` things (the names given first, more at
+// will), a few at most: "1, 2 and 3" or "1, 2, 3 and 65,532 more".
+template <typename T>
+std::string FewNames(const std::vector<T>& names, const std::function<std::string(const T&)>& name,
+                     std::size_t total) {
+  constexpr std::size_t kShown = 3;
+  const std::size_t shown = std::min(names.size(), total <= kShown + 1 ? total : kShown);
+  std::string list;
+  for (std::size_t i = 0; i < shown; ++i) {
+    if (i > 0) list += i + 1 == total ? " and " : ", ";
+    list += name(names[i]);
+  }
+  if (shown < total) list += " and " + Number(total - shown) + " more";
+  return list;
 }
 
 // "Track 2 <one>" or "Tracks 2, 3 and 5 <many>".
 std::string Tracks(const std::vector<int>& tracks, const std::string& one, const std::string& many) {
-  std::string list;
-  for (std::size_t i = 0; i < tracks.size(); ++i) {
-    if (i > 0) list += i + 1 == tracks.size() ? " and " : ", ";
-    list += std::to_string(tracks[i]);
-  }
+  const std::string list = FewNames<int>(
+      tracks, [](const int& n) { return Number(static_cast<std::size_t>(n)); }, tracks.size());
   return tracks.size() == 1 ? "Track " + list + " " + one : "Tracks " + list + " " + many;
 }
 
 // What the reader had to leave out of the song, one line for each kind of
 // loss, each track named once; none when nothing was lost.
-std::vector<std::string> LeftOut(const WalkLosses& losses, int unreadTracks) {
+std::vector<std::string> LeftOut(const WalkLosses& losses, const ChunkMap& map) {
   std::vector<std::string> lines;
+  if (!map.missingTracks.empty())
+    lines.push_back(Tracks(map.missingTracks, "is missing", "are missing") +
+                    ": the file ends before the header's last track.");
   if (!losses.pastFileTracks.empty())
     lines.push_back(Tracks(losses.pastFileTracks, "is cut short", "are cut short") +
                     ": the file ends before the track does, and what stood after the cut is missing.");
@@ -435,9 +572,17 @@ std::vector<std::string> LeftOut(const WalkLosses& losses, int unreadTracks) {
   if (losses.SystemMessages > 0)
     lines.push_back(Count(losses.SystemMessages, "system message", "system messages") +
                     " that a song file cannot carry left out.");
-  if (unreadTracks > 0)
-    lines.push_back(Count(unreadTracks, "track", "tracks") +
+  if (map.unreadTracks > 0)
+    lines.push_back(Count(map.unreadTracks, "track", "tracks") +
                     " past the number the file's header gives left out.");
+  if (map.skippedChunks > 0) {
+    const std::string list = FewNames<std::string>(
+        map.skipped, [](const std::string& id) { return "\"" + id + "\""; }, map.skippedChunks);
+    lines.push_back(map.skippedChunks == 1
+                        ? "A chunk of another kind (" + list + ") is not a track: it is skipped."
+                        : Number(map.skippedChunks) + " chunks of other kinds (" + list +
+                              ") are not tracks: they are skipped.");
+  }
   return lines;
 }
 
@@ -552,8 +697,8 @@ ReadReport ClearMidifile() {
 
   const WalkLosses losses = Walk(onEvent, onTickEnd);
   ReadReport report;
-  report.tracks = static_cast<int>(song.tracks.size());
-  report.leftOut = LeftOut(losses, song.unreadTracks);
+  report.tracks = song.map.header.n_tr;  // as the header gives them; the notice names those missing
+  report.leftOut = LeftOut(losses, song.map);
   if (CutEventOn) {
     report.events = container.get_size();
     return report;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -47,29 +48,49 @@ extern std::vector<TMTRK_ELEMENT> Master_track;
 // A time-signature event was read by the last merge.
 extern bool fsTempoMetaPresente;
 
+// A song file read and checked by CheckMidifile, for OpenMidifile: the file
+// is read once for both.
+class CheckedSongFile {
+ public:
+  CheckedSongFile();
+  ~CheckedSongFile();
+  CheckedSongFile(CheckedSongFile&&) noexcept;
+  CheckedSongFile& operator=(CheckedSongFile&&) noexcept;
+
+  struct Image;
+  std::unique_ptr<Image> image;  // null: nothing read
+};
+
 // Loads and checks the file and prepares the track states; clears
 // Present_Channel when Reset_Ch. The report (false as a Boolean) gives the
 // failure "Not valid Midifile." or "Header track n°: N not valid." for a file
 // that is not a Standard MIDI File; nothing of the model is touched then. A
 // file that cannot be read fails the same way, saying so ("File not found:
 // <name>", or "Cannot read <name>" and why: a folder, not a plain file, no
-// permission); only a plain file is ever read. Said to nobody: the caller
-// tells the user what the report holds.
+// permission, too large to be a song, not enough memory); only a plain file
+// is ever read. The file's header and chunk headers are checked before
+// anything else of it is read; chunks of other kinds are skipped, and only
+// the song's header and tracks are read. Said to nobody: the caller tells the
+// user what the report holds.
 ReadReport OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch);
+// The same with a file CheckMidifile has read.
+ReadReport OpenMidifile(CheckedSongFile file, bool Reset_Ch);
 // The same from a song already in memory.
 ReadReport OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch);
 // Reads and checks the file as OpenMidifile does, with the same report,
 // without opening it: the song the reader holds, the header fields and the
-// model stay as they are.
-ReadReport CheckMidifile(const std::filesystem::path& FileName);
+// model stay as they are. With `keep`, what was read is kept there for
+// OpenMidifile.
+ReadReport CheckMidifile(const std::filesystem::path& FileName, CheckedSongFile* keep = nullptr);
 
 // Merges all tracks of the open song into the current container (open mode
 // or cut mode, as Keep_event and CutEventOn say), applying the set-up
 // analyser's rules. Each run starts afresh (Master_track emptied, first tempo
 // and time signature not yet taken). Does nothing without an open song. The
 // report says how many events the song holds and what of the file was left
-// out: damaged and cut tracks, damaged System Exclusive messages, system
-// messages a song file cannot carry, tracks past the number the header gives.
+// out: damaged, cut and missing tracks, damaged System Exclusive messages,
+// system messages a song file cannot carry, tracks past the number the header
+// gives, chunks of other kinds; a few names of each at most.
 ReadReport ClearMidifile();
 
 // Lets go of the open song's bytes once they have been read: the reader then

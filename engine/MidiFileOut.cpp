@@ -18,8 +18,11 @@
 
 namespace engine {
 
-MidiFileWriteError::MidiFileWriteError(const std::filesystem::path& file, const std::string& reason)
-    : std::runtime_error("Cannot write " + file.string() + ": " + reason + "."), file_(file) {}
+MidiFileWriteError::MidiFileWriteError(const std::filesystem::path& file, const std::string& reason,
+                                       bool memory)
+    : std::runtime_error("Cannot write " + file.string() + ": " + reason + "."),
+      file_(file),
+      memory_(memory) {}
 
 namespace {
 
@@ -308,7 +311,7 @@ void TMIDI_Out_File::save(const TMIDI_Container& container, std::uint16_t RES, s
   try {
     song.emplace(container, RES, num, den, tempoChanges);
   } catch (const std::bad_alloc&) {
-    throw MidiFileWriteError(filename_, "there is not enough memory");
+    throw MidiFileWriteError(filename_, "there is not enough memory", true);
   } catch (const std::exception& e) {
     throw MidiFileWriteError(filename_, e.what());
   }

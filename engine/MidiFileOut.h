@@ -28,11 +28,14 @@ namespace engine {
 // A song file could not be written.
 class MidiFileWriteError : public std::runtime_error {
  public:
-  MidiFileWriteError(const std::filesystem::path& file, const std::string& reason);
+  MidiFileWriteError(const std::filesystem::path& file, const std::string& reason, bool memory = false);
   const std::filesystem::path& file() const noexcept { return file_; }
+  // The write failed for want of memory, not for the file.
+  bool memory() const noexcept { return memory_; }
 
  private:
   std::filesystem::path file_;
+  bool memory_ = false;
 };
 
 // Lives for one write: constructed on the target's name, asked to save one

@@ -1,5 +1,6 @@
 #include "platform/SafeFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -85,16 +86,23 @@ Resolved FollowLinks(const fs::path& file) {
 void RemoveLeftTemporaries(const fs::path& file) {
   const fs::path folder = file.parent_path().empty() ? fs::path(".") : file.parent_path();
   const std::string stem = TemporaryStem(file);
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const fs::path candidate = it->path();
-    if (!CarriesTemporaryName(stem, candidate.filename().string())) continue;
-    struct stat st {};
-    if (::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
-        st.st_uid != ::geteuid())
-      continue;
-    ::unlink(candidate.c_str());
+  // The folder is read with the system's own calls: the library's directory
+  // iterator ends the program when memory runs out. What is left stays then.
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return;
+  try {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (!CarriesTemporaryName(stem, entry->d_name)) continue;
+      const fs::path candidate = folder / entry->d_name;
+      struct stat st {};
+      if (::lstat(candidate.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+          st.st_uid != ::geteuid())
+        continue;
+      ::unlink(candidate.c_str());
+    }
+  } catch (const std::exception&) {
   }
+  ::closedir(dir);
 }
 
 // A new file beside `file` under a temporary name nobody else uses; its

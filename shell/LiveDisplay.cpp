@@ -216,16 +216,23 @@ void TLiveDisplay::MidiPlayer1Stop(bool endOfSong) {
     const std::uint64_t dropped = t.dropped - std::min(t.dropped, droppedAtPlay_);
     missedAtPlay_ = t.missedCycles;
     droppedAtPlay_ = t.dropped;
+    // A note-off the server lost in a missed cycle would sound on.
+    if (missed > 0) SwitchOffSongChannels();
     std::string text;
-    if (missed > 0)
+    // A busy machine misses cycles at every play: that is said once.
+    if (missed > 0 && !missedTold_) {
+      missedTold_ = true;
       text = "While the song played, the MIDI server reported " + std::to_string(missed) +
              (missed == 1 ? " cycle" : " cycles") +
              " it could not complete in time: messages sent then may have arrived late or not at all.";
+    }
     if (dropped > 0)
       text += std::string(text.empty() ? "" : "\n") + std::to_string(dropped) +
               (dropped == 1 ? " message could not be handed to the MIDI device and was not sent."
                             : " messages could not be handed to the MIDI device and were not sent.");
-    if (!text.empty()) platform::MessageBox(text);
+    // Told once whatever stopped the song has done its work (a Panic's
+    // messages go out first).
+    if (!text.empty()) QTimer::singleShot(0, this, [text] { platform::MessageBox(text); });
   }
   // The player tells an end of the song from a stop by the user; the
   // song-position bar may still show an earlier bar.
@@ -246,6 +253,19 @@ void TLiveDisplay::MidiPlayer1DeviceLost() {
   editors::Program().OutputLost();
 }
 
+void TLiveDisplay::SwitchOffSongChannels() {
+  if (!links_.trackOutputs || !links_.trackOutputs->Active()) return;
+  const midi::TTrackOutput* output = links_.trackOutputs->TrackOutput(0);
+  midi::TMidiOutputPort* port = output ? output->Port() : nullptr;
+  if (!port || !port->Active()) return;
+  for (int part = 1; part <= kParts; ++part) {
+    if (!Present_Channel[part]) continue;
+    const auto channel = static_cast<std::uint8_t>(0xB0 | (part - 1));
+    port->OutEvent(TEventData::Make(channel, 64, 0));   // sustain off
+    port->OutEvent(TEventData::Make(channel, 123, 0));  // all notes off
+  }
+}
+
 void TLiveDisplay::SentAllNotesOff() {
   if (links_.trackOutputs) links_.trackOutputs->AllNotesOff();
 }
@@ -257,6 +277,17 @@ void TLiveDisplay::Stop_Midifile() {
 
 void TLiveDisplay::Play_Midifile() {
   if (links_.player) links_.player->SetPlay(true);
+}
+
+void TLiveDisplay::ForgetSong(bool newSong) {
+  drained_.clear();
+  if (PartOn) editors::Program().SetPartEditorDinMeter(0);
+  if (KeyboardOn) editors::Program().KeyboardAllNotesOff();
+  bar_.OutMeter->SetPosition(0);
+  if (!newSong) return;
+  // A loop's bars belong to the song they were chosen in.
+  Apply = false;
+  Tplay_bar::Release(bar_.Riloop);
 }
 
 void TLiveDisplay::StopTimers() {

@@ -9,9 +9,11 @@
 // and Timer1 (100 ms, switched on by Play, Rec and every live send) lets the
 // meters fall back and switches itself off when all is quiet.
 //
-// When playing stops, the user is told if the MIDI server missed cycles while
-// the song played (what was sent in them may not have arrived) or if the
-// device could not take some of the messages.
+// When playing stops, the user is told (once the stop has done its work) if
+// the MIDI server missed cycles while the song played, the first time only,
+// and if the device could not take some of the messages. After missed cycles
+// the stop also switches off every note and the sustain on the song's
+// channels, since a note-off sent then may not have arrived.
 //
 // User-interface thread only; the ring is the one thing shared with the
 // player's timer thread.
@@ -67,9 +69,14 @@ class TLiveDisplay : public QObject, public TLiveDisplayControl {
   void Play_Midifile() override;
   // Both timers off (shut-down).
   void StopTimers();
+  // An open ended: the meters and the keyboard's keys let go of what was
+  // sent before; a new song (`newSong`) also has no loop yet.
+  void ForgetSong(bool newSong);
 
  private:
   using PartSet = std::bitset<17>;  // parts 1..16
+  // Sustain off and all notes off on every channel the song uses.
+  void SwitchOffSongChannels();
   void HandleEvent(const engine::TEventData& entry, PartSet& refresh);
 
   TransportLinks& links_;
@@ -78,6 +85,8 @@ class TLiveDisplay : public QObject, public TLiveDisplayControl {
   // The track outputs' trouble counts when playing last started.
   std::uint64_t missedAtPlay_ = 0;
   std::uint64_t droppedAtPlay_ = 0;
+  // The missed cycles have been told.
+  bool missedTold_ = false;
 };
 
 }  // namespace shell

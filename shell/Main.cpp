@@ -227,6 +227,7 @@ void TMain::CreateWindows() {
   links.Aggiorna_visualizzazione_GlobalMixer_FormPart = [this](int part) {
     live_->Aggiorna_visualizzazione_GlobalMixer_FormPart(part);
   };
+  links.SongChanged = [this](bool newSong) { live_->ForgetSong(newSong); };
   play_bar_->hide();
 
   // The preferences: Editor.ini read at the first showing, written without a
@@ -473,10 +474,8 @@ bool TMain::FormCloseQuery() {
   if (live_) live_->StopTimers();
   WindowCloseAllClick();
   MidiPlayer1.Stop();
-  if (Esiste_file({}, WorkingCopy())) {
-    std::error_code ec;
-    std::filesystem::remove(WorkingCopy(), ec);  // a link itself, as the system removes it
-  }
+  // Only the file this run wrote: a song by that name stays.
+  song_.RemoveWorkingCopy();
   return true;
 }
 
@@ -521,6 +520,23 @@ void TMain::FormShow() {
   ConfigurationClick(PROGRAM_CONFIG);
   Button1Click();
   if (QMdiSubWindow* mixer = ToolSubWindow(ToolWindow::ChannelMixer)) mixer->show();
+  PlacePartEditorByMixer();
+}
+
+void TMain::PlacePartEditorByMixer() {
+  QMdiSubWindow* mixer = ToolSubWindow(ToolWindow::ChannelMixer);
+  QMdiSubWindow* part = ToolSubWindow(ToolWindow::PartEditor);
+  if (!mixer || !part) return;
+  // Beside the mixer, or under it where the area shows it whole there and
+  // not beside; else beside it all the same, reached by scrolling.
+  const QSize area = mdi_->viewport()->size();
+  const QRect m = mixer->geometry();
+  const bool besideFits = m.right() + 1 + part->width() <= area.width();
+  const bool belowFits = m.bottom() + 1 + part->height() <= area.height();
+  if (!besideFits && belowFits)
+    part->move(m.left(), m.bottom() + 1);
+  else
+    part->move(m.right() + 1, m.top());
 }
 
 // ---- Program configuration ------------------------------------------------------

@@ -242,6 +242,9 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   // Makes a tool window in the MDI area, not shown yet; null when it has not
   // joined the registry.
   QMdiSubWindow* MakeToolWindow(ToolWindow id);
+  // At the first showing: the part editor placed clear of the channel mixer
+  // as far as the area allows.
+  void PlacePartEditorByMixer();
   // Shows the transport bar again after Minimize All put it away.
   void BringBackPlayBar();
   // Tiles the visible child windows, each keeping its size where it cannot

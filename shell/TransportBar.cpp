@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QMoveEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <QPushButton>
@@ -258,6 +259,7 @@ TRiloopForm::TRiloopForm(Tplay_bar& bar) : QDialog(&bar), bar_(bar) {
 
 int TRiloopForm::ShowModal() {
   FormShow();
+  bar_.PlaceClearOfDisplays(*this);
   const int result = bar_.ExecModal(*this);
   FormClose();
   return result;
@@ -498,6 +500,36 @@ void Tplay_bar::KeepPlaceIn(const std::filesystem::path& file) {
   KitForm1->SetIniSaveOptions({kit::TKitFormIniSaveOption::soPos});
   // Read once: hidden and shown again (Minimize All), the bar stays where it is.
   KitForm1->SetOptions({kit::TKitFormOption::foAutoShow, kit::TKitFormOption::foRestoreOnce});
+}
+
+void Tplay_bar::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  // A place left of or above every screen (a monitor that has gone) would
+  // leave the bar out of reach: it comes back to the edge.
+  const QScreen* s = screen();
+  if (!s) return;
+  const QRect desktop = s->virtualGeometry();
+  const QPoint kept(std::max(x(), desktop.left()), std::max(y(), desktop.top()));
+  if (kept != pos()) move(kept);
+}
+
+void Tplay_bar::PlaceClearOfDisplays(QWidget& dialog) const {
+  dialog.adjustSize();
+  // Room for the frame the window manager puts around the dialog.
+  constexpr int kFrame = 40;
+  const QRect barPlace = frameGeometry();
+  const QScreen* s = screen();
+  const QRect area = s ? s->availableGeometry() : barPlace.adjusted(-4000, -4000, 4000, 4000);
+  QRect place(QPoint(), dialog.size() + QSize(0, kFrame));
+  place.moveCenter(barPlace.center());
+  // Above the bar where there is room, else below it.
+  if (barPlace.top() - place.height() >= area.top())
+    place.moveBottom(barPlace.top() - 1);
+  else
+    place.moveTop(barPlace.bottom() + 1);
+  if (place.right() > area.right()) place.moveRight(area.right());
+  if (place.left() < area.left()) place.moveLeft(area.left());
+  dialog.move(place.topLeft());
 }
 
 void Tplay_bar::resizeEvent(QResizeEvent* event) {
@@ -935,6 +967,7 @@ void Tplay_bar::Position1Click() {
   dialog.edBar->setValue(static_cast<int>(p.bar + 1));
   dialog.edBeat->setValue(static_cast<int>(p.beat + 1));
   dialog.edTick->setValue(static_cast<int>(p.tick));
+  PlaceClearOfDisplays(dialog);
   if (ExecModal(dialog) != QDialog::Accepted) return;
   links_.player->SetBarPos(dialog.edBar->value() - 1, dialog.edBeat->value() - 1, dialog.edTick->value());
   ShowPlayerPosition();

@@ -225,6 +225,9 @@ class Tplay_bar : public QWidget, public editors::IOutputMeter {
 
   // Runs a modal dialog through the links.
   int ExecModal(QDialog& dialog);
+  // Puts a dialog the bar opens above the bar, or below it where there is
+  // no room above: never over the bar's displays.
+  void PlaceClearOfDisplays(QWidget& dialog) const;
 
   // Where the bar stands until the user moves it, on a screen of that size:
   // clear of every control of the tool windows at their own places.
@@ -237,7 +240,8 @@ class Tplay_bar : public QWidget, public editors::IOutputMeter {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;  // FormResize
-  void showEvent(QShowEvent* event) override;      // FormShow
+  void moveEvent(QMoveEvent* event) override;
+  void showEvent(QShowEvent* event) override;  // FormShow
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -1,5 +1,6 @@
 #include "shell/song/SongWorkflow.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "editors/live/LiveSender.h"
 #include "engine/Analyser.h"
 #include "engine/GlobalVar.h"
+#include "engine/LiveRing.h"
 #include "engine/MidiEvents.h"
 #include "engine/MidiFileIn.h"
 #include "engine/MidiFileOut.h"
@@ -118,10 +120,78 @@ SongWorkflow::SongWorkflow(ISongWindow& window, const SongViews& views, SongPlay
 }
 
 fs::path SongWorkflow::WorkingCopy() const {
-  return ProgDir / kWorkingCopyName;
+  return workingCopy_.empty() ? ProgDir / kWorkingCopyName : workingCopy_;
+}
+
+namespace {
+
+bool Exists(const fs::path& file) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(file, ec));
+}
+
+}  // namespace
+
+// A file as the system knows it: changed or replaced, it is another.
+std::optional<SongWorkflow::WrittenFile> SongWorkflow::IdentityOf(const fs::path& file) {
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) return std::nullopt;
+  return WrittenFile{info.st_dev, info.st_ino, static_cast<std::uint64_t>(info.st_size),
+                     std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+bool SongWorkflow::WorkingCopyIsOurs() const {
+  const auto now = IdentityOf(WorkingCopy());
+  return now && written_ && *now == *written_;
+}
+
+fs::path SongWorkflow::FreeWorkingCopyName() const {
+  for (int n = 1;; ++n) {
+    const fs::path candidate = ProgDir / ("temp-" + std::to_string(n) + ".mid");
+    if (!Exists(candidate)) return candidate;
+  }
+}
+
+fs::path SongWorkflow::WorkingCopyToWrite() {
+  // A file by the working copy's name that this run did not write is the
+  // user's, or another program's: it is left alone.
+  if (Exists(WorkingCopy()) && !WorkingCopyIsOurs()) {
+    workingCopy_ = FreeWorkingCopyName();
+    written_.reset();
+  }
+  return WorkingCopy();
+}
+
+void SongWorkflow::WorkingCopyWritten(const fs::path& file) {
+  written_ = IdentityOf(file);
+}
+
+void SongWorkflow::RemoveWorkingCopy() {
+  if (!WorkingCopyIsOurs()) return;
+  std::error_code ec;
+  fs::remove(WorkingCopy(), ec);
+  written_.reset();
+}
+
+bool SongWorkflow::MoveWorkingCopyAside() {
+  const fs::path aside = FreeWorkingCopyName();
+  std::error_code ec;
+  fs::rename(WorkingCopy(), aside, ec);
+  if (ec) return false;
+  workingCopy_ = aside;
+  WorkingCopyWritten(aside);
+  return true;
 }
 
 bool SongWorkflow::CloseSong(bool ask) {
+  if (!MayClose(ask)) return false;
+  // A take belongs to the song it was recorded on.
+  window_.DiscardTake();
+  EmptyPlayer();
+  return true;
+}
+
+bool SongWorkflow::MayClose(bool ask) {
   if (ask && fsMidifileOpen && fsMidifileModify) {
     const int answer = platform::MessageBox("Save changes to " + NameOnly(MIDIFILE_PATH_E_NAME), {},
                                             platform::MB_YESNOCANCEL | platform::MB_ICONINFORMATION);
@@ -130,9 +200,6 @@ bool SongWorkflow::CloseSong(bool ask) {
     // failed) keeps the song: closing it now would lose the changes.
     if (answer == platform::IDYES && FileSaveSongAsClick() != SaveResult::Saved) return false;
   }
-  // A take belongs to the song it was recorded on.
-  window_.DiscardTake();
-  EmptyPlayer();
   return true;
 }
 
@@ -176,51 +243,97 @@ class SongWorkflow::OpenRollback {
   std::string dialogName_;
   std::unique_ptr<TMIDI_Container> container_;
   // The open song's working copy, for a fault that comes after the open
-  // replaced it.
+  // replaced it, with its name and what this run wrote there.
   std::optional<std::vector<std::uint8_t>> workingCopy_;
+  fs::path workingCopyName_;
+  std::optional<WrittenFile> written_;
 };
 
 bool SongWorkflow::Apri_Midifile(const fs::path& FileName) {
+  bool opened = false;
+  // However the open ends, nothing sent before it or by it is drained into
+  // the part model afterwards.
+  struct Forget {
+    SongWorkflow& song;
+    const bool& opened;
+    ~Forget() { song.ForgetLiveEvents(opened); }
+  } forget{*this, opened};
   deviceFailureShown_ = false;
+  setUpSent_ = false;
   window_.ProcessPendingMessages();
   // The reader marks a song open as soon as it has the file: what the user is
   // told of a failure speaks of the song open before this one.
   const bool songWasOpen = fsMidifileOpen;
   // A song that cannot be read leaves the current one open as it was, and
-  // the user is told why.
+  // the user is told why. The file is read once, for the check and the open.
+  CheckedSongFile checked;
   bool readable = false;
   try {
-    readable = TellReadReport(CheckMidifile(FileName));
+    readable = TellReadReport(CheckMidifile(FileName, &checked));
   } catch (const std::exception& e) {
     platform::MessageBox(OpenFailure(FileName, e, songWasOpen));
   }
-  if (!readable || !CloseSong(true)) return false;
+  if (!readable || !MayClose(true)) return false;
 
   // From here the open completes, or everything it changed is put back: the
-  // song open before keeps its name, title, flags, set-up, working copy and
-  // player song.
+  // song open before keeps its name, title, flags, set-up, working copy,
+  // player song and take.
   std::optional<OpenRollback> rollback;
   std::string failure;
-  bool opened = false;
   try {
     rollback.emplace(*this);
-    opened = ReadSong(FileName);  // false: the reason has been given
+    EmptyPlayer();
+    opened = ReadSong(FileName, std::move(checked));  // false: the reason has been given
   } catch (const std::exception& e) {
     failure = OpenFailure(FileName, e, songWasOpen);
   } catch (...) {
     failure = OpenFailure(FileName, std::runtime_error({}), songWasOpen);
   }
-  if (opened) return true;
-  if (rollback) rollback->Restore();
+  if (opened) {
+    // A take belongs to the song it was recorded on.
+    window_.DiscardTake();
+  } else {
+    if (rollback) rollback->Restore();
+    // The instrument heard the new song's set-up: the kept song's goes again.
+    if (setUpSent_ && fsMidifileOpen) ResendSetUp();
+  }
   if (!failure.empty()) platform::MessageBox(failure);
-  return false;
+  return opened;
+}
+
+void SongWorkflow::ResendSetUp() {
+  // As an open sends it, with the values the windows show.
+  const auto held = Header_Parte;
+  Header_Parte = Parte;
+  try {
+    for (int n = 1; n <= kParts; ++n) {
+      if (!Present_Channel[n]) continue;
+      if (Parte[n].DrumPart && !Parte[n].LiveDrum) editors::OUT_DATA_MIDI_SYS(engine::BuildPartMode(n, true));
+      editors::Invia_DatiMIDI_Parte(n);
+    }
+  } catch (const std::exception&) {
+    // A device that cannot be reached has been said already.
+  }
+  Header_Parte = held;
+}
+
+void SongWorkflow::ForgetLiveEvents(bool newSong) noexcept {
+  // What was sent for one song, or by an open that did not complete, is
+  // never drained into the part model.
+  Buffer_Eventi_MIDI().Reset();
+  Buffer_SysEx_MIDI().Reset();
+  try {
+    if (links_.SongChanged) links_.SongChanged(newSong);
+  } catch (const std::exception&) {
+    // The displays catch up at their next tick.
+  }
 }
 
 std::string SongWorkflow::OpenFailure(const fs::path& FileName, const std::exception& e, bool songWasOpen) {
   const std::string stays = songWasOpen ? " The song that was open stays open." : "";
-  if (dynamic_cast<const std::bad_alloc*>(&e) != nullptr ||
-      dynamic_cast<const std::length_error*>(&e) != nullptr)
-    return "There is not enough memory to open " + NameOnly(FileName) + "." + stays;
+  if (IsMemoryFailure(e)) return "There is not enough memory to open " + NameOnly(FileName) + "." + stays;
+  if (dynamic_cast<const midi::EVirtualMemory*>(&e) != nullptr)
+    return NameOnly(FileName) + " is too large for the player." + stays;
   return NameOnly(FileName) + " could not be opened: the program met a fault while reading it." + stays;
 }
 
@@ -233,7 +346,9 @@ SongWorkflow::OpenRollback::OpenRollback(SongWorkflow& song)
       title_(song.window_.Title()),
       dialogName_(song.OpenDialog1.fileName),
       container_(std::exchange(MIDI_Container, std::make_unique<TMIDI_Container>())),
-      workingCopy_(fsMidifileOpen ? PlainFileBytes(song.WorkingCopy()) : std::nullopt) {}
+      workingCopy_(fsMidifileOpen ? PlainFileBytes(song.WorkingCopy()) : std::nullopt),
+      workingCopyName_(song.workingCopy_),
+      written_(song.written_) {}
 
 void SongWorkflow::OpenRollback::Restore() {
   CloseMidifile();
@@ -250,10 +365,23 @@ void SongWorkflow::OpenRollback::Restore() {
   // gets its working copy back.
   try {
     if (song_.MidiData1.Active()) song_.EmptyPlayer();
-    if (workingCopy_ && PlainFileBytes(song_.WorkingCopy()) != workingCopy_) {
+    // The open wrote its working copy where the song before had its own, or
+    // beside it: the song before gets its own back, where it was.
+    const bool replaced = song_.WorkingCopyIsOurs();
+    const fs::path written = song_.WorkingCopy();
+    song_.workingCopy_ = workingCopyName_;
+    song_.written_ = written_;
+    if (replaced && written != song_.WorkingCopy()) {
+      std::error_code ec;
+      fs::remove(written, ec);
+    } else if (replaced) {
+      song_.WorkingCopyWritten(written);  // still the program's own file
+    }
+    if (workingCopy_ && song_.WorkingCopyIsOurs() && PlainFileBytes(song_.WorkingCopy()) != workingCopy_) {
       const std::span<const std::uint8_t> bytes(*workingCopy_);
-      platform::ReplaceFileSafely(song_.WorkingCopy(), std::span(&bytes, 1),
-                                  platform::FileDurability::Scratch);
+      const fs::path place = song_.WorkingCopy();
+      if (!platform::ReplaceFileSafely(place, std::span(&bytes, 1), platform::FileDurability::Scratch))
+        song_.WorkingCopyWritten(place);
     }
     for (int n = 1; n <= kParts; ++n)
       if (Present_Channel[n] && song_.links_.Aggiorna_visualizzazione_GlobalMixer_FormPart)
@@ -265,11 +393,11 @@ void SongWorkflow::OpenRollback::Restore() {
   }
 }
 
-bool SongWorkflow::ReadSong(const fs::path& FileName) {
+bool SongWorkflow::ReadSong(const fs::path& FileName, CheckedSongFile checked) {
   n_record = 0;
   Inizializza_Valori_Parti(kMarkAbsent);
   // Nothing read from one song carries into the next.
-  if (!TellReadReport(OpenMidifile(FileName, true))) return false;  // gone since the check
+  if (!TellReadReport(OpenMidifile(std::move(checked), true))) return false;
 
   if (GlobalMixerOn && links_.MixerOpening) {
     links_.MixerOpening(NameOnly(FileName));
@@ -293,6 +421,7 @@ bool SongWorkflow::ReadSong(const fs::path& FileName) {
     if (links_.Get_nome_parte) Parte[n].Nome_Voice = links_.Get_nome_parte(n);
     if (links_.Aggiorna_visualizzazione_GlobalMixer_FormPart)
       links_.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);
+    setUpSent_ = true;
     if (Parte[n].DrumPart && !Parte[n].LiveDrum) editors::OUT_DATA_MIDI_SYS(engine::BuildPartMode(n, true));
     // The sender sends from the held header while the song stands at its
     // first bar: bring it up to the values just read.
@@ -313,11 +442,12 @@ bool SongWorkflow::ReadSong(const fs::path& FileName) {
   const bool written = WriteWorkingCopy();
   ReleaseReaderSong();
   if (!written) return false;
+  // The player takes the song; what it cannot take stops the open here.
+  LoadWorkingCopy(true);
 
   // The open is complete from here: the new song is the open one.
   OpenDialog1.fileName = FileName.string();
   MIDIFILE_PATH_E_NAME = FileName;
-  LoadWorkingCopy();
 
   // Configurations 3 and 4 keep their title.
   if (const std::string title = OpenedSongTitle(PROGRAM_CONFIG, FileName); !title.empty())
@@ -330,10 +460,14 @@ bool SongWorkflow::ReadSong(const fs::path& FileName) {
 
 bool SongWorkflow::WriteWorkingCopy() {
   try {
-    TMIDI_Out_File(WorkingCopy(), TMIDI_Out_File::Durability::Scratch)
+    const fs::path target = WorkingCopyToWrite();
+    TMIDI_Out_File(target, TMIDI_Out_File::Durability::Scratch)
         .save(*MIDI_Container, Midi_Res, MIDI_MT_HEADER_LE.tim_num, MIDI_MT_HEADER_LE.tim_den);
+    WorkingCopyWritten(target);
     return true;
   } catch (const MidiFileWriteError& e) {
+    // Memory is no fault of the file or its folder.
+    if (e.memory()) throw std::bad_alloc();
     platform::MessageBox(std::string(e.what()) +
                          " It is the program's working copy: remove or rename it, or make its folder "
                          "writable, then open the song again.");
@@ -341,21 +475,43 @@ bool SongWorkflow::WriteWorkingCopy() {
   }
 }
 
-bool SongWorkflow::OpenSong(const fs::path& FileName) {
+bool SongWorkflow::IsMemoryFailure(const std::exception& e) {
+  return dynamic_cast<const std::bad_alloc*>(&e) != nullptr ||
+         dynamic_cast<const std::length_error*>(&e) != nullptr;
+}
+
+void SongWorkflow::LoadPlayer(const fs::path& FileName) {
   ScopedFlag bankFromModel(FApri_senza_patch, true);
   try {
     MidiData1.SetFileName(FileName);
     MidiData1.SetActive(true);
     TrackOutputs1.SetActive(true);
     MidiPlayer1.Reset();
-    return true;
   } catch (const midi::EMidiOutputPort& e) {
+    // The song is loaded; only its outputs wait for the device.
     MidiPlayer1.Reset();
     if (!std::exchange(deviceFailureShown_, false)) platform::MessageBox(e.what());
-    return false;
-  } catch (const std::exception& e) {
+  } catch (...) {
+    // The player lets go of what it took.
     MidiPlayer1.Reset();
-    platform::MessageBox(e.what());
+    TrackOutputs1.SetActive(false);
+    MidiData1.SetActive(false);
+    throw;
+  }
+}
+
+bool SongWorkflow::OpenSong(const fs::path& FileName) {
+  try {
+    LoadPlayer(FileName);
+    return MidiData1.Active() && TrackOutputs1.Active();
+  } catch (const std::exception& e) {
+    const std::string name = NameOnly(FileName);
+    if (IsMemoryFailure(e))
+      platform::MessageBox("There is not enough memory to load " + name + " into the player.");
+    else if (dynamic_cast<const midi::EVirtualMemory*>(&e) != nullptr)
+      platform::MessageBox(name + " is too large for the player.");
+    else
+      platform::MessageBox("The player could not load " + name + ": it is not a song it can play.");
     return false;
   }
 }
@@ -366,9 +522,12 @@ void SongWorkflow::ReloadWorkingCopy() {
   LoadWorkingCopy();  // says why when the device cannot be opened
 }
 
-void SongWorkflow::LoadWorkingCopy() {
+void SongWorkflow::LoadWorkingCopy(bool orThrow) {
   ScopedFlag silent(FPlay_first, true);
-  OpenSong(WorkingCopy());
+  if (orThrow)
+    LoadPlayer(WorkingCopy());
+  else
+    OpenSong(WorkingCopy());
   MidiPlayer1.SetEndPosition();
   const int lastBar = static_cast<int>(MidiPlayer1.Snapshot().bar);
   MidiPlayer1.SetPosition(0);
@@ -385,7 +544,11 @@ bool SongWorkflow::Merge_DataToFile(const fs::path& FileName, const std::functio
   }
   NewMidiContainer();
   MergeMidifile();
-  const bool written = WriteCurrentContainer(FileName, TMIDI_Out_File::Durability::Scratch);
+  // The working copy is written where this run may write it.
+  const bool toWorkingCopy = FileName == WorkingCopy();
+  const fs::path target = toWorkingCopy ? WorkingCopyToWrite() : FileName;
+  const bool written = WriteCurrentContainer(target, TMIDI_Out_File::Durability::Scratch);
+  if (written && toWorkingCopy) WorkingCopyWritten(target);
   ReleaseReaderSong();
   fsMidifileOpen = wasOpen;
   if (!written) return false;
@@ -452,6 +615,16 @@ SongWorkflow::SaveResult SongWorkflow::FileSaveSongAsClick() {
     // No: the dialog again, with the same choice.
     SaveDialog1.initialDir = chosen->parent_path();
     SaveDialog1.fileName = NameOnly(*chosen);
+  }
+
+  // A song saved under the working copy's name is the user's: the working
+  // copy moves aside first, and the saved song is never taken for it.
+  std::error_code ec;
+  if (WorkingCopyIsOurs() && fs::equivalent(target, WorkingCopy(), ec) && !MoveWorkingCopyAside()) {
+    platform::MessageBox("The song cannot be saved as " + target.string() +
+                         ": the program keeps its working copy of the open song there and cannot move it "
+                         "aside. Choose another name.");
+    return SaveResult::Failed;
   }
 
   // The reader's song is the working copy only for the save: the open song

@@ -8,12 +8,15 @@
 // window lends the player components and its title, and the user is reached
 // through the platform's message boxes and file dialogs.
 
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "editors/live/LiveSender.h"
+#include "engine/MidiFileIn.h"
 #include "midi/MidiData.h"
 #include "midi/OutputPort.h"
 #include "midi/Player.h"
@@ -86,6 +89,10 @@ struct SongViews {
   std::function<void()> RedrawPartCurves;
   // Recent files: the song opened joins the list.
   std::function<void(const std::filesystem::path&)> AddHistoryFile;
+  // Live display: an open ended, completed (`newSong`) or not: what it
+  // showed of what was sent before (meters, keys) is let go; a new song
+  // also leaves the loop of the song before.
+  std::function<void(bool newSong)> SongChanged;
 };
 
 // The player components the song is loaded into, and the output port the
@@ -115,8 +122,8 @@ class SongWorkflow {
   // The open pipeline. True when the song is open and loaded. A file that
   // cannot be read is refused before the current song is closed.
   bool Apri_Midifile(const std::filesystem::path& FileName);
-  // Loads a file into the player components; false (after reporting) when it
-  // cannot be loaded or played.
+  // Loads a file into the player components; false (after saying why in
+  // words) when it cannot be loaded or played.
   bool OpenSong(const std::filesystem::path& FileName);
   // After a take: reads `FileName` (the working copy), lets `MergeMidifile`
   // (the take recorder's merge) fill the new current container from it,
@@ -132,8 +139,13 @@ class SongWorkflow {
   // The open dialog has closed.
   void OpenDialog1Close();
 
-  // Where the working copy lives.
+  // Where the working copy lives: "temp.mid" in the program folder, unless
+  // a file this run did not write had that name when the working copy was
+  // first written ("temp-1.mid" and on, the first name free, then).
   std::filesystem::path WorkingCopy() const;
+  // At shut-down: the working copy goes, when it is still the file this run
+  // wrote. A file by its name that this run did not write stays.
+  void RemoveWorkingCopy();
   // After the device changed or came back, while the open song's track
   // outputs are closed: the player takes the working copy again; a device
   // that cannot be opened is said.
@@ -149,15 +161,38 @@ class SongWorkflow {
   platform::FileDialogRequest SaveDialog1;
 
  private:
-  // The player takes the working copy and stands at its start.
-  void LoadWorkingCopy();
+  // The player takes the working copy and stands at its start; with
+  // `orThrow`, what stops the load (but the device) is thrown, not said.
+  void LoadWorkingCopy(bool orThrow = false);
+  // Loads a file into the player components. A device that cannot be opened
+  // is said (once) and leaves the song without outputs; anything else is
+  // thrown once the player has let go of the song.
+  void LoadPlayer(const std::filesystem::path& FileName);
+  // The user's answer to the save question: false keeps the song.
+  bool MayClose(bool ask);
+  // After an open that did not complete: each present part's basic set-up
+  // sent again, with the values the windows show.
+  void ResendSetUp();
+  // What was sent while a song was open is not shown for the next.
+  void ForgetLiveEvents(bool newSong) noexcept;
+  static bool IsMemoryFailure(const std::exception& e);
+  // The working copy's file is the one this run last wrote there.
+  bool WorkingCopyIsOurs() const;
+  // Where the working copy is to be written: its place, or a free name when
+  // a file this run did not write has taken it.
+  std::filesystem::path WorkingCopyToWrite();
+  // The working copy has just been written as `file`.
+  void WorkingCopyWritten(const std::filesystem::path& file);
+  std::filesystem::path FreeWorkingCopyName() const;
+  // The working copy renamed to a free name; false when it cannot be.
+  bool MoveWorkingCopyAside();
   // The player stops and lets go of the song; the transport buttons are
   // released.
   void EmptyPlayer();
   // The open after the current song was closed: reads the song, takes its
   // set-up, writes the working copy and loads the player. False (the reason
   // given) when it stopped before the working copy was replaced.
-  bool ReadSong(const std::filesystem::path& FileName);
+  bool ReadSong(const std::filesystem::path& FileName, engine::CheckedSongFile checked);
   // Writes the current container as the working copy; says what to do when
   // it cannot be written.
   bool WriteWorkingCopy();
@@ -178,6 +213,18 @@ class SongWorkflow {
   ITransportBar* transport_ = nullptr;
   // During an open: the live sender has already reported the device.
   bool deviceFailureShown_ = false;
+  // During an open: the new song's set-up has gone to the instrument.
+  bool setUpSent_ = false;
+  // The working copy's place (empty: the usual one) and the file this run
+  // last wrote there (null: none).
+  struct WrittenFile {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified = 0;  // ns
+    friend bool operator==(const WrittenFile&, const WrittenFile&) = default;
+  };
+  static std::optional<WrittenFile> IdentityOf(const std::filesystem::path& file);
+  std::filesystem::path workingCopy_;
+  std::optional<WrittenFile> written_;
 };
 
 }  // namespace shell

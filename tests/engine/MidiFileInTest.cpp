@@ -34,7 +34,7 @@ class ReaderTest : public ::testing::Test {
 TEST_F(ReaderTest, HeaderErrorsAreReportedAndRefused) {
   const Bytes track = FromHex("00 90 3C 40 00 FF 2F 00");
   Bytes badSecond = Smf({track, track});
-  badSecond[14 + 8 + track.size() + 3] = 'X';  // "MTrX"
+  badSecond[14 + 8 + track.size() + 3] = 0x01;  // no chunk's name
   Bytes shortHeader = Smf({track});
   shortHeader[7] = 5;
   Bytes noMThd = Smf({track});
@@ -50,8 +50,8 @@ TEST_F(ReaderTest, HeaderErrorsAreReportedAndRefused) {
       {"header length 5", shortHeader, "Not valid Midifile."},
       {"division 0", Smf({track}, 0), "Not valid Midifile."},
       {"SMPTE division", Smf({track}, 0xE728), "Not valid Midifile."},
-      {"second track not MTrk", badSecond, "Header track n°: 2 not valid."},
-      {"fewer tracks than announced", Smf({track}, 96, 3), "Header track n°: 2 not valid."},
+      {"second track header not a chunk's", badSecond, "Header track n°: 2 not valid."},
+      {"the file ends before its first track", Smf({}, 96, 2), "Header track n°: 1 not valid."},
   };
   for (const auto& c : cases) {
     Present_Channel[4] = 1;
@@ -343,6 +343,19 @@ TEST_F(ReaderTest, MalformedFilesAreReadAsFarAsTheyAreSound) {
        {"0:90 3C 40"},
        {cutOne}},
       {"ticks beyond 32 bits", Smf({Repeat("FF FF FF 7F 90 3C 40", 17)}), farExpected, {cutOne}},
+      {"fewer tracks than announced",
+       Smf({Cat({note, eot})}, 96, 3),
+       {"0:90 3C 40"},
+       {"Tracks 2 and 3 are missing: the file ends before the header's last track."}},
+      {"a chunk of another kind where the second track would be",
+       [&] {
+         Bytes f = Smf({Cat({note, eot}), Cat({note, eot})});
+         f[14 + 8 + Cat({note, eot}).size() + 3] = 'X';  // "MTrX"
+         return f;
+       }(),
+       {"0:90 3C 40"},
+       {"Track 2 is missing: the file ends before the header's last track.\n"
+        "A chunk of another kind (\"MTrX\") is not a track: it is skipped."}},
       {"tracks past the number the header gives",
        Smf({Cat({note, eot}), Cat({note, eot}), Cat({note, eot})}, 96, 1),
        {"0:90 3C 40"},

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -25,12 +26,14 @@
 #include "controls/IcDial.h"
 #include "editors/GlobalMixer.h"
 #include "editors/PartEditor.h"
+#include "editors/VoiceBrowser.h"
 #include "engine/GlobalVar.h"
 #include "midi/OutputPort.h"
 #include "shell/Main.h"
 #include "shell/MidiSetup.h"
 #include "shell/TransportBar.h"
 #include "tests/controls/InputSim.h"
+#include "tests/doubles/SafeFileFaults.h"
 #include "tests/doubles/ScriptedFileDialogs.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/SongReading.h"
@@ -368,6 +371,103 @@ TEST_F(MidiServer, ServerStoppedWhilePlayingStopsWithOneMessageAndPlayWorksWhenI
   Click(bar().StopBtn);
   EXPECT_EQ(Hanging(a->WaitQuiet()), 0);
   EXPECT_TRUE(Said().empty()) << ::testing::PrintToString(Said());
+}
+
+// An open that fails after it sent the new song's set-up (the disk is full
+// when the working copy is written, or memory runs out while the parts are
+// named) leaves the instrument on the kept song's set-up: it gets it again,
+// as an open sends it.
+TEST_F(MidiServer, AFailedOpenSendsTheKeptSongsSetUpAgain) {
+  const std::string songA = engine::testing::SongCsv({
+      "0, Tempo, 500000",
+      "0, Control_c, 0, 0, 0\n0, Program_c, 0, 5\n0, Control_c, 0, 7, 100\n0, Note_on_c, 0, 60, 90\n"
+      "96, Note_off_c, 0, 60, 0",
+  });
+  const std::string songB = engine::testing::SongCsv({
+      "0, Tempo, 500000",
+      "0, Control_c, 0, 0, 0\n0, Program_c, 0, 40\n0, Control_c, 0, 7, 30\n0, Note_on_c, 0, 62, 90\n"
+      "96, Note_off_c, 0, 62, 0",
+      "0, Program_c, 1, 20\n0, Note_on_c, 1, 64, 70\n96, Note_off_c, 1, 64, 0",
+  });
+  const fs::path b = dir / "b.mid";
+  testsupport::CsvToMidi(songB, b);
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    std::function<void()> undo;
+  } faults[] = {
+      {"the disk is full",
+       [] {
+         platform::safefile_testing::SetFaultHook(
+             [](platform::safefile_testing::Step, std::size_t) { return ENOSPC; });
+       },
+       [] { platform::safefile_testing::SetFaultHook({}); }},
+      {"memory runs out",
+       [this] {
+         main->links.Get_nome_parte = [calls = 0](int) mutable -> std::string {
+           // Once the part's set-up has gone out: the next part's name.
+           if (++calls > 1) throw std::bad_alloc();
+           return "Voice";
+         };
+       },
+       [this] { main->links.Get_nome_parte = &editors::Get_nome_parte; }},
+  };
+  for (const auto& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    boxes.clear();
+    ASSERT_TRUE(Open(songA));
+    a->WaitQuiet();
+    const std::size_t before = a->messages().size();
+    fault.arrange();
+    dialogs.Choose(b);
+    main->findChild<QAction*>("FileOpenSong")->trigger();
+    fault.undo();
+    EXPECT_EQ(engine::MIDIFILE_PATH_E_NAME, dir / "song.mid");
+    const auto got = a->WaitQuiet();
+    std::vector<std::string> wire;
+    for (std::size_t i = before; i < got.size(); ++i) wire.push_back(Hex(got[i].bytes));
+    // Part 1's last volume, bank and program are the kept song's.
+    const auto last = [&](const std::string& prefix) {
+      std::string found;
+      for (const std::string& m : wire)
+        if (m.rfind(prefix, 0) == 0) found = m;
+      return found;
+    };
+    EXPECT_EQ(last("B0 07"), "B0 07 64") << ::testing::PrintToString(wire);
+    EXPECT_EQ(last("B0 00"), "B0 00 00");
+    EXPECT_EQ(last("C0"), "C0 05") << ::testing::PrintToString(wire);
+    // The user is told what failed, in words.
+    ASSERT_FALSE(boxes.texts().empty());
+    for (const std::string& t : boxes.texts()) EXPECT_EQ(t.find("std::"), std::string::npos) << t;
+  }
+}
+
+// Panic's messages reach the instrument at once, while the song plays, and
+// nothing waits for a notice first.
+TEST_F(MidiServer, PanicReachesTheInstrumentAtOnce) {
+  ASSERT_TRUE(Open(LongSong(8)));
+  Click(bar().PlayBtn);
+  ASSERT_FALSE(a->WaitFor([](const auto& m) {
+                  return std::count_if(m.begin(), m.end(),
+                                       [](const Received& r) { return IsNoteOn(r.bytes); }) >= 2;
+                }).empty());
+  inputsim::Press(bar().Panic, QPoint(4, 4));
+  inputsim::Release(bar().Panic, QPoint(4, 4));
+  EXPECT_FALSE(bar().PlayBtn->Checked());
+  const auto got = a->WaitFor([](const auto& m) {
+    return std::count_if(m.begin(), m.end(), [](const Received& r) {
+             return r.bytes.size() == 3 && (r.bytes[0] & 0xF0) == 0xB0 && r.bytes[1] == 0x7B;
+           }) >= 16;
+  });
+  for (int channel = 0; channel < 16; ++channel) {
+    for (const std::uint8_t controller : {0x78, 0x79, 0x7B}) {
+      const Bytes m = {static_cast<std::uint8_t>(0xB0 | channel), controller, 0};
+      EXPECT_NE(std::find_if(got.begin(), got.end(), [&](const Received& r) { return r.bytes == m; }),
+                got.end())
+          << Hex(m);
+    }
+  }
+  EXPECT_EQ(Hanging(got), 0);
 }
 
 }  // namespace

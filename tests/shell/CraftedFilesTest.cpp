@@ -125,7 +125,9 @@ std::vector<Crafted> CraftedSongs() {
     Marker(t, 96).End();
     smf::Append(f, TempoTrack().Chunk());
     smf::Append(f, t.Chunk());
-    files.push_back({"a 65535-track header over two tracks", f, -1, "Header track n°: 3 not valid.", ""});
+    files.push_back(
+        {"a 65535-track header over two tracks", f, 96, "",
+         "Tracks 3, 4, 5 and 65,530 more are missing: the file ends before the header's last track."});
   }
   {
     Track tempo;

@@ -2,6 +2,7 @@
 // and the windows, the meters falling back, the loop jump and the end of the
 // song.
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QSlider>
 #include <map>
@@ -306,6 +307,9 @@ TEST_F(LiveDisplayTest, TroubleOfTheDeviceWhilePlayingIsToldWhenPlayingStops) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.told));
+    // Each case a run of its own: the missed cycles are told once a run.
+    live.reset();
+    live = std::make_unique<shell::TLiveDisplay>(links, *bar);
     Load(Song(2), 2);
     player.Rewind();
     boxes.clear();
@@ -319,11 +323,32 @@ TEST_F(LiveDisplayTest, TroubleOfTheDeviceWhilePlayingIsToldWhenPlayingStops) {
     } else {
       player.Stop();
     }
+    // Told once the stop is done, not while it stops.
+    EXPECT_TRUE(boxes.texts().empty());
+    QCoreApplication::processEvents();
     EXPECT_EQ(boxes.texts(), c.told);
     // Told once: a second stop says nothing more.
     boxes.clear();
     player.Stop();
+    QCoreApplication::processEvents();
     EXPECT_TRUE(boxes.texts().empty());
+    // Cycles missed in a later play of the run are not told again; messages
+    // the device could not take are.
+    player.Rewind();
+    player.SetPlay(true);
+    PlayFor(600);
+    rec.AddTrouble({2, 1});
+    player.Stop();
+    QCoreApplication::processEvents();
+    const bool missedTold = c.during.missedCycles > 0;
+    EXPECT_EQ(
+        boxes.texts(),
+        std::vector<std::string>{
+            std::string(missedTold ? ""
+                                   : "While the song played, the MIDI server reported 2 cycles it could not "
+                                     "complete in time: messages sent then may have arrived late or not at "
+                                     "all.\n") +
+            "1 message could not be handed to the MIDI device and was not sent."});
   }
 }
 

@@ -164,12 +164,15 @@ TEST_F(Startup, CloseWithCancelKeepsEverything) {
   EXPECT_TRUE(fs::exists(dir / "Editor.ini"));
 }
 
-TEST_F(Startup, CloseWithoutASongDeletesTheWorkingCopy) {
+// A file by the working copy's name that this run did not write (left by an
+// earlier run, or a song of the user's) stays when the program closes.
+TEST_F(Startup, CloseWithoutASongLeavesAFileItDidNotWrite) {
   testsupport::WriteText(dir / "temp.mid", "left from an earlier run");
   ShowWithWindows(*main, dir.path());
   EXPECT_TRUE(main->close());
   EXPECT_TRUE(boxes.texts().empty());
-  EXPECT_FALSE(fs::exists(dir / "temp.mid"));
+  const std::vector<std::uint8_t> left = testsupport::ReadBytes(dir / "temp.mid");
+  EXPECT_EQ(std::string(left.begin(), left.end()), "left from an earlier run");
   EXPECT_TRUE(fs::exists(dir / "Editor.ini"));
 }
 

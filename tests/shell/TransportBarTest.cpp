@@ -646,3 +646,45 @@ TEST_F(TransportBarTest, PlacementAndPictures) {
 }
 
 }  // namespace
+
+namespace {
+
+// The go-to and loop dialogs open clear of the bar's position and time
+// displays, wherever the bar stands on the screen.
+TEST_F(TransportBarTest, GotoAndLoopDialogsOpenClearOfTheDisplays) {
+  bar->show();
+  const QRect screen = bar->screen()->availableGeometry();
+  const QSize size = bar->frameGeometry().size();
+  const QPoint places[] = {
+      shell::Tplay_bar::DefaultPlace(bar->screen()->geometry().size()),
+      screen.topLeft(),
+      QPoint(screen.center().x() - size.width() / 2, screen.center().y() - size.height() / 2),
+      QPoint(screen.right() - size.width(), screen.top()),
+      QPoint(screen.left(), screen.bottom() - size.height()),
+  };
+  const auto global = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+  for (const QPoint& place : places) {
+    bar->move(place);
+    const QRect displays = global(bar->PosDisplay).united(global(bar->TimeDisplay));
+    for (const bool loop : {false, true}) {
+      SCOPED_TRACE(::testing::Message()
+                   << (loop ? "loop" : "go to") << " with the bar at " << place.x() << "," << place.y());
+      QRect shown;
+      script = [&](QDialog& d) {
+        shown = d.frameGeometry();
+        return int(QDialog::Rejected);
+      };
+      if (loop) {
+        Click(bar->Riloop);
+      } else {
+        Click(bar->GotoPos);
+      }
+      ASSERT_FALSE(shown.isEmpty());
+      EXPECT_FALSE(shown.intersects(displays))
+          << "dialog " << shown.x() << "," << shown.y() << " " << shown.width() << "x" << shown.height();
+      EXPECT_TRUE(screen.intersects(shown));
+    }
+  }
+}
+
+}  // namespace

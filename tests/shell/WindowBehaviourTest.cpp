@@ -447,6 +447,11 @@ TEST_F(WindowBehaviour, TheTransportBarKeepsTheUsersPlaceFromOneRunToTheNext) {
   const Stored cases[] = {
       {"off the screen's bottom right", "play_bar=200,0,1,5000,4000,5372,4083",
        QPoint(screen.width() - 372, screen.height() - 83)},
+      // A monitor left of or above this one that has gone.
+      {"left of the screen", "play_bar=200,0,1,-1500,100,-1128,183", QPoint(0, 100)},
+      {"above the screen", "play_bar=200,0,1,100,-900,472,-817", QPoint(100, 0)},
+      {"above and left of it", "play_bar=200,0,1,-3000,-3000,-2628,-2917", QPoint(0, 0)},
+      {"half off the left edge", "play_bar=200,0,1,-200,300,172,383", QPoint(0, 300)},
       {"damaged", "play_bar=200,0,one,10,10,382,93", shell::Tplay_bar::DefaultPlace(screen)},
       {"none", "", shell::Tplay_bar::DefaultPlace(screen)},
   };
@@ -457,6 +462,69 @@ TEST_F(WindowBehaviour, TheTransportBarKeepsTheUsersPlaceFromOneRunToTheNext) {
     bar = nextRun();
     EXPECT_EQ(bar->pos(), c.expected);
   }
+}
+
+// At the first showing the part editor stands clear of the channel mixer, on
+// small and large screens.
+TEST_F(WindowBehaviour, AtFirstStartThePartEditorLeavesTheChannelMixerInSight) {
+  for (const QSize size : {QSize(1024, 768), QSize(1280, 1024), QSize(1920, 1080), QSize(800, 600)}) {
+    SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height());
+    main.reset();
+    main = std::make_unique<shell::TMain>();
+    main->FormCreate_Procedure();
+    main->ScreenWidth = [size] { return size.width(); };
+    main->CreateWindows();
+    main->resize(size);
+    main->show();
+    QMdiSubWindow* mixer = main->ToolSubWindow(shell::ToolWindow::ChannelMixer);
+    QMdiSubWindow* part = main->ToolSubWindow(shell::ToolWindow::PartEditor);
+    ASSERT_TRUE(mixer && part);
+    const QRect m = mixer->geometry();
+    const QRect covered = m.intersected(part->geometry());
+    const int area = m.width() * m.height();
+    EXPECT_LT(covered.width() * covered.height(), area / 2)
+        << "mixer " << m.x() << "," << m.y() << " " << m.width() << "x" << m.height() << ", part editor "
+        << part->x() << "," << part->y() << " " << part->width() << "x" << part->height();
+    // Neither covers the other; the area scrolls to what it cannot show.
+    EXPECT_TRUE(covered.isEmpty());
+  }
+}
+
+// Each menu's mnemonics, and the menu bar's, are unique: Alt and a letter
+// open one menu, and in a menu one item.
+TEST_F(WindowBehaviour, MenuMnemonicsAreUnique) {
+  const auto mnemonic = [](const QString& text) -> QChar {
+    for (int i = 0; i + 1 < text.size(); ++i) {
+      if (text[i] != '&') continue;
+      if (text[i + 1] == '&') {
+        ++i;
+        continue;
+      }
+      return text[i + 1].toLower();
+    }
+    return {};
+  };
+  std::function<void(const QString&, const QList<QAction*>&)> check = [&](const QString& where,
+                                                                          const QList<QAction*>& actions) {
+    std::map<QChar, QString> taken;
+    for (QAction* a : actions) {
+      if (a->isSeparator()) continue;
+      const QChar key = mnemonic(a->text());
+      if (!key.isNull()) {
+        const auto [it, fresh] = taken.emplace(key, a->text());
+        EXPECT_TRUE(fresh) << where.toStdString() << ": " << a->text().toStdString() << " and "
+                           << it->second.toStdString() << " both take " << QString(key).toStdString();
+      }
+      if (QMenu* sub = a->menu()) check(where + " > " + a->text(), sub->actions());
+    }
+  };
+  check("menu bar", main->menuBar()->actions());
+  // Song and Settings in particular.
+  const QChar song = mnemonic(main->findChild<QMenu*>("Song1")->title());
+  const QChar settings = mnemonic(main->findChild<QMenu*>("Settings1")->title());
+  EXPECT_EQ(song, QChar('s'));
+  EXPECT_FALSE(settings.isNull());
+  EXPECT_NE(settings, song);
 }
 
 // ---- Item 3: Solo and Mute in both looks ---------------------------------------------

@@ -192,7 +192,10 @@ TEST_F(Wiring, PartEditorSitsAtItsPlaceAndOpensTheHarmonizerEditor) {
   ASSERT_TRUE(engine::PartOn);
   editors::TFormPart* part = editors::FormPart();
   ASSERT_NE(part, nullptr);
-  EXPECT_EQ(part->parentWidget()->pos(), QPoint(editors::TFormPart::kLeft, editors::TFormPart::kTop));
+  // Clear of the channel mixer, which the first showing shows too.
+  const QWidget* mixer = main->ToolSubWindow(shell::ToolWindow::ChannelMixer);
+  ASSERT_NE(mixer, nullptr);
+  EXPECT_FALSE(part->parentWidget()->geometry().intersects(mixer->geometry()));
   ClickCentre(&part->VocalizerBtn());
   EXPECT_TRUE(engine::VocalizerOn);
   ClickCentre(&part->VocalizerBtn());

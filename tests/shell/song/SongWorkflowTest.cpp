@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -19,6 +20,7 @@
 
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
+#include "engine/LiveRing.h"
 #include "engine/Take.h"
 #include "shell/song/SongWorkflow.h"
 #include "tests/doubles/RecordingMidiOut.h"
@@ -26,6 +28,7 @@
 #include "tests/doubles/ScriptedFileDialogs.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/SongGenerator.h"
+#include "tests/shell/song/FailingAllocations.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -110,6 +113,80 @@ std::vector<std::string> Differences(const SongState& a, const SongState& b) {
   check(a.playerLoaded == b.playerLoaded, "player loaded");
   check(a.tracks == b.tracks, "player's tracks");
   return out;
+}
+
+// What the instrument was last sent for each part: volume, pan, reverb,
+// chorus, bank and program (-1: nothing).
+struct InstrumentPart {
+  int volume = -1, pan = -1, reverb = -1, chorus = -1, bank = -1, program = -1;
+  friend bool operator==(const InstrumentPart&, const InstrumentPart&) = default;
+};
+using Instrument = std::array<InstrumentPart, 17>;
+
+Instrument Heard(const platform::RecordingMidiOut& rec) {
+  Instrument parts;
+  for (const Bytes& m : rec.messages()) {
+    if (m.empty() || m[0] >= 0xF0) continue;
+    InstrumentPart& p = parts[static_cast<std::size_t>((m[0] & 0x0F) + 1)];
+    if ((m[0] & 0xF0) == 0xC0 && m.size() >= 2) p.program = m[1];
+    if ((m[0] & 0xF0) != 0xB0 || m.size() < 3) continue;
+    switch (m[1]) {
+      case 7:
+        p.volume = m[2];
+        break;
+      case 10:
+        p.pan = m[2];
+        break;
+      case 91:
+        p.reverb = m[2];
+        break;
+      case 93:
+        p.chorus = m[2];
+        break;
+      case 0:
+        p.bank = m[2];
+        break;
+      default:
+        break;
+    }
+  }
+  return parts;
+}
+
+// The parts of the song open, as the windows show them.
+Instrument Shown() {
+  Instrument parts;
+  for (int n = 1; n <= engine::kParts; ++n) {
+    if (!engine::Present_Channel[n]) continue;
+    const engine::TParte& p = engine::Parte[n];
+    // A drum part's pan goes out as 1 at least.
+    const int pan = p.DrumPart && p.Pan == 0 ? 1 : p.Pan;
+    parts[static_cast<std::size_t>(n)] = {p.Volume, pan, p.Reverb, p.Chorus, p.Bank, p.ProgCh};
+  }
+  return parts;
+}
+
+// The parts on which the instrument and the windows differ, for a failure
+// message.
+std::string Mismatch(const Instrument& heard, const Instrument& shown) {
+  std::string out;
+  for (std::size_t n = 1; n < heard.size(); ++n) {
+    const InstrumentPart &h = heard[n], &s = shown[n];
+    if (h == s) continue;
+    out += "part " + std::to_string(n) + ": heard " + std::to_string(h.volume) + "/" + std::to_string(h.pan) +
+           "/" + std::to_string(h.reverb) + "/" + std::to_string(h.chorus) + "/" + std::to_string(h.bank) +
+           "/" + std::to_string(h.program) + ", shown " + std::to_string(s.volume) + "/" +
+           std::to_string(s.pan) + "/" + std::to_string(s.reverb) + "/" + std::to_string(s.chorus) + "/" +
+           std::to_string(s.bank) + "/" + std::to_string(s.program) + "; ";
+  }
+  return out;
+}
+
+// Only the parts of the song open.
+Instrument PresentOnly(Instrument parts) {
+  for (int n = 1; n <= engine::kParts; ++n)
+    if (!engine::Present_Channel[n]) parts[static_cast<std::size_t>(n)] = {};
+  return parts;
 }
 
 class SongWorkflowUnit : public ::testing::Test {
@@ -292,6 +369,9 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
           ASSERT_TRUE(song.Apri_Midifile(before));
           engine::testing::EditHeld(rng);
           song.HoldSongHeader1Click();
+          // The edits went to the instrument as the user made them.
+          for (int n = 1; n <= engine::kParts; ++n)
+            if (engine::Present_Channel[n]) editors::Invia_DatiMIDI_Parte(n);
           saved = SaveAs();
         } else {
           song.CloseSong(false);
@@ -309,6 +389,7 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
           boxes.clear();
           boxes.Answer(platform::IDNO);  // the changes need not be saved
           const SongState expected = State();
+          const int takesDiscarded = window.takesDiscarded;
           bool fired = false;
           bool opened = false;
           {
@@ -328,6 +409,14 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
           ++stopped;
           EXPECT_FALSE(opened);
           EXPECT_EQ(Differences(State(), expected), std::vector<std::string>{});
+          // A take not yet merged stays with the song; nothing the open sent
+          // is drained into the model; the instrument has the song's set-up
+          // as the windows show it.
+          EXPECT_EQ(window.takesDiscarded, takesDiscarded);
+          EXPECT_EQ(engine::Buffer_Eventi_MIDI().Pending(), 0u);
+          if (songOpen) {
+            EXPECT_EQ(Mismatch(PresentOnly(Heard(rec)), Shown()), "");
+          }
 
           // Asked about the changes, then told once, in words.
           const std::vector<std::string> texts = boxes.texts();
@@ -356,6 +445,71 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
       EXPECT_EQ(testsupport::ReadBytes(song.WorkingCopy()), otherCopy);
     }
   }
+}
+
+// Memory may run out at any allocation of an open, the player's load
+// included: the open then completes, or the song open before stays as it was
+// (and the instrument gets its set-up again), the user told in words.
+TEST_F(SongWorkflowUnit, MemoryMayRunOutAtAnyAllocationOfAnOpen) {
+  std::mt19937 rng(20261214);
+  const fs::path before = Generated("before.mid", rng);
+  const fs::path other = Generated("other.mid", rng, true);
+  ASSERT_TRUE(song.Apri_Midifile(other));
+  const SongState opened = State();
+  const auto songBefore = [&] {
+    boxes.Answer(platform::IDNO);
+    ASSERT_TRUE(song.Apri_Midifile(before));
+    engine::testing::EditHeld(rng);
+    song.HoldSongHeader1Click();
+    for (int n = 1; n <= engine::kParts; ++n)
+      if (engine::Present_Channel[n]) editors::Invia_DatiMIDI_Parte(n);
+  };
+  songBefore();
+  boxes.Answer(platform::IDNO);
+  failing_alloc::Arm(0);
+  ASSERT_TRUE(song.Apri_Midifile(other));
+  const long allocations = failing_alloc::Disarm();
+  ASSERT_GT(allocations, 0);
+
+  int stopped = 0;
+  for (long n = 1; n <= allocations; ++n) {
+    SCOPED_TRACE(::testing::Message() << "allocation " << n << " of " << allocations);
+    songBefore();
+    boxes.clear();
+    boxes.Answer(platform::IDNO);
+    const SongState expected = State();
+    bool done = false;
+    bool escaped = false;
+    failing_alloc::Arm(n);
+    try {
+      done = song.Apri_Midifile(other);
+    } catch (const std::bad_alloc&) {
+      escaped = true;  // only while the last message was being shown
+    }
+    failing_alloc::Disarm();
+    if (!failing_alloc::fired) continue;
+    if (done) {
+      // It went through: the new song is open, whole.
+      const SongState now = State();
+      EXPECT_EQ(now.workingCopy, opened.workingCopy);
+      EXPECT_EQ(now.name, other);
+      EXPECT_TRUE(now.playerLoaded);
+      EXPECT_EQ(now.tracks, opened.tracks);
+      continue;
+    }
+    ++stopped;
+    EXPECT_EQ(Differences(State(), expected), std::vector<std::string>{});
+    EXPECT_EQ(engine::Buffer_Eventi_MIDI().Pending(), 0u);
+    EXPECT_EQ(Mismatch(PresentOnly(Heard(rec)), Shown()), "");
+    if (escaped) continue;
+    const std::vector<std::string> texts = boxes.texts();
+    ASSERT_FALSE(texts.empty());
+    for (const std::string& text : texts) {
+      for (const char* raw : {"std::", "bad_alloc", "bad_array", "vector::", "folder"})
+        EXPECT_EQ(text.find(raw), std::string::npos) << text;
+    }
+  }
+  EXPECT_GT(stopped, 0);
 }
 
 TEST_F(SongWorkflowUnit, CloseAsksSavesAndEmptiesThePlayerAsAnswered) {
