@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <tuple>
 #include <type_traits>
 #include <vector>
 
@@ -46,6 +47,18 @@ class Provide {
 
  private:
   Service* mine_;
+};
+
+// Provides one object as each of `Services` for as long as this lives.
+template <class... Services>
+class ProvideAs {
+ public:
+  template <class Implementation>
+  explicit ProvideAs(Implementation& implementation)
+      : provisions_(static_cast<Services&>(implementation)...) {}
+
+ private:
+  std::tuple<Provide<Services>...> provisions_;
 };
 
 // A window's statement of the services it uses: within the window, Need<S>()

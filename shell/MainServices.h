@@ -72,13 +72,10 @@ class MainServices : public editors::IDesktop,
  private:
   TMain& main_;
   editors::EditorLinks windows_;
-  editors::Provide<editors::IDesktop> desktop_{*this};
-  editors::Provide<editors::IWindowOpeners> openers_{*this};
-  editors::Provide<editors::ISongControl> song_{*this};
-  editors::Provide<editors::IOutput> output_{*this};
-  editors::Provide<editors::ITakeControl> take_{*this};
-  editors::Provide<editors::IToolWindows> toolWindows_{windows_};
-  editors::Provide<editors::ILiveViews> liveViews_{windows_};
+  editors::ProvideAs<editors::IDesktop, editors::IWindowOpeners, editors::ISongControl, editors::IOutput,
+                     editors::ITakeControl>
+      provided_{*this};
+  editors::ProvideAs<editors::IToolWindows, editors::ILiveViews> windowsProvided_{windows_};
 };
 
 }  // namespace shell

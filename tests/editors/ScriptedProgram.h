@@ -231,13 +231,9 @@ class ScriptedProgram : public editors::IDesktop,
   }
 
   editors::EditorLinks windows_;
-  editors::Provide<editors::IDesktop> desktop_{*this};
-  editors::Provide<editors::IWindowOpeners> openers_{*this};
-  editors::Provide<editors::ISongControl> song_{*this};
-  editors::Provide<editors::IOutput> output_{*this};
-  editors::Provide<editors::ITakeControl> take_{*this};
-  editors::Provide<editors::IToolWindows> toolWindows_{*this};
-  editors::Provide<editors::ILiveViews> liveViews_{*this};
+  editors::ProvideAs<editors::IDesktop, editors::IWindowOpeners, editors::ISongControl, editors::IOutput,
+                     editors::ITakeControl, editors::IToolWindows, editors::ILiveViews>
+      provided_{*this};
 };
 
 }  // namespace testprogram
