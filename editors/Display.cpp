@@ -7,6 +7,7 @@
 #include <string>
 
 #include "controls/IcColBitBtn.h"
+#include "editors/WindowParts.h"
 #include "engine/GlobalVar.h"
 #include "platform/gui/Canvas.h"
 #include "platform/gui/Graphics.h"
@@ -21,10 +22,6 @@ namespace colors = platform::colors;
 
 constexpr platform::Colour kLabelPresent = colors::Black;
 constexpr platform::Colour kLabelAbsent = colors::Gray;  // 808080h
-
-bool ValidPart(int p) {
-  return p >= 1 && p <= engine::kParts;
-}
 
 void SetLabelColour(QLabel& label, platform::Colour c) {
   QPalette pal = label.palette();

@@ -11,7 +11,7 @@
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
 #include "editors/PartEditor.h"
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 #include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
@@ -94,10 +94,6 @@ SingleWindow<TDrumMixer>& Instance() {
   return window;
 }
 
-bool Guarded() {
-  return engine::Update_event_from_midifile;
-}
-
 // The three control changes of a drum-group NRPN on the selected part.
 void SendNrpn(Byte msb, int group, Byte value) {
   OUT_DATA_MIDI(engine::SelectPart, engine::cc::NrpnMsb, msb);
@@ -124,22 +120,6 @@ TIcDial* MakeDial(QWidget* parent, const char* name, const char* caption, int in
   dial->SignalSettings.SetName2(caption);
   SetupRange(*dial, 127, initial);
   return dial;
-}
-
-TIcColBitBtn* MakeSwitch(QWidget* parent, const char* name, const char* text, platform::Colour on, int y) {
-  auto* b = new TIcColBitBtn(parent);
-  b->setName(name);
-  b->setBounds(1, y, TDrumMixer::kColumnWidth - 4, 16);
-  b->SetMode(controls::mSwitch);
-  b->SetTextOn(text);
-  b->SetTextOff(text);
-  // The state shows in the text colour, which both looks keep: the 3D look's
-  // gradient covers the face colour.
-  b->SetTextColOn(on);
-  b->ButtonBevel.setWidth(2);
-  b->GradBtnFace.setVisible(false);
-  b->textFont().setSize(7);
-  return b;
 }
 
 // The column's place from the left: groups 1..10, then 11..15.
@@ -228,8 +208,8 @@ void TDrumMixer::Build() {
       dial->OnExit = [dial, &k](platform::Control&) { dial->SignalSettings.SetName2(k.caption); };
     }
 
-    c.solo = MakeSwitch(c.box, row.solo, "S", colors::Red, kSoloY);
-    c.mute = MakeSwitch(c.box, row.mute, "M", colors::Yellow, kMuteY);
+    c.solo = MakeSwitch(c.box, row.solo, "S", colors::Red, 1, kSoloY, kColumnWidth - 4, 16);
+    c.mute = MakeSwitch(c.box, row.mute, "M", colors::Yellow, 1, kMuteY, kColumnWidth - 4, 16);
     // The switches come back as the instrument was left (without sending).
     c.solo->SetChecked(DrumGroup(g).Solo);
     c.mute->SetChecked(DrumGroup(g).Mute);
@@ -280,7 +260,7 @@ void TDrumMixer::showEvent(QShowEvent* event) {
   if (!sub || placedIn_ == sub) return;
   placedIn_ = sub;
   QPoint at = engine::PartOn ? QPoint(640, 138) : QPoint(580, 0);
-  if (Program().ScreenWidth() < 1024) at.setX(465);
+  if (Need<IDesktop>().ScreenWidth() < 1024) at.setX(465);
   sub->move(at);
   if (QMdiArea* area = sub->mdiArea()) {
     connect(area, &QMdiArea::subWindowActivated, this, [this, sub](QMdiSubWindow* w) {

@@ -28,6 +28,9 @@
 #include <QWidget>
 #include <array>
 
+#include "editors/Registry.h"
+#include "editors/Services.h"
+
 class QGroupBox;
 class QLabel;
 
@@ -43,7 +46,7 @@ struct TParteDrum;
 
 namespace editors {
 
-class TDrumMixer : public QWidget {
+class TDrumMixer : public QWidget, private Uses<IDesktop> {
  public:
   static constexpr int kGroups = 15;
   static constexpr int kColumnWidth = 31;

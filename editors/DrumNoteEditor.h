@@ -13,7 +13,7 @@
 // moves stores the note's value again, marks it and sends it.
 //
 // The part editor asks for AttachDrumNoteEditor once when it is made (through
-// Program().AttachDrumNoteEditor, which EditorLinks answers).
+// the tool-window service, which EditorLinks answers).
 // User-interface thread only.
 
 namespace editors {

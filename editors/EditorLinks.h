@@ -1,16 +1,14 @@
 #pragma once
-// The requests between the tool windows, answered by the windows themselves:
-// the channel mixer reaches the part editor's tabs and solo, the part editor
-// the drum mixer, the keyboard window, the voice browser and the drum-note
-// editor, the preferences the windows that take their look. Each request is
-// left alone while its window does not exist. The main window's services
-// build on these; a test installs them to let real windows meet.
+// The requests between the tool windows and the live display's refreshes,
+// answered by the windows themselves. Each request is left alone while its
+// window does not exist. The main window provides these; a test provides
+// them to let real windows meet.
 
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 
 namespace editors {
 
-class EditorLinks : public ProgramServices {
+class EditorLinks : public IToolWindows, public ILiveViews {
  public:
   void CloseDrumMixer() override;
   void CloseKeyboard() override;

@@ -10,7 +10,7 @@
 
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 #include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
@@ -382,7 +382,7 @@ void TFinestra_Effect::Button1Click() {
 }
 
 void TFinestra_Effect::Button3Click() {
-  Program().OpenHelp(kHelpPage);
+  Need<IDesktop>().OpenHelp(kHelpPage);
 }
 
 void TFinestra_Effect::closeEvent(QCloseEvent* event) {

@@ -32,6 +32,9 @@
 #include <array>
 #include <string>
 
+#include "editors/Registry.h"
+#include "editors/Services.h"
+
 class QComboBox;
 class QPushButton;
 class QTabWidget;
@@ -42,7 +45,7 @@ class TIcAnalogCControl;
 
 namespace editors {
 
-class TFinestra_Effect : public QWidget {
+class TFinestra_Effect : public QWidget, private Uses<IDesktop> {
  public:
   static constexpr int kWidth = 646;
   static constexpr int kHeight = 315;

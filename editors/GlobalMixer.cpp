@@ -8,7 +8,7 @@
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
 #include "controls/IcSlider.h"
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 #include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
@@ -31,13 +31,6 @@ constexpr int kDspFlat = 6;  // DSP and three-band slider position of 0 dB
 SingleWindow<TGlobal_mixer>& MixerInstance() {
   static SingleWindow<TGlobal_mixer> mixer(&engine::GlobalMixerOn);
   return mixer;
-}
-
-bool Guarded() {
-  return engine::Update_event_from_midifile;
-}
-bool ValidPart(int p) {
-  return p >= 1 && p <= engine::kParts;
 }
 
 // The mute and solo state beside the model: the soloed part (0 none) and,
@@ -92,23 +85,6 @@ TIcVSlider* MakeSlider(QWidget* parent, const std::string& name, int to, int ini
   slider->SetColorTrench(colors::White);
   SetupRange(*slider, to, initial);
   return slider;
-}
-
-TIcColBitBtn* MakeSwitch(QWidget* parent, const std::string& name, const std::string& text,
-                         platform::Colour on, int x, int y, int w, int h) {
-  auto* b = new TIcColBitBtn(parent);
-  b->setName(name);
-  Place(*b, x, y, w, h);
-  b->SetMode(controls::mSwitch);
-  b->SetTextOn(text);
-  b->SetTextOff(text);
-  // The state shows in the text colour, which both looks keep: the 3D look's
-  // gradient covers the face colour.
-  b->SetTextColOn(on);
-  b->ButtonBevel.setWidth(2);
-  b->GradBtnFace.setVisible(false);
-  b->textFont().setSize(7);
-  return b;
 }
 
 // ---- Layout (pixels in the window)
@@ -446,7 +422,7 @@ void TGlobal_mixer::FormActivate() {
   Setta_label_display();
   for (int p = 1; p <= engine::kParts; ++p)
     engine::Display_Dinamic_Bar[p] = engine::Present_Channel[p] != 0 ? 2 : 0;
-  Program().ApplyDisplayColours();
+  Need<IWindowOpeners>().ApplyDisplayColours();
 }
 
 void TGlobal_mixer::RefreshStrip(int p, bool RunTime) {
@@ -458,7 +434,7 @@ void TGlobal_mixer::RefreshStrip(int p, bool RunTime) {
   SetIfDiffers(*s.dials[1], part.Reverb);
   SetIfDiffers(*s.dials[0], part.Chorus);
   if (!RunTime) {
-    if (!(engine::PartOn && Program().PartEditorSoloDown())) s.mute->SetChecked(OwnMute(p));
+    if (!(engine::PartOn && Need<IToolWindows>().PartEditorSoloDown())) s.mute->SetChecked(OwnMute(p));
     s.solo->SetChecked(part.SoloBtn_status || SoloedPart() == p);
   }
   if (p == 1) RefreshMasters();
@@ -668,7 +644,7 @@ void mute_solo_off() {
     mixer->MuteBtn(p).SetChecked(false);
     mixer->SoloBtn(p).SetChecked(false);
   }
-  if (engine::PartOn) Program().ReleasePartEditorSoloMute();
+  if (engine::PartOn) Need<IToolWindows>().ReleasePartEditorSoloMute();
 }
 
 void Solo_part(int part) {
@@ -708,9 +684,9 @@ void All_part_play() {
 
 void Apri_parte_su_form_part(int parte) {
   if (!ValidPart(parte)) return;
-  Program().ShowPartEditor();
+  Need<IWindowOpeners>().ShowPartEditor();
   engine::SelectPart = static_cast<Byte>(parte);
-  Program().SelectPartEditorTab(parte - 1);
+  Need<IToolWindows>().SelectPartEditorTab(parte - 1);
 }
 
 void Spegni_tutti_i_bottoni() {

@@ -28,6 +28,8 @@
 #include <string>
 
 #include "editors/Display.h"
+#include "editors/Registry.h"
+#include "editors/Services.h"
 
 class QGroupBox;
 
@@ -55,7 +57,7 @@ class TMixerLabel : public QLabel {
 // The four display-mode buttons.
 enum class DisplayMode { Pan, Vol, Rev, Chorus };
 
-class TGlobal_mixer : public QWidget, public TMixerDisplay {
+class TGlobal_mixer : public QWidget, public TMixerDisplay, private Uses<IToolWindows, IWindowOpeners> {
  public:
   static constexpr int kWidth = 578;
   static constexpr int kHeight = 435;

@@ -5,7 +5,7 @@
 #include "controls/Keys.h"
 #include "editors/DrumNoteEditor.h"
 #include "editors/PartEditor.h"
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 #include "editors/SingleWindow.h"
 #include "engine/GlobalVar.h"
 
@@ -61,7 +61,7 @@ void TKeyboardForm::FormResize() {
 }
 
 QPoint TKeyboardForm::Placement() {
-  return {kLeft, Program().ScreenWidth() < 1024 ? kTopSmallScreen : kTop};
+  return {kLeft, Need<IDesktop>().ScreenWidth() < 1024 ? kTopSmallScreen : kTop};
 }
 
 void TKeyboardForm::showEvent(QShowEvent* event) {

@@ -16,13 +16,16 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "editors/Registry.h"
+#include "editors/Services.h"
+
 namespace controls {
 class TKeys;
 }
 
 namespace editors {
 
-class TKeyboardForm : public QWidget {
+class TKeyboardForm : public QWidget, private Uses<IDesktop> {
  public:
   static constexpr int kKeysWidth = 680;
   static constexpr int kKeysHeight = 64;

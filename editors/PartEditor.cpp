@@ -20,7 +20,7 @@
 #include "controls/LedLadder.h"
 #include "editors/Display.h"
 #include "editors/GlobalMixer.h"
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 #include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
@@ -46,12 +46,6 @@ SingleWindow<TFormPart>& Instance() {
   return form;
 }
 
-bool Guarded() {
-  return engine::Update_event_from_midifile;
-}
-bool ValidPart(int p) {
-  return p >= 1 && p <= engine::kParts;
-}
 int Part() {
   return engine::SelectPart;
 }
@@ -434,7 +428,7 @@ TFormPart::TFormPart(QWidget* parent) : QWidget(parent) {
   ShowPanel(PartPanel::Voice);
 
   Instance().Claim(*this);
-  Program().AttachDrumNoteEditor(*this);
+  Need<IToolWindows>().AttachDrumNoteEditor(*this);
 }
 
 TFormPart::~TFormPart() {
@@ -454,7 +448,7 @@ void TFormPart::BuildCommon() {
   voice->setObjectName("VoceEdit");
   voice->setFont(SmallFont(*voice, 8));
   Place(*voice, 44, 18, 260, 20);
-  voice->onDblClick = [] { Program().ShowVoiceBrowser(); };
+  voice->onDblClick = [] { Need<IToolWindows>().ShowVoiceBrowser(); };
   voceEdit_ = voice;
 
   volSlider_ = MakeSlider<TIcVSlider>(common, "VolSlider", 12, 44, 28, 140);
@@ -671,7 +665,7 @@ void TFormPart::BuildVocalizerPanel() {
   labelPartVocalizer_ = MakeLabel(vocalizer_, "LabelPart_Vocalizer", "1", 36, 0, 40, 24);
   QGroupBox* group = MakeGroup(vocalizer_, nullptr, "Vocalizer Part", 0, 32, 360, 100);
   vocalizerBtn_ = MakeButton(group, "IcColBitBtn5", "Vocalizer", false, colors::Lime, 24, 40, 140, 32);
-  vocalizerBtn_->OnClick = [](platform::Control&) { Program().ShowVocalizer(); };
+  vocalizerBtn_->OnClick = [](platform::Control&) { Need<IWindowOpeners>().ShowVocalizer(); };
   keyboardBtns_[2] = MakeButton(group, "IcColBitBtn6", "Keyboard", false, colors::Lime, 190, 40, 140, 32);
   vocalizerImm_ = MakeImage(vocalizer_, "Image1", Picture::Microphone, 0, 140, false);
   vocalizer_->hide();
@@ -770,7 +764,7 @@ void TFormPart::RefreshVoice(int part) {
 
 void TFormPart::RefreshDrum(int part) {
   const TParte& r = engine::Parte[part];
-  if (const auto instruments = Program().DrumSetInstruments(r.Nome_Voice)) {
+  if (const auto instruments = Need<IToolWindows>().DrumSetInstruments(r.Nome_Voice)) {
     drumSetInst_->clear();
     for (const std::string& name : *instruments) drumSetInst_->addItem(QString::fromStdString(name));
     drumSetInst_->setCurrentIndex(-1);
@@ -809,7 +803,7 @@ void TFormPart::PartSelChange() {
     engine::ScopedFlag guard(engine::Update_event_from_midifile, true);
     Aggiorna_Visualizzazione_Parametri_parte(engine::SelectPart);
   }
-  if (engine::KeyboardOn) Program().KeyboardAllNotesOff();
+  if (engine::KeyboardOn) Need<IToolWindows>().KeyboardAllNotesOff();
   RedrawCurves();
 }
 
@@ -1155,16 +1149,16 @@ void TFormPart::FMControl_SpinChange() {
 
 void TFormPart::DrumMixerClick() {
   if (engine::DrumMixerOn)
-    Program().CloseDrumMixer();
+    Need<IToolWindows>().CloseDrumMixer();
   else
-    Program().OpenDrumMixer();
+    Need<IWindowOpeners>().OpenDrumMixer();
 }
 
 void TFormPart::KeyboardClick() {
   if (engine::KeyboardOn)
-    Program().CloseKeyboard();
+    Need<IToolWindows>().CloseKeyboard();
   else
-    Program().OpenKeyboard();
+    Need<IWindowOpeners>().OpenKeyboard();
 }
 
 // ---- Free operations

@@ -27,6 +27,9 @@
 #include <string>
 #include <vector>
 
+#include "editors/Registry.h"
+#include "editors/Services.h"
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -58,7 +61,7 @@ class TFormPart;
 // The right-hand panels.
 enum class PartPanel { Voice, Drum, Vocalizer };
 
-class TFormPart : public QWidget {
+class TFormPart : public QWidget, private Uses<IToolWindows, IWindowOpeners> {
  public:
   static constexpr int kWidth = 684;
   static constexpr int kHeight = 450;

@@ -15,7 +15,7 @@
 #include <optional>
 
 #include "controls/IcBinary.h"
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 #include "editors/SingleWindow.h"
 #include "editors/live/LiveSender.h"
 #include "engine/ParamMap.h"
@@ -35,7 +35,7 @@ SingleWindow<TFormArabicScale>& Instance() {
 }
 
 void OpenHelpPage() {
-  Program().OpenHelp(kScaleHelpPage);
+  Need<IDesktop>().OpenHelp(kScaleHelpPage);
 }
 
 // The octave's keys from C: black or white.
@@ -396,7 +396,7 @@ void TFormArabicScale::KeyMouseDown(int n, platform::MouseButton button) {
     return;
   }
   FormAlterazioni_->SetKeyAct(n);
-  Program().ExecModal(*FormAlterazioni_);
+  Need<IDesktop>().ExecModal(*FormAlterazioni_);
   // The spin buttons change the model at once: the labels follow however the
   // dialog was left (its close box and Esc included).
   VisualizzaValoreAlterazioni();

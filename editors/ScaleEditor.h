@@ -18,6 +18,8 @@
 #include <array>
 #include <string>
 
+#include "editors/Registry.h"
+#include "editors/Services.h"
 #include "engine/GlobalVar.h"
 #include "platform/gui/Control.h"
 
@@ -104,7 +106,7 @@ class TFormAlterazioni : public QDialog {
   QToolButton* SpinDown_ = nullptr;
 };
 
-class TFormArabicScale : public QWidget {
+class TFormArabicScale : public QWidget, private Uses<IDesktop> {
  public:
   static constexpr int kWidth = 552;
   static constexpr int kHeight = 211;

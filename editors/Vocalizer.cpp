@@ -15,7 +15,7 @@
 #include "controls/IcBinary.h"
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 #include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
@@ -457,7 +457,7 @@ void TFormVocalizer::Button1Click() {
 }
 
 void TFormVocalizer::Button3Click() {
-  Program().OpenHelp(kHelpPage);
+  Need<IDesktop>().OpenHelp(kHelpPage);
 }
 
 void TFormVocalizer::closeEvent(QCloseEvent* event) {

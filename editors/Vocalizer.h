@@ -35,6 +35,9 @@
 #include <array>
 #include <string>
 
+#include "editors/Registry.h"
+#include "editors/Services.h"
+
 class QComboBox;
 class QListWidget;
 class QPushButton;
@@ -52,7 +55,7 @@ class TKitGroupBox;
 
 namespace editors {
 
-class TFormVocalizer : public QWidget {
+class TFormVocalizer : public QWidget, private Uses<IDesktop> {
  public:
   static constexpr int kWidth = 330;
   static constexpr int kHeight = 325;

@@ -18,7 +18,7 @@
 
 #include "controls/IcColBitBtn.h"
 #include "editors/PartEditor.h"
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 #include "editors/SingleWindow.h"
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
@@ -31,14 +31,6 @@ namespace editors {
 
 using engine::Byte;
 namespace colors = platform::colors;
-
-namespace {
-
-bool ValidPart(int p) {
-  return p >= 1 && p <= engine::kParts;
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Files
@@ -559,7 +551,7 @@ void TVoice_form::IcColBitBtn1Click() {
       r.Nome_Voice = v.Nome;
       {
         const engine::ScopedFlag bankFromModel(engine::FApri_senza_patch, true);
-        Program().SetPatchForPosition();
+        Need<IOutput>().SetPatchForPosition();
       }
       SendBankAndProgram(part, v.Bank, program);
       if (form)
@@ -587,7 +579,7 @@ void TVoice_form::IcColBitBtn1Click() {
           if (list.count() > 0) list.setCurrentIndex(0);
         }
         engine::NotaDrum = kFirstDrumInstrumentNote;
-        Program().VisualizzaDialDrum(kFirstDrumInstrumentNote);
+        Need<IToolWindows>().VisualizzaDialDrum(kFirstDrumInstrumentNote);
         SendBankAndProgram(part, v.Bank, program);
       }
     }
@@ -609,7 +601,7 @@ void TVoice_form::reject() {
 }
 
 void TVoice_form::HelpBtnClick() {
-  Program().OpenHelp(kHelpPage);
+  Need<IDesktop>().OpenHelp(kHelpPage);
 }
 
 }  // namespace editors

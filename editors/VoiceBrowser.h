@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "editors/Registry.h"
+#include "editors/Services.h"
 #include "editors/lists/DataLists.h"
 
 class QGroupBox;
@@ -88,7 +90,7 @@ bool IsFmVoice(int bank, int pc);
 enum class VoicePage { Voice, DrumSet, Drum2, Vocalizer, Preset };
 inline constexpr int kVoicePages = 5;
 
-class TVoice_form : public QDialog {
+class TVoice_form : public QDialog, private Uses<IDesktop, IOutput, IToolWindows> {
  public:
   static constexpr int kWidth = 470;
   static constexpr int kHeight = 330;

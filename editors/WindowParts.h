@@ -7,11 +7,25 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "controls/IcAnalog.h"
+#include "controls/IcColBitBtn.h"
+#include "engine/GlobalVar.h"
 #include "platform/gui/Control.h"
 
 namespace editors {
+
+// A part number of the model (1..16).
+inline bool ValidPart(int p) {
+  return p >= 1 && p <= engine::kParts;
+}
+
+// A refresh from the song is running: the controls show the model and send
+// nothing back.
+inline bool Guarded() {
+  return engine::Update_event_from_midifile;
+}
 
 // A control's position as a data byte (0..127).
 inline std::uint8_t DigitByte(const controls::TIcAnalogCControl& c) {
@@ -31,6 +45,24 @@ inline void Place(QWidget& w, int x, int y, int width, int height) {
     c->setBounds(x, y, width, height);
   else
     w.setGeometry(x, y, width, height);
+}
+
+// A mixer's switch button (mute, solo, a display mode) at the given place:
+// its state shows in the text colour, `on` while down, which both looks keep
+// (the 3D look's gradient covers the face colour).
+inline controls::TIcColBitBtn* MakeSwitch(QWidget* parent, const std::string& name, const std::string& text,
+                                          platform::Colour on, int x, int y, int w, int h) {
+  auto* b = new controls::TIcColBitBtn(parent);
+  b->setName(name);
+  Place(*b, x, y, w, h);
+  b->SetMode(controls::mSwitch);
+  b->SetTextOn(text);
+  b->SetTextOff(text);
+  b->SetTextColOn(on);
+  b->ButtonBevel.setWidth(2);
+  b->GradBtnFace.setVisible(false);
+  b->textFont().setSize(7);
+  return b;
 }
 
 // The widget's font at another point size.

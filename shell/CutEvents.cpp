@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 #include "engine/MidiFileIn.h"
 #include "kit/KitButtonPanel.h"
 #include "kit/KitFormExt.h"
@@ -16,6 +16,8 @@
 #include "platform/gui/Canvas.h"
 
 namespace shell {
+
+using editors::Need;
 
 using namespace engine;
 
@@ -75,7 +77,7 @@ QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
 }
 
 int RunModal(QDialog& dialog) {
-  return editors::Program().ExecModal(dialog);
+  return Need<editors::IDesktop>().ExecModal(dialog);
 }
 
 }  // namespace
@@ -315,7 +317,7 @@ void TCut_event::visualizza_cut_filter(int part) {
 void TCut_event::Button4Click() {
   for (int n = 1; n <= kParts; ++n) Cut_event_flag[n] = ch[n - 1]->isChecked();
 
-  editors::ProgramServices& program = editors::Program();
+  editors::ISongControl& program = Need<editors::ISongControl>();
   program.StopPlayback();
 
   if (!program.CloseSong(true)) return;  // the song and its working copy stay as they were
@@ -346,12 +348,12 @@ void TCut_event::Button5Click() {
 
 void TCut_event::Button3Click() {
   const std::string page = "help/song.html";
-  editors::Program().OpenHelp(page);
+  Need<editors::IDesktop>().OpenHelp(page);
 }
 
 void Cut_Events1Click(QWidget& owner) {
   if (!fsMidifileOpen) return;
-  if (editors::Program().PlayDown()) return;
+  if (Need<editors::ISongControl>().PlayDown()) return;
   TCut_event window(&owner);
   window.ShowModal();
 }

@@ -11,6 +11,8 @@
 #include <array>
 #include <string>
 
+#include "editors/Registry.h"
+#include "editors/Services.h"
 #include "engine/GlobalVar.h"
 
 class QCheckBox;
@@ -66,7 +68,7 @@ class TEvent_filter : public QDialog {
 };
 
 // "Cut Events".
-class TCut_event : public QDialog {
+class TCut_event : public QDialog, private editors::Uses<editors::IDesktop, editors::ISongControl> {
   Q_OBJECT
  public:
   explicit TCut_event(QWidget* parent = nullptr);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "midi/MidiPosition.h"
@@ -95,13 +95,13 @@ void TLiveDisplay::HandleEvent(const TEventData& entry, PartSet& refresh) {
   const bool noteOn = entry.Kind() == 0x90 && entry.b3 > 0;
   const bool noteOff = entry.Kind() == 0x80 || (entry.Kind() == 0x90 && entry.b3 == 0);
   if (noteOn) {
-    if (PartOn && shownPart) editors::Program().SetPartEditorDinMeter(TenthRounded(entry.b3));
-    if (GlobalMixerOn) editors::Program().Disegna_Barra_dinamica(part, static_cast<int>(entry.b3));
-    if (KeyboardOn && shownPart) editors::Program().KeyboardPressNote(static_cast<int>(entry.b2));
+    if (PartOn && shownPart) Need<editors::ILiveViews>().SetPartEditorDinMeter(TenthRounded(entry.b3));
+    if (GlobalMixerOn) Need<editors::ILiveViews>().Disegna_Barra_dinamica(part, static_cast<int>(entry.b3));
+    if (KeyboardOn && shownPart) Need<editors::ILiveViews>().KeyboardPressNote(static_cast<int>(entry.b2));
   } else if (noteOff) {
-    if (KeyboardOn && shownPart) editors::Program().KeyboardReleaseNote(static_cast<int>(entry.b2));
+    if (KeyboardOn && shownPart) Need<editors::ILiveViews>().KeyboardReleaseNote(static_cast<int>(entry.b2));
   } else if (entry.Kind() == 0xB0) {
-    const int choice = PartOn ? editors::Program().PartEditorControllerChoice() : -1;
+    const int choice = PartOn ? Need<editors::ILiveViews>().PartEditorControllerChoice() : -1;
     for (const ModelController& c : kModelControllers) {
       if (c.controller != entry.b2) continue;
       bool store = false;
@@ -130,13 +130,13 @@ void TLiveDisplay::HandleEvent(const TEventData& entry, PartSet& refresh) {
 
 void TLiveDisplay::Aggiorna_visualizzazione_GlobalMixer_FormPart(int part) {
   ScopedFlag quiet(Update_event_from_midifile, true);
-  if (PartOn && SelectPart == part) editors::Program().RefreshPartEditor(part);
-  if (GlobalMixerOn) editors::Program().Aggiorna_parte(part);
+  if (PartOn && SelectPart == part) Need<editors::ILiveViews>().RefreshPartEditor(part);
+  if (GlobalMixerOn) Need<editors::ILiveViews>().Aggiorna_parte(part);
   if (part == 1) {
-    if (VocalizerOn) editors::Program().RefreshVocalizer();
-    if (EffectOn) editors::Program().RefreshEffects();
-    if (DrumMixerOn) editors::Program().RefreshDrumMixer();
-    if (ArKeyboardOn) editors::Program().RefreshScale();
+    if (VocalizerOn) Need<editors::ILiveViews>().RefreshVocalizer();
+    if (EffectOn) Need<editors::ILiveViews>().RefreshEffects();
+    if (DrumMixerOn) Need<editors::ILiveViews>().RefreshDrumMixer();
+    if (ArKeyboardOn) Need<editors::ILiveViews>().RefreshScale();
   }
 }
 
@@ -170,7 +170,7 @@ void TLiveDisplay::DisplayCurrentPosition() {
 }
 
 void TLiveDisplay::Timer1Timer() {
-  editors::ProgramServices& program = editors::Program();
+  editors::ILiveViews& program = Need<editors::ILiveViews>();
   const bool partEditor = PartOn;
   if (partEditor && program.PartEditorDinMeter() > 0)
     program.SetPartEditorDinMeter(program.PartEditorDinMeter() - 1);
@@ -250,7 +250,7 @@ void TLiveDisplay::MidiPlayer1DeviceLost() {
   Stop_Midifile();
   bar_.ReleaseButtons();
   bar_.PlayBtn->repaint();
-  editors::Program().OutputLost();
+  Need<editors::IOutput>().OutputLost();
 }
 
 void TLiveDisplay::SwitchOffSongChannels() {

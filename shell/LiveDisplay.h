@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "editors/Registry.h"
+#include "editors/Services.h"
 #include "engine/EventData.h"
 #include "shell/LiveDisplayControl.h"
 #include "shell/TransportLinks.h"
@@ -32,7 +34,9 @@ namespace shell {
 
 class Tplay_bar;
 
-class TLiveDisplay : public QObject, public TLiveDisplayControl {
+class TLiveDisplay : public QObject,
+                     public TLiveDisplayControl,
+                     private editors::Uses<editors::ILiveViews, editors::IOutput> {
   Q_OBJECT
  public:
   // Takes the player's start and stop notifications and registers itself

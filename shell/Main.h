@@ -234,9 +234,9 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   // Each editor and dialog joins the registry here (the channel mixer joins
   // when the window is made).
   void RegisterToolWindows();
-  // This window's services installed for every window (editors::Program()),
-  // and the refreshes the live display makes; the services are taken away
-  // again by ClearEditorLinks.
+  // This window's services provided to every window (editors/Registry.h),
+  // and the refreshes the live display makes; ClearEditorLinks ends the
+  // provision.
   void LinkEditors();
   void ClearEditorLinks();
   // Makes a tool window in the MDI area, not shown yet; null when it has not
@@ -264,8 +264,8 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   void ClearMuteSolo() override;
 
   QMdiArea* mdi_ = nullptr;
-  // What every window reaches through editors::Program() while this window
-  // lives.
+  // What every window reaches through the service registry while this
+  // window lives.
   std::unique_ptr<MainServices> services_;
   // The transport bar and the live display, with what they take from here.
   TransportLinks transportLinks_;

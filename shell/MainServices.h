@@ -1,16 +1,19 @@
 #pragma once
-// The services the main window gives every window (editors::Program()): its
-// help launcher, the commands that open the tool windows, the output device
-// and the track outputs, the display colours, the take recorder and its
-// window; the requests between the tool windows, and the live display's
-// refreshes of them, are answered by the windows themselves
-// (editors::EditorLinks). The shell's own dialogs take a few more from here:
-// the device in use, the window title, the parts shown anew.
+// The services the main window provides to every window while it lives
+// (editors/Services.h): its help launcher and the desktop, the commands
+// that open tool windows, the song, the output device and the take; the
+// tool windows answer each other's requests and the live display's
+// refreshes themselves (editors::EditorLinks), provided from here too. The
+// port set-up dialog takes a few more: the device in use, the main window's
+// title, the parts shown anew. Implemented with the main window (Main.cpp).
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "editors/EditorLinks.h"
+#include "editors/Registry.h"
+#include "editors/Services.h"
 
 namespace shell {
 
@@ -19,33 +22,47 @@ class TMain;
 // Runs a command; an error it raises is shown, never passed on.
 void Guarded(const std::function<void()>& command);
 
-class MainServices : public editors::EditorLinks {
+class MainServices : public editors::IDesktop,
+                     public editors::IWindowOpeners,
+                     public editors::ISongControl,
+                     public editors::IOutput,
+                     public editors::ITakeControl {
  public:
-  explicit MainServices(TMain& main) : main_(main) {}
+  // Provides every service until destroyed.
+  explicit MainServices(TMain& main);
 
   void OpenHelp(const std::string& page) override;
+  int ExecModal(QDialog& dialog) override;
+  int ScreenWidth() const override;
+  std::optional<engine::TColor> ChooseColour(QWidget* parent, engine::TColor initial) override;
+  void Pause(int ms) override;
+
   void ShowPartEditor() override;
   void OpenDrumMixer() override;
   void OpenKeyboard() override;
   void ShowVocalizer() override;
-  void SetPatchForPosition() override;
   void ApplyDisplayColours() override;
-  // A stored device number outside the list keeps the current device.
-  void MidiOpen(int index) override;
-  bool OutputReady() override;
-  void OutputLost() override;
-  // The take recorder's module answers for the take and its window.
-  void ClearOverdubCounts() override;
-  bool TakeRecorded() override;
-  void OpenTakeWindow() override;
-  void FreeRecordedList() override;
+
+  bool SongOpen() const override;
   bool PlayDown() const override;
   void StopPlayback() override;
   bool CloseSong(bool ask) override;
   bool MergeWorkingCopy(const std::function<void()>& merge) override;
   void MarkSongModified() override;
 
-  // For the shell's dialogs: the number of the output device in use, the
+  bool OutputReady() override;
+  void OutputLost() override;
+  // A stored device number outside the list keeps the current device.
+  void MidiOpen(int index) override;
+  void SetPatchForPosition() override;
+
+  // The take recorder's module answers for the take and its window.
+  void ClearOverdubCounts() override;
+  bool TakeRecorded() override;
+  void OpenTakeWindow() override;
+  void FreeRecordedList() override;
+
+  // For the port set-up dialog: the number of the output device in use, the
   // main window's title, and part `part` shown in the open windows without
   // sending anything.
   int DeviceInUse() const;
@@ -54,6 +71,11 @@ class MainServices : public editors::EditorLinks {
 
  private:
   TMain& main_;
+  editors::EditorLinks windows_;
+  editors::ProvideAs<editors::IDesktop, editors::IWindowOpeners, editors::ISongControl, editors::IOutput,
+                     editors::ITakeControl>
+      provided_{*this};
+  editors::ProvideAs<editors::IToolWindows, editors::ILiveViews> windowsProvided_{windows_};
 };
 
 }  // namespace shell

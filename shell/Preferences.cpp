@@ -18,7 +18,7 @@
 #include "controls/IcColBitBtn.h"
 #include "controls/IcDial.h"
 #include "editors/GlobalMixer.h"
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 #include "editors/SingleWindow.h"
 #include "kit/KitSingleEdit.h"
 #include "platform/MessageBox.h"
@@ -28,6 +28,8 @@
 #include "shell/settings/SettingsFile.h"
 
 namespace shell {
+
+using editors::Need;
 
 namespace fs = std::filesystem;
 using engine::TColor;
@@ -61,7 +63,7 @@ void ApplySection(const std::string& section, const EditorIniReading& r) {
     // device choice alone.
     if (!r.portRead) return;
     engine::MIDI_OUT_PORT = s.MidiOutPort;
-    editors::Program().MidiOpen(engine::MIDI_OUT_PORT);
+    Need<editors::IOutput>().MidiOpen(engine::MIDI_OUT_PORT);
   } else if (section == kDefSaveFolder) {
     engine::USE_DEFAULT_FOLDER_FOR_SAVE = s.UseDefaultFolder;
     if (r.Found(section))
@@ -146,7 +148,7 @@ std::string EditorIniText(const EditorIniSections& sections, TColor background, 
 void Aggiorna_ColoriDisplay() {
   if (engine::GlobalMixerOn)
     if (editors::TGlobal_mixer* mixer = editors::Global_mixer()) mixer->SetDisplayColours();
-  if (engine::PartOn) editors::Program().PartEditorDisplayColours();
+  if (engine::PartOn) Need<editors::IToolWindows>().PartEditorDisplayColours();
 }
 
 void ApplyDialLook(controls::TIcDial& dial, bool surface) {
@@ -166,7 +168,7 @@ void ApplyLayout(QWidget& window) {
 }
 
 void Aggiorna_LayOut_Finestre(int which) {
-  const editors::ProgramServices& program = editors::Program();
+  const editors::IToolWindows& program = Need<editors::IToolWindows>();
   auto apply = [](bool exists, QWidget* window) {
     if (exists && window) ApplyLayout(*window);
   };
@@ -539,7 +541,7 @@ void TPreference::ColorGrid1Click() {
 
 namespace {
 std::optional<TColor> ChooseColour(QWidget* parent, TColor initial) {
-  return editors::Program().ChooseColour(parent, initial);
+  return Need<editors::IDesktop>().ChooseColour(parent, initial);
 }
 }  // namespace
 
@@ -578,7 +580,7 @@ void TPreference::FileSavePathChange() {
 void TPreference::ProgressStep(bool progress, int ms) {
   if (!progress) return;
   pbarsave_->setValue(std::min(pbarsave_->value() + 1, pbarsave_->maximum()));
-  editors::Program().Pause(ms);
+  Need<editors::IDesktop>().Pause(ms);
 }
 
 bool TPreference::SavePreferences(bool progress) {

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "editors/Registry.h"
+#include "editors/Services.h"
 #include "engine/GlobalVar.h"
 #include "shell/settings/EditorIni.h"
 
@@ -111,7 +113,7 @@ class TColorGrid : public QWidget {
 
 // The preferences dialog ("Preferences"), made once at start-up and shown
 // modally from Settings > "Preferences ...".
-class TPreference : public QDialog {
+class TPreference : public QDialog, private editors::Uses<editors::IDesktop> {
  public:
   explicit TPreference(QWidget* parent = nullptr);
   ~TPreference() override;

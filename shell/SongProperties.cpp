@@ -13,12 +13,14 @@
 #include <array>
 #include <cstdio>
 
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 #include "engine/GlobalVar.h"
 #include "midi/MidiPosition.h"
 #include "midi/Player.h"
 
 namespace shell {
+
+using editors::Need;
 
 namespace {
 
@@ -177,7 +179,7 @@ void TSongPropertiesForm::Fill(midi::TMidiData& song) {
 }
 
 void TSongPropertiesForm::HelpClick() {
-  editors::Program().OpenHelp(kHelpPage);
+  Need<editors::IDesktop>().OpenHelp(kHelpPage);
 }
 
 void ShowSongProperties(QWidget* parent, midi::TMidiData& song) {
@@ -189,7 +191,7 @@ void ShowSongProperties(QWidget* parent, midi::TMidiData& song) {
     frame.moveCenter(screen->availableGeometry().center());
     form.move(frame.topLeft());
   }
-  editors::Program().ExecModal(form);
+  Need<editors::IDesktop>().ExecModal(form);
 }
 
 }  // namespace shell

@@ -13,6 +13,8 @@
 #include <QDialog>
 #include <string>
 
+#include "editors/Registry.h"
+#include "editors/Services.h"
 #include "midi/MidiData.h"
 
 class QTreeWidget;
@@ -27,7 +29,7 @@ enum SongPropertiesPicture : int { picTracks = 1, picTrack = 2, picFormat = 3, p
 // -7..7. Followed by " Maj" or " Min".
 std::string KeySignatureName(int sharpsOrFlats, bool minor);
 
-class TSongPropertiesForm : public QDialog {
+class TSongPropertiesForm : public QDialog, private editors::Uses<editors::IDesktop> {
  public:
   static constexpr const char* kHelpPage = "help/midifile_info.html";
 

@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 #include "editors/SingleWindow.h"
 #include "engine/GlobalVar.h"
 #include "engine/Take.h"
@@ -113,16 +113,16 @@ void TTake::Button1Click() {
   auto& list = engine::RecordEvent().MyList;
   if (list) {
     if (!list->empty()) {
-      editors::Program().StopPlayback();
+      Need<editors::ISongControl>().StopPlayback();
       // A merge that could not read or write the working copy has been
       // reported; the take stays, so that it can be confirmed again or
       // discarded, and the song is not marked.
-      if (!editors::Program().MergeWorkingCopy(engine::MergeMidifile)) return;
+      if (!Need<editors::ISongControl>().MergeWorkingCopy(engine::MergeMidifile)) return;
       list->clear();
       engine::reset_channel_overdub();
       engine::SysExBuffer.clear();
     }
-    editors::Program().MarkSongModified();
+    Need<editors::ISongControl>().MarkSongModified();
   }
   CloseWindow();
 }
@@ -135,7 +135,7 @@ void TTake::Button2Click() {
 
 void TTake::Button3Click() {
   const std::string page = "help/song.html";
-  editors::Program().OpenHelp(page);
+  Need<editors::IDesktop>().OpenHelp(page);
 }
 
 TTake* OpenTakeWindow(QMdiArea* area) {

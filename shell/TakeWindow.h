@@ -9,11 +9,13 @@
 // transport bar reaches the recorder and this window through the main
 // window's services (ClearOverdubCounts, TakeRecorded, ... below serve them).
 // The window's Confirm and Help go through the same services
-// (editors::Program()).
+// (editors/Services.h).
 
 #include <QWidget>
 #include <string>
 
+#include "editors/Registry.h"
+#include "editors/Services.h"
 #include "editors/live/LiveSender.h"
 
 class QGroupBox;
@@ -23,7 +25,7 @@ class QTreeWidget;
 
 namespace shell {
 
-class TTake : public QWidget {
+class TTake : public QWidget, private editors::Uses<editors::IDesktop, editors::ISongControl> {
   Q_OBJECT
  public:
   static constexpr int kWidth = 366;

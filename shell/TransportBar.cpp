@@ -24,7 +24,7 @@
 #include <tuple>
 #include <utility>
 
-#include "editors/ProgramServices.h"
+#include "editors/Services.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
 #include "kit/KitControls.h"
@@ -225,7 +225,7 @@ void TfmPlaybackTempo::btnCloseClick() {
 
 void TfmPlaybackTempo::HelpClick() {
   const std::string page = "help/song.html";
-  editors::Program().OpenHelp(page);
+  Need<editors::IDesktop>().OpenHelp(page);
 }
 
 // ---------------------------------------------------------------- "Loop"
@@ -610,11 +610,11 @@ void Tplay_bar::Panel1MouseUp(QPoint global) {
 // ---------------------------------------------------------------- helpers
 
 bool Tplay_bar::SongOpen() const {
-  return editors::Program().SongOpen();
+  return Need<editors::ISongControl>().SongOpen();
 }
 
 int Tplay_bar::ExecModal(QDialog& dialog) {
-  return editors::Program().ExecModal(dialog);
+  return Need<editors::IDesktop>().ExecModal(dialog);
 }
 
 void Tplay_bar::SetPicture(TIcColBitBtn* button, int index) {
@@ -644,7 +644,7 @@ void Tplay_bar::SetOutMeter(int position) {
 }
 
 bool Tplay_bar::OutputReady() const {
-  return editors::Program().OutputReady();
+  return Need<editors::IOutput>().OutputReady();
 }
 
 bool Tplay_bar::PlayDown() const {
@@ -825,7 +825,7 @@ void Tplay_bar::RecBtnClick() {
     Salva_header();  // the song is not marked modified
     n_record = 1;
   }
-  editors::Program().ClearOverdubCounts();
+  Need<editors::ITakeControl>().ClearOverdubCounts();
 }
 
 void Tplay_bar::RecBtnStatusChanged() {
@@ -852,7 +852,7 @@ void Tplay_bar::RecBtnStatusChanged() {
   SetPicture(RecBtn, picRecUp);
   if (!SongOpen() || refusingRec_) return;
   // The take window is made by the take recorder's module.
-  editors::ProgramServices& program = editors::Program();
+  editors::ITakeControl& program = Need<editors::ITakeControl>();
   if (program.TakeRecorded()) {
     if (!TakeOn) program.OpenTakeWindow();
   } else {

@@ -22,6 +22,8 @@
 
 #include "controls/IcColBitBtn.h"
 #include "controls/LedLadder.h"
+#include "editors/Registry.h"
+#include "editors/Services.h"
 #include "editors/live/LiveSender.h"
 #include "kit/KitFormExt.h"
 #include "midi/display/PosDisplay.h"
@@ -80,7 +82,7 @@ class TGotoPositionDlg : public QDialog {
 };
 
 // "Time Adjust": the playback tempo in percent, not modal.
-class TfmPlaybackTempo : public QWidget {
+class TfmPlaybackTempo : public QWidget, private editors::Uses<editors::IDesktop> {
   Q_OBJECT
  public:
   TfmPlaybackTempo(TransportLinks& links, QLabel& bpm, QWidget* parent = nullptr);
@@ -130,7 +132,10 @@ class TRiloopForm : public QDialog {
   Tplay_bar& bar_;
 };
 
-class Tplay_bar : public QWidget, public editors::IOutputMeter {
+class Tplay_bar : public QWidget,
+                  public editors::IOutputMeter,
+                  private editors::Uses<editors::IDesktop, editors::IOutput, editors::ISongControl,
+                                        editors::ITakeControl> {
   Q_OBJECT
  public:
   // FormCreate.

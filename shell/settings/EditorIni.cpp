@@ -31,22 +31,6 @@ std::string Header(std::string_view section) {
   return "[" + std::string(section) + "]";
 }
 
-// The section name of a header line: "[" first and "]" last, blanks and
-// tabs around it allowed; the name compares without regard to case. Nothing
-// for any other line.
-std::optional<std::string_view> HeaderName(std::string_view line) {
-  const auto first = line.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return std::nullopt;
-  const auto last = line.find_last_not_of(" \t");
-  if (last <= first || line[first] != '[' || line[last] != ']') return std::nullopt;
-  return line.substr(first + 1, last - first - 1);
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](unsigned char x, unsigned char y) { return std::toupper(x) == std::toupper(y); });
-}
-
 // One of this program's sections, by the name a header gives.
 const char* OurSection(std::string_view name) {
   for (const char* section : kEditorIniSections)

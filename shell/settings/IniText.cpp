@@ -15,11 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool SameText(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 std::string Trim(std::string_view s, const char* blanks = " \t") {
   const auto first = s.find_first_not_of(blanks);
   if (first == std::string_view::npos) return {};
@@ -31,6 +26,19 @@ std::string Trim(std::string_view s, const char* blanks = " \t") {
 constexpr const char* kLineBlanks = " \t\r";
 
 }  // namespace
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+std::optional<std::string_view> HeaderName(std::string_view line, const char* blanks) {
+  const auto first = line.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return std::nullopt;
+  const auto last = line.find_last_not_of(blanks);
+  if (last <= first || line[first] != '[' || line[last] != ']') return std::nullopt;
+  return line.substr(first + 1, last - first - 1);
+}
 
 std::vector<std::string> SplitTextLines(std::string_view text) {
   std::vector<std::string> lines;
@@ -99,10 +107,10 @@ void IniKeyFile::parse(std::string_view text) {
   for (const std::string& line : SplitTextLines(text)) {
     const std::string t = Trim(line, kLineBlanks);
     if (t.empty() || t.front() == ';') continue;
-    if (t.front() == '[' && t.back() == ']' && t.size() >= 2) {
-      const std::string name = t.substr(1, t.size() - 2);
+    if (const auto header = HeaderName(t, kLineBlanks)) {
+      const std::string name(*header);
       const auto it = std::find_if(sections_.begin(), sections_.end(),
-                                   [&](const Section& s) { return SameText(s.name, name); });
+                                   [&](const Section& s) { return SameName(s.name, name); });
       current = static_cast<std::size_t>(it - sections_.begin());
       if (it == sections_.end()) sections_.push_back({name, {}});
       continue;
@@ -116,7 +124,7 @@ void IniKeyFile::parse(std::string_view text) {
     const std::string value = line.substr(eq + 1);
     std::vector<Entry>& entries = sections_[*current].entries;
     const auto it =
-        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return SameText(e.key, key); });
+        std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return SameName(e.key, key); });
     if (it == entries.end()) entries.push_back({key, value});
   }
 }
@@ -127,7 +135,7 @@ bool IniKeyFile::Storable(std::string_view value) {
 
 const IniKeyFile::Section* IniKeyFile::find(const std::string& name) const {
   for (const Section& s : sections_)
-    if (SameText(s.name, name)) return &s;
+    if (SameName(s.name, name)) return &s;
   return nullptr;
 }
 
@@ -135,20 +143,20 @@ std::string IniKeyFile::ReadString(const std::string& section, const std::string
                                    const std::string& def) const {
   if (const Section* s = find(section))
     for (const Entry& e : s->entries)
-      if (SameText(e.key, key)) return e.value;
+      if (SameName(e.key, key)) return e.value;
   return def;
 }
 
 void IniKeyFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
   auto s = std::find_if(sections_.begin(), sections_.end(),
-                        [&](const Section& x) { return SameText(x.name, section); });
+                        [&](const Section& x) { return SameName(x.name, section); });
   if (s == sections_.end()) {
     sections_.push_back({section, {}});
     s = std::prev(sections_.end());
   }
   const std::string kept = Storable(value) ? value : std::string();
   for (Entry& e : s->entries)
-    if (SameText(e.key, key)) {
+    if (SameName(e.key, key)) {
       e.value = kept;
       return;
     }

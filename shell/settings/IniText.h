@@ -40,6 +40,14 @@ bool WriteTextFileSafely(const std::filesystem::path& file, const std::string& t
 // it; nothing when the text is anything else or does not fit.
 std::optional<long long> ParseWholeNumber(const std::string& text);
 
+// Whether two names are the same but for case.
+bool SameName(std::string_view a, std::string_view b);
+
+// The section name of a header line: with `blanks` trimmed off both ends,
+// "[" first and "]" last, the name what lies between. Nothing for any other
+// line.
+std::optional<std::string_view> HeaderName(std::string_view line, const char* blanks = " \t");
+
 // A file of "[Section]" lines each followed by "Key=Value" lines. Section and
 // key names compare without regard to case; sections and keys this program
 // does not know are kept as they stand when the file is written again. A

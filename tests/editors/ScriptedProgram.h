@@ -1,9 +1,11 @@
 #pragma once
-// A test double of the program's services: installed for every window while
-// it lives; each request a test scripts is answered by the test, every other
-// one as in the program (the tool windows answer one another, the main
-// window's commands do nothing), except that the voice browser is never run
-// modally.
+// A test double of every service the windows use (editors/Services.h),
+// provided while it lives; each request a test scripts is answered by the
+// test, every other one as in the program (the tool windows answer one
+// another, the desktop is the real one), except that the main window's
+// commands do nothing, the song is not played (no Play down, the close
+// answers "closed", the merge fails), the output is ready, nothing is
+// recorded, and the voice browser is never run modally.
 
 #include <QDialog>
 #include <functional>
@@ -12,17 +14,19 @@
 #include <vector>
 
 #include "editors/EditorLinks.h"
-#include "editors/ProgramServices.h"
+#include "editors/Registry.h"
+#include "editors/Services.h"
 
 namespace testprogram {
 
-class ScriptedProgram : public editors::EditorLinks {
+class ScriptedProgram : public editors::IDesktop,
+                        public editors::IWindowOpeners,
+                        public editors::ISongControl,
+                        public editors::IOutput,
+                        public editors::ITakeControl,
+                        public editors::IToolWindows,
+                        public editors::ILiveViews {
  public:
-  ScriptedProgram() { editors::SetProgram(this); }
-  ~ScriptedProgram() override {
-    if (&editors::Program() == this) editors::SetProgram(nullptr);
-  }
-
   std::function<void(const std::string& page)> openHelp;
   std::function<int(QDialog&)> execModal;
   std::function<int()> screenWidth;
@@ -51,8 +55,10 @@ class ScriptedProgram : public editors::EditorLinks {
   void OpenHelp(const std::string& page) override {
     if (openHelp) openHelp(page);
   }
-  int ExecModal(QDialog& dialog) override { return execModal ? execModal(dialog) : dialog.exec(); }
-  int ScreenWidth() const override { return screenWidth ? screenWidth() : EditorLinks::ScreenWidth(); }
+  int ExecModal(QDialog& dialog) override {
+    return execModal ? execModal(dialog) : editors::desktop::RunModal(dialog);
+  }
+  int ScreenWidth() const override { return screenWidth ? screenWidth() : editors::desktop::ScreenWidth(); }
   void ShowPartEditor() override { Run(showPartEditor); }
   void OpenDrumMixer() override { Run(openDrumMixer); }
   void OpenKeyboard() override { Run(openKeyboard); }
@@ -63,161 +69,171 @@ class ScriptedProgram : public editors::EditorLinks {
     if (midiOpen) midiOpen(index);
   }
   std::optional<engine::TColor> ChooseColour(QWidget* parent, engine::TColor initial) override {
-    return chooseColour ? chooseColour(initial) : EditorLinks::ChooseColour(parent, initial);
+    return chooseColour ? chooseColour(initial) : editors::desktop::PickColour(parent, initial);
   }
   void Pause(int ms) override {
     if (pause)
       pause(ms);
     else
-      EditorLinks::Pause(ms);
+      editors::desktop::Pause(ms);
   }
   void CloseDrumMixer() override {
     if (closeDrumMixer)
       closeDrumMixer();
     else
-      EditorLinks::CloseDrumMixer();
+      windows_.CloseDrumMixer();
   }
   void CloseKeyboard() override {
     if (closeKeyboard)
       closeKeyboard();
     else
-      EditorLinks::CloseKeyboard();
+      windows_.CloseKeyboard();
   }
   void KeyboardAllNotesOff() override {
     if (keyboardAllNotesOff)
       keyboardAllNotesOff();
     else
-      EditorLinks::KeyboardAllNotesOff();
+      windows_.KeyboardAllNotesOff();
   }
   void ShowVoiceBrowser() override { Run(showVoiceBrowser); }
   std::optional<std::vector<std::string>> DrumSetInstruments(const std::string& drumSet) override {
     if (drumSetInstruments) return drumSetInstruments(drumSet);
-    return EditorLinks::DrumSetInstruments(drumSet);
+    return windows_.DrumSetInstruments(drumSet);
   }
   void VisualizzaDialDrum(int note) override {
     if (visualizzaDialDrum)
       visualizzaDialDrum(note);
     else
-      EditorLinks::VisualizzaDialDrum(note);
+      windows_.VisualizzaDialDrum(note);
   }
   void SelectPartEditorTab(int tab) override {
     if (selectPartEditorTab)
       selectPartEditorTab(tab);
     else
-      EditorLinks::SelectPartEditorTab(tab);
+      windows_.SelectPartEditorTab(tab);
   }
   bool PartEditorSoloDown() const override {
-    return partEditorSoloDown ? partEditorSoloDown() : EditorLinks::PartEditorSoloDown();
+    return partEditorSoloDown ? partEditorSoloDown() : windows_.PartEditorSoloDown();
   }
   void ReleasePartEditorSoloMute() override {
     if (releasePartEditorSoloMute)
       releasePartEditorSoloMute();
     else
-      EditorLinks::ReleasePartEditorSoloMute();
+      windows_.ReleasePartEditorSoloMute();
   }
   void PartEditorDisplayColours() override {
     if (partEditorDisplayColours)
       partEditorDisplayColours();
     else
-      EditorLinks::PartEditorDisplayColours();
+      windows_.PartEditorDisplayColours();
   }
   QWidget* DrumMixerWindow() const override {
-    return drumMixerWindow ? drumMixerWindow() : EditorLinks::DrumMixerWindow();
+    return drumMixerWindow ? drumMixerWindow() : windows_.DrumMixerWindow();
   }
   QWidget* PartEditorWindow() const override {
-    return partEditorWindow ? partEditorWindow() : EditorLinks::PartEditorWindow();
+    return partEditorWindow ? partEditorWindow() : windows_.PartEditorWindow();
   }
   QWidget* EffectsWindow() const override {
-    return effectsWindow ? effectsWindow() : EditorLinks::EffectsWindow();
+    return effectsWindow ? effectsWindow() : windows_.EffectsWindow();
   }
   QWidget* VocalizerWindow() const override {
-    return vocalizerWindow ? vocalizerWindow() : EditorLinks::VocalizerWindow();
+    return vocalizerWindow ? vocalizerWindow() : windows_.VocalizerWindow();
   }
-  bool SongOpen() const override { return songOpen ? songOpen() : EditorLinks::SongOpen(); }
-  bool OutputReady() override { return outputReady ? outputReady() : EditorLinks::OutputReady(); }
+  bool SongOpen() const override { return songOpen ? songOpen() : engine::fsMidifileOpen; }
+  bool OutputReady() override { return outputReady ? outputReady() : true; }
   void OutputLost() override { Run(outputLost); }
+  bool PlayDown() const override { return false; }
+  void StopPlayback() override {}
+  bool CloseSong(bool) override { return true; }
+  bool MergeWorkingCopy(const std::function<void()>&) override { return false; }
+  void MarkSongModified() override {}
+  void AttachDrumNoteEditor(editors::TFormPart& form) override { windows_.AttachDrumNoteEditor(form); }
   void ClearOverdubCounts() override { Run(clearOverdubCounts); }
-  bool TakeRecorded() override { return takeRecorded ? takeRecorded() : EditorLinks::TakeRecorded(); }
+  bool TakeRecorded() override { return takeRecorded ? takeRecorded() : false; }
   void OpenTakeWindow() override { Run(openTakeWindow); }
   void FreeRecordedList() override { Run(freeRecordedList); }
   int PartEditorDinMeter() const override {
-    return partEditorDinMeter ? partEditorDinMeter() : EditorLinks::PartEditorDinMeter();
+    return partEditorDinMeter ? partEditorDinMeter() : windows_.PartEditorDinMeter();
   }
   void SetPartEditorDinMeter(int position) override {
     if (setPartEditorDinMeter)
       setPartEditorDinMeter(position);
     else
-      EditorLinks::SetPartEditorDinMeter(position);
+      windows_.SetPartEditorDinMeter(position);
   }
   int PartEditorControllerChoice() const override {
-    return partEditorControllerChoice ? partEditorControllerChoice()
-                                      : EditorLinks::PartEditorControllerChoice();
+    return partEditorControllerChoice ? partEditorControllerChoice() : windows_.PartEditorControllerChoice();
   }
   void RefreshPartEditor(int part) override {
     if (refreshPartEditor)
       refreshPartEditor(part);
     else
-      EditorLinks::RefreshPartEditor(part);
+      windows_.RefreshPartEditor(part);
   }
   void Disegna_Barra_dinamica(int part, int velocity) override {
     if (disegnaBarraDinamica)
       disegnaBarraDinamica(part, velocity);
     else
-      EditorLinks::Disegna_Barra_dinamica(part, velocity);
+      windows_.Disegna_Barra_dinamica(part, velocity);
   }
   void Disegna_Barre(int part, int value) override {
     if (disegnaBarre)
       disegnaBarre(part, value);
     else
-      EditorLinks::Disegna_Barre(part, value);
+      windows_.Disegna_Barre(part, value);
   }
   void Aggiorna_parte(int part) override {
     if (aggiornaParte)
       aggiornaParte(part);
     else
-      EditorLinks::Aggiorna_parte(part);
+      windows_.Aggiorna_parte(part);
   }
   void KeyboardPressNote(int note) override {
     if (keyboardPressNote)
       keyboardPressNote(note);
     else
-      EditorLinks::KeyboardPressNote(note);
+      windows_.KeyboardPressNote(note);
   }
   void KeyboardReleaseNote(int note) override {
     if (keyboardReleaseNote)
       keyboardReleaseNote(note);
     else
-      EditorLinks::KeyboardReleaseNote(note);
+      windows_.KeyboardReleaseNote(note);
   }
   void RefreshVocalizer() override {
     if (refreshVocalizer)
       refreshVocalizer();
     else
-      EditorLinks::RefreshVocalizer();
+      windows_.RefreshVocalizer();
   }
   void RefreshEffects() override {
     if (refreshEffects)
       refreshEffects();
     else
-      EditorLinks::RefreshEffects();
+      windows_.RefreshEffects();
   }
   void RefreshDrumMixer() override {
     if (refreshDrumMixer)
       refreshDrumMixer();
     else
-      EditorLinks::RefreshDrumMixer();
+      windows_.RefreshDrumMixer();
   }
   void RefreshScale() override {
     if (refreshScale)
       refreshScale();
     else
-      EditorLinks::RefreshScale();
+      windows_.RefreshScale();
   }
 
  private:
   static void Run(const std::function<void()>& scripted) {
     if (scripted) scripted();
   }
+
+  editors::EditorLinks windows_;
+  editors::ProvideAs<editors::IDesktop, editors::IWindowOpeners, editors::ISongControl, editors::IOutput,
+                     editors::ITakeControl, editors::IToolWindows, editors::ILiveViews>
+      provided_{*this};
 };
 
 }  // namespace testprogram

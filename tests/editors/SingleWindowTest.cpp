@@ -28,6 +28,7 @@
 #include "midi/OutputPort.h"
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/editors/ScriptedProgram.h"
 
 namespace {
 
@@ -80,6 +81,7 @@ class SingleWindowTest : public ::testing::Test {
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
+  testprogram::ScriptedProgram program;
 };
 
 TEST_F(SingleWindowTest, TheLastWindowMadeHoldsThePlaceUntilItGoes) {

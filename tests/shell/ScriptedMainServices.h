@@ -1,23 +1,19 @@
 #pragma once
 // The main window's services with modal dialogs and help pages scripted by
-// the test: installed for every window while it lives, over the main
-// window's own.
+// the test: provided to every window while it lives, over the main window's
+// own.
 
 #include <QDialog>
 #include <functional>
 #include <string>
 
-#include "editors/ProgramServices.h"
 #include "shell/MainServices.h"
 
 namespace maintest {
 
 class ScriptedMainServices : public shell::MainServices {
  public:
-  explicit ScriptedMainServices(shell::TMain& main) : MainServices(main) { editors::SetProgram(this); }
-  ~ScriptedMainServices() override {
-    if (&editors::Program() == this) editors::SetProgram(nullptr);
-  }
+  explicit ScriptedMainServices(shell::TMain& main) : MainServices(main) {}
 
   std::function<int(QDialog&)> execModal;
   std::function<void(const std::string& page)> openHelp;

@@ -8,7 +8,8 @@
 #include <QPointer>
 #include <QTreeWidget>
 
-#include "editors/ProgramServices.h"
+#include "editors/Registry.h"
+#include "editors/Services.h"
 #include "editors/live/LiveSender.h"
 #include "engine/Take.h"
 #include "shell/MainServices.h"
@@ -56,12 +57,7 @@ class TakeWindowTest : public MainFixture {
   // The main window's services, with the help pages and the stops counted
   // instead of run.
   struct CountingServices : shell::MainServices {
-    CountingServices(shell::TMain& main, TakeWindowTest& test) : MainServices(main), test_(test) {
-      editors::SetProgram(this);
-    }
-    ~CountingServices() override {
-      if (&editors::Program() == this) editors::SetProgram(nullptr);
-    }
+    CountingServices(shell::TMain& main, TakeWindowTest& test) : MainServices(main), test_(test) {}
     void OpenHelp(const std::string& page) override { test_.helpPages.push_back(page); }
     void StopPlayback() override { ++test_.stops; }
     TakeWindowTest& test_;
@@ -192,7 +188,7 @@ TEST_F(TakeWindowTest, LiveSenderAndTransportHooks) {
   const editors::LiveSenderLinks saved = editors::LiveSender().Links();
   editors::LiveSender().SetLinks({&main->MidiOutputPort1, &transport, &shell::TakeRecorder(), nullptr});
   // The transport bar reaches the take through the main window's services.
-  editors::ProgramServices& hooks = editors::Program();
+  editors::ITakeControl& hooks = editors::Need<editors::ITakeControl>();
 
   hooks.ClearOverdubCounts();  // Rec pressed
   editors::OUT_DATA_MIDI(2, 7, 90);
