@@ -281,8 +281,8 @@ void TLiveDisplay::Play_Midifile() {
 
 void TLiveDisplay::ForgetSong(bool newSong) {
   drained_.clear();
-  if (PartOn) editors::Program().SetPartEditorDinMeter(0);
-  if (KeyboardOn) editors::Program().KeyboardAllNotesOff();
+  if (PartOn) Need<editors::ILiveViews>().SetPartEditorDinMeter(0);
+  if (KeyboardOn) Need<editors::IToolWindows>().KeyboardAllNotesOff();
   bar_.OutMeter->SetPosition(0);
   if (!newSong) return;
   // A loop's bars belong to the song they were chosen in.

@@ -36,7 +36,7 @@ class Tplay_bar;
 
 class TLiveDisplay : public QObject,
                      public TLiveDisplayControl,
-                     private editors::Uses<editors::ILiveViews, editors::IOutput> {
+                     private editors::Uses<editors::ILiveViews, editors::IOutput, editors::IToolWindows> {
   Q_OBJECT
  public:
   // Takes the player's start and stop notifications and registers itself
