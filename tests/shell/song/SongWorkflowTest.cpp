@@ -682,4 +682,36 @@ TEST_F(SongWorkflowUnit, NothingOpensWhilePlayIsDown) {
   EXPECT_EQ(engine::MIDIFILE_PATH_E_NAME, file);
 }
 
+// A workflow asks each service it uses only when it needs it; one that
+// nobody provides stops the program with the service's name, never answers
+// silently.
+TEST(SongWorkflowDeathTest, AServiceNobodyProvidesStopsTheProgramWithItsName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  midi::TMidiOutputPort port;
+  midi::TMidiData data;
+  midi::TTrackOutputs outputs;
+  midi::TMidiPlayer player;
+  shell::SongPlayer components{data, outputs, player, port};
+  EXPECT_DEATH(shell::SongWorkflow{}, "No player service is provided");
+
+  const editors::Provide<shell::SongPlayer> provided(components);
+  const struct {
+    const char* service;
+    std::function<void(shell::SongWorkflow&)> ask;
+  } cases[] = {
+      {"transport bar", [](shell::SongWorkflow& song) { song.PlayDown(); }},
+      {"song window", [](shell::SongWorkflow& song) { song.MarkSongModified(); }},
+      {"song views",
+       [](shell::SongWorkflow& song) {
+         engine::PartOn = true;
+         song.OpenDialog1Close();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.service);
+    shell::SongWorkflow song;
+    EXPECT_DEATH(c.ask(song), std::string("No ") + c.service + " service is provided");
+  }
+}
+
 }  // namespace
