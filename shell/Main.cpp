@@ -213,8 +213,8 @@ TMain::~TMain() {
   // The player stops before its ports go; then the track outputs and the live
   // port switch off their counted notes and let go of the device.
   MidiPlayer1.Stop();
-  // The live display and the transport bar use the links and the player
-  // components held here: they go first.
+  // The live display and the transport bar use the player components held
+  // here: they go first.
   live_.reset();
   delete play_bar_.data();
   TrackOutputs1.SetActive(false);

@@ -192,9 +192,9 @@ class TMain : public QMainWindow, private ITransportBar, private ISongWindow {
   // The windows made at start-up after the main window: the channel mixer in
   // the MDI area (shown at the first showing), the transport bar (hidden
   // until start-up is done), the live display that drives them while the
-  // song plays and the preferences dialog. Each window fills the links that
-  // lead to it; the editors join the tool-window registry here, once the
-  // live sender they send through at opening is linked.
+  // song plays and the preferences dialog. The editors join the tool-window
+  // registry here, once the live sender they send through at opening is
+  // linked.
   void CreateWindows();
   Tplay_bar* play_bar() const;
   TLiveDisplay* LiveDisplay() const { return live_.get(); }
