@@ -1,21 +1,9 @@
 #pragma once
-// The instrument-style display of the channel mixer and the parameter curves
-// of the part editor.
-//
-// Mixer display: the voice line of the part last touched, the 16 part labels
-// coloured by presence, and one column per part that shows either the level
-// (volume, reverb, chorus) or the pan of every part while a display-mode
-// button is down, or otherwise a live-activity bar that jumps up on every note
-// and falls back step by step. Every mixer procedure draws only while the
-// channel mixer exists (GlobalMixerOn and its window); called at another time
-// it does nothing. Part numbers outside 1..16 draw nothing.
-//
-// Each column keeps what was drawn in a back buffer of its own size, so a
-// repaint by the window system shows the bars again instead of losing them.
-//
-// Coordinates are pixels inside a column, y growing downwards; rectangles
-// leave out their right and bottom edges. N(x) below rounds halves to the even
-// neighbour. User-interface thread only.
+// The instrument-style display of the channel mixer (the voice line, the 16
+// part labels, one level or activity column per part) and the parameter
+// curves of the part editor. Every mixer procedure draws only while the
+// channel mixer exists and does nothing otherwise; part numbers outside 1..16
+// draw nothing. User-interface thread only.
 
 #include <QWidget>
 #include <vector>
@@ -30,6 +18,21 @@ class Canvas;
 }
 
 namespace editors {
+
+// Mixer display: the voice line of the part last touched, the 16 part labels
+// coloured by presence, and one column per part that shows either the level
+// (volume, reverb, chorus) or the pan of every part while a display-mode
+// button is down, or otherwise a live-activity bar that jumps up on every note
+// and falls back step by step. Every mixer procedure draws only while the
+// channel mixer exists (GlobalMixerOn and its window); called at another time
+// it does nothing. Part numbers outside 1..16 draw nothing.
+//
+// Each column keeps what was drawn in a back buffer of its own size, so a
+// repaint by the window system shows the bars again instead of losing them.
+//
+// Coordinates are pixels inside a column, y growing downwards; rectangles
+// leave out their right and bottom edges. N(x) below rounds halves to the even
+// neighbour. User-interface thread only.
 
 // One display column (DisBar1 .. DisBar16): a box whose drawing lives in a
 // back buffer of the box's size and is copied to the screen on every paint.

@@ -101,16 +101,6 @@ void SendNrpn(Byte msb, int group, Byte value) {
   OUT_DATA_MIDI(engine::SelectPart, engine::cc::DataEntry, value);
 }
 
-void SetupRange(TIcAnalogCControl& c, int to, int initial) {
-  c.SignalSettings.SetDigitalFrom(0);
-  c.SignalSettings.SetDigitalTo(to);
-  c.SignalSettings.SetValueFrom(0.0f);
-  c.SignalSettings.SetValueTo(static_cast<float>(to));
-  c.SignalSettings.SetValueFormat("##0");
-  c.SignalSettings.SetValueUnit("");
-  c.SetDigit(initial);
-}
-
 TIcDial* MakeDial(QWidget* parent, const char* name, const char* caption, int initial, int y) {
   auto* dial = new TIcDial(parent);
   dial->setName(name);
@@ -118,7 +108,7 @@ TIcDial* MakeDial(QWidget* parent, const char* name, const char* caption, int in
   dial->SetOptions({controls::opName2});
   dial->textFont().setSize(7);
   dial->SignalSettings.SetName2(caption);
-  SetupRange(*dial, 127, initial);
+  SetupRange(*dial, 0, 127, initial);
   return dial;
 }
 
@@ -224,7 +214,7 @@ void TDrumMixer::Build() {
     c.volume->SetOptions({});
     c.volume->SetButtonSize(kColumnWidth - 8);
     c.volume->SetColorTrench(colors::White);
-    SetupRange(*c.volume, kVolumeTop, engine::DefaultOf(engine::Field::DrumVolume));
+    SetupRange(*c.volume, 0, kVolumeTop, engine::DefaultOf(engine::Field::DrumVolume));
     c.volume->OnValueChange = [this, g](TIcAnalogCControl&) { VolumeValueChange(g); };
   }
 }

@@ -1,28 +1,10 @@
 #pragma once
 // The drum mixer ("Drum Mixer"): one column per drum group of the drum kit
-// (kick, snare, hi-hat, ...) with a solo and a mute switch, a volume slider
-// (0..126) and pan, reverb and chorus dials. The values live in ParteDrum
-// (groups 1..10) and ParteDrum2 (groups 11..15); every change is stored and
-// sent at once as an NRPN (CC99 quantity, CC98 group, CC6 value) on the
-// channel of the part SelectPart.
-//
-// Groups 1 to 9 are always shown; group 10's column never is (its controls
-// still follow the model); groups 11 to 15 are shown only in program
-// configuration 2.
-//
-// Mute and solo are carried out by sending group volumes; the stored volumes
-// stay as they are. The switches' states are kept beside the model (the Mute
-// and Solo fields of the groups), so a drum mixer opened again shows the
-// groups that the instrument still holds silent.
-//
-// Activating the window makes part 10 the selected part (and shows it in the
-// part editor) and refreshes the controls from the model without the echo
-// guard: a control whose position differs from the model sends the model's
-// value, so the instrument follows what the window shows.
-//
-// The window is a plain widget that the main window places in its MDI area;
-// it exists at most once (DrumMixer()) and DrumMixerOn is set while it
-// exists. Closing it frees it. User-interface thread only.
+// with solo, mute, volume, pan, reverb and chorus. The values live in
+// ParteDrum and ParteDrum2; every change is stored and sent at once as an NRPN
+// on the channel of the part SelectPart. A plain widget in the main window's
+// MDI area; at most one exists (DrumMixer()) and DrumMixerOn is set while it
+// does. Closing it frees it. User-interface thread only.
 
 #include <QPointer>
 #include <QWidget>
@@ -46,6 +28,26 @@ struct TParteDrum;
 
 namespace editors {
 
+// The drum mixer ("Drum Mixer"): one column per drum group of the drum kit
+// (kick, snare, hi-hat, ...) with a solo and a mute switch, a volume slider
+// (0..126) and pan, reverb and chorus dials. The values live in ParteDrum
+// (groups 1..10) and ParteDrum2 (groups 11..15); every change is stored and
+// sent at once as an NRPN (CC99 quantity, CC98 group, CC6 value) on the
+// channel of the part SelectPart.
+//
+// Groups 1 to 9 are always shown; group 10's column never is (its controls
+// still follow the model); groups 11 to 15 are shown only in program
+// configuration 2.
+//
+// Mute and solo are carried out by sending group volumes; the stored volumes
+// stay as they are. The switches' states are kept beside the model (the Mute
+// and Solo fields of the groups), so a drum mixer opened again shows the
+// groups that the instrument still holds silent.
+//
+// Activating the window makes part 10 the selected part (and shows it in the
+// part editor) and refreshes the controls from the model without the echo
+// guard: a control whose position differs from the model sends the model's
+// value, so the instrument follows what the window shows.
 class TDrumMixer : public QWidget, private Uses<IDesktop> {
  public:
   static constexpr int kGroups = 15;

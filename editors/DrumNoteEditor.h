@@ -1,5 +1,15 @@
 #pragma once
 // The single drum-instrument edit of the part editor's drum panel: the
+// drum-instrument list and six dials for the chosen note NotaDrum. Each dial
+// stores into DrumNotePar[NotaDrum], marks the note modified and sends the
+// note's NRPN on the part SelectPart; nothing is stored or sent while no note
+// has been chosen. User-interface thread only.
+
+namespace editors {
+
+class TFormPart;
+
+// The single drum-instrument edit of the part editor's drum panel: the
 // drum-instrument list (item i is note i + 17) and six dials for the chosen
 // note NotaDrum: volume (even values only), pan (1..127), reverb, chorus,
 // coarse and fine tuning. Each dial stores into DrumNotePar[NotaDrum], marks
@@ -14,11 +24,6 @@
 //
 // The part editor asks for AttachDrumNoteEditor once when it is made (through
 // the tool-window service, which EditorLinks answers).
-// User-interface thread only.
-
-namespace editors {
-
-class TFormPart;
 
 // Connects the drum panel's instrument list and dials of `form`.
 void AttachDrumNoteEditor(TFormPart& form);

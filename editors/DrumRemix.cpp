@@ -130,15 +130,6 @@ TIcLED* MakeLed(QWidget* parent, const std::string& name, int x, int w) {
   return led;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
-                        int h) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setGeometry(x, y, w, h);
-  b->setAutoDefault(false);
-  return b;
-}
-
 constexpr const char* kArrLetters[TDrumRemixForm::kArrangers] = {"A", "B", "C", "D"};
 constexpr const char* kMuteNames[TDrumRemixForm::kMutes] = {"All", "Song", "Style"};
 
@@ -251,8 +242,8 @@ TDrumRemixForm::TDrumRemixForm(QWidget* parent) : QWidget(parent) {
   ActiveBtn_->textFont().setSize(8);
   ActiveBtn_->OnClick = [this](platform::Control&) { ActiveBtnClick(); };
 
-  Button1_ = MakeButton(this, "Button1", "Close", kWidth - kMargin - 2 * 76 - 6, kBottomY, 76, kBottomH);
-  Button3_ = MakeButton(this, "Button3", "Help", kWidth - kMargin - 76, kBottomY, 76, kBottomH);
+  Button1_ = MakePushButton(this, "Button1", "Close", kWidth - kMargin - 2 * 76 - 6, kBottomY, 76, kBottomH);
+  Button3_ = MakePushButton(this, "Button3", "Help", kWidth - kMargin - 76, kBottomY, 76, kBottomH);
   connect(Button1_, &QPushButton::clicked, this, [this] { Button1Click(); });
   // "Help" has no page of its own: it does nothing.
 

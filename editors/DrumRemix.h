@@ -1,22 +1,10 @@
 #pragma once
-// The drum remix panel "Drum Remix": drives the instrument's drum remix. The
-// user picks one of ten style families, a style of the family (from the style
-// list STYESLIST of the instrument data lists), the arranger variation A..D,
-// fills 1..4 and which drums to mute, and switches the remix on or off.
-//
-// Every choice is stored in the set-up model's drum remix state
-// (Style_nella_Famiglia, StyleIndex, Arranger, MuteDrum, RemixActive), which
-// the remaster writer puts into a saved song while RemixActive is set. Unlike
-// the other editors a choice reaches the instrument only while the remix
-// switch ("Active") is on.
-//
-// Browsing a family fills the window's own list; the model takes the family's
-// styles only when one of them is chosen, so that StyleIndex always names the
-// style the user chose. With no style chosen in the list, nothing is sent.
-//
-// The window is a plain widget that the main window places in its MDI area;
-// it exists at most once (DrumRemixForm) and RemixOn is set while it exists.
-// User-interface thread only.
+// The drum remix panel "Drum Remix": the instrument's drum remix (a style
+// family and style, the arranger variation, fills, muted drums, on or off),
+// stored in the set-up model's drum remix state; a choice reaches the
+// instrument only while the remix switch ("Active") is on. A plain widget in
+// the main window's MDI area; at most one exists (DrumRemixForm) and RemixOn is
+// set while it does. User-interface thread only.
 
 #include <QWidget>
 #include <array>
@@ -61,6 +49,20 @@ inline constexpr std::array<RemixFamily, 10> kRemixFamilies{{
     {"Rock&Roll", "Rock&Roll"},
 }};
 
+// The drum remix panel "Drum Remix": drives the instrument's drum remix. The
+// user picks one of ten style families, a style of the family (from the style
+// list STYESLIST of the instrument data lists), the arranger variation A..D,
+// fills 1..4 and which drums to mute, and switches the remix on or off.
+//
+// Every choice is stored in the set-up model's drum remix state
+// (Style_nella_Famiglia, StyleIndex, Arranger, MuteDrum, RemixActive), which
+// the remaster writer puts into a saved song while RemixActive is set. Unlike
+// the other editors a choice reaches the instrument only while the remix
+// switch ("Active") is on.
+//
+// Browsing a family fills the window's own list; the model takes the family's
+// styles only when one of them is chosen, so that StyleIndex always names the
+// style the user chose. With no style chosen in the list, nothing is sent.
 class TDrumRemixForm : public QWidget {
  public:
   static constexpr int kWidth = 456;

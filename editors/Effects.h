@@ -1,31 +1,11 @@
 #pragma once
 // The effects editor ("Effect"): the song-wide effect blocks of the set-up
 // model, reverb (Rev1, Rev2), chorus (Cho1), delay (Del1) and distortion
-// (Dist1), on the four pages "Reverb", "Chorus", "Delay" and "Distorsor".
-//
-// Each knob and level slider holds one byte of those records. A change sends
-// the instrument parameter message of its byte through the live parameter
-// sender and then stores the position in the record; the three delay levels
-// (and likewise the three delay times) share one message that carries all
-// three positions, centre, left, right. Choosing a type stores and sends the
-// type and then loads the block's default values into the record and the
-// controls, each control that moves sending its own message.
-//
-// The reverb-1 controls are hidden: the "Reverb" page edits reverb 2 only,
-// but the reverb-1 controls are still refreshed and still send. Both reverb
-// levels go on the reverb level parameter and both types on the reverb type
-// parameter.
-//
-// Opening the window refreshes it from the records without the echo guard:
-// every control whose position differs from its starting position (the
-// model's default) sends its value and stores it back, so the instrument
-// takes the song's effects. A refresh from the live display runs under the
-// guard: the handlers then send nothing but still store the positions (a
-// record value outside its control's range is stored clamped).
-//
-// The window is a plain widget that the main window places in its MDI area;
-// it exists at most once (Finestra_Effect) and EffectOn is set while it
-// exists. Closing it frees it. User-interface thread only.
+// (Dist1), on the pages "Reverb", "Chorus", "Delay" and "Distorsor". A change
+// is sent through the live parameter sender and stored in its record. A plain
+// widget in the main window's MDI area; at most one exists (Finestra_Effect)
+// and EffectOn is set while it does. Closing it frees it. User-interface
+// thread only.
 
 #include <QPointer>
 #include <QWidget>
@@ -45,6 +25,25 @@ class TIcAnalogCControl;
 
 namespace editors {
 
+// Each knob and level slider holds one byte of those records. A change sends
+// the instrument parameter message of its byte through the live parameter
+// sender and then stores the position in the record; the three delay levels
+// (and likewise the three delay times) share one message that carries all
+// three positions, centre, left, right. Choosing a type stores and sends the
+// type and then loads the block's default values into the record and the
+// controls, each control that moves sending its own message.
+//
+// The reverb-1 controls are hidden: the "Reverb" page edits reverb 2 only,
+// but the reverb-1 controls are still refreshed and still send. Both reverb
+// levels go on the reverb level parameter and both types on the reverb type
+// parameter.
+//
+// Opening the window refreshes it from the records without the echo guard:
+// every control whose position differs from its starting position (the
+// model's default) sends its value and stores it back, so the instrument
+// takes the song's effects. A refresh from the live display runs under the
+// guard: the handlers then send nothing but still store the positions (a
+// record value outside its control's range is stored clamped).
 class TFinestra_Effect : public QWidget, private Uses<IDesktop> {
  public:
   static constexpr int kWidth = 646;

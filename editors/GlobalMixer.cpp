@@ -53,28 +53,6 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int x, int y, int w, int
   return label;
 }
 
-void SetupRange(TIcAnalogCControl& c, int to, int initial) {
-  c.SignalSettings.SetDigitalFrom(0);
-  c.SignalSettings.SetDigitalTo(to);
-  c.SignalSettings.SetValueFrom(0.0f);
-  c.SignalSettings.SetValueTo(static_cast<float>(to));
-  c.SignalSettings.SetValueFormat("##0");
-  c.SignalSettings.SetValueUnit("");
-  c.SetDigit(initial);
-}
-
-TIcDial* MakeDial(QWidget* parent, const std::string& name, const std::string& caption, int to, int x, int y,
-                  int w, int h) {
-  auto* dial = new TIcDial(parent);
-  dial->setName(name);
-  Place(*dial, x, y, w, h);
-  dial->SetOptions({controls::opName2});
-  dial->textFont().setSize(7);
-  dial->SignalSettings.SetName2(caption);
-  SetupRange(*dial, to, 0);
-  return dial;
-}
-
 TIcVSlider* MakeSlider(QWidget* parent, const std::string& name, int to, int initial, int x, int y, int w,
                        int h) {
   auto* slider = new TIcVSlider(parent);
@@ -83,7 +61,7 @@ TIcVSlider* MakeSlider(QWidget* parent, const std::string& name, int to, int ini
   slider->SetOptions({});
   slider->SetButtonSize(std::min(24, w));
   slider->SetColorTrench(colors::White);
-  SetupRange(*slider, to, initial);
+  SetupRange(*slider, 0, to, initial);
   return slider;
 }
 
@@ -246,7 +224,7 @@ void TGlobal_mixer::BuildStrips() {
     auto showVoice = [p](auto&&...) { scrivi_nome_voce_su_display(p); };
 
     for (const DialFamily& f : kDialFamilies) {
-      TIcDial* dial = MakeDial(this, f.stem + n, f.caption, 127, x, f.y, kStripW, 40);
+      TIcDial* dial = MakeDial(this, f.stem + n, f.caption, 0, 127, x, f.y, kStripW, 40);
       s.dials.at(f.slot) = dial;
       dial->OnValueChange = [this, &f, p](TIcAnalogCControl&) { DialValueChange(f, p); };
       if (f.storeOnRelease)
@@ -285,7 +263,7 @@ void TGlobal_mixer::BuildStrips() {
 
 void TGlobal_mixer::BuildMasters() {
   for (const MasterDialRow& row : kMasterDials) {
-    TIcDial* dial = MakeDial(this, row.name, row.caption, row.to, kMasterX + 14, row.y, kStripW, 40);
+    TIcDial* dial = MakeDial(this, row.name, row.caption, 0, row.to, kMasterX + 14, row.y, kStripW, 40);
     dial->setVisible(row.visible);
     if (row.model == &engine::TGlobalVar::ChoLevel) choMaster_ = dial;
     if (row.model == &engine::TGlobalVar::Rev1Level) revMaster_ = dial;

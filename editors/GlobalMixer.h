@@ -1,22 +1,11 @@
 #pragma once
-// The channel mixer ("Mixer"): for each of the 16 parts its chorus, reverb and
-// pan dials, solo and mute buttons and volume slider; the master level, chorus
-// and reverb levels; the equaliser of the chosen program configuration; and at
-// the top the instrument-style display (editors/Display.h).
-//
-// Every control shows a value of the set-up model and writes it back; a change
-// the user makes is stored first and then sent through the live parameter
-// sender. A refresh from the model (activation, Aggiorna_parte) raises the
-// echo guard, so it sends nothing and leaves the model as it is.
-//
-// Mute and solo: a part is muted (MuteBtn_status) when its own mute is on or
-// while another part is soloed. The solo lives beside the model, not in the
-// buttons, so it survives every refresh, the window closing, and a solo
-// started from the part editor while the mixer is closed.
-//
-// The window is a plain widget that the main window places in its MDI area at
-// the top left; it exists at most once (Global_mixer) and GlobalMixerOn is set
-// while it exists. User-interface thread only.
+// The channel mixer ("Mixer"): for each of the 16 parts its dials, solo and
+// mute buttons and volume slider, the master levels, the equaliser of the
+// program configuration and the instrument-style display (editors/Display.h).
+// A change the user makes is stored and then sent through the live parameter
+// sender; a refresh from the model sends nothing. A plain widget at the top
+// left of the main window's MDI area; at most one exists (Global_mixer) and
+// GlobalMixerOn is set while it does. User-interface thread only.
 
 #include <QLabel>
 #include <QPointer>
@@ -57,6 +46,20 @@ class TMixerLabel : public QLabel {
 // The four display-mode buttons.
 enum class DisplayMode { Pan, Vol, Rev, Chorus };
 
+// The channel mixer ("Mixer"): for each of the 16 parts its chorus, reverb and
+// pan dials, solo and mute buttons and volume slider; the master level, chorus
+// and reverb levels; the equaliser of the chosen program configuration; and at
+// the top the instrument-style display (editors/Display.h).
+//
+// Every control shows a value of the set-up model and writes it back; a change
+// the user makes is stored first and then sent through the live parameter
+// sender. A refresh from the model (activation, Aggiorna_parte) raises the
+// echo guard, so it sends nothing and leaves the model as it is.
+//
+// Mute and solo: a part is muted (MuteBtn_status) when its own mute is on or
+// while another part is soloed. The solo lives beside the model, not in the
+// buttons, so it survives every refresh, the window closing, and a solo
+// started from the part editor while the mixer is closed.
 class TGlobal_mixer : public QWidget, public TMixerDisplay, private Uses<IToolWindows, IWindowOpeners> {
  public:
   static constexpr int kWidth = 578;

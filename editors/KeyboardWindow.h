@@ -1,17 +1,9 @@
 #pragma once
 // The keyboard window ("Keyboard"): an on-screen piano keyboard that plays
-// notes on the part SelectPart through the main output port. On a drum part
-// a pressed key also becomes the drum note that the part editor's drum panel
-// edits (its list item and its dials follow it).
-//
-// A key released sends a note-on with velocity 0. The live display shows the
-// song's notes on the keyboard without firing its note events, so nothing
-// goes back to the instrument; the part editor's tab change clears the marks
-// without sending note-offs.
-//
-// The window is a plain widget that the main window places in its MDI area;
-// it exists at most once (KeyboardForm()) and KeyboardOn is set while it
-// exists. Closing it frees it. User-interface thread only.
+// notes on the part SelectPart through the main output port. A plain widget
+// in the main window's MDI area; at most one exists (KeyboardForm()) and
+// KeyboardOn is set while it does. Closing it frees it. User-interface thread
+// only.
 
 #include <QPointer>
 #include <QWidget>
@@ -25,6 +17,15 @@ class TKeys;
 
 namespace editors {
 
+// The keyboard window ("Keyboard"): an on-screen piano keyboard that plays
+// notes on the part SelectPart through the main output port. On a drum part
+// a pressed key also becomes the drum note that the part editor's drum panel
+// edits (its list item and its dials follow it).
+//
+// A key released sends a note-on with velocity 0. The live display shows the
+// song's notes on the keyboard without firing its note events, so nothing
+// goes back to the instrument; the part editor's tab change clears the marks
+// without sending note-offs.
 class TKeyboardForm : public QWidget, private Uses<IDesktop> {
  public:
   static constexpr int kKeysWidth = 680;

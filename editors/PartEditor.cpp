@@ -193,28 +193,6 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, const QString& caption, 
   return box;
 }
 
-void SetupRange(TIcAnalogCControl& c, int from, int to) {
-  c.SignalSettings.SetDigitalFrom(from);
-  c.SignalSettings.SetDigitalTo(to);
-  c.SignalSettings.SetValueFrom(static_cast<float>(from));
-  c.SignalSettings.SetValueTo(static_cast<float>(to));
-  c.SignalSettings.SetValueFormat("##0");
-  c.SignalSettings.SetValueUnit("");
-  c.SetDigit(from);
-}
-
-TIcDial* MakeDial(QWidget* parent, const std::string& name, const std::string& caption, int from, int to,
-                  int x, int y, int w = 52, int h = 58) {
-  auto* dial = new TIcDial(parent);
-  dial->setName(name);
-  Place(*dial, x, y, w, h);
-  dial->SetOptions({controls::opName2});
-  dial->textFont().setSize(7);
-  dial->SignalSettings.SetName2(caption);
-  SetupRange(*dial, from, to);
-  return dial;
-}
-
 template <class Slider>
 Slider* MakeSlider(QWidget* parent, const std::string& name, int x, int y, int w, int h) {
   auto* slider = new Slider(parent);
@@ -223,7 +201,7 @@ Slider* MakeSlider(QWidget* parent, const std::string& name, int x, int y, int w
   slider->SetOptions({});
   slider->SetButtonSize(18);
   slider->SetColorTrench(colors::White);
-  SetupRange(*slider, 0, 127);
+  SetupRange(*slider, 0, 127, 0);
   return slider;
 }
 

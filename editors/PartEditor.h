@@ -1,25 +1,11 @@
 #pragma once
 // The part editor ("GM Parts Editor"): every parameter of one part, the part
-// SelectPart chosen by the tabs "Part 1" .. "Part 16".
-//
-// The common group on the left (volume, pan, reverb, chorus, the insert-effect
-// switches and levels, solo and mute, key shift and velocity processing, the
-// voice) is shown for every part. The right-hand side shows one panel by the
-// part's kind: the voice panel (envelope, filter and vibrato with their
-// curves, mono and legato, wah and the controllers, velocity filter, FM
-// amplitudes), the drum panel (the single drum-instrument edit, the drum mixer
-// and keyboard buttons, wah and the controllers) or the harmonizer panel.
-//
-// Every control shows a value of Parte[SelectPart] and writes it back; a
-// change the user makes is sent through the live parameter sender on the
-// part's channel. A refresh from the model (tab change, activation, the live
-// display's refresh) raises the echo guard: the controls' handlers run and
-// store the same values again, and nothing is sent.
-//
-// The window is a plain widget that the main window places in its MDI area
-// (ShowPartEditor does all of it); it exists at most once (FormPart) and
-// PartOn is set while it exists. Closing it puts SelectPart back to 1.
-// User-interface thread only.
+// SelectPart chosen by the tabs "Part 1" .. "Part 16". A change the user makes
+// is stored in Parte[SelectPart] and sent through the live parameter sender on
+// the part's channel; a refresh from the model sends nothing. A plain widget in
+// the main window's MDI area; at most one exists (FormPart) and PartOn is set
+// while it does. Closing it puts SelectPart back to 1. User-interface thread
+// only.
 
 #include <QPointer>
 #include <QWidget>
@@ -61,6 +47,19 @@ class TFormPart;
 // The right-hand panels.
 enum class PartPanel { Voice, Drum, Vocalizer };
 
+// The common group on the left (volume, pan, reverb, chorus, the insert-effect
+// switches and levels, solo and mute, key shift and velocity processing, the
+// voice) is shown for every part. The right-hand side shows one panel by the
+// part's kind: the voice panel (envelope, filter and vibrato with their
+// curves, mono and legato, wah and the controllers, velocity filter, FM
+// amplitudes), the drum panel (the single drum-instrument edit, the drum mixer
+// and keyboard buttons, wah and the controllers) or the harmonizer panel.
+//
+// Every control shows a value of Parte[SelectPart] and writes it back; a
+// change the user makes is sent through the live parameter sender on the
+// part's channel. A refresh from the model (tab change, activation, the live
+// display's refresh) raises the echo guard: the controls' handlers run and
+// store the same values again, and nothing is sent.
 class TFormPart : public QWidget, private Uses<IToolWindows, IWindowOpeners> {
  public:
   static constexpr int kWidth = 684;

@@ -1,11 +1,14 @@
 #pragma once
-// One typed registry of the services the windows use (editors/Services.h).
-// The program provides an implementation of each service while it lives; a
-// window states the services it uses by deriving from Uses<...> and reaches
-// them with Need<Service>(). Asking for a service nobody provides stops the
-// program with the service's name, in every build. User-interface thread only.
+// One typed registry of the services the windows use (editors/Services.h and
+// the shell's own). The program provides an implementation of each service
+// while it lives; a window states the services it uses by deriving from
+// Uses<...> and reaches them with Need<Service>(). Asking for a service nobody
+// provides stops the program with the service's name, in every build.
+// User-interface thread only.
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 #include <tuple>
 #include <type_traits>
@@ -14,7 +17,10 @@
 namespace editors {
 
 // Stops the program: service `name` was asked for and nobody provides it.
-[[noreturn]] void ServiceMissing(const char* name);
+[[noreturn]] inline void ServiceMissing(const char* name) {
+  std::fprintf(stderr, "No %s service is provided.\n", name);
+  std::abort();
+}
 
 // The provisions of `Service`, latest last.
 template <class Service>

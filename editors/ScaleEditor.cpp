@@ -17,6 +17,7 @@
 #include "controls/IcBinary.h"
 #include "editors/Services.h"
 #include "editors/SingleWindow.h"
+#include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/ParamMap.h"
 #include "kit/KitFormExt.h"
@@ -98,15 +99,6 @@ class TTuningEdit : public QLineEdit {
   TFormAlterazioni& form_;
 };
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int x, int y, int w,
-                        int h) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  b->setGeometry(x, y, w, h);
-  b->setAutoDefault(false);
-  return b;
-}
-
 }  // namespace
 
 TFormArabicScale* FormArabicScale() {
@@ -164,9 +156,9 @@ TFormAlterazioni::TFormAlterazioni(TFormArabicScale& editor) : QDialog(&editor),
   connect(SpinUp_, &QToolButton::clicked, this, [this] { SpinButton1UpClick(); });
   connect(SpinDown_, &QToolButton::clicked, this, [this] { SpinButton1DownClick(); });
 
-  auto* close = MakeButton(this, "Button1", "Close", 8, 106, 57, 25);
-  auto* reset = MakeButton(this, "Button2", "Reset", 70, 106, 57, 25);
-  auto* help = MakeButton(this, "Button3", "Help", 132, 106, 57, 25);
+  auto* close = MakePushButton(this, "Button1", "Close", 8, 106, 57, 25);
+  auto* reset = MakePushButton(this, "Button2", "Reset", 70, 106, 57, 25);
+  auto* help = MakePushButton(this, "Button3", "Help", 132, 106, 57, 25);
   connect(close, &QPushButton::clicked, this, [this] { Button1Click(); });
   connect(reset, &QPushButton::clicked, this, [this] { Button2Click(); });
   connect(help, &QPushButton::clicked, this, [this] { Button3Click(); });
@@ -320,16 +312,16 @@ TFormArabicScale::TFormArabicScale(QWidget* parent) : QWidget(parent) {
   }
   mems_[0]->setChecked(true);
 
-  BitBtn1_ = MakeButton(this, "BitBtn1", "Store Arb Sett.", kRightX, 42, 116, 26);
+  BitBtn1_ = MakePushButton(this, "BitBtn1", "Store Arb Sett.", kRightX, 42, 116, 26);
   ArabPart_ = new QComboBox(this);
   ArabPart_->setObjectName("ArabPart");
   ArabPart_->addItem("All Parts");
   for (int p = 1; p <= engine::kParts; ++p) ArabPart_->addItem(p == 10 ? QString("---") : QString::number(p));
   ArabPart_->setGeometry(kRightX + 124, 42, 110, 26);
-  Button4_ = MakeButton(this, "Button4", "Send Ar.Scale", kRightX, 78, 116, 26);
-  Button3_ = MakeButton(this, "Button3", "Reset", kRightX + 124, 78, 110, 26);
-  Button1_ = MakeButton(this, "Button1", "Close", kRightX, 172, 116, 26);
-  Button2_ = MakeButton(this, "Button2", "Help", kRightX + 124, 172, 110, 26);
+  Button4_ = MakePushButton(this, "Button4", "Send Ar.Scale", kRightX, 78, 116, 26);
+  Button3_ = MakePushButton(this, "Button3", "Reset", kRightX + 124, 78, 110, 26);
+  Button1_ = MakePushButton(this, "Button1", "Close", kRightX, 172, 116, 26);
+  Button2_ = MakePushButton(this, "Button2", "Help", kRightX + 124, 172, 110, 26);
 
   connect(BitBtn1_, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
   connect(Button4_, &QPushButton::clicked, this, [this] { Button4Click(); });

@@ -1,17 +1,10 @@
 #pragma once
-// The oriental scale editor "Arabic Scale": detunes single notes of the octave.
-// A one-octave keyboard of twelve keys with a lamp and a value label per key,
-// nine memories, the part the scale is sent for, and buttons to store, send
-// and reset. Its per-note tuning dialog "FormAlterazioni" is made with it.
-//
-// It edits the set-up model's Alterazioni, Memorie_Alterazioni and
-// ArabScalePart. Unlike the other editors a note change sends nothing: the
-// scale goes to the instrument, as one parameter message, only when the user
-// presses "Send Ar.Scale" or "Reset".
-//
-// The window is a plain widget that the main window places in its MDI area;
-// it exists at most once (FormArabicScale) and ArKeyboardOn is set while it
-// exists. User-interface thread only.
+// The oriental scale editor "Arabic Scale": detunes single notes of the octave
+// (the set-up model's Alterazioni, Memorie_Alterazioni and ArabScalePart). A
+// note change sends nothing: the scale goes to the instrument only on "Send
+// Ar.Scale" or "Reset". A plain widget in the main window's MDI area; at most
+// one exists (FormArabicScale) and ArKeyboardOn is set while it does.
+// User-interface thread only.
 
 #include <QDialog>
 #include <QWidget>
@@ -106,6 +99,15 @@ class TFormAlterazioni : public QDialog {
   QToolButton* SpinDown_ = nullptr;
 };
 
+// The oriental scale editor "Arabic Scale": detunes single notes of the octave.
+// A one-octave keyboard of twelve keys with a lamp and a value label per key,
+// nine memories, the part the scale is sent for, and buttons to store, send
+// and reset. Its per-note tuning dialog "FormAlterazioni" is made with it.
+//
+// It edits the set-up model's Alterazioni, Memorie_Alterazioni and
+// ArabScalePart. Unlike the other editors a note change sends nothing: the
+// scale goes to the instrument, as one parameter message, only when the user
+// presses "Send Ar.Scale" or "Reset".
 class TFormArabicScale : public QWidget, private Uses<IDesktop> {
  public:
   static constexpr int kWidth = 552;

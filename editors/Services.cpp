@@ -6,18 +6,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QThread>
-#include <cstdio>
-#include <cstdlib>
 
-#include "editors/Registry.h"
 #include "platform/gui/Graphics.h"
 
 namespace editors {
-
-void ServiceMissing(const char* name) {
-  std::fprintf(stderr, "No %s service is provided.\n", name);
-  std::abort();
-}
 
 namespace desktop {
 

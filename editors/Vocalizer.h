@@ -1,34 +1,10 @@
 #pragma once
 // The vocal harmonizer editor ("Vocalizer"): the song's harmonizer settings,
-// the record Voc of the set-up model, on four pages:
-//
-//   "General Settings"    the four mode buttons, the preset list of the mode
-//                         and the part whose notes drive the harmony;
-//   "General Parameters"  direct and harmony volumes, limiter, lead voice;
-//   "Effects"             vibrato and the reverb and delay sends;
-//   "Equalizer"           the direct and the harmony three-band equalisers.
-//
-// Every change is stored in Voc and sent at once through the live parameter
-// sender: mode and preset, part assignment, lead and the effect sends as
-// instrument parameter messages; volumes, limiter, vibrato and equalisers as
-// NRPNs on part 1's channel, whichever part the harmonizer is assigned to.
-//
-// A mode button only fills the preset list; nothing is sent until a preset is
-// clicked. The refresh shows the mode button of Voc.Mode with its list and the
-// preset selected, so that the list always belongs to the checked mode.
-//
-// Opening the window refreshes it from Voc without the echo guard: every
-// knob whose position differs from its starting position (the model's
-// default) sends its value and stores it back. A refresh from the live
-// display runs under the guard and sends nothing.
-//
-// In program configuration 3 only the keyboard-harmony mode is offered and
-// the lead switch is hidden.
-//
-// The window is a plain widget that the main window places in its MDI area
-// (without a maximise button); it keeps 330 x 325, exists at most once
-// (FormVocalizer) and VocalizerOn is set while it exists. Closing it frees
-// it. User-interface thread only.
+// the record Voc of the set-up model, on four pages. Every change is stored in
+// Voc and sent at once through the live parameter sender. A plain widget in
+// the main window's MDI area (330 x 325, no maximise button); at most one
+// exists (FormVocalizer) and VocalizerOn is set while it does. Closing it
+// frees it. User-interface thread only.
 
 #include <QPointer>
 #include <QWidget>
@@ -55,6 +31,29 @@ class TKitGroupBox;
 
 namespace editors {
 
+// The pages:
+//   "General Settings"    the four mode buttons, the preset list of the mode
+//                         and the part whose notes drive the harmony;
+//   "General Parameters"  direct and harmony volumes, limiter, lead voice;
+//   "Effects"             vibrato and the reverb and delay sends;
+//   "Equalizer"           the direct and the harmony three-band equalisers.
+//
+// Every change is stored in Voc and sent at once through the live parameter
+// sender: mode and preset, part assignment, lead and the effect sends as
+// instrument parameter messages; volumes, limiter, vibrato and equalisers as
+// NRPNs on part 1's channel, whichever part the harmonizer is assigned to.
+//
+// A mode button only fills the preset list; nothing is sent until a preset is
+// clicked. The refresh shows the mode button of Voc.Mode with its list and the
+// preset selected, so that the list always belongs to the checked mode.
+//
+// Opening the window refreshes it from Voc without the echo guard: every
+// knob whose position differs from its starting position (the model's
+// default) sends its value and stores it back. A refresh from the live
+// display runs under the guard and sends nothing.
+//
+// In program configuration 3 only the keyboard-harmony mode is offered and
+// the lead switch is hidden.
 class TFormVocalizer : public QWidget, private Uses<IDesktop> {
  public:
   static constexpr int kWidth = 330;

@@ -1,14 +1,9 @@
 #pragma once
 // The voice browser ("Voice") and the files of the instrument data lists
-// (editors/lists/DataLists.h reads them).
-//
-// The voice browser is a modal dialog made at start-up and kept until
-// shut-down (Voice_form). It sets the kind of the part SelectPart (voice,
-// drum set, live drum, harmonizer part, voice preset), lists the matching
-// entries, lets the instrument play an entry (nothing stored) and applies the
-// chosen one to the part. The same unit names a song's voices when a song is
-// opened (Get_nome_parte) and gives the part editor the instruments of a
-// drum set (Carica_lista_strumenti_pecussivi). User-interface thread only.
+// (editors/lists/DataLists.h reads them). The browser is a modal dialog made
+// at start-up and kept until shut-down (Voice_form); it sets the kind and the
+// voice of the part SelectPart. The same unit names a song's voices and gives
+// the part editor the instruments of a drum set. User-interface thread only.
 
 #include <QDialog>
 #include <QPoint>
@@ -90,6 +85,13 @@ bool IsFmVoice(int bank, int pc);
 enum class VoicePage { Voice, DrumSet, Drum2, Vocalizer, Preset };
 inline constexpr int kVoicePages = 5;
 
+// The voice browser is a modal dialog made at start-up and kept until
+// shut-down (Voice_form). It sets the kind of the part SelectPart (voice,
+// drum set, live drum, harmonizer part, voice preset), lists the matching
+// entries, lets the instrument play an entry (nothing stored) and applies the
+// chosen one to the part. The same unit names a song's voices when a song is
+// opened (Get_nome_parte) and gives the part editor the instruments of a
+// drum set (Carica_lista_strumenti_pecussivi). User-interface thread only.
 class TVoice_form : public QDialog, private Uses<IDesktop, IOutput, IToolWindows> {
  public:
   static constexpr int kWidth = 470;

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "controls/IcAnalog.h"
 #include "controls/IcColBitBtn.h"
+#include "controls/IcDial.h"
 #include "engine/GlobalVar.h"
 #include "platform/gui/Control.h"
 
@@ -62,6 +64,41 @@ inline controls::TIcColBitBtn* MakeSwitch(QWidget* parent, const std::string& na
   b->ButtonBevel.setWidth(2);
   b->GradBtnFace.setVisible(false);
   b->textFont().setSize(7);
+  return b;
+}
+
+// A knob or slider whose positions and values run from `from` to `to`,
+// standing at `initial`.
+inline void SetupRange(controls::TIcAnalogCControl& c, int from, int to, int initial) {
+  c.SignalSettings.SetDigitalFrom(from);
+  c.SignalSettings.SetDigitalTo(to);
+  c.SignalSettings.SetValueFrom(static_cast<float>(from));
+  c.SignalSettings.SetValueTo(static_cast<float>(to));
+  c.SignalSettings.SetValueFormat("##0");
+  c.SignalSettings.SetValueUnit("");
+  c.SetDigit(initial);
+}
+
+// A dial from `from` to `to` standing at `from`, with its caption below it.
+inline controls::TIcDial* MakeDial(QWidget* parent, const std::string& name, const std::string& caption,
+                                   int from, int to, int x, int y, int w, int h) {
+  auto* dial = new controls::TIcDial(parent);
+  dial->setName(name);
+  Place(*dial, x, y, w, h);
+  dial->SetOptions({controls::opName2});
+  dial->textFont().setSize(7);
+  dial->SignalSettings.SetName2(caption);
+  SetupRange(*dial, from, to, from);
+  return dial;
+}
+
+// A plain push button that is never a dialog's default button.
+inline QPushButton* MakePushButton(QWidget* parent, const char* name, const QString& caption, int x, int y,
+                                   int w, int h) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  b->setGeometry(x, y, w, h);
+  b->setAutoDefault(false);
   return b;
 }
 

@@ -42,28 +42,21 @@ int TenthRounded(int n) {
 
 }  // namespace
 
-TLiveDisplay::TLiveDisplay(TransportLinks& links, Tplay_bar& bar, QObject* parent)
-    : QObject(parent), links_(links), bar_(bar) {
+TLiveDisplay::TLiveDisplay(Tplay_bar& bar, QObject* parent) : QObject(parent), bar_(bar) {
   UdateTimer.setInterval(60);
   Timer1.setInterval(100);
   connect(&UdateTimer, &QTimer::timeout, this, &TLiveDisplay::UdateTimerTimer);
   connect(&Timer1, &QTimer::timeout, this, &TLiveDisplay::Timer1Timer);
   drained_.reserve(kLiveRingEntries);
-  if (links_.player) {
-    links_.player->OnPlay = [this] { MidiPlayer1Play(); };
-    links_.player->OnStop = [this](bool endOfSong) { MidiPlayer1Stop(endOfSong); };
-    links_.player->OnDeviceLost = [this] { MidiPlayer1DeviceLost(); };
-  }
-  bar_.SetLiveDisplay(this);
+  player_.MidiPlayer1.OnPlay = [this] { MidiPlayer1Play(); };
+  player_.MidiPlayer1.OnStop = [this](bool endOfSong) { MidiPlayer1Stop(endOfSong); };
+  player_.MidiPlayer1.OnDeviceLost = [this] { MidiPlayer1DeviceLost(); };
 }
 
 TLiveDisplay::~TLiveDisplay() {
-  if (links_.player) {
-    links_.player->OnPlay = nullptr;
-    links_.player->OnStop = nullptr;
-    links_.player->OnDeviceLost = nullptr;
-  }
-  if (bar_.LiveDisplay() == this) bar_.SetLiveDisplay(nullptr);
+  player_.MidiPlayer1.OnPlay = nullptr;
+  player_.MidiPlayer1.OnStop = nullptr;
+  player_.MidiPlayer1.OnDeviceLost = nullptr;
 }
 
 void TLiveDisplay::UdateTimerTimer() {
@@ -141,8 +134,7 @@ void TLiveDisplay::Aggiorna_visualizzazione_GlobalMixer_FormPart(int part) {
 }
 
 void TLiveDisplay::DisplayCurrentPosition() {
-  if (!links_.player) return;
-  midi::TPlayerPosition p = links_.player->Snapshot();
+  midi::TPlayerPosition p = player_.MidiPlayer1.Snapshot();
   bar_.PosDisplay->SetPosition(p.bar, p.beat, p.tick);
   bar_.TimeDisplay->SetTime(p.time);
   // OLD_MIDIFILE_BPM follows the song's own tempo only; the label may show
@@ -152,7 +144,7 @@ void TLiveDisplay::DisplayCurrentPosition() {
   if (tempo != OLD_MIDIFILE_BPM) {
     if (tempo != bar_.BPM->text().toStdString()) {
       bar_.BPM->setText(QString::fromStdString(tempo));
-      links_.player->SetTempoPercent(100);
+      player_.MidiPlayer1.SetTempoPercent(100);
     }
     OLD_MIDIFILE_BPM = tempo;
   }
@@ -160,9 +152,9 @@ void TLiveDisplay::DisplayCurrentPosition() {
   if (bar_.Riloop->Checked() && Apply && p.bar == edBarRiloop) {
     {
       ScopedFlag silent(FPlay_first, true);
-      links_.player->SetBarPos(inBarRiloop - 1, inBeatRiloop - 1, inTickRiloop);
+      player_.MidiPlayer1.SetBarPos(inBarRiloop - 1, inBeatRiloop - 1, inTickRiloop);
     }
-    p = links_.player->Snapshot();
+    p = player_.MidiPlayer1.Snapshot();
     bar_.PosDisplay->SetPosition(p.bar, p.beat, p.tick);
     bar_.TimeDisplay->SetTime(p.time);
   }
@@ -201,39 +193,35 @@ void TLiveDisplay::EnableMeterTimer() {
 
 void TLiveDisplay::MidiPlayer1Play() {
   UdateTimer.start();
-  if (links_.trackOutputs) {
-    const platform::MidiOutTrouble t = links_.trackOutputs->Trouble();
-    missedAtPlay_ = t.missedCycles;
-    droppedAtPlay_ = t.dropped;
-  }
+  const platform::MidiOutTrouble t = player_.TrackOutputs1.Trouble();
+  missedAtPlay_ = t.missedCycles;
+  droppedAtPlay_ = t.dropped;
 }
 
 void TLiveDisplay::MidiPlayer1Stop(bool endOfSong) {
   UdateTimer.stop();
-  if (links_.trackOutputs) {
-    const platform::MidiOutTrouble t = links_.trackOutputs->Trouble();
-    const std::uint64_t missed = t.missedCycles - std::min(t.missedCycles, missedAtPlay_);
-    const std::uint64_t dropped = t.dropped - std::min(t.dropped, droppedAtPlay_);
-    missedAtPlay_ = t.missedCycles;
-    droppedAtPlay_ = t.dropped;
-    // A note-off the server lost in a missed cycle would sound on.
-    if (missed > 0) SwitchOffSongChannels();
-    std::string text;
-    // A busy machine misses cycles at every play: that is said once.
-    if (missed > 0 && !missedTold_) {
-      missedTold_ = true;
-      text = "While the song played, the MIDI server reported " + std::to_string(missed) +
-             (missed == 1 ? " cycle" : " cycles") +
-             " it could not complete in time: messages sent then may have arrived late or not at all.";
-    }
-    if (dropped > 0)
-      text += std::string(text.empty() ? "" : "\n") + std::to_string(dropped) +
-              (dropped == 1 ? " message could not be handed to the MIDI device and was not sent."
-                            : " messages could not be handed to the MIDI device and were not sent.");
-    // Told once whatever stopped the song has done its work (a Panic's
-    // messages go out first).
-    if (!text.empty()) QTimer::singleShot(0, this, [text] { platform::MessageBox(text); });
+  const platform::MidiOutTrouble t = player_.TrackOutputs1.Trouble();
+  const std::uint64_t missed = t.missedCycles - std::min(t.missedCycles, missedAtPlay_);
+  const std::uint64_t dropped = t.dropped - std::min(t.dropped, droppedAtPlay_);
+  missedAtPlay_ = t.missedCycles;
+  droppedAtPlay_ = t.dropped;
+  // A note-off the server lost in a missed cycle would sound on.
+  if (missed > 0) SwitchOffSongChannels();
+  std::string text;
+  // A busy machine misses cycles at every play: that is said once.
+  if (missed > 0 && !missedTold_) {
+    missedTold_ = true;
+    text = "While the song played, the MIDI server reported " + std::to_string(missed) +
+           (missed == 1 ? " cycle" : " cycles") +
+           " it could not complete in time: messages sent then may have arrived late or not at all.";
   }
+  if (dropped > 0)
+    text += std::string(text.empty() ? "" : "\n") + std::to_string(dropped) +
+            (dropped == 1 ? " message could not be handed to the MIDI device and was not sent."
+                          : " messages could not be handed to the MIDI device and were not sent.");
+  // Told once whatever stopped the song has done its work (a Panic's
+  // messages go out first).
+  if (!text.empty()) QTimer::singleShot(0, this, [text] { platform::MessageBox(text); });
   // The player tells an end of the song from a stop by the user; the
   // song-position bar may still show an earlier bar.
   if (!endOfSong) return;
@@ -254,8 +242,8 @@ void TLiveDisplay::MidiPlayer1DeviceLost() {
 }
 
 void TLiveDisplay::SwitchOffSongChannels() {
-  if (!links_.trackOutputs || !links_.trackOutputs->Active()) return;
-  const midi::TTrackOutput* output = links_.trackOutputs->TrackOutput(0);
+  if (!player_.TrackOutputs1.Active()) return;
+  const midi::TTrackOutput* output = player_.TrackOutputs1.TrackOutput(0);
   midi::TMidiOutputPort* port = output ? output->Port() : nullptr;
   if (!port || !port->Active()) return;
   for (int part = 1; part <= kParts; ++part) {
@@ -267,16 +255,16 @@ void TLiveDisplay::SwitchOffSongChannels() {
 }
 
 void TLiveDisplay::SentAllNotesOff() {
-  if (links_.trackOutputs) links_.trackOutputs->AllNotesOff();
+  player_.TrackOutputs1.AllNotesOff();
 }
 
 void TLiveDisplay::Stop_Midifile() {
-  if (links_.player) links_.player->Stop();
+  player_.MidiPlayer1.Stop();
   SentAllNotesOff();
 }
 
 void TLiveDisplay::Play_Midifile() {
-  if (links_.player) links_.player->SetPlay(true);
+  player_.MidiPlayer1.SetPlay(true);
 }
 
 void TLiveDisplay::ForgetSong(bool newSong) {

@@ -1,22 +1,11 @@
 #pragma once
 // The live display: while a song plays, what the output port sends moves the
-// meters, the mixer's activity bars and the keyboard window's keys, and the
-// song's own controllers are written into the part model; the transport bar
-// shows position, time and tempo, and the loop jump is made here.
-//
-// Two timers carry it: UdateTimer (60 ms, from the player's start
-// notification to its stop notification) drains the ring of played events,
-// and Timer1 (100 ms, switched on by Play, Rec and every live send) lets the
-// meters fall back and switches itself off when all is quiet.
-//
-// When playing stops, the user is told (once the stop has done its work) if
-// the MIDI server missed cycles while the song played, the first time only,
-// and if the device could not take some of the messages. After missed cycles
-// the stop also switches off every note and the sustain on the song's
-// channels, since a note-off sent then may not have arrived.
-//
-// User-interface thread only; the ring is the one thing shared with the
-// player's timer thread.
+// meters, the mixer's activity bars and the keyboard window's keys, the song's
+// own controllers are written into the part model, and the transport bar shows
+// position, time and tempo; the loop jump is made here. When playing stops,
+// the user is told of messages the MIDI server or the device could not
+// deliver. User-interface thread only; the ring of played events is the one
+// thing shared with the player's timer thread.
 
 #include <QObject>
 #include <QTimer>
@@ -28,20 +17,31 @@
 #include "editors/Services.h"
 #include "engine/EventData.h"
 #include "shell/LiveDisplayControl.h"
-#include "shell/TransportLinks.h"
+#include "shell/song/SongServices.h"
 
 namespace shell {
 
 class Tplay_bar;
 
-class TLiveDisplay : public QObject,
-                     public TLiveDisplayControl,
-                     private editors::Uses<editors::ILiveViews, editors::IOutput, editors::IToolWindows> {
+// Two timers carry it: UdateTimer (60 ms, from the player's start
+// notification to its stop notification) drains the ring of played events,
+// and Timer1 (100 ms, switched on by Play, Rec and every live send) lets the
+// meters fall back and switches itself off when all is quiet.
+//
+// When playing stops, the user is told (once the stop has done its work) if
+// the MIDI server missed cycles while the song played, the first time only,
+// and if the device could not take some of the messages. After missed cycles
+// the stop also switches off every note and the sustain on the song's
+// channels, since a note-off sent then may not have arrived.
+class TLiveDisplay
+    : public QObject,
+      public TLiveDisplayControl,
+      private editors::Uses<editors::ILiveViews, editors::IOutput, editors::IToolWindows, SongPlayer> {
   Q_OBJECT
  public:
-  // Takes the player's start and stop notifications and registers itself
-  // with the transport bar.
-  TLiveDisplay(TransportLinks& links, Tplay_bar& bar, QObject* parent = nullptr);
+  // Takes the player's start and stop notifications and provides itself to
+  // `bar` as its live display while it lives.
+  explicit TLiveDisplay(Tplay_bar& bar, QObject* parent = nullptr);
   ~TLiveDisplay() override;
 
   QTimer UdateTimer;  // 60 ms
@@ -83,7 +83,7 @@ class TLiveDisplay : public QObject,
   void SwitchOffSongChannels();
   void HandleEvent(const engine::TEventData& entry, PartSet& refresh);
 
-  TransportLinks& links_;
+  SongPlayer& player_ = Need<SongPlayer>();
   Tplay_bar& bar_;
   std::vector<engine::TEventData> drained_;
   // The track outputs' trouble counts when playing last started.
@@ -91,6 +91,7 @@ class TLiveDisplay : public QObject,
   std::uint64_t droppedAtPlay_ = 0;
   // The missed cycles have been told.
   bool missedTold_ = false;
+  editors::Provide<TLiveDisplayControl> provided_{*this};
 };
 
 }  // namespace shell

@@ -1,14 +1,14 @@
 #pragma once
 // What the transport bar asks of the live display: play and stop the song,
 // show the position after a jump, and wake the meters after a live send. The
-// live display (shell/LiveDisplay.h) answers these and registers itself with
-// the bar, which knows it only through this interface. User-interface thread
-// only.
+// live display (shell/LiveDisplay.h) provides it through the registry
+// (editors/Registry.h) while it lives. User-interface thread only.
 
 namespace shell {
 
 class TLiveDisplayControl {
  public:
+  static constexpr const char* kServiceName = "live display";
   // Position, time and tempo on the transport bar; the loop jump.
   virtual void DisplayCurrentPosition() = 0;
   // The meter timer on (when it is off).

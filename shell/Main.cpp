@@ -134,26 +134,7 @@ void TMain::buildFileHistory() {
     });
   };
   history_->FillMenuHistory();
-  links.AddHistoryFile = [this](const fs::path& file) { history_->AddHistoryFile(file); };
 }
-
-namespace {
-
-// The transport bar as the song workflow and the live sender see it.
-class PlayBarAdapter : public ITransportBar {
- public:
-  explicit PlayBarAdapter(Tplay_bar& bar) : bar_(bar) {}
-  bool RecDown() const override { return bar_.State().RecDown(); }
-  int SongPosition() const override { return bar_.State().SongPosition(); }
-  bool PlayDown() const override { return bar_.PlayDown(); }
-  void ReleaseButtons() override { bar_.ReleaseButtons(); }
-  void SongLoaded(int lastBar) override { bar_.SongLoaded(lastBar); }
-
- private:
-  Tplay_bar& bar_;
-};
-
-}  // namespace
 
 void TMain::RegisterToolWindows() {
   tools.Add(ToolWindow::PartEditor, MakeWindow<editors::TFormPart>());
@@ -179,10 +160,6 @@ void TMain::LinkEditors() {
   // Every window reaches this window's services (help pages, openers, the
   // output device) and the other windows through the service registry.
   services_ = std::make_unique<MainServices>(*this);
-
-  links.RedrawPartCurves = [] {
-    if (editors::TFormPart* f = editors::FormPart()) f->RedrawCurves();
-  };
 }
 
 void TMain::ClearEditorLinks() {
@@ -201,40 +178,19 @@ void TMain::CreateWindows() {
     if (w == ToolSubWindow(ToolWindow::PartEditor) && editors::FormPart())
       editors::FormPart()->FormActivate();
   });
-  links.MixerOpening = [](const std::string& fileName) {
-    editors::Spegni_label_display();
-    if (editors::TGlobal_mixer* m = editors::Global_mixer())
-      m->ChannelProgram().setText(QString::fromStdString("Opening..: " + fileName));
-  };
-  links.MixerSongRead = [] {
-    editors::Aggiorna_label_display();
-    editors::Cancella_tutte_le_colonne();
-  };
 
   // The transport bar floats over the main window; the live display plays and
   // shows the song through it.
-  transportLinks_.player = &MidiPlayer1;
-  transportLinks_.trackOutputs = &TrackOutputs1;
-  transportLinks_.port = &MidiOutputPort1;
-  play_bar_ = new Tplay_bar(transportLinks_, this);
+  play_bar_ = new Tplay_bar(this);
   // Where the user leaves the bar, it stands at the next start.
   play_bar_->KeepPlaceIn(ProgDir / kPlacementFile);
-  live_ = std::make_unique<TLiveDisplay>(transportLinks_, *play_bar_);
-  transportAdapter_ = std::make_unique<PlayBarAdapter>(*play_bar_);
-  SetTransportBar(transportAdapter_.get());
+  live_ = std::make_unique<TLiveDisplay>(*play_bar_);
   editors::LiveSender().SetLinks({&MidiOutputPort1, this, &TakeRecorder(), play_bar_});
-  links.Aggiorna_visualizzazione_GlobalMixer_FormPart = [this](int part) {
-    live_->Aggiorna_visualizzazione_GlobalMixer_FormPart(part);
-  };
-  links.SongChanged = [this](bool newSong) { live_->ForgetSong(newSong); };
   play_bar_->hide();
 
   // The preferences: Editor.ini read at the first showing, written without a
   // message at closing.
   preference_ = new TPreference(this);
-  links.DefaultFolderChanged = [this] {
-    if (preference_) preference_->DefFolder().setChecked(USE_DEFAULT_FOLDER_FOR_SAVE);
-  };
 
   // The voice browser, kept until shut-down: it names the parts of every song
   // opened.
@@ -257,8 +213,8 @@ TMain::~TMain() {
   // The player stops before its ports go; then the track outputs and the live
   // port switch off their counted notes and let go of the device.
   MidiPlayer1.Stop();
-  // The live display and the transport bar use the links and the player
-  // components held here: they go first.
+  // The live display and the transport bar use the player components held
+  // here: they go first.
   live_.reset();
   delete play_bar_.data();
   TrackOutputs1.SetActive(false);
@@ -447,11 +403,23 @@ void TMain::ClearMuteSolo() {
 }
 
 bool TMain::RecDown() const {
-  return song_.TransportBar() && song_.TransportBar()->RecDown();
+  return play_bar_ && play_bar_->State().RecDown();
 }
 
 int TMain::SongPosition() const {
-  return song_.TransportBar() ? song_.TransportBar()->SongPosition() : 0;
+  return play_bar_ ? play_bar_->State().SongPosition() : 0;
+}
+
+bool TMain::PlayDown() const {
+  return play_bar_ && play_bar_->PlayDown();
+}
+
+void TMain::ReleaseButtons() {
+  if (play_bar_) play_bar_->ReleaseButtons();
+}
+
+void TMain::SongLoaded(int lastBar) {
+  if (play_bar_) play_bar_->SongLoaded(lastBar);
 }
 
 // ---- Start-up and shut-down --------------------------------------------------
@@ -463,7 +431,7 @@ bool TMain::OutputReady() {
 }
 
 TMidi_setup& TMain::Midi_setup() {
-  if (!midiSetup_) midiSetup_ = new TMidi_setup(devices_, song_, *services_, this);
+  if (!midiSetup_) midiSetup_ = new TMidi_setup(devices_, song_, this);
   return *midiSetup_;
 }
 
@@ -907,16 +875,40 @@ void MainServices::MarkSongModified() {
   main_.MarkSongModified();
 }
 
-int MainServices::DeviceInUse() const {
-  return main_.MidiOutputPort1.PortId();
+void MainServices::NamePart(int part) {
+  if (main_.links.Get_nome_parte) engine::Parte[part].Nome_Voice = main_.links.Get_nome_parte(part);
 }
 
-void MainServices::SetTitle(const std::string& title) {
-  main_.setWindowTitle(QString::fromStdString(title));
-}
-
-void MainServices::RefreshPartViews(int part) {
+void MainServices::ShowPart(int part) {
   if (TLiveDisplay* live = main_.LiveDisplay()) live->Aggiorna_visualizzazione_GlobalMixer_FormPart(part);
+}
+
+void MainServices::MixerOpening(const std::string& fileName) {
+  editors::Spegni_label_display();
+  if (editors::TGlobal_mixer* m = editors::Global_mixer())
+    m->ChannelProgram().setText(QString::fromStdString("Opening..: " + fileName));
+}
+
+void MainServices::MixerSongRead() {
+  editors::Aggiorna_label_display();
+  editors::Cancella_tutte_le_colonne();
+}
+
+void MainServices::DefaultFolderChanged() {
+  if (TPreference* preference = main_.Preference())
+    preference->DefFolder().setChecked(engine::USE_DEFAULT_FOLDER_FOR_SAVE);
+}
+
+void MainServices::RedrawPartCurves() {
+  if (editors::TFormPart* f = editors::FormPart()) f->RedrawCurves();
+}
+
+void MainServices::AddHistoryFile(const std::filesystem::path& file) {
+  main_.FileHistory().AddHistoryFile(file);
+}
+
+void MainServices::SongChanged(bool newSong) {
+  if (TLiveDisplay* live = main_.LiveDisplay()) live->ForgetSong(newSong);
 }
 
 }  // namespace shell

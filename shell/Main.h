@@ -26,7 +26,6 @@
 #include "shell/ProgramConfig.h"
 #include "shell/TakeWindow.h"
 #include "shell/ToolWindows.h"
-#include "shell/TransportLinks.h"
 #include "shell/devices/OutputDevices.h"
 #include "shell/song/SongWorkflow.h"
 
@@ -53,7 +52,7 @@ class TMidi_setup;
 class TMenuFileHistory;
 class TPreference;
 
-class TMain : public QMainWindow, private editors::ITransportState, private ISongWindow {
+class TMain : public QMainWindow, private ITransportBar, private ISongWindow {
   Q_OBJECT
  public:
   // FormCreate: the program folder is the current directory; the set-up
@@ -190,14 +189,12 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   // Runs a command; an error it raises is shown, never passed on.
   void Guarded(const std::function<void()>& command);
 
-  void SetTransportBar(ITransportBar* bar) { song_.SetTransportBar(bar); }
-
   // The windows made at start-up after the main window: the channel mixer in
   // the MDI area (shown at the first showing), the transport bar (hidden
   // until start-up is done), the live display that drives them while the
-  // song plays and the preferences dialog. Each window fills the links that
-  // lead to it; the editors join the tool-window registry here, once the
-  // live sender they send through at opening is linked.
+  // song plays and the preferences dialog. The editors join the tool-window
+  // registry here, once the live sender they send through at opening is
+  // linked.
   void CreateWindows();
   Tplay_bar* play_bar() const;
   TLiveDisplay* LiveDisplay() const { return live_.get(); }
@@ -206,9 +203,11 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   TPreference* Preference() const;
   TMenuFileHistory& FileHistory() const { return *history_; }
 
-  // Windows made later fill these; each is left alone while it is empty. The
-  // song workflow calls them.
-  SongViews links;
+  // How a song being opened names its parts: the voice browser's names once
+  // the browser is made; until then the parts keep their names.
+  struct PartNaming {
+    std::function<std::string(int part)> Get_nome_parte;
+  } links;
 
   // The player components and the output port every window sends through.
   midi::TMidiOutputPort MidiOutputPort1;
@@ -222,10 +221,14 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  // editors::ITransportState, for the live sender: the transport bar's, or
-  // no Rec and the first bar while there is none.
+  // ITransportBar, for the song workflow and the live sender: the transport
+  // bar's buttons and displays; while there is none, no button is down, the
+  // song stands in its first bar and what the bar would show goes nowhere.
   bool RecDown() const override;
   int SongPosition() const override;
+  bool PlayDown() const override;
+  void ReleaseButtons() override;
+  void SongLoaded(int lastBar) override;
 
   void buildMenus();
   void buildToolButtons(QWidget* panel);
@@ -267,11 +270,9 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   // What every window reaches through the service registry while this
   // window lives.
   std::unique_ptr<MainServices> services_;
-  // The transport bar and the live display, with what they take from here.
-  TransportLinks transportLinks_;
+  // The transport bar and the live display that drives it.
   QPointer<Tplay_bar> play_bar_;
   std::unique_ptr<TLiveDisplay> live_;
-  std::unique_ptr<ITransportBar> transportAdapter_;
   std::array<QPointer<QMdiSubWindow>, kToolWindowKinds> toolWindows_{};
   std::array<QAction*, kProgramConfigs> configItems_{};
   QAction* arabicScaleItem_ = nullptr;
@@ -284,9 +285,14 @@ class TMain : public QMainWindow, private editors::ITransportState, private ISon
   bool playBarPutAway_ = false;
   // The configuration whose tool-button layout stands.
   int toolButtonConfig_ = 0;
-  // The song's life and the output devices, with the player components above
-  // (they go before them).
-  SongWorkflow song_{*this, links, {MidiData1, TrackOutputs1, MidiPlayer1, MidiOutputPort1}};
+  // The player components, this window's title and its transport bar,
+  // provided while the window lives; then the song's life and the output
+  // devices, which use them (they go before them).
+  SongPlayer player_{MidiData1, TrackOutputs1, MidiPlayer1, MidiOutputPort1};
+  editors::Provide<SongPlayer> playerProvided_{player_};
+  editors::Provide<ISongWindow> windowProvided_{*this};
+  editors::Provide<ITransportBar> barProvided_{*this};
+  SongWorkflow song_;
   OutputDevices devices_{TrackOutputs1, MidiPlayer1, MidiOutputPort1};
 };
 

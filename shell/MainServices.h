@@ -1,12 +1,10 @@
 #pragma once
-// The services the main window provides to every window while it lives
-// (editors/Services.h): its help launcher and the desktop, the commands
-// that open tool windows, the song, the output device and the take; the
-// tool windows answer each other's requests and the live display's
-// refreshes themselves (editors::EditorLinks), provided from here too. The
-// port set-up dialog takes a few more: the device in use, the main window's
-// title, the parts shown anew. Implemented with the main window (Main.cpp).
+// The services the main window provides to every window while it lives: those
+// of editors/Services.h (the tool windows' own requests through
+// editors::EditorLinks) and the song's views (shell/song/SongServices.h).
+// Implemented with the main window (Main.cpp).
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -14,6 +12,7 @@
 #include "editors/EditorLinks.h"
 #include "editors/Registry.h"
 #include "editors/Services.h"
+#include "shell/song/SongServices.h"
 
 namespace shell {
 
@@ -26,7 +25,8 @@ class MainServices : public editors::IDesktop,
                      public editors::IWindowOpeners,
                      public editors::ISongControl,
                      public editors::IOutput,
-                     public editors::ITakeControl {
+                     public editors::ITakeControl,
+                     public ISongViews {
  public:
   // Provides every service until destroyed.
   explicit MainServices(TMain& main);
@@ -62,18 +62,20 @@ class MainServices : public editors::IDesktop,
   void OpenTakeWindow() override;
   void FreeRecordedList() override;
 
-  // For the port set-up dialog: the number of the output device in use, the
-  // main window's title, and part `part` shown in the open windows without
-  // sending anything.
-  int DeviceInUse() const;
-  void SetTitle(const std::string& title);
-  void RefreshPartViews(int part);
+  void NamePart(int part) override;
+  void ShowPart(int part) override;
+  void MixerOpening(const std::string& fileName) override;
+  void MixerSongRead() override;
+  void DefaultFolderChanged() override;
+  void RedrawPartCurves() override;
+  void AddHistoryFile(const std::filesystem::path& file) override;
+  void SongChanged(bool newSong) override;
 
  private:
   TMain& main_;
   editors::EditorLinks windows_;
   editors::ProvideAs<editors::IDesktop, editors::IWindowOpeners, editors::ISongControl, editors::IOutput,
-                     editors::ITakeControl>
+                     editors::ITakeControl, ISongViews>
       provided_{*this};
   editors::ProvideAs<editors::IToolWindows, editors::ILiveViews> windowsProvided_{windows_};
 };

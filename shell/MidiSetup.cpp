@@ -19,8 +19,8 @@
 
 namespace shell {
 
-TMidi_setup::TMidi_setup(OutputDevices& devices, SongWorkflow& song, MainServices& services, QWidget* parent)
-    : QDialog(parent), devices_(devices), song_(song), services_(services) {
+TMidi_setup::TMidi_setup(OutputDevices& devices, SongWorkflow& song, QWidget* parent)
+    : QDialog(parent), devices_(devices), song_(song) {
   setObjectName("Midi_setup");
   setWindowTitle("Setup MIDI Port");
   auto* grid = new QGridLayout(this);
@@ -61,7 +61,7 @@ void TMidi_setup::FormShow() {
   const int count = cmbInput->count();
   auto listed = [count](int index) { return index >= 0 && index < count; };
   int shown = engine::MIDI_OUT_PORT;
-  if (!listed(shown)) shown = services_.DeviceInUse();
+  if (!listed(shown)) shown = Need<SongPlayer>().MidiOutputPort1.PortId();
   if (!listed(shown)) shown = devices_.SelectedDevice();
   cmbInput->setCurrentIndex(shown);
   // The entry shown is the one a change of device takes.
@@ -103,7 +103,7 @@ void TMidi_setup::Button1Click() {
     song_.ReloadWorkingCopy();
     return;
   }
-  services_.SetTitle(engine::TITOLO_APPLICAZIONE + " " + kVersion);
+  Need<ISongWindow>().SetTitle(engine::TITOLO_APPLICAZIONE + " " + kVersion);
   engine::fsMidifileOpen = false;
   editors::mute_solo_off();
   engine::Inizializza_Valori_Parti(0);
@@ -113,7 +113,7 @@ void TMidi_setup::Button1Click() {
   engine::Present_Channel[1] = 1;
   editors::scrivi_nome_voce_su_display(1);
   for (int n = 1; n <= engine::kParts; ++n) {
-    services_.RefreshPartViews(n);
+    Need<ISongViews>().ShowPart(n);
     engine::Present_Channel[n] = 0;
   }
 }

@@ -8,23 +8,24 @@
 
 #include <QDialog>
 
+#include "editors/Registry.h"
+#include "shell/song/SongServices.h"
+
 class QComboBox;
 class QLabel;
 class QPushButton;
 
 namespace shell {
 
-class MainServices;
 class OutputDevices;
 class SongWorkflow;
 
-class TMidi_setup : public QDialog {
+class TMidi_setup : public QDialog, private editors::Uses<ISongWindow, ISongViews, SongPlayer> {
   Q_OBJECT
  public:
-  // The devices it lists and moves, the song a change closes, and the main
-  // window's services (the device in use, the title, the parts shown) outlive
-  // the dialog.
-  TMidi_setup(OutputDevices& devices, SongWorkflow& song, MainServices& services, QWidget* parent);
+  // The devices it lists and moves and the song a change closes outlive the
+  // dialog.
+  TMidi_setup(OutputDevices& devices, SongWorkflow& song, QWidget* parent);
 
   QLabel* Label1 = nullptr;  // "MIDI Port"
   QComboBox* cmbInput = nullptr;
@@ -52,7 +53,6 @@ class TMidi_setup : public QDialog {
  private:
   OutputDevices& devices_;
   SongWorkflow& song_;
-  MainServices& services_;
   bool outputsClosed_ = false;  // a device change has closed the song's outputs
 };
 

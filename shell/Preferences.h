@@ -1,13 +1,8 @@
 #pragma once
-// The user's settings and the preferences dialog.
-//
-// Editor.ini's text is read and written by shell/settings/EditorIni.h; here
-// the settings read are applied to the program and its windows. A damaged
-// Editor.ini (one that cannot be read, or whose reading is Damaged()) is
-// kept as "Editor.ini.bad" when it is read (shell/settings/SettingsFile.h);
-// the settings it could not give take their defaults, and the settings in use
-// are written at closing. Writing goes to a temporary file that replaces
-// Editor.ini only once it is complete, so a failed write leaves the previous
+// The user's settings and the preferences dialog: the settings read from
+// Editor.ini (shell/settings/EditorIni.h) are applied to the program and its
+// windows, and the settings in use are written at closing. A damaged
+// Editor.ini is kept as "Editor.ini.bad"; a failed write leaves the previous
 // file as it was.
 
 #include <QDialog>
@@ -42,6 +37,14 @@ class TIcColBitBtn;
 
 namespace shell {
 
+// Editor.ini's text is read and written by shell/settings/EditorIni.h; here
+// the settings read are applied to the program and its windows. A damaged
+// Editor.ini (one that cannot be read, or whose reading is Damaged()) is
+// kept as "Editor.ini.bad" when it is read (shell/settings/SettingsFile.h);
+// the settings it could not give take their defaults, and the settings in use
+// are written at closing. Writing goes to a temporary file that replaces
+// Editor.ini only once it is complete, so a failed write leaves the previous
+// file as it was.
 inline constexpr const char* kEditorIniName = "Editor.ini";
 // ProgDir / "Editor.ini" (the current directory while ProgDir is unset).
 std::filesystem::path EditorIniPath();

@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
@@ -9,11 +10,8 @@
 namespace shell {
 namespace {
 
+using editors::ValidPart;
 using engine::Source;
-
-bool ValidPart(int part) {
-  return part >= 1 && part <= engine::kParts;
-}
 
 // Controllers that the blocks send only away from their defaults.
 void SendIfNotDefault(int part, engine::Byte controller, engine::Field field) {

@@ -1,11 +1,14 @@
 #pragma once
 // The set-up sender: before the song plays from its first bar, the transport
 // bar puts the instrument into the song's state. These four operations send
-// the held part set-up and drum groups (the held song header) and the current
-// song-wide settings through the live parameter sender, each value only when
-// it differs from its default. They send no initialisation, no drum remix and
-// nothing of reverb 1; the harmonizer's mode and preset only when they are not
-// at their defaults.
+// the held part set-up and drum groups and the current song-wide settings
+// through the live parameter sender, each value only when it differs from its
+// default. User-interface thread only.
+
+namespace shell {
+
+// They send no initialisation, no drum remix and nothing of reverb 1; the
+// harmonizer's mode and preset only when they are not at their defaults.
 //
 // Expected use (transport bar, song open, player at bar 1): the initialisation
 // message and a 10 ms pause, InviaParametriGlobali, then for each part the song
@@ -15,9 +18,7 @@
 //
 // Part values come from the held header (Header_Parte, Header_ParteDrum,
 // Header_ParteDrum2); song-wide values and the drum-note edits, which have no
-// held copy, from the edited model. User-interface thread only.
-
-namespace shell {
+// held copy, from the edited model.
 
 // The song-wide block: scale tuning, balance, reverb 2, chorus, delay,
 // distortion, equaliser and bass boost, vocal harmonizer.

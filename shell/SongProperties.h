@@ -1,14 +1,9 @@
 #pragma once
 // The "Song Properties" dialog: what the playback song holds (resolution,
-// format, number of tracks; the time and key signatures of its first track
-// with their positions) and, per track, the held header's part of the same
-// number. It only shows; it changes nothing and sends nothing.
-//
-// The dialog is made for each showing and freed afterwards. Its positions come
-// from a position object of its own without track outputs, so finding the
-// bar:beat:tick of an event never sends anything. User-interface thread only;
-// the player's thread may go on reading the song meanwhile, since both only
-// read.
+// format, tracks, the first track's time and key signatures) and, per track,
+// the held header's part of the same number. It only shows; it changes and
+// sends nothing. Made for each showing and freed afterwards. User-interface
+// thread only.
 
 #include <QDialog>
 #include <string>
@@ -29,6 +24,11 @@ enum SongPropertiesPicture : int { picTracks = 1, picTrack = 2, picFormat = 3, p
 // -7..7. Followed by " Maj" or " Min".
 std::string KeySignatureName(int sharpsOrFlats, bool minor);
 
+// The dialog is made for each showing and freed afterwards. Its positions come
+// from a position object of its own without track outputs, so finding the
+// bar:beat:tick of an event never sends anything. User-interface thread only;
+// the player's thread may go on reading the song meanwhile, since both only
+// read.
 class TSongPropertiesForm : public QDialog, private editors::Uses<editors::IDesktop> {
  public:
   static constexpr const char* kHelpPage = "help/midifile_info.html";

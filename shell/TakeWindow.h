@@ -1,15 +1,9 @@
 #pragma once
-// The take window "Take": lists, per MIDI channel, how many messages the take
-// just recorded holds; "Confirm Take" merges the take into the working copy
-// and reloads it into the player, "Discard" drops it. A child window of the
-// main window's MDI area, fixed in size; at most one exists (TakeOn).
-//
-// Also the links that join the take recorder (engine/Take.h) to the rest of
-// the program: the live sender records through TakeRecorder(), and the
-// transport bar reaches the recorder and this window through the main
-// window's services (ClearOverdubCounts, TakeRecorded, ... below serve them).
-// The window's Confirm and Help go through the same services
-// (editors/Services.h).
+// The take window "Take": per MIDI channel, how many messages the take just
+// recorded holds; "Confirm Take" merges the take into the working copy and
+// reloads the player, "Discard" drops it. At most one exists (TakeOn). Also
+// the links between the take recorder (engine/Take.h) and the rest of the
+// program. User-interface thread only.
 
 #include <QWidget>
 #include <string>
@@ -25,6 +19,12 @@ class QTreeWidget;
 
 namespace shell {
 
+// The links that join the take recorder (engine/Take.h) to the rest of
+// the program: the live sender records through TakeRecorder(), and the
+// transport bar reaches the recorder and this window through the main
+// window's services (ClearOverdubCounts, TakeRecorded, ... below serve them).
+// The window's Confirm and Help go through the same services
+// (editors/Services.h).
 class TTake : public QWidget, private editors::Uses<editors::IDesktop, editors::ISongControl> {
   Q_OBJECT
  public:

@@ -1,19 +1,9 @@
 #pragma once
 // The registry of the tool windows and modal dialogs that the main window's
-// menus and buttons open. Each window joins it with one line when it is
-// built (see TMain::RegisterToolWindows):
-//
-//   tools.Add(ToolWindow::Effects, MakeWindow<editors::TFinestra_Effect>());
-//   tools.AddDialog(ToolWindow::Preferences, [this](QWidget&) { preference_->exec(); });
-//
-// A dialog made afresh for each showing whose constructor takes only its
-// parent can join with RunModal<TheDialog>().
-//
-// A tool window is a plain widget that sets its flag (PartOn, EffectOn, ...)
-// in its constructor and clears it in its destructor; the main window places
-// it in its MDI area, shows the existing one instead of making a second, and
-// lets it free itself when it closes. A dialog is run modally over the main
-// window. A command whose window has not joined yet does nothing.
+// menus and buttons open; each joins it with one line when it is built (see
+// TMain::RegisterToolWindows). The main window shows the existing tool window
+// instead of making a second and runs a dialog modally; a command whose window
+// has not joined yet does nothing.
 
 #include <QDialog>
 #include <QWidget>
@@ -42,6 +32,20 @@ inline constexpr int kToolWindowKinds = static_cast<int>(ToolWindow::SongPropert
 // The flag that says whether a tool window exists; nullptr for a dialog.
 bool* ToolWindowFlag(ToolWindow id);
 
+// The registry of the tool windows and modal dialogs that the main window's
+// menus and buttons open. Each window joins it with one line when it is
+// built (see TMain::RegisterToolWindows):
+//   tools.Add(ToolWindow::Effects, MakeWindow<editors::TFinestra_Effect>());
+//   tools.AddDialog(ToolWindow::Preferences, [this](QWidget&) { preference_->exec(); });
+//
+// A dialog made afresh for each showing whose constructor takes only its
+// parent can join with RunModal<TheDialog>().
+//
+// A tool window is a plain widget that sets its flag (PartOn, EffectOn, ...)
+// in its constructor and clears it in its destructor; the main window places
+// it in its MDI area, shows the existing one instead of making a second, and
+// lets it free itself when it closes. A dialog is run modally over the main
+// window. A command whose window has not joined yet does nothing.
 class ToolWindows {
  public:
   // Makes the window, without a parent.

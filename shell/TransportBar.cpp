@@ -172,8 +172,7 @@ void TGotoPositionDlg::OKBtnClick() {
 
 // ---------------------------------------------------------------- "Time Adjust"
 
-TfmPlaybackTempo::TfmPlaybackTempo(TransportLinks& links, QLabel& bpm, QWidget* parent)
-    : QWidget(parent, Qt::Tool), links_(links), bpm_(bpm) {
+TfmPlaybackTempo::TfmPlaybackTempo(QLabel& bpm, QWidget* parent) : QWidget(parent, Qt::Tool), bpm_(bpm) {
   setObjectName("fmPlaybackTempo");
   setWindowTitle("Time Adjust");
   setAttribute(Qt::WA_DeleteOnClose);
@@ -208,9 +207,8 @@ TfmPlaybackTempo::TfmPlaybackTempo(TransportLinks& links, QLabel& bpm, QWidget* 
 void TfmPlaybackTempo::TrackBar1Change() {
   const int percent = TrackBar1->value();
   Panel1->setText(QString("%1%").arg(percent));
-  if (!links_.player) return;
-  links_.player->SetTempoPercent(percent);
-  const midi::TPlayerPosition p = links_.player->Snapshot();
+  player_.MidiPlayer1.SetTempoPercent(percent);
+  const midi::TPlayerPosition p = player_.MidiPlayer1.Snapshot();
   const long long scaled = static_cast<long long>(midi::GetBPM(p.tempo, p.beatDiv)) * percent;
   bpm_.setText(QString::number(HundredthRounded(scaled)));
 }
@@ -286,9 +284,8 @@ void TRiloopForm::BitBtn3Click() {
   }
   std::tie(inBarRiloop, inBeatRiloop, inTickRiloop) = start;
   std::tie(edBarRiloop, edBeatRiloop, edTickRiloop) = end;
-  if (midi::TMidiPlayer* player = bar_.Links().player)
-    player->SetBarPos(inBarRiloop - 1, inBeatRiloop - 1, inTickRiloop);
-  if (TLiveDisplayControl* live = bar_.LiveDisplay()) live->DisplayCurrentPosition();
+  Need<SongPlayer>().MidiPlayer1.SetBarPos(inBarRiloop - 1, inBeatRiloop - 1, inTickRiloop);
+  Need<TLiveDisplayControl>().DisplayCurrentPosition();
   Apply = true;
   accept();
 }
@@ -309,8 +306,7 @@ int Tplay_bar::TransportState::SongPosition() const {
 
 // A tool window of its parent: it floats above the main window only, and the
 // window manager keeps dialogs and other programs' windows above it.
-Tplay_bar::Tplay_bar(TransportLinks& links, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), links_(links) {
+Tplay_bar::Tplay_bar(QWidget* parent) : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint) {
   setObjectName("play_bar");
   setWindowTitle("Transport Bar");
   for (int i = 0; i < kPlayBarPictures; ++i) Play_bar_ImmList[static_cast<std::size_t>(i)] = MakePicture(i);
@@ -636,7 +632,7 @@ void Tplay_bar::Repaint(TIcColBitBtn* button) {
 }
 
 void Tplay_bar::EnableMeterTimer() {
-  if (live_) live_->EnableMeterTimer();
+  Need<TLiveDisplayControl>().EnableMeterTimer();
 }
 
 void Tplay_bar::SetOutMeter(int position) {
@@ -662,12 +658,12 @@ void Tplay_bar::ReleaseButtons() {
 void Tplay_bar::SongLoaded(int lastBar) {
   SongPosition->setMaximum(std::max(lastBar, 0));
   SongPosition->setValue(0);
-  if (live_) live_->DisplayCurrentPosition();
+  Need<TLiveDisplayControl>().DisplayCurrentPosition();
 }
 
 void Tplay_bar::PlaySilently() {
   ScopedFlag silent(FPlay_first, true);
-  if (live_) live_->Play_Midifile();
+  Need<TLiveDisplayControl>().Play_Midifile();
 }
 
 void Tplay_bar::SendPlaySetUp() {
@@ -699,7 +695,7 @@ void Tplay_bar::PlayReleasedByUser() {
   Release(DietroBtn);
   Release(StopBtn);
   Release(RecBtn);
-  if (live_) live_->Stop_Midifile();
+  Need<TLiveDisplayControl>().Stop_Midifile();
 }
 
 // ---------------------------------------------------------------- handlers
@@ -732,7 +728,7 @@ void Tplay_bar::PlayBtnStatusChanged() {
     EnableMeterTimer();
   } else {
     SetPicture(PlayBtn, picPlayUp);
-    if (links_.player) links_.player->AllNotesOff();  // under the player's lock
+    player_.MidiPlayer1.AllNotesOff();  // under the player's lock
   }
 }
 
@@ -746,7 +742,7 @@ void Tplay_bar::StopBtnClick() {
     Release(StopBtn);
     return;
   }
-  if (live_) live_->Stop_Midifile();
+  Need<TLiveDisplayControl>().Stop_Midifile();
   Release(AvantiBtn);
   Release(DietroBtn);
   Release(PlayBtn);
@@ -758,7 +754,7 @@ void Tplay_bar::StopBtnClick() {
 void Tplay_bar::StopBtnStatusChanged() {
   if (StopBtn->Checked()) {
     SetPicture(StopBtn, picStopDown);
-    if (links_.player) links_.player->AllNotesOff();
+    player_.MidiPlayer1.AllNotesOff();
   } else {
     SetPicture(StopBtn, picStopUp);
   }
@@ -774,7 +770,7 @@ void Tplay_bar::AvantiBtnClick() {
     Release(AvantiBtn);
     return;
   }
-  if (links_.player) links_.player->SetFastForward(true);
+  player_.MidiPlayer1.SetFastForward(true);
   Release(PlayBtn);
   Release(StopBtn);
   Release(RecBtn);
@@ -796,13 +792,13 @@ void Tplay_bar::AvantiBtnMouseDown() {
 }
 
 void Tplay_bar::DietroBtnClick() {
-  if (links_.player) links_.player->Rewind();
+  player_.MidiPlayer1.Rewind();
   Release(PlayBtn);
   Release(StopBtn);
   Release(RecBtn);
   SongPosition->setValue(0);
   SetPicture(PlayBtn, picPlayUp);
-  if (live_) live_->DisplayCurrentPosition();
+  Need<TLiveDisplayControl>().DisplayCurrentPosition();
 }
 
 void Tplay_bar::DietroBtnMouseDown() {
@@ -891,25 +887,24 @@ void Tplay_bar::PanicMouseDown() {
 }
 
 void Tplay_bar::PosDisplayBoxClicked(platform::MouseButton button, int box) {
-  if (!links_.player) return;
   const int delta = button == platform::MouseButton::Left    ? 1
                     : button == platform::MouseButton::Right ? -1
                                                              : 0;
-  const midi::TPlayerPosition p = links_.player->Snapshot();
+  const midi::TPlayerPosition p = player_.MidiPlayer1.Snapshot();
   switch (box) {
     case 0:
-      links_.player->SetBarPos(p.bar + delta, p.beat, p.tick);
+      player_.MidiPlayer1.SetBarPos(p.bar + delta, p.beat, p.tick);
       break;
     case 1:
-      links_.player->SetBarPos(p.bar, p.beat + delta, p.tick);
+      player_.MidiPlayer1.SetBarPos(p.bar, p.beat + delta, p.tick);
       break;
     case 2:
-      links_.player->SetBarPos(p.bar, p.beat, p.tick + delta);
+      player_.MidiPlayer1.SetBarPos(p.bar, p.beat, p.tick + delta);
       break;
     default:
       return;
   }
-  if (live_) live_->DisplayCurrentPosition();
+  Need<TLiveDisplayControl>().DisplayCurrentPosition();
 }
 
 void Tplay_bar::SongPositionKeyDown() {
@@ -922,8 +917,8 @@ void Tplay_bar::SongPositionKeyUp() {
   fsUserBarPositionControl = false;
   // To the start of the bar the position bar shows: landing on its second
   // beat would leave the first beat's notes unplayed.
-  if (links_.player) links_.player->SetBarPos(SongPosition->value(), 0, 0);
-  if (live_) live_->DisplayCurrentPosition();
+  player_.MidiPlayer1.SetBarPos(SongPosition->value(), 0, 0);
+  Need<TLiveDisplayControl>().DisplayCurrentPosition();
 }
 
 void Tplay_bar::SongPositionReleaseLost() {
@@ -936,24 +931,22 @@ void Tplay_bar::SongPositionReleaseLost() {
 // ---------------------------------------------------------------- Song menu
 
 void Tplay_bar::Start1Click() {
-  if (!links_.player) return;
-  links_.player->Rewind();
+  player_.MidiPlayer1.Rewind();
   ShowPlayerPosition();
 }
 
 void Tplay_bar::End1Click() {
-  if (!links_.player) return;
-  links_.player->SetEndPosition();
+  player_.MidiPlayer1.SetEndPosition();
   ShowPlayerPosition();
 }
 
 void Tplay_bar::ShowPlayerPosition() {
-  if (live_) live_->DisplayCurrentPosition();
-  if (links_.player) SongPosition->setValue(static_cast<int>(links_.player->Snapshot().bar));
+  Need<TLiveDisplayControl>().DisplayCurrentPosition();
+  SongPosition->setValue(static_cast<int>(player_.MidiPlayer1.Snapshot().bar));
 }
 
 bool Tplay_bar::RefusedAtSongEnd(const char* button) {
-  if (!links_.player || links_.player->Position() < links_.player->EndPosition()) return false;
+  if (player_.MidiPlayer1.Position() < player_.MidiPlayer1.EndPosition()) return false;
   platform::MessageBox(std::string("The song stands at its end: nothing is left to play") +
                        (std::string(button) == "Rec" ? ", and nothing would be recorded" : "") +
                        ". Go to an earlier place (rewind, or Song > Go To) and press " + button + " again.");
@@ -961,15 +954,15 @@ bool Tplay_bar::RefusedAtSongEnd(const char* button) {
 }
 
 void Tplay_bar::Position1Click() {
-  if (!links_.player) return;
   TGotoPositionDlg dialog(this);
-  const midi::TPlayerPosition p = links_.player->Snapshot();
+  const midi::TPlayerPosition p = player_.MidiPlayer1.Snapshot();
   dialog.edBar->setValue(static_cast<int>(p.bar + 1));
   dialog.edBeat->setValue(static_cast<int>(p.beat + 1));
   dialog.edTick->setValue(static_cast<int>(p.tick));
   PlaceClearOfDisplays(dialog);
   if (ExecModal(dialog) != QDialog::Accepted) return;
-  links_.player->SetBarPos(dialog.edBar->value() - 1, dialog.edBeat->value() - 1, dialog.edTick->value());
+  player_.MidiPlayer1.SetBarPos(dialog.edBar->value() - 1, dialog.edBeat->value() - 1,
+                                dialog.edTick->value());
   ShowPlayerPosition();
 }
 
@@ -979,8 +972,8 @@ void Tplay_bar::PlaybackTempo1Click() {
     fmPlaybackTempo = nullptr;
     return;
   }
-  fmPlaybackTempo = new TfmPlaybackTempo(links_, *BPM, this);
-  fmPlaybackTempo->TrackBar1->setValue(links_.player ? links_.player->TempoPercent() : 100);
+  fmPlaybackTempo = new TfmPlaybackTempo(*BPM, this);
+  fmPlaybackTempo->TrackBar1->setValue(player_.MidiPlayer1.TempoPercent());
   fmPlaybackTempo->TrackBar1Change();
   // Over the middle of the main window, clear of its menus.
   fmPlaybackTempo->adjustSize();

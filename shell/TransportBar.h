@@ -1,16 +1,10 @@
 #pragma once
-// The transport bar "Transport Bar": a small borderless window that stays on
-// top of the main window with the transport buttons (fast forward, rewind,
-// play, stop, record, go to, loop, panic), the song-position bar, the
-// bar:beat:tick and time displays, the tempo label and the output meter;
-// and its dialogs "Goto Position", "Time Adjust" (the playback tempo) and
-// "Loop".
-//
-// Play started while the song stands in its first bar sends the held set-up
-// to the instrument before the song starts. The live sender reads the Rec
-// button and the song position through State() and lights OutMeter through
-// the bar (editors::IOutputMeter). Everything runs on the user-interface
-// thread.
+// The transport bar "Transport Bar": a small borderless window on top of the
+// main window with the transport buttons, the song-position bar, the position,
+// time and tempo displays and the output meter; and its dialogs "Goto
+// Position", "Time Adjust" (the playback tempo) and "Loop". Play started in
+// the song's first bar sends the held set-up first. User-interface thread
+// only.
 
 #include <QCursor>
 #include <QDialog>
@@ -30,7 +24,7 @@
 #include "midi/display/TimeDisplay.h"
 #include "platform/gui/Bitmap.h"
 #include "shell/LiveDisplayControl.h"
-#include "shell/TransportLinks.h"
+#include "shell/song/SongServices.h"
 
 class QLabel;
 class QPushButton;
@@ -82,10 +76,10 @@ class TGotoPositionDlg : public QDialog {
 };
 
 // "Time Adjust": the playback tempo in percent, not modal.
-class TfmPlaybackTempo : public QWidget, private editors::Uses<editors::IDesktop> {
+class TfmPlaybackTempo : public QWidget, private editors::Uses<editors::IDesktop, SongPlayer> {
   Q_OBJECT
  public:
-  TfmPlaybackTempo(TransportLinks& links, QLabel& bpm, QWidget* parent = nullptr);
+  TfmPlaybackTempo(QLabel& bpm, QWidget* parent = nullptr);
   QSlider* TrackBar1 = nullptr;  // 1..500, ticks every 10
   QLabel* Panel1 = nullptr;      // the percentage
   QPushButton* btnReset = nullptr;
@@ -101,12 +95,12 @@ class TfmPlaybackTempo : public QWidget, private editors::Uses<editors::IDesktop
   void HelpClick();
 
  private:
-  TransportLinks& links_;
+  SongPlayer& player_ = Need<SongPlayer>();
   QLabel& bpm_;
 };
 
 // "Loop": loop start (bar, beat, tick) and end (bar, beat, tick).
-class TRiloopForm : public QDialog {
+class TRiloopForm : public QDialog, private editors::Uses<SongPlayer, TLiveDisplayControl> {
   Q_OBJECT
  public:
   explicit TRiloopForm(Tplay_bar& bar);
@@ -132,21 +126,27 @@ class TRiloopForm : public QDialog {
   Tplay_bar& bar_;
 };
 
+// The transport bar "Transport Bar": a small borderless window that stays on
+// top of the main window with the transport buttons (fast forward, rewind,
+// play, stop, record, go to, loop, panic), the song-position bar, the
+// bar:beat:tick and time displays, the tempo label and the output meter;
+// and its dialogs "Goto Position", "Time Adjust" (the playback tempo) and
+// "Loop".
+//
+// Play started while the song stands in its first bar sends the held set-up
+// to the instrument before the song starts. The live sender reads the Rec
+// button and the song position through State() and lights OutMeter through
+// the bar (editors::IOutputMeter). Everything runs on the user-interface
+// thread.
 class Tplay_bar : public QWidget,
                   public editors::IOutputMeter,
                   private editors::Uses<editors::IDesktop, editors::IOutput, editors::ISongControl,
-                                        editors::ITakeControl> {
+                                        editors::ITakeControl, SongPlayer, TLiveDisplayControl> {
   Q_OBJECT
  public:
   // FormCreate.
-  explicit Tplay_bar(TransportLinks& links, QWidget* parent = nullptr);
+  explicit Tplay_bar(QWidget* parent = nullptr);
   ~Tplay_bar() override;
-
-  // The live display that plays, stops and shows the song (TLiveDisplay
-  // registers itself).
-  void SetLiveDisplay(TLiveDisplayControl* live) { live_ = live; }
-  TLiveDisplayControl* LiveDisplay() const { return live_; }
-  TransportLinks& Links() const { return links_; }
 
   // What the live sender reads: Rec down, and the song-position bar.
   const editors::ITransportState& State() const { return state_; }
@@ -279,8 +279,7 @@ class Tplay_bar : public QWidget,
   void Panel1MouseMove(QPoint global);
   void Panel1MouseUp(QPoint global);
 
-  TransportLinks& links_;
-  TLiveDisplayControl* live_ = nullptr;
+  SongPlayer& player_ = Need<SongPlayer>();
   TransportState state_{*this};
   // Keeps the bar's place (see KeepPlaceIn).
   kit::TKitForm* KitForm1 = nullptr;

@@ -1,4 +1,21 @@
 #pragma once
+// Readers of the instrument data lists: plain text files in the folder
+// FileToLoad of the program folder, one set per program configuration. Every
+// list is untrusted input: lines are read with a bounded length, a section
+// gives at most 128 entries, a number must be a decimal within the MIDI data
+// range, and a short or malformed line never reads past its end. Streams only;
+// no window.
+
+#include <cstddef>
+#include <cstdint>
+#include <istream>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace editors {
+
 // The instrument data lists: plain text files in the folder FileToLoad of the
 // program folder, one set per program configuration (their names are the
 // engine's FAMIGLIE, VOICES, FAMPRES, VOICESPRESET, DRUMSET, GROOVE, DRUMINS
@@ -13,18 +30,6 @@
 //   entries           name#text[bank|program]   voices, voice presets, styles
 //                     name#text[b|program]      drum sets and live drums (b one character)
 //   drum instruments  one name per line, the first for note 17
-//
-// The readers here work on streams only and need no window.
-
-#include <cstddef>
-#include <cstdint>
-#include <istream>
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
-namespace editors {
 
 // One entry of a list: its name, the program to send (0-based) and the bank.
 struct TVoice {

@@ -1,31 +1,9 @@
 #pragma once
 // The text of Editor.ini, the user's settings in the program folder: reading
 // it into a settings record and writing a record as text. No window and no
-// global is touched here; the preferences apply the record.
-//
-// Editor.ini is a text file of sections: a header line "[NAME]" (nothing else
-// on it but blanks; the name in any case) followed by a fixed number of value
-// lines:
-//   [COLORI]          display background colour, meter bar colour (decimal)
-//   [COMPLAYOUT]      dials, buttons: "ON" (3D look) or "OFF" (2D)
-//   [OUTMIDIPORT]     output device index (decimal)
-//   [DEFSAVEFOLDER]   "YES" or "NO" (use the default folder), the folder
-//   [SETUPPROGRAM]    program configuration "0" .. "4"
-//   [ARABICSETS]      per scale memory 1..9 two lines: 12 flags ("1" altered,
-//                     "0" not), then the 12 values as 3 digits each
-// Lines may end in "\r\n" or "\n"; a UTF-8 byte-order mark before the first
-// line is no part of it. The file is written with "\n" and upper-case
-// headers.
-//
-// A section's value lines end at the next line that looks like a section
-// header ("[" first and "]" last, blanks aside) or at the end of the file, so
-// that a missing line never takes the next section's header as a value. A
-// section without a line, a line that is not a valid value, a header cut
-// short ("[COMP" with no "]": a file that ends inside a header), or a text
-// with no section of this program at all makes the reading damaged
-// (Damaged()); the
-// settings it could not give take their defaults as described below, and the
-// rest of the file is read on.
+// global is touched here; the preferences apply the record. A section missing
+// or damaged makes the reading damaged and takes its defaults; the rest of the
+// file is read on.
 
 #include <array>
 #include <filesystem>
@@ -74,6 +52,29 @@ struct EditorIniSections {
   bool ArabicSets = true;
 };
 
+// Editor.ini is a text file of sections: a header line "[NAME]" (nothing else
+// on it but blanks; the name in any case) followed by a fixed number of value
+// lines:
+//   [COLORI]          display background colour, meter bar colour (decimal)
+//   [COMPLAYOUT]      dials, buttons: "ON" (3D look) or "OFF" (2D)
+//   [OUTMIDIPORT]     output device index (decimal)
+//   [DEFSAVEFOLDER]   "YES" or "NO" (use the default folder), the folder
+//   [SETUPPROGRAM]    program configuration "0" .. "4"
+//   [ARABICSETS]      per scale memory 1..9 two lines: 12 flags ("1" altered,
+//                     "0" not), then the 12 values as 3 digits each
+// Lines may end in "\r\n" or "\n"; a UTF-8 byte-order mark before the first
+// line is no part of it. The file is written with "\n" and upper-case
+// headers.
+//
+// A section's value lines end at the next line that looks like a section
+// header ("[" first and "]" last, blanks aside) or at the end of the file, so
+// that a missing line never takes the next section's header as a value. A
+// section without a line, a line that is not a valid value, a header cut
+// short ("[COMP" with no "]": a file that ends inside a header), or a text
+// with no section of this program at all makes the reading damaged
+// (Damaged()); the settings it could not give take their defaults as
+// described below, and the rest of the file is read on.
+//
 // The section names, in the order they are read and written.
 inline constexpr const char* kColori = "COLORI";
 inline constexpr const char* kCompLayout = "COMPLAYOUT";

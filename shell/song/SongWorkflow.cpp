@@ -103,13 +103,11 @@ bool EsisteDir(const fs::path& Path) {
   return fs::is_directory(Path, ec) && ::access(Path.c_str(), X_OK) == 0;
 }
 
-SongWorkflow::SongWorkflow(ISongWindow& window, const SongViews& views, SongPlayer player)
-    : window_(window),
-      links_(views),
-      MidiData1(player.MidiData1),
-      TrackOutputs1(player.TrackOutputs1),
-      MidiPlayer1(player.MidiPlayer1),
-      MidiOutputPort1(player.MidiOutputPort1) {
+SongWorkflow::SongWorkflow()
+    : MidiData1(Need<SongPlayer>().MidiData1),
+      TrackOutputs1(Need<SongPlayer>().TrackOutputs1),
+      MidiPlayer1(Need<SongPlayer>().MidiPlayer1),
+      MidiOutputPort1(Need<SongPlayer>().MidiOutputPort1) {
   OpenDialog1.kind = platform::FileDialogRequest::Kind::Open;
   OpenDialog1.title = "Open Standard Midifile";
   OpenDialog1.filter = "Standard Midi File (*.mid)|*.mid|All Files (*.*)|*.*";
@@ -186,7 +184,7 @@ bool SongWorkflow::MoveWorkingCopyAside() {
 bool SongWorkflow::CloseSong(bool ask) {
   if (!MayClose(ask)) return false;
   // A take belongs to the song it was recorded on.
-  window_.DiscardTake();
+  Need<ISongWindow>().DiscardTake();
   EmptyPlayer();
   return true;
 }
@@ -210,8 +208,8 @@ void SongWorkflow::EmptyPlayer() {
   TrackOutputs1.SetActive(false);
   MidiPlayer1.Reset();
   MidiData1.SetActive(false);
-  window_.ProcessPendingMessages();
-  if (transport_) transport_->ReleaseButtons();
+  Need<ISongWindow>().ProcessPendingMessages();
+  Need<ITransportBar>().ReleaseButtons();
 }
 
 void SongWorkflow::FileOpenSongClick() {
@@ -222,7 +220,7 @@ void SongWorkflow::FileOpenSongClick() {
 }
 
 void SongWorkflow::OpenDialog1Close() {
-  if (PartOn && links_.RedrawPartCurves) links_.RedrawPartCurves();
+  if (PartOn) Need<ISongViews>().RedrawPartCurves();
 }
 
 class SongWorkflow::OpenRollback {
@@ -260,7 +258,7 @@ bool SongWorkflow::Apri_Midifile(const fs::path& FileName) {
   } forget{*this, opened};
   deviceFailureShown_ = false;
   setUpSent_ = false;
-  window_.ProcessPendingMessages();
+  Need<ISongWindow>().ProcessPendingMessages();
   // The reader marks a song open as soon as it has the file: what the user is
   // told of a failure speaks of the song open before this one.
   const bool songWasOpen = fsMidifileOpen;
@@ -291,7 +289,7 @@ bool SongWorkflow::Apri_Midifile(const fs::path& FileName) {
   }
   if (opened) {
     // A take belongs to the song it was recorded on.
-    window_.DiscardTake();
+    Need<ISongWindow>().DiscardTake();
   } else {
     if (rollback) rollback->Restore();
     // The instrument heard the new song's set-up: the kept song's goes again.
@@ -323,7 +321,7 @@ void SongWorkflow::ForgetLiveEvents(bool newSong) noexcept {
   Buffer_Eventi_MIDI().Reset();
   Buffer_SysEx_MIDI().Reset();
   try {
-    if (links_.SongChanged) links_.SongChanged(newSong);
+    Need<ISongViews>().SongChanged(newSong);
   } catch (const std::exception&) {
     // The displays catch up at their next tick.
   }
@@ -343,7 +341,7 @@ SongWorkflow::OpenRollback::OpenRollback(SongWorkflow& song)
       header_(MIDI_MT_HEADER_LE),
       tempoChanges_(Master_track),
       timeSignature_(fsTempoMetaPresente),
-      title_(song.window_.Title()),
+      title_(Need<ISongWindow>().Title()),
       dialogName_(song.OpenDialog1.fileName),
       container_(std::exchange(MIDI_Container, std::make_unique<TMIDI_Container>())),
       workingCopy_(fsMidifileOpen ? PlainFileBytes(song.WorkingCopy()) : std::nullopt),
@@ -357,7 +355,7 @@ void SongWorkflow::OpenRollback::Restore() {
   Master_track = std::move(tempoChanges_);
   fsTempoMetaPresente = timeSignature_;
   MIDI_Container = std::move(container_);
-  song_.window_.SetTitle(title_);
+  Need<ISongWindow>().SetTitle(title_);
   song_.OpenDialog1.fileName = std::move(dialogName_);
   // The windows show the song again, and the player holds its working copy.
   // A fault that came after the open had replaced the working copy and
@@ -384,9 +382,8 @@ void SongWorkflow::OpenRollback::Restore() {
         song_.WorkingCopyWritten(place);
     }
     for (int n = 1; n <= kParts; ++n)
-      if (Present_Channel[n] && song_.links_.Aggiorna_visualizzazione_GlobalMixer_FormPart)
-        song_.links_.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);
-    if (GlobalMixerOn && song_.links_.MixerSongRead) song_.links_.MixerSongRead();
+      if (Present_Channel[n]) Need<ISongViews>().ShowPart(n);
+    if (GlobalMixerOn) Need<ISongViews>().MixerSongRead();
     if (fsMidifileOpen) song_.LoadWorkingCopy();
   } catch (const std::exception&) {
     // The state is back; a window that cannot be refreshed shows it later.
@@ -399,14 +396,14 @@ bool SongWorkflow::ReadSong(const fs::path& FileName, CheckedSongFile checked) {
   // Nothing read from one song carries into the next.
   if (!TellReadReport(OpenMidifile(std::move(checked), true))) return false;
 
-  if (GlobalMixerOn && links_.MixerOpening) {
-    links_.MixerOpening(NameOnly(FileName));
-    window_.ProcessPendingMessages();
+  if (GlobalMixerOn) {
+    Need<ISongViews>().MixerOpening(NameOnly(FileName));
+    Need<ISongWindow>().ProcessPendingMessages();
   }
 
   NewMidiContainer();
   Keep_event = true;
-  window_.ClearMuteSolo();
+  Need<ISongWindow>().ClearMuteSolo();
   TellReadReport(ClearMidifile());  // what of the file was left out
   Controllo_Parametri_mancanti();
 
@@ -414,13 +411,11 @@ bool SongWorkflow::ReadSong(const fs::path& FileName, CheckedSongFile checked) {
     // A part the song does not use has its defaults now: the windows show
     // them too, not what the previous song left there (nothing is sent).
     if (!Present_Channel[n]) {
-      if (links_.Aggiorna_visualizzazione_GlobalMixer_FormPart)
-        links_.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);
+      Need<ISongViews>().ShowPart(n);
       continue;
     }
-    if (links_.Get_nome_parte) Parte[n].Nome_Voice = links_.Get_nome_parte(n);
-    if (links_.Aggiorna_visualizzazione_GlobalMixer_FormPart)
-      links_.Aggiorna_visualizzazione_GlobalMixer_FormPart(n);
+    Need<ISongViews>().NamePart(n);
+    Need<ISongViews>().ShowPart(n);
     setUpSent_ = true;
     if (Parte[n].DrumPart && !Parte[n].LiveDrum) editors::OUT_DATA_MIDI_SYS(engine::BuildPartMode(n, true));
     // The sender sends from the held header while the song stands at its
@@ -434,7 +429,7 @@ bool SongWorkflow::ReadSong(const fs::path& FileName, CheckedSongFile checked) {
   Salva_header();
 
   for (int n = 1; n <= kParts; ++n) Display_Dinamic_Bar[n] = Present_Channel[n] ? 2 : 0;
-  if (GlobalMixerOn && links_.MixerSongRead) links_.MixerSongRead();
+  if (GlobalMixerOn) Need<ISongViews>().MixerSongRead();
 
   // A song without a time signature needs none added here: the writer puts
   // 4/4 into the working copy's tempo track. The working copy is replaced
@@ -451,10 +446,10 @@ bool SongWorkflow::ReadSong(const fs::path& FileName, CheckedSongFile checked) {
 
   // Configurations 3 and 4 keep their title.
   if (const std::string title = OpenedSongTitle(PROGRAM_CONFIG, FileName); !title.empty())
-    window_.SetTitle(title);
+    Need<ISongWindow>().SetTitle(title);
   fsMidifileOpen = true;
   fsMidifileModify = false;
-  if (links_.AddHistoryFile) links_.AddHistoryFile(FileName);
+  Need<ISongViews>().AddHistoryFile(FileName);
   return true;
 }
 
@@ -531,7 +526,7 @@ void SongWorkflow::LoadWorkingCopy(bool orThrow) {
   MidiPlayer1.SetEndPosition();
   const int lastBar = static_cast<int>(MidiPlayer1.Snapshot().bar);
   MidiPlayer1.SetPosition(0);
-  if (transport_) transport_->SongLoaded(lastBar);
+  Need<ITransportBar>().SongLoaded(lastBar);
   deviceFailureShown_ = false;
 }
 
@@ -568,7 +563,8 @@ void SongWorkflow::HoldSongHeader1Click() {
 void SongWorkflow::MarkSongModified() {
   fsMidifileModify = true;
   // One mark says the song has changes, however many made them.
-  if (const std::string title = window_.Title(); !title.ends_with('*')) window_.SetTitle(title + "*");
+  if (const std::string title = Need<ISongWindow>().Title(); !title.ends_with('*'))
+    Need<ISongWindow>().SetTitle(title + "*");
 }
 
 fs::path SongWorkflow::InitialSaveFolder() {
@@ -580,7 +576,7 @@ fs::path SongWorkflow::InitialSaveFolder() {
   if (EsisteDir(MIDIFILE_SAVE_PATH)) return MIDIFILE_SAVE_PATH;
   platform::MessageBox("Error : Folder " + MIDIFILE_SAVE_PATH.string() + " not Exist.");
   USE_DEFAULT_FOLDER_FOR_SAVE = false;
-  if (links_.DefaultFolderChanged) links_.DefaultFolderChanged();
+  Need<ISongViews>().DefaultFolderChanged();
   return songFolder;
 }
 
@@ -590,7 +586,7 @@ SongWorkflow::SaveResult SongWorkflow::FileSaveSongAsClick() {
   struct RedrawCurves {
     SongWorkflow& song;
     ~RedrawCurves() {
-      if (PartOn && song.links_.RedrawPartCurves) song.links_.RedrawPartCurves();
+      if (PartOn) Need<ISongViews>().RedrawPartCurves();
     }
   } redraw{*this};
 
@@ -642,7 +638,7 @@ SongWorkflow::SaveResult SongWorkflow::FileSaveSongAsClick() {
 
   MIDIFILE_PATH_E_NAME = target;
   fsMidifileModify = false;
-  window_.SetTitle(TITOLO_APPLICAZIONE + " - " + NameOnly(target));
+  Need<ISongWindow>().SetTitle(TITOLO_APPLICAZIONE + " - " + NameOnly(target));
   return SaveResult::Saved;
 }
 

@@ -1,12 +1,11 @@
 #pragma once
-// The song workflow: one song at a time carried through its life. An open
-// reads the file, takes its set-up into the model, sends each present part's
-// basic set-up, holds the header, writes the working copy and loads it into
-// the player; it completes or puts back everything it changed. Hold, save
-// under a name the user chooses, the merge of a take into the working copy
-// and the close (with its save question) are here too. Plain C++: the main
-// window lends the player components and its title, and the user is reached
-// through the platform's message boxes and file dialogs.
+// The song workflow: one song at a time through its life (open, hold, save,
+// take merge, close). An open reads the file, takes its set-up into the
+// model, sends each present part's basic set-up, holds the header, writes the
+// working copy and loads it into the player; it completes or puts back
+// everything it changed. Plain C++: it reaches the main window through the
+// services it uses (shell/song/SongServices.h) and the user through the
+// platform's message boxes and file dialogs.
 
 #include <cstdint>
 #include <exception>
@@ -15,12 +14,13 @@
 #include <optional>
 #include <string>
 
-#include "editors/live/LiveSender.h"
+#include "editors/Registry.h"
 #include "engine/MidiFileIn.h"
 #include "midi/MidiData.h"
 #include "midi/OutputPort.h"
 #include "midi/Player.h"
 #include "platform/FileDialog.h"
+#include "shell/song/SongServices.h"
 
 namespace shell {
 
@@ -39,77 +39,12 @@ std::string NameOnly(const std::filesystem::path& file);
 // the others, which keep theirs.
 std::string OpenedSongTitle(int config, const std::filesystem::path& file);
 
-// What the song workflow asks of the transport bar. The transport bar
-// registers itself with SetTransportBar when it is made.
-class ITransportBar : public editors::ITransportState {
- public:
-  // The Play button is down.
-  virtual bool PlayDown() const = 0;
-  // Play, Rec, Stop, fast forward and rewind released.
-  virtual void ReleaseButtons() = 0;
-  // A song was loaded into the player, which stands at its start: the
-  // position bar spans `lastBar` bars (from 0) and stands at 0; the position,
-  // time and tempo displays show the player's position.
-  virtual void SongLoaded(int lastBar) = 0;
-};
-
-// What the song workflow asks of the main window it works for.
-class ISongWindow {
- public:
-  // The window title, which shows the open song and its change mark.
-  virtual std::string Title() const = 0;
-  virtual void SetTitle(const std::string& title) = 0;
-  // Window messages waiting are handled (user input keeps waiting).
-  virtual void ProcessPendingMessages() = 0;
-  // A take belongs to the song it was recorded on: it goes with the song.
-  virtual void DiscardTake() = 0;
-  // Every part's mute and solo cleared, on the mixers' buttons too.
-  virtual void ClearMuteSolo() = 0;
-
- protected:
-  ~ISongWindow() = default;
-};
-
-// The windows that show the song: windows made later fill these; each is
-// left alone while it is empty.
-struct SongViews {
-  // Voice browser: the voice name of part n from its program and bank (it
-  // may also change the part's program and bank).
-  std::function<std::string(int part)> Get_nome_parte;
-  // Live display: shows part n in the open windows, sending nothing.
-  std::function<void(int part)> Aggiorna_visualizzazione_GlobalMixer_FormPart;
-  // Channel mixer (called only while it exists): its display's part labels
-  // greyed and "Opening..: " with the song's name; after the read, the
-  // labels and columns refreshed.
-  std::function<void(const std::string& fileName)> MixerOpening;
-  std::function<void()> MixerSongRead;
-  // Preferences: the default-folder check box follows the setting.
-  std::function<void()> DefaultFolderChanged;
-  // Part editor (called only while it exists): redraws its curves.
-  std::function<void()> RedrawPartCurves;
-  // Recent files: the song opened joins the list.
-  std::function<void(const std::filesystem::path&)> AddHistoryFile;
-  // Live display: an open ended, completed (`newSong`) or not: what it
-  // showed of what was sent before (meters, keys) is let go; a new song
-  // also leaves the loop of the song before.
-  std::function<void(bool newSong)> SongChanged;
-};
-
-// The player components the song is loaded into, and the output port the
-// live sender sends the set-up through.
-struct SongPlayer {
-  midi::TMidiData& MidiData1;
-  midi::TTrackOutputs& TrackOutputs1;
-  midi::TMidiPlayer& MidiPlayer1;
-  midi::TMidiOutputPort& MidiOutputPort1;
-};
-
-class SongWorkflow {
+class SongWorkflow : private editors::Uses<ISongWindow, ISongViews, ITransportBar, SongPlayer> {
  public:
   enum class SaveResult { Saved, Cancelled, Failed };
 
-  // `window`, `views` and the player components outlive the workflow.
-  SongWorkflow(ISongWindow& window, const SongViews& views, SongPlayer player);
+  // Takes the player components provided now; they outlive the workflow.
+  SongWorkflow();
 
   // Closes the current song; with `ask`, first offers to save a modified one.
   // False only when the user chose Cancel, at the question or in the save the
@@ -151,11 +86,8 @@ class SongWorkflow {
   // that cannot be opened is said.
   void ReloadWorkingCopy();
 
-  // The transport bar (null: none yet).
-  void SetTransportBar(ITransportBar* bar) { transport_ = bar; }
-  ITransportBar* TransportBar() const { return transport_; }
   // The transport bar's Play button is down.
-  bool PlayDown() const { return transport_ && transport_->PlayDown(); }
+  bool PlayDown() const { return Need<ITransportBar>().PlayDown(); }
 
   platform::FileDialogRequest OpenDialog1;
   platform::FileDialogRequest SaveDialog1;
@@ -204,13 +136,10 @@ class SongWorkflow {
   class OpenRollback;
   std::filesystem::path InitialSaveFolder();
 
-  ISongWindow& window_;
-  const SongViews& links_;
   midi::TMidiData& MidiData1;
   midi::TTrackOutputs& TrackOutputs1;
   midi::TMidiPlayer& MidiPlayer1;
   midi::TMidiOutputPort& MidiOutputPort1;
-  ITransportBar* transport_ = nullptr;
   // During an open: the live sender has already reported the device.
   bool deviceFailureShown_ = false;
   // During an open: the new song's set-up has gone to the instrument.

@@ -309,7 +309,7 @@ TEST_F(LiveDisplayTest, TroubleOfTheDeviceWhilePlayingIsToldWhenPlayingStops) {
     SCOPED_TRACE(::testing::PrintToString(c.told));
     // Each case a run of its own: the missed cycles are told once a run.
     live.reset();
-    live = std::make_unique<shell::TLiveDisplay>(links, *bar);
+    live = std::make_unique<shell::TLiveDisplay>(*bar);
     Load(Song(2), 2);
     player.Rewind();
     boxes.clear();

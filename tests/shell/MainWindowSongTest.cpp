@@ -521,7 +521,7 @@ class FakeTransport : public shell::ITransportBar {
 
 TEST_F(SongWorkflow, TransportBarIsToldAndPlayBlocksTheOpen) {
   FakeTransport bar;
-  main->SetTransportBar(&bar);
+  const editors::Provide<shell::ITransportBar> provided(bar);
   const fs::path song = MakeSong("song.mid", TwoPartSong());
   ASSERT_TRUE(OpenThroughMenu(song));
   EXPECT_EQ(bar.released, 1);
@@ -530,7 +530,6 @@ TEST_F(SongWorkflow, TransportBarIsToldAndPlayBlocksTheOpen) {
   bar.play = true;
   main->FileOpenSongClick();
   EXPECT_EQ(dialogs.requests().size(), 1u);  // no second dialog
-  main->SetTransportBar(nullptr);
 }
 
 // A take merge rewrites the working copy with what the merge put into the

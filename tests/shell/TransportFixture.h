@@ -79,13 +79,10 @@ class TransportFixture : public ::testing::Test {
     engine::Buffer_Eventi_MIDI().Reset();
     savedLinks = editors::LiveSender().Links();
 
-    links.player = &player;
-    links.trackOutputs = &outputs;
-    links.port = &port;
     program.execModal = [this](QDialog& dialog) { return script ? script(dialog) : int(QDialog::Rejected); };
     program.openHelp = [this](const std::string& page) { helpPages.push_back(page); };
-    bar = std::make_unique<shell::Tplay_bar>(links);
-    live = std::make_unique<shell::TLiveDisplay>(links, *bar);
+    bar = std::make_unique<shell::Tplay_bar>();
+    live = std::make_unique<shell::TLiveDisplay>(*bar);
     editors::LiveSender().SetLinks({&port, &bar->State(), nullptr, bar.get()});
     player.SetUiPoster([this](std::function<void()> job) { posted.push_back(std::move(job)); });
     Load(Song(8), 7);
@@ -148,7 +145,8 @@ class TransportFixture : public ::testing::Test {
   midi::TMidiData song;
   midi::TTrackOutputs outputs;
   midi::TMidiPlayer player;
-  shell::TransportLinks links;
+  shell::SongPlayer components{song, outputs, player, port};
+  editors::Provide<shell::SongPlayer> componentsProvided{components};
   std::function<int(QDialog&)> script;  // the user's part in a modal dialog
   std::vector<std::string> helpPages;
   std::unique_ptr<shell::Tplay_bar> bar;

@@ -68,6 +68,32 @@ class FakeTransport : public shell::ITransportBar {
   std::vector<int> loaded;
 };
 
+// The windows that show the song, each request a hook that may be empty.
+class FakeViews : public shell::ISongViews {
+ public:
+  void NamePart(int part) override {
+    if (voiceName) engine::Parte[part].Nome_Voice = voiceName(part);
+  }
+  void ShowPart(int part) override {
+    if (showPart) showPart(part);
+  }
+  void MixerOpening(const std::string&) override {}
+  void MixerSongRead() override {
+    if (mixerSongRead) mixerSongRead();
+  }
+  void DefaultFolderChanged() override {}
+  void RedrawPartCurves() override {}
+  void AddHistoryFile(const fs::path& file) override {
+    if (addHistoryFile) addHistoryFile(file);
+  }
+  void SongChanged(bool) override {}
+
+  std::function<std::string(int part)> voiceName;
+  std::function<void(int part)> showPart;
+  std::function<void()> mixerSongRead;
+  std::function<void(const fs::path&)> addHistoryFile;
+};
+
 // What an open may change, as the user and the player see it.
 struct SongState {
   bool open = false;
@@ -203,7 +229,6 @@ class SongWorkflowUnit : public ::testing::Test {
     outputs.SetDefaultOutputPort(0);
     port.SetPortId(0);
     editors::LiveSender().SetLinks({&port, &transport, nullptr, nullptr});
-    song.SetTransportBar(&transport);
   }
 
   void TearDown() override {
@@ -268,12 +293,17 @@ class SongWorkflowUnit : public ::testing::Test {
   testsupport::TempDir dir;
   FakeWindow window;
   FakeTransport transport;
-  shell::SongViews views;
+  FakeViews views;
   midi::TMidiOutputPort port;
   midi::TMidiData data;
   midi::TTrackOutputs outputs;
   midi::TMidiPlayer player;
-  shell::SongWorkflow song{window, views, {data, outputs, player, port}};
+  shell::SongPlayer components{data, outputs, player, port};
+  editors::Provide<shell::ISongWindow> windowProvided{window};
+  editors::Provide<shell::ITransportBar> transportProvided{transport};
+  editors::Provide<shell::ISongViews> viewsProvided{views};
+  editors::Provide<shell::SongPlayer> componentsProvided{components};
+  shell::SongWorkflow song;
 };
 
 // How an open is stopped half-way: `arrange` sets up a stop at its n-th
@@ -281,7 +311,7 @@ class SongWorkflowUnit : public ::testing::Test {
 // the user is told then.
 struct Stop {
   const char* name;
-  std::function<void(shell::SongViews& views, FakeTransport& transport, int n, bool& fired,
+  std::function<void(FakeViews& views, FakeTransport& transport, int n, bool& fired,
                      std::optional<ScopedFaults>& faults)>
       arrange;
   const char* told;
@@ -291,8 +321,8 @@ struct Stop {
 TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
   const Stop stops[] = {
       {"memory runs out while a part is named",
-       [](shell::SongViews& views, FakeTransport&, int n, bool& fired, auto&) {
-         views.Get_nome_parte = [n, &fired, calls = 0](int) mutable -> std::string {
+       [](FakeViews& views, FakeTransport&, int n, bool& fired, auto&) {
+         views.voiceName = [n, &fired, calls = 0](int) mutable -> std::string {
            if (++calls == n) {
              fired = true;
              throw std::bad_alloc();
@@ -302,8 +332,8 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
        },
        "not enough memory to open", 16},
       {"a fault while a part is shown",
-       [](shell::SongViews& views, FakeTransport&, int n, bool& fired, auto&) {
-         views.Aggiorna_visualizzazione_GlobalMixer_FormPart = [n, &fired, calls = 0](int) mutable {
+       [](FakeViews& views, FakeTransport&, int n, bool& fired, auto&) {
+         views.showPart = [n, &fired, calls = 0](int) mutable {
            if (++calls == n) {
              fired = true;
              throw std::out_of_range("vector::_M_range_check");
@@ -312,9 +342,9 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
        },
        "could not be opened", 16},
       {"the mixer fails to show the song read",
-       [](shell::SongViews& views, FakeTransport&, int, bool& fired, auto&) {
+       [](FakeViews& views, FakeTransport&, int, bool& fired, auto&) {
          engine::GlobalMixerOn = true;
-         views.MixerSongRead = [&fired, calls = 0]() mutable {
+         views.mixerSongRead = [&fired, calls = 0]() mutable {
            if (++calls == 1) {
              fired = true;
              throw std::runtime_error("mixer");
@@ -323,15 +353,15 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
        },
        "could not be opened", 1},
       {"the recent-files list fails once the working copy is written",
-       [](shell::SongViews& views, FakeTransport&, int, bool& fired, auto&) {
-         views.AddHistoryFile = [&fired](const fs::path&) {
+       [](FakeViews& views, FakeTransport&, int, bool& fired, auto&) {
+         views.addHistoryFile = [&fired](const fs::path&) {
            fired = true;
            throw std::runtime_error("history");
          };
        },
        "could not be opened", 1},
       {"the transport bar fails to show the song loaded",
-       [](shell::SongViews&, FakeTransport& transport, int, bool& fired, auto&) {
+       [](FakeViews&, FakeTransport& transport, int, bool& fired, auto&) {
          transport.onLoaded = [&fired, &transport] {
            transport.onLoaded = nullptr;
            fired = true;
@@ -340,7 +370,7 @@ TEST_F(SongWorkflowUnit, AnOpenStoppedAnywhereChangesNothing) {
        },
        "could not be opened", 1},
       {"the working copy cannot be written",
-       [](shell::SongViews&, FakeTransport&, int n, bool& fired, std::optional<ScopedFaults>& faults) {
+       [](FakeViews&, FakeTransport&, int n, bool& fired, std::optional<ScopedFaults>& faults) {
          // The n-th step of the write fails, whichever it is.
          faults.emplace([n, &fired, steps = 0](Step, std::size_t) mutable {
            if (++steps != n) return 0;
@@ -650,6 +680,38 @@ TEST_F(SongWorkflowUnit, NothingOpensWhilePlayIsDown) {
   EXPECT_EQ(dialogs.requests()[0].title, "Open Standard Midifile");
   EXPECT_TRUE(engine::fsMidifileOpen);
   EXPECT_EQ(engine::MIDIFILE_PATH_E_NAME, file);
+}
+
+// A workflow asks each service it uses only when it needs it; one that
+// nobody provides stops the program with the service's name, never answers
+// silently.
+TEST(SongWorkflowDeathTest, AServiceNobodyProvidesStopsTheProgramWithItsName) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  midi::TMidiOutputPort port;
+  midi::TMidiData data;
+  midi::TTrackOutputs outputs;
+  midi::TMidiPlayer player;
+  shell::SongPlayer components{data, outputs, player, port};
+  EXPECT_DEATH(shell::SongWorkflow{}, "No player service is provided");
+
+  const editors::Provide<shell::SongPlayer> provided(components);
+  const struct {
+    const char* service;
+    std::function<void(shell::SongWorkflow&)> ask;
+  } cases[] = {
+      {"transport bar", [](shell::SongWorkflow& song) { song.PlayDown(); }},
+      {"song window", [](shell::SongWorkflow& song) { song.MarkSongModified(); }},
+      {"song views",
+       [](shell::SongWorkflow& song) {
+         engine::PartOn = true;
+         song.OpenDialog1Close();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.service);
+    shell::SongWorkflow song;
+    EXPECT_DEATH(c.ask(song), std::string("No ") + c.service + " service is provided");
+  }
 }
 
 }  // namespace
