@@ -295,8 +295,6 @@ class TKitCustomPanelFill : public TKitCustomParentPanel {
   void SetFillObject(const TKitFillObject& v) { FFillObject->Assign(v); }
   bool TransparentBorder() const { return FTransparentBorder; }
   void SetTransparentBorder(bool v);
-  // How often the back bitmap was (re)built; for tests and diagnostics.
-  int BackBuilds() const { return FBackBuilds; }
 
   void CreateBack(bool Force) override;
   void GetChange(TKitObject& Sender) override;
@@ -317,7 +315,6 @@ class TKitCustomPanelFill : public TKitCustomParentPanel {
   std::unique_ptr<TKitFxCaption> FFontFx;
   std::unique_ptr<TKitFillObject> FFillObject;
   bool FTransparentBorder = false;
-  int FBackBuilds = 0;
 };
 
 // The published panels the windows place.

@@ -296,8 +296,6 @@ class TKitFormFill : public TKitCustomFormFill {
   void SetFillObject(const TKitFillObject& v) { FFillObject->Assign(v); }
   // The cached gradient (empty unless the fill style is sfGradient).
   const platform::Bitmap& GradientCache() const { return FBitmap; }
-  // How often the gradient was rendered; for tests and diagnostics.
-  int GradientBuilds() const { return FGradientBuilds; }
 
   bool PaintClientArea(platform::Canvas& Canvas) override;
   void GetIMLChange() override;
@@ -308,7 +306,6 @@ class TKitFormFill : public TKitCustomFormFill {
 
   std::unique_ptr<TKitFillObject> FFillObject;
   platform::Bitmap FBitmap;
-  int FGradientBuilds = 0;
 };
 
 }  // namespace kit
