@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/engine/ProgramStart.h"  // each benchmark starts from it
+
 namespace bench {
 
 inline int RunPlayingBenchmarks(int argc, char** argv, std::string_view name, double least, double shortRun,

@@ -1,5 +1,5 @@
 #pragma once
-// The large song the engine benchmarks read and write, and the song-open road
+// The large song the engine benchmarks read and write, and the steps of a song open
 // that reads it.
 
 #include <cstdint>
@@ -10,13 +10,14 @@
 #include "engine/GlobalVar.h"
 #include "engine/MidiEvents.h"
 #include "engine/MidiFileIn.h"
+#include "tests/engine/SongBytes.h"
 
 namespace bench {
 
 // A read the benchmarks rely on: a song that cannot be read ends the run with
 // the reader's reason.
 inline void MustRead(const engine::ReadReport& report) {
-  if (!report) throw std::runtime_error(report.failure);
+  if (!report) throw std::runtime_error("the song cannot be read");
 }
 
 using Bytes = std::vector<std::uint8_t>;
@@ -69,12 +70,12 @@ inline Bytes BuildSong(int tracks, int perTrack) {
   return song;
 }
 
-// The song-open road: the model marked absent, the song read and merged into
+// The steps of a song open: the model marked absent, the song read and merged into
 // a new current container with its set-up analysed, the defaults given. The
 // song stays open.
 inline void ReadSong(const Bytes& song) {
   engine::Inizializza_Valori_Parti(engine::kMarkAbsent);
-  MustRead(engine::OpenMidifileFromBytes(song, true));
+  MustRead(engine::testing::OpenMidifileBytes(song, true));
   engine::NewMidiContainer();
   engine::Keep_event = true;
   engine::CutEventOn = false;

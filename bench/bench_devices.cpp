@@ -1,21 +1,9 @@
-// The device list and the open of one device on a real MIDI server: a JACK
-// server of our own (dummy backend, no sound card) with one client of the
-// benchmark's holding N MIDI input ports ("in1" .. "inN").
-//
-// BM_ListDevices/N   the list as start-up and the port set-up dialog take it:
-//                    the count, then every device's name;
-// BM_OpenDevice/N    midiOutOpen of one of the N ports (its close is not
-//                    timed);
-// and, as their peers, what libjack itself needs for the same work:
-// BM_LibjackListing/N  a client opened, the MIDI input ports asked for, the
-//                      client closed;
-// BM_LibjackOpen/N     a client opened, its output port registered, the client
-//                      activated and its port connected (closed untimed).
-//
-// Counters: ports (N), listed (devices of the list that are the benchmark's
-// ports: must be N) and ordered (1 when they are listed as a person reads
-// their numbers, in1, in2, .., in10, ..). When no JACK server can be started
-// each run is skipped with a message.
+// The device list and the open of one device on a JACK server of our own
+// (dummy backend) with one client holding N MIDI input ports ("in1".."inN"):
+// BM_ListDevices/N and BM_OpenDevice/N, and as their peers what libjack needs
+// for the same work (BM_LibjackListing/N, BM_LibjackOpen/N). Counters: ports,
+// listed (must be N) and ordered (1 when listed in number order). Without a
+// JACK server each run is skipped with a message.
 
 #include <benchmark/benchmark.h>
 #include <jack/jack.h>

@@ -8,6 +8,7 @@
 #include "engine/LiveRing.h"
 #include "midi/OutputPort.h"
 #include "tests/doubles/RecordingMidiOut.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/midi/AllocationCounter.h"
 
 namespace {

@@ -1,21 +1,10 @@
-// Timing of playback on the recording backend, which stamps every message
-// with the monotonic clock as it is sent.
-//
-// BM_PlaybackTiming plays a synthetic song (four parts, a note every few
-// ticks) on the system timer and reports, in ms:
-//   late_*      how late each message went out against its ideal time, the
-//               exact time of its tick from the start of playing (median,
-//               99th percentile, maximum); each goes out at the first timer
-//               tick at or after that time, so this includes the 4 ms grid;
-//   early       messages sent before their ideal time (must be 0);
-//   player_cpu_pct  CPU used by the player's thread while playing, in percent
-//               of one core (the process's CPU time while the benchmark thread
-//               only waits).
-// BM_TimerJitter runs the 4 ms timer alone and reports how late each callback
-// wakes against its deadline on the grid, and the spread of the periods.
-//
-// The playing time is a flag: --player_seconds=S (default 5). A short run
-// (--benchmark_min_time below 0.5) plays 0.5 s unless the flag says otherwise.
+// Timing of playback on the recording backend, which stamps every message as
+// it is sent. BM_PlaybackTiming plays a synthetic song on the system timer and
+// reports, in ms, how late messages went out against their ideal time
+// (median, 99th percentile, maximum; the 4 ms grid included), how many went
+// out early (must be 0), and the player thread's CPU share. BM_TimerJitter
+// runs the 4 ms timer alone. --player_seconds=S sets the playing time
+// (default 5; 0.5 on a short run).
 
 #include <benchmark/benchmark.h>
 #include <time.h>
@@ -40,6 +29,7 @@
 #include "midi/Player.h"
 #include "platform/Timer.h"
 #include "tests/doubles/RecordingMidiOut.h"
+#include "tests/engine/ProgramStart.h"
 
 namespace {
 

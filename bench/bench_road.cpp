@@ -1,28 +1,11 @@
-// The whole song road on a large song, side by side with midicsv reading the
-// same file: File > Open (read, merge, analyse the set-up), the working copy,
-// Save (the working copy read again, the remastered song built and written).
-//
-// The headline is the road as a user meets it, cold: the first road of a
-// fresh process. Each iteration of a cold benchmark starts one child of this
-// program for one road (`--road`, or `--open` for the open alone) and then
-// one midicsv on the same file, each with posix_spawn; the counters give
-// both median wall times, their ratio (midicsv time over ours: above 1 means
-// we are faster), the median minor page faults of each and the peak memory
-// of each (measured in one more child of each, ru_maxrss would not do:
-// see PeakOfChild). For the songs of the system's MIDI collection each song
-// is a child of its own, and the times are the sums over the songs.
-//
-// The warm benchmarks run the road again and again in this process, beside
-// a midicsv run each time: the median road, its page faults and the same
-// ratio. The large road runs 15 times warm: the machines this runs on are
-// shared, and its median needs that many to be steady. LB_BENCH_TRACE=1
-// prints each run's time.
-//
-// The song: 17 tracks (a tempo track with 200 tempo changes, then one track
-// per channel with its set-up, notes with running status, controllers,
-// bends, program changes, pressure, texts and System Exclusive messages),
-// about 1,000,000 events in about 3.2 MB. Beside it, cold only, a song of as
-// many events as dense in controllers and pitch bends as in notes.
+// The whole song round trip on a large song, beside midicsv reading the same
+// file: File > Open (read, merge, analyse the set-up), the working copy, Save
+// (the working copy read again, the remastered song built and written).
+// Cold benchmarks run each round trip in a fresh child process (`--road`, or
+// `--open` for the open alone) and midicsv after it; the counters give both
+// median times, their ratio (above 1: we are faster), page faults and peak
+// memory. Warm benchmarks repeat it in this process. The song: 17 tracks,
+// about 1,000,000 events in 3.2 MB; cold only, one as dense in controllers.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -64,7 +47,7 @@ void AddTrack(Bytes& song, const Bytes& body) {
   song.insert(song.end(), body.begin(), body.end());
 }
 
-// The large song of the road benchmark.
+// The large song of the round-trip benchmark.
 Bytes BuildRoadSong() {
   constexpr int kChannels = 16;
   constexpr int kPerChannel = 62'500;
@@ -220,7 +203,7 @@ void WriteCurrent(const fs::path& file, bool workingCopy) {
             engine::MIDI_MT_HEADER_LE.tim_den);
 }
 
-// The whole road as the program runs it: open, working copy, save.
+// The whole round trip as the program runs it: open, working copy, save.
 void Road(const fs::path& song, const fs::path& workingCopy, const fs::path& saved) {
   OpenSong(song);
   engine::Salva_header();
@@ -247,7 +230,7 @@ struct ChildRun {
 
 // Runs `args` as a child. The child is spawned without a copy of this
 // process's page tables: after a fork every page of this (large) process
-// would be shared copy-on-write, and the road's next writes into its own
+// would be shared copy-on-write, and the round trip's next writes into its own
 // memory would pay for copying them.
 ChildRun RunChild(std::vector<std::string> args) {
   std::vector<char*> argv;
@@ -324,7 +307,7 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// A folder of its own for the songs of a road, removed with it.
+// A folder of its own for the songs of a round trip, removed with it.
 struct Files {
   static inline int made = 0;
   fs::path folder =
@@ -526,10 +509,10 @@ BENCHMARK(BM_CollectionRoadWarm)->UseManualTime()->Iterations(9)->Unit(benchmark
 
 }  // namespace
 
-// `bench_road --road <song>` and `--open <song>` run one road or one open and
+// `bench_road --road <song>` and `--open <song>` run one round trip or one open and
 // exit: the cold benchmarks time them in a process of their own. A count
 // after the song repeats it, for a profiler; a file after the count is where
-// the road saves the song (by default a folder of its own, as the working
+// the round trip saves the song (by default a folder of its own, as the working
 // copy). `--song <file>` writes the large song to profile it with,
 // `--controller-song <file>` the song dense in controllers.
 int main(int argc, char** argv) {

@@ -21,7 +21,7 @@ void WriteCurrent(const fs::path& file) {
                                     engine::MIDI_MT_HEADER_LE.tim_num, engine::MIDI_MT_HEADER_LE.tim_den);
 }
 
-// The open road to the working copy, then the save road.
+// The open steps up to the working copy, then the save steps.
 void BM_ReadWorkingCopyRemaster(benchmark::State& state) {
   const int tracks = 8;
   const int perTrack = static_cast<int>(state.range(0)) / tracks;
@@ -52,18 +52,21 @@ void BM_ReadWorkingCopyRemaster(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadWorkingCopyRemaster)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-// The file writer alone: the bytes of the working copy of a read song.
-void BM_EncodeWorkingCopy(benchmark::State& state) {
+// The file writer alone: the working copy of a read song written as a
+// scratch file, as the program writes it.
+void BM_WriteWorkingCopy(benchmark::State& state) {
   const int tracks = 8;
   const int perTrack = static_cast<int>(state.range(0)) / tracks;
   bench::ReadSong(bench::BuildSong(tracks, perTrack));
   engine::CloseMidifile();
+  const fs::path workingCopy = fs::temp_directory_path() / "bench_writer_scratch.mid";
   for (auto _ : state) {
-    const Bytes file = engine::TMIDI_Out_File::Encode(*engine::MIDI_Container, engine::Midi_Res, 4, 2);
-    benchmark::DoNotOptimize(file.data());
+    engine::TMIDI_Out_File(workingCopy, engine::TMIDI_Out_File::Durability::Scratch)
+        .save(*engine::MIDI_Container, engine::Midi_Res, 4, 2);
   }
+  fs::remove(workingCopy);
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(engine::MIDI_Container->get_size()));
 }
-BENCHMARK(BM_EncodeWorkingCopy)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteWorkingCopy)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

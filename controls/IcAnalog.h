@@ -1,15 +1,9 @@
 #pragma once
-// The analog controls' value model and base control. A knob or slider holds
-// one integer position, Digit, inside a digital range, tied linearly to a
-// floating-point Value inside a value range. The base control keeps the two
-// consistent, turns keys, the wheel and mouse drags into position changes and
-// reports them:
-//
-// - OnValueChange fires synchronously on every change of Digit, also when a
-//   window sets it from code (a request outside the range fires even when the
-//   clamped position stays);
-// - OnValueChanged fires once at the next key release or left-button release
-//   after a change.
+// The analog controls' value model and base control: a knob or slider holds
+// one integer position, Digit, tied linearly to a floating-point Value. Keys,
+// the wheel and mouse drags change the position. OnValueChange fires on every
+// change of Digit (also from code); OnValueChanged fires once at the next key
+// or left-button release after a change.
 
 #include <cstdint>
 #include <initializer_list>

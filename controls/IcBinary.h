@@ -1,13 +1,9 @@
 #pragma once
 // Binary controls: an on/off state, Checked, kept in step with one bit of a
-// 32-bit status word that the controls of a window with the same GroupIndex
-// share; the application-wide flash registry; and the LED indicator.
-//
-// Event order: a left press fires OnMouseDown and then acts by Mode; a left
-// release fires OnClick (release inside), OnMouseUp, and then acts by Mode.
-// So a switch's OnClick sees the toggled Checked, and a push button's OnClick
-// still sees Checked set. Setting Checked from code fires OnStatusChanged,
-// never OnClick.
+// status word shared by a window's controls of one GroupIndex; the flash
+// registry; the LED indicator. A left release fires OnClick, then OnMouseUp,
+// then acts by Mode; setting Checked from code fires OnStatusChanged, never
+// OnClick.
 
 #include <QEvent>
 #include <array>

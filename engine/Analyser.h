@@ -1,13 +1,10 @@
 #pragma once
-// The set-up analyser: decides, for every set-up message the track merge
-// meets, what it does to the set-up model and whether it stays in the song.
-// Message by message, a value the song has not set yet (kAbsent) takes the
-// first message's value; a later System Exclusive or NRPN value also
-// replaces the model's value, a later controller or program change does not.
-// Opening a song, the set-up regions then decide (TakeSetUpRegionReads): for
-// every key the set-up block writes, the value in effect at the end of its
-// region, and exactly the messages read there leave the song. After the
-// merge, Controllo_Parametri_mancanti gives every value still absent its
+// The set-up analyser: for every set-up message the track merge meets, what it
+// does to the set-up model and whether it stays in the song. A value the song
+// has not set yet takes the first message's value; opening a song, the set-up
+// regions then decide (TakeSetUpRegionReads): each key takes the value in
+// effect at its region's end, and exactly the messages read there leave the
+// song. Controllo_Parametri_mancanti gives every value still absent its
 // default.
 
 #include <cstdint>

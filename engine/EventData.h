@@ -1,13 +1,9 @@
 #pragma once
 // TEventData: one MIDI message in 5 bytes, the record the whole program
-// exchanges (the playback tracks, the output ports, the ring of live events).
-//
-//   byte 0     status: 80..EF channel messages, F0 and F7 System Exclusive, FF meta
-//   byte 1     b2: first data byte (note, controller, program)
-//   byte 2     b3: second data byte (velocity, value); 0 for one-data-byte messages
-//   bytes 1..4 sysex: for F0, F7 and FF, in place of b2 and b3, the offset of
-//              the message's bytes in the byte store of the track that holds the
-//              record (the length is kept beside the record)
+// exchanges (playback tracks, output ports, the ring of live events). Byte 0
+// is the status (80..EF, F0 and F7, FF meta); bytes 1 and 2 the data bytes
+// (0 when there is one); for F0, F7 and FF, bytes 1..4 instead hold the
+// offset of the message's bytes in its track's byte store.
 
 #include <cstdint>
 

@@ -53,10 +53,4 @@ void Carica_header() {
   ParteDrum2 = Header_ParteDrum2;
 }
 
-void ResetGlobalVar() {
-  GV = TGlobalVar{};
-  Buffer_Eventi_MIDI().Reset();
-  Buffer_SysEx_MIDI().Reset();
-}
-
 }  // namespace engine

@@ -1,24 +1,12 @@
 #pragma once
-// The application-wide state that every window and the MIDI engine share: the
-// song set-up model (16 parts, 15 drum groups, 127 drum notes, effects, vocal
-// harmonizer, master levels, scale tuning, drum remix), the held song header,
-// the event-cut choices, the transport and window flags, file names and the
-// loop points.
-//
-// Everything lives in one record, `GV`, whose member initialisers are the
-// state at program start. Each global is also reachable under its own name
-// (engine::Parte[3].Volume), so code reads like the model's description.
-// Numbering is 1-based where the model counts from 1: parts 1..16 (part n plays
-// on MIDI channel n-1), drum groups 1..10 and 11..15, drum notes 1..127.
-//
-// Every set-up value that a song can carry is a MIDI data byte 0..127; while a
-// song is read, kAbsent (255) marks a value the song has not set yet.
-//
-// Threads: the user-interface thread writes everything. The player's timer
-// thread reads KeyShift_value, MuteBtn_status, VelOffset_value, CompExp_index,
-// Bank and ProgCh of Parte, and the flags FPlay_first and FApri_senza_patch;
-// those are relaxed atomics (Relaxed<T>). Nothing else may be touched from the
-// timer thread.
+// The state every window and the MIDI engine share: the set-up model (parts,
+// drum groups and notes, effects, harmonizer, masters, scale, drum remix), the
+// held song header, the cut choices, transport and window flags, file names,
+// loop points. All of it lives in one record, `GV`, whose initialisers are the
+// state at start; each field is also reachable by its own name. Numbering is
+// 1-based where the model counts from 1 (part n plays on channel n-1).
+// Threads: the user-interface thread writes everything; the player's timer
+// thread reads only the fields that are Relaxed<T> atomics.
 
 #include <array>
 #include <cstdint>
@@ -438,10 +426,6 @@ void Inizializzazione_variabili_globali();
 // and Legato, and the drum groups), and back.
 void Salva_header();
 void Carica_header();
-
-// Puts the whole state back to program start (before the start-up routines).
-// For tests, and for nothing else: it must not run while the player plays.
-void ResetGlobalVar();
 
 // Sets one of the flags above for a scope and puts its previous value back,
 // also when the scope is left by an exception (the echo guard around a

@@ -1,20 +1,10 @@
 #pragma once
-// The rings of live events. The output port appends every channel message it
-// handles to Buffer_Eventi_MIDI, from the player's timer thread while a song
-// plays and from the user-interface thread for live edits; the main window
-// drains it on the user-interface thread to move its meters and controls.
-// Buffer_SysEx_MIDI is the matching ring of System Exclusive messages shown on
-// the display (the bytes are held by value).
-//
-// Each ring has 1024 entries with a write index w_index (next entry to write)
-// and a read index r_index (next entry to read), both counting 1..1024 and
-// wrapping back to 1; the ring is empty when they are equal, so it holds at
-// most 1023 entries. When it is full, an append drops the oldest entry (the
-// reader skips it) and counts the drop: nothing is lost silently, and the
-// newest events are always there.
-//
-// Appends and the drain may run at once on different threads: each is one
-// short step under the ring's lock, which never allocates for TEventData.
+// The rings of live events: the output port appends every channel message it
+// handles (from the player's thread and from live edits), and the main window
+// drains them on the user-interface thread for its meters and controls;
+// Buffer_SysEx_MIDI holds the System Exclusive messages shown on the display.
+// A full ring drops its oldest entry and counts the drop. Appends and the
+// drain may run at once: each is one short step under the ring's lock.
 
 #include <array>
 #include <cstddef>
@@ -29,6 +19,9 @@ namespace engine {
 
 inline constexpr int kLiveRingEntries = 1024;
 
+// A ring of kLiveRingEntries entries: w_index is the next entry to write,
+// r_index the next to read; equal indexes mean empty, so at most 1023 entries
+// are pending.
 template <typename T>
 class LiveRing {
  public:

@@ -37,7 +37,8 @@ using SongBytes = std::vector<std::uint8_t, platform::LargeAllocator<std::uint8_
 // Where the song lies in its file: the header, the tracks, what the file
 // holds besides them and how far it has to be read.
 struct ChunkMap {
-  std::string failure;  // why the file is not a song, or empty
+  ReadFailure failure = ReadFailure::None;  // NotASong or BadTrackHeader
+  int badTrack = 0;                         // BadTrackHeader: the track
   TMIDI_MT_HEADER_LE header;
   std::vector<TrackSpan> tracks;
   std::vector<int> missingTracks;    // tracks the header gives that the file ends before
@@ -82,8 +83,6 @@ void ResetTempoState() {
   Master_track.clear();
 }
 
-constexpr const char* kNotValid = "Not valid Midifile.";
-
 // The most bytes a song's header and tracks can take: the event container
 // reaches its events' bytes through 32-bit offsets.
 constexpr std::uint64_t kLargestSongFile = 0xFFFFFFFFu;
@@ -110,7 +109,7 @@ ChunkMap MapChunks(std::uint64_t fileSize, const ReadAt& read) {
   ChunkMap map;
   std::uint8_t head[14];
   if (fileSize < 14 || !read(0, head, 14) || std::memcmp(head, "MThd", 4) != 0) {
-    map.failure = kNotValid;
+    map.failure = ReadFailure::NotASong;
     return map;
   }
   TMIDI_MT_HEADER_LE& header = map.header;
@@ -121,7 +120,7 @@ ChunkMap MapChunks(std::uint64_t fileSize, const ReadAt& read) {
   // A header shorter than its three words, a division of 0 or a division in
   // frames per second (top bit set) cannot be read as a song in ticks.
   if (header.n_byte < 6 || header.res == 0 || (header.res & 0x8000) != 0) {
-    map.failure = kNotValid;
+    map.failure = ReadFailure::NotASong;
     return map;
   }
 
@@ -153,7 +152,8 @@ ChunkMap MapChunks(std::uint64_t fileSize, const ReadAt& read) {
       // no further: its tracks after them are missing.
       ended = ++map.skippedChunks == kMostSkippedChunks;
     } else if (declared) {
-      map.failure = "Header track n°: " + std::to_string(map.tracks.size() + 1) + " not valid.";
+      map.failure = ReadFailure::BadTrackHeader;
+      map.badTrack = static_cast<int>(map.tracks.size()) + 1;
       return map;
     } else {
       ended = true;  // what follows the song is no chunk: it is not read
@@ -161,7 +161,8 @@ ChunkMap MapChunks(std::uint64_t fileSize, const ReadAt& read) {
   }
   // A song the header gives tracks is no song without one of them.
   if (map.tracks.empty() && header.n_tr > 0) {
-    map.failure = "Header track n°: 1 not valid.";
+    map.failure = ReadFailure::BadTrackHeader;
+    map.badTrack = 1;
     return map;
   }
   for (int n = static_cast<int>(map.tracks.size()) + 1; n <= header.n_tr; ++n) map.missingTracks.push_back(n);
@@ -187,6 +188,7 @@ ReadReport OpenImage(SongBytes bytes, ChunkMap map, bool Reset_Ch) {
 
   ReadReport report;
   report.failure = map.failure;
+  report.badTrack = map.badTrack;
   if (!report.ok()) return report;
   report.tracks = map.header.n_tr;
 
@@ -205,34 +207,28 @@ ReadReport OpenImage(SongBytes bytes, ChunkMap map, bool Reset_Ch) {
 
 }  // namespace
 
-ReadReport OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch) {
-  ChunkMap map = MapImage(bytes);
-  return OpenImage(SongBytes(bytes.begin(), bytes.end()), std::move(map), Reset_Ch);
-}
-
 namespace {
 
 // What reading a song file gave: its bytes and map, or why there are none.
 struct SongFile {
   SongBytes bytes;
   ChunkMap map;
-  std::string failure;  // the message for a file that cannot be read, else empty
+  ReadFailure failure = ReadFailure::None;  // why the file cannot be read
 };
 
-// The message for a file that cannot be read, from the system's error.
-std::string CannotRead(const std::filesystem::path& FileName, int error) {
-  const std::string name = FileName.string();
+// Why a file cannot be read, from the system's error.
+ReadFailure CannotRead(int error) {
   switch (error) {
     case ENOENT:
     case ENOTDIR:
-      return "File not found: " + name;
+      return ReadFailure::NotFound;
     case EISDIR:
-      return "Cannot read " + name + ": it is a folder.";
+      return ReadFailure::Folder;
     case EACCES:
     case EPERM:
-      return "Cannot read " + name + ": permission denied.";
+      return ReadFailure::NoPermission;
     default:
-      return "Cannot read " + name + ".";
+      return ReadFailure::CannotRead;
   }
 }
 
@@ -253,14 +249,13 @@ SongFile ReadSongFile(const std::filesystem::path& FileName) {
   SongFile file;
   FileDescriptor f{::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
   if (f.fd < 0) {
-    file.failure = CannotRead(FileName, errno);
+    file.failure = CannotRead(errno);
     return file;
   }
   struct stat info {};
   if (::fstat(f.fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     const bool folder = S_ISDIR(info.st_mode);
-    file.failure = folder ? CannotRead(FileName, EISDIR)
-                          : "Cannot read " + FileName.string() + ": it is not a plain file.";
+    file.failure = folder ? ReadFailure::Folder : ReadFailure::NotPlainFile;
     return file;
   }
   // A plain file is read as any other: waiting is no concern for it.
@@ -277,18 +272,16 @@ SongFile ReadSongFile(const std::filesystem::path& FileName) {
     return true;
   };
   file.map = MapChunks(static_cast<std::uint64_t>(info.st_size), readAt);
-  if (!file.map.failure.empty()) return file;
+  if (file.map.failure != ReadFailure::None) return file;
   if (file.map.extent > kLargestSongFile) {
-    file.failure = FileName.filename().string() +
-                   " is too large to be a song: its tracks come to more than 4 GiB, more than the program "
-                   "can hold.";
+    file.failure = ReadFailure::TooLarge;
     return file;
   }
   SongBytes& bytes = file.bytes;
   try {
     bytes.resize(static_cast<std::size_t>(file.map.extent));
   } catch (const std::bad_alloc&) {
-    file.failure = "There is not enough memory to read " + FileName.string() + ".";
+    file.failure = ReadFailure::NoMemory;
     return file;
   }
   std::size_t done = 0;
@@ -299,7 +292,7 @@ SongFile ReadSongFile(const std::filesystem::path& FileName) {
     } else if (n == 0) {
       break;
     } else if (errno != EINTR) {
-      file.failure = CannotRead(FileName, errno);
+      file.failure = CannotRead(errno);
       bytes.clear();
       return file;
     }
@@ -312,9 +305,11 @@ SongFile ReadSongFile(const std::filesystem::path& FileName) {
   return file;
 }
 
-ReadReport Refused(std::string failure) {
+ReadReport Refused(ReadFailure failure, const std::filesystem::path& FileName = {}, int badTrack = 0) {
   ReadReport report;
-  report.failure = std::move(failure);
+  report.failure = failure;
+  report.file = FileName.string();
+  report.badTrack = badTrack;
   return report;
 }
 
@@ -344,7 +339,7 @@ ReadReport OpenMidifile(CheckedSongFile file, bool Reset_Ch) {
   if (!file.image) {
     fsMidifileOpen = false;
     song = OpenSong{};
-    return Refused(kNotValid);
+    return Refused(ReadFailure::NotASong);
   }
   CheckedSongFile::Image& image = *file.image;
   return OpenImage(std::move(image.bytes), std::move(image.map), Reset_Ch);
@@ -352,8 +347,8 @@ ReadReport OpenMidifile(CheckedSongFile file, bool Reset_Ch) {
 
 ReadReport CheckMidifile(const std::filesystem::path& FileName, CheckedSongFile* keep) {
   SongFile file = ReadSongFile(FileName);
-  if (!file.failure.empty()) return Refused(std::move(file.failure));
-  if (!file.map.failure.empty()) return Refused(std::move(file.map.failure));
+  if (file.failure != ReadFailure::None) return Refused(file.failure, FileName);
+  if (file.map.failure != ReadFailure::None) return Refused(file.map.failure, FileName, file.map.badTrack);
   ReadReport report;
   report.tracks = file.map.header.n_tr;
   if (keep) keep->image.reset(new CheckedSongFile::Image{std::move(file.bytes), std::move(file.map)});
@@ -510,80 +505,18 @@ bool EscapeStays(int track) {
   return !Cut_filter[track].SysEx;
 }
 
-// A count as the user reads it: 65,532.
-std::string Number(std::size_t n) {
-  std::string digits = std::to_string(n);
-  for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
-    digits.insert(static_cast<std::size_t>(at), ",");
-  return digits;
-}
-
-// "n thing(s)".
-std::string Count(int n, const std::string& one, const std::string& many) {
-  return Number(static_cast<std::size_t>(n)) + " " + (n == 1 ? one : many);
-}
-
-// The names of a list of `total` things (the names given first, more at
-// will), a few at most: "1, 2 and 3" or "1, 2, 3 and 65,532 more".
-template <typename T>
-std::string FewNames(const std::vector<T>& names, const std::function<std::string(const T&)>& name,
-                     std::size_t total) {
-  constexpr std::size_t kShown = 3;
-  const std::size_t shown = std::min(names.size(), total <= kShown + 1 ? total : kShown);
-  std::string list;
-  for (std::size_t i = 0; i < shown; ++i) {
-    if (i > 0) list += i + 1 == total ? " and " : ", ";
-    list += name(names[i]);
-  }
-  if (shown < total) list += " and " + Number(total - shown) + " more";
-  return list;
-}
-
-// "Track 2 <one>" or "Tracks 2, 3 and 5 <many>".
-std::string Tracks(const std::vector<int>& tracks, const std::string& one, const std::string& many) {
-  const std::string list = FewNames<int>(
-      tracks, [](const int& n) { return Number(static_cast<std::size_t>(n)); }, tracks.size());
-  return tracks.size() == 1 ? "Track " + list + " " + one : "Tracks " + list + " " + many;
-}
-
-// What the reader had to leave out of the song, one line for each kind of
-// loss, each track named once; none when nothing was lost.
-std::vector<std::string> LeftOut(const WalkLosses& losses, const ChunkMap& map) {
-  std::vector<std::string> lines;
-  if (!map.missingTracks.empty())
-    lines.push_back(Tracks(map.missingTracks, "is missing", "are missing") +
-                    ": the file ends before the header's last track.");
-  if (!losses.pastFileTracks.empty())
-    lines.push_back(Tracks(losses.pastFileTracks, "is cut short", "are cut short") +
-                    ": the file ends before the track does, and what stood after the cut is missing.");
-  if (!losses.cutTracks.empty())
-    lines.push_back(Tracks(losses.cutTracks, "could not be read to its end: the rest of it is left out.",
-                           "could not be read to their end: the rest of them is left out."));
-  if (!losses.noEndTracks.empty())
-    lines.push_back(Tracks(losses.noEndTracks, "ends", "end") +
-                    " without an end-of-track event: the song may have been cut short there.");
-  if (!losses.afterEndTracks.empty())
-    lines.push_back(Tracks(losses.afterEndTracks, "has data after its end-of-track event: it is left out.",
-                           "have data after their end-of-track events: it is left out."));
-  if (losses.DamagedSysEx > 0)
-    lines.push_back(
-        Count(losses.DamagedSysEx, "damaged System Exclusive message", "damaged System Exclusive messages") +
-        " left out.");
-  if (losses.SystemMessages > 0)
-    lines.push_back(Count(losses.SystemMessages, "system message", "system messages") +
-                    " that a song file cannot carry left out.");
-  if (map.unreadTracks > 0)
-    lines.push_back(Count(map.unreadTracks, "track", "tracks") +
-                    " past the number the file's header gives left out.");
-  if (map.skippedChunks > 0) {
-    const std::string list = FewNames<std::string>(
-        map.skipped, [](const std::string& id) { return "\"" + id + "\""; }, map.skippedChunks);
-    lines.push_back(map.skippedChunks == 1
-                        ? "A chunk of another kind (" + list + ") is not a track: it is skipped."
-                        : Number(map.skippedChunks) + " chunks of other kinds (" + list +
-                              ") are not tracks: they are skipped.");
-  }
-  return lines;
+// What the reader left out of the song, into `report`.
+void NoteLosses(const WalkLosses& losses, const ChunkMap& map, ReadReport& report) {
+  report.missingTracks = map.missingTracks;
+  report.pastFileTracks = losses.pastFileTracks;
+  report.cutTracks = losses.cutTracks;
+  report.noEndTracks = losses.noEndTracks;
+  report.afterEndTracks = losses.afterEndTracks;
+  report.damagedSysEx = losses.DamagedSysEx;
+  report.systemMessages = losses.SystemMessages;
+  report.unreadTracks = map.unreadTracks;
+  report.skippedChunks = map.skippedChunks;
+  report.skippedNames = map.skipped;
 }
 
 }  // namespace
@@ -698,7 +631,7 @@ ReadReport ClearMidifile() {
   const WalkLosses losses = Walk(onEvent, onTickEnd);
   ReadReport report;
   report.tracks = song.map.header.n_tr;  // as the header gives them; the notice names those missing
-  report.leftOut = LeftOut(losses, song.map);
+  NoteLosses(losses, song.map, report);
   if (CutEventOn) {
     report.events = container.get_size();
     return report;

@@ -1,14 +1,10 @@
 #pragma once
-// The Standard MIDI File reader: loads a song into memory, checks its header
-// and track headers, and walks the events of all its tracks in merge order
-// (smallest pending tick first; at one tick the tracks in file order, within
-// a track the events in file order). ClearMidifile merges them into the
-// current event container while the set-up analyser takes the song's set-up
-// into the model; the save and the take merge walk the same order with their
-// own per-tick copies (ForEachMidiEvent).
-//
-// A song file is untrusted: every read is bounded by its track's end; a
-// malformed track is read as far as it is sound and then ends.
+// The Standard MIDI File reader: loads a song, checks its header and track
+// headers, and walks the events of all its tracks in merge order (smallest
+// tick first; at one tick, tracks in file order). ClearMidifile merges them
+// into the current container while the analyser takes the set-up into the
+// model. A song file is untrusted: every read stays inside its track, and a
+// malformed track is read as far as it is sound.
 
 #include <cstdint>
 #include <filesystem>
@@ -62,21 +58,14 @@ class CheckedSongFile {
 };
 
 // Loads and checks the file and prepares the track states; clears
-// Present_Channel when Reset_Ch. The report (false as a Boolean) gives the
-// failure "Not valid Midifile." or "Header track n°: N not valid." for a file
-// that is not a Standard MIDI File; nothing of the model is touched then. A
-// file that cannot be read fails the same way, saying so ("File not found:
-// <name>", or "Cannot read <name>" and why: a folder, not a plain file, no
-// permission, too large to be a song, not enough memory); only a plain file
-// is ever read. The file's header and chunk headers are checked before
-// anything else of it is read; chunks of other kinds are skipped, and only
-// the song's header and tracks are read. Said to nobody: the caller tells the
-// user what the report holds.
+// Present_Channel when Reset_Ch. A file that is not a Standard MIDI File, or
+// cannot be read, fails with the report's ReadFailure, and nothing of the
+// model is touched. Only a plain file is read: its header and chunk headers
+// first, then only the song's header and tracks (chunks of other kinds are
+// skipped). The caller tells the user what the report holds.
 ReadReport OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch);
 // The same with a file CheckMidifile has read.
 ReadReport OpenMidifile(CheckedSongFile file, bool Reset_Ch);
-// The same from a song already in memory.
-ReadReport OpenMidifileFromBytes(std::vector<std::uint8_t> bytes, bool Reset_Ch);
 // Reads and checks the file as OpenMidifile does, with the same report,
 // without opening it: the song the reader holds, the header fields and the
 // model stay as they are. With `keep`, what was read is kept there for
@@ -88,9 +77,7 @@ ReadReport CheckMidifile(const std::filesystem::path& FileName, CheckedSongFile*
 // analyser's rules. Each run starts afresh (Master_track emptied, first tempo
 // and time signature not yet taken). Does nothing without an open song. The
 // report says how many events the song holds and what of the file was left
-// out: damaged, cut and missing tracks, damaged System Exclusive messages,
-// system messages a song file cannot carry, tracks past the number the header
-// gives, chunks of other kinds; a few names of each at most.
+// out.
 ReadReport ClearMidifile();
 
 // Lets go of the open song's bytes once they have been read: the reader then

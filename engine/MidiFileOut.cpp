@@ -292,18 +292,6 @@ struct EncodedSong {
 TMIDI_Out_File::TMIDI_Out_File(std::filesystem::path filename, Durability durability)
     : filename_(std::move(filename)), durability_(durability) {}
 
-std::vector<std::uint8_t> TMIDI_Out_File::Encode(const TMIDI_Container& container, std::uint16_t RES,
-                                                 std::uint8_t num, std::uint8_t den,
-                                                 std::span<const TMTRK_ELEMENT> tempoChanges) {
-  const EncodedSong song(container, RES, num, den, tempoChanges);
-  std::size_t total = 0;
-  for (const auto& piece : song.pieces) total += piece.size();
-  Bytes out;
-  out.reserve(total);
-  for (const auto& piece : song.pieces) out.insert(out.end(), piece.begin(), piece.end());
-  return out;
-}
-
 void TMIDI_Out_File::save(const TMIDI_Container& container, std::uint16_t RES, std::uint8_t num,
                           std::uint8_t den, std::span<const TMTRK_ELEMENT> tempoChanges) {
   if (filename_.empty() || !filename_.has_filename()) throw MidiFileWriteError(filename_, "no file name");

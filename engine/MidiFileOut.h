@@ -1,17 +1,10 @@
 #pragma once
-// The Standard MIDI File writer: an event container written as a format-1
-// file. Track 1 is the tempo track (the time signature, the first tempo and
-// the later tempo changes); then one track for every channel that carries
-// events, channels 1..16 in order, each event in the track of its channel.
-// No running status: every channel event carries its status byte.
-//
-// A write never leaves a half-written file in place of a good one: the file
-// is replaced as platform::ReplaceFileSafely does it (through links, keeping
-// its permissions, refusing a protected file). Any failure throws
-// MidiFileWriteError; the target and the container are then unchanged.
-// A song the user keeps is also on the disk before the write returns; a
-// scratch file (the working copy, which the program writes again at will)
-// is left to the system to write back.
+// The Standard MIDI File writer: a container written as a format-1 file, the
+// tempo track first, then one track per channel that carries events, with no
+// running status. The file is replaced as platform::ReplaceFileSafely does
+// it; any failure throws MidiFileWriteError and leaves the target and the
+// container unchanged. A kept song is on the disk before the write returns;
+// a scratch file (the working copy) is left to the system to write back.
 
 #include <cstdint>
 #include <filesystem>
@@ -53,11 +46,6 @@ class TMIDI_Out_File {
   // Throws MidiFileWriteError.
   void save(const TMIDI_Container& container, std::uint16_t RES, std::uint8_t num, std::uint8_t den,
             std::span<const TMTRK_ELEMENT> tempoChanges = Master_track);
-
-  // The bytes save writes.
-  static std::vector<std::uint8_t> Encode(const TMIDI_Container& container, std::uint16_t RES,
-                                          std::uint8_t num, std::uint8_t den,
-                                          std::span<const TMTRK_ELEMENT> tempoChanges = Master_track);
 
  private:
   std::filesystem::path filename_;

@@ -1,19 +1,11 @@
 #pragma once
 // The instrument's parameter map: every message that sets the instrument up,
-// in one place. Nothing else in the program spells these bytes.
-//
-//  - The instrument's parameter message (System Exclusive):
-//      F0 26 7B p x d1 .. dn F7
-//    p the parameter number, x the part byte (00 except for the scale tuning 0A),
-//    d1 .. dn the data bytes. A song's event container holds the bytes after F0
-//    (26 .. F7); the senders hand the whole message F0 .. F7 to the output port.
-//  - NRPNs: CC99 = MSB, CC98 = LSB, CC6 = value, always in that order.
-//  - Controllers and program changes on a part's channel (part n on channel n-1).
-//  - General MIDI System On and GS Reset, which the reader takes out of songs.
-//
-// The map is data (rows with their model field, default, reader rule and users)
-// plus builders and parsers. The builders write into fixed-size values and never
-// allocate, so the live senders may use them anywhere.
+// in one place (nothing else spells these bytes): the parameter message
+// F0 26 7B p x d1..dn F7 (a container holds the bytes after F0), NRPNs (CC99,
+// CC98, CC6 in that order), controllers and program changes (part n on
+// channel n-1), and the GM and GS resets the reader takes out of songs. The
+// builders write into fixed-size values and never allocate, so the live
+// senders may use them anywhere.
 
 #include <array>
 #include <cstddef>

@@ -151,11 +151,6 @@ struct SongSelections {
 
 // ---- the song's events --------------------------------------------------------
 
-void Save_midi_data(const SmfEvent& e, TMIDI_Container& container) {
-  CopySongEvent(e, container, PartNotes(),
-                [&](const EventRecord& r, std::string_view bytes) { container.append_record(r, bytes); });
-}
-
 void save_midifile_con_header_statico() {
   Carica_header();
   Master_track.clear();

@@ -76,22 +76,6 @@ void TSetupBlock::MoveInto(TMIDI_Container& container) {
   *this = TSetupBlock();
 }
 
-std::vector<const TMIDI_Event*> TSetupBlock::events() const {
-  events_.clear();
-  ForEach([&](const EventRecord& r, std::string_view bytes) {
-    if (r.kind() == EventKind::Sys)
-      events_.push_back(std::make_unique<TSys_Event>(r.time, std::string(bytes)));
-    else if (r.kind() == EventKind::Patch)
-      events_.push_back(std::make_unique<TPatch>(r.time, r.channel(), r.type, r.value));
-    else
-      events_.push_back(std::make_unique<TNote_On>(r.time, r.channel(), r.type, r.value, r.speed));
-  });
-  std::vector<const TMIDI_Event*> out;
-  out.reserve(events_.size());
-  for (const auto& e : events_) out.push_back(e.get());
-  return out;
-}
-
 namespace {
 
 // STEP_COUNTER moves on by this much after a parameter message, and by 1 after
@@ -358,18 +342,6 @@ std::optional<SetupKey> ParamKeyOf(std::string_view afterF0) {
 
 namespace {
 
-constexpr Byte kNoSelection = 0x7F;
-
-}  // namespace
-
-namespace {
-
-// The events of a list of pointers or of a container, one at a time.
-struct EventPointers {
-  const std::vector<const TMIDI_Event*>& events;
-  std::size_t size() const { return events.size(); }
-  const TMIDI_Event& at(std::size_t i) const { return *events[i]; }
-};
 // What the passes below ask of a record (of a container or of a block) and
 // its bytes, read from them directly.
 struct RecordView {
@@ -384,63 +356,7 @@ struct RecordView {
   std::string_view get_text() const { return bytes; }
 };
 
-// Follows a song's events in order: the key of each, with the NRPN each
-// channel's CC99 and CC98 select.
-class KeyReader {
- public:
-  template <typename Event>
-  std::optional<SetupKey> Next(const Event& e) {
-    const EventKind kind = e.get_kind();
-    if (kind == EventKind::Sys)  // an escape packet (F7) is never a set-up message
-      return e.get_type() == 0xF0 ? ParamKeyOf(e.get_text()) : std::nullopt;
-    if (kind == EventKind::Meta) return std::nullopt;
-    const std::uint8_t type = e.get_type();
-    const auto channel = static_cast<std::uint8_t>(e.get_channel() - 1);
-    if (type == 0xC0) return SetupKey{SetupKey::Kind::Program, channel, 0, 0};
-    if (type != 0xB0) return std::nullopt;
-    const Byte controller = e.get_value();
-    auto& [msb, lsb] = latch_[channel];
-    switch (controller) {
-      case cc::NrpnMsb:
-        msb = e.get_speed();
-        return std::nullopt;
-      case cc::NrpnLsb:
-        lsb = e.get_speed();
-        return std::nullopt;
-      case cc::RpnMsb:
-      case cc::RpnLsb:
-        msb = lsb = kNoSelection;
-        return std::nullopt;
-      case cc::DataEntry:
-        if (msb != kNoSelection || lsb != kNoSelection)
-          return SetupKey{SetupKey::Kind::Nrpn, channel, msb, lsb};
-        return std::nullopt;
-      default:
-        return SetupKey{SetupKey::Kind::Controller, channel, controller, 0};
-    }
-  }
-
- private:
-  std::array<std::pair<Byte, Byte>, 16> latch_ = [] {
-    std::array<std::pair<Byte, Byte>, 16> latch;
-    latch.fill({kNoSelection, kNoSelection});
-    return latch;
-  }();
-};
-
-template <typename Events>
-std::vector<std::optional<SetupKey>> KeysOf(const Events& events) {
-  std::vector<std::optional<SetupKey>> keys(events.size());
-  KeyReader reader;
-  for (std::size_t i = 0; i < events.size(); ++i) keys[i] = reader.Next(events.at(i));
-  return keys;
-}
-
 }  // namespace
-
-std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_Event*>& events) {
-  return KeysOf(EventPointers{events});
-}
 
 namespace {
 
@@ -453,7 +369,7 @@ void SortOnce(std::vector<SetupKey>& keys) {
 // LayoutOf, its carried keys not yet sorted.
 SetupLayout UnsortedLayoutOf(const TSetupBlock& block) {
   SetupLayout layout;
-  KeyReader reader;
+  SetupKeyReader reader;
   std::vector<SetupTicks::value_type> written;
   written.reserve(block.size());
   layout.carried.reserve(block.size());
@@ -495,7 +411,7 @@ SetupLayout CurrentSetupLayout(const TSetupBlock& block) {
   STEP_COUNTER = counter;
   SetupLayout layout = UnsortedLayoutOf(block);
   // What the block with every parameter carries: its keys alone.
-  KeyReader reader;
+  SetupKeyReader reader;
   layout.carried.reserve(layout.carried.size() + every.size());
   every.ForEach([&](const EventRecord& r, std::string_view bytes) {
     if (const auto key = reader.Next(RecordView{r, bytes})) layout.carried.push_back(*key);
@@ -589,7 +505,7 @@ struct RegionFollower::State {
 
   const SetupLayout& layout;
   const ChannelLimits limits;
-  KeyReader reader;
+  SetupKeyReader reader;
   // The controllers a reset-all sets, as the song has them (-1: not set).
   static constexpr std::array<Byte, 6> kTargets{cc::Modulation, cc::Expression, 64, cc::Portamento, 66, 67};
   struct Channel {

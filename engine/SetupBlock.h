@@ -1,16 +1,10 @@
 #pragma once
 // The set-up block: the messages that carry the set-up on a saved song's first
-// ticks, from tick 0 on (the global block, then one block per part the song
-// uses, every part's block starting from the same tick). The remaster writer
-// builds it from the held set-up; the reader builds it from the set-up it has
-// just read, to know which of the song's own set-up messages it supersedes.
-// Both go by the same builder, so they always agree on what the block is.
-//
-// A set-up message of the song for a parameter the block writes, at or before
-// the tick of the block's (last) message for it, stands in the parameter's
-// set-up region (RegionFollower): its effect is read into the model and the
-// block carries it, so that message is left out. A later one is the song's
-// own change and stays where it is.
+// ticks (the global block, then one block per part the song uses). The
+// remaster writer and the reader build it with the same builder, so they
+// agree on it. A song's set-up message at or before the tick of the block's
+// message for its key stands in the key's set-up region (RegionFollower): it
+// is read into the model and left out; a later one stays.
 
 #include <array>
 #include <compare>
@@ -74,9 +68,6 @@ class TSetupBlock {
         f(r, text_of(r));
       }
   }
-  // The block's messages in order, as events (made when asked for; they
-  // live as long as the block).
-  std::vector<const TMIDI_Event*> events() const;
 
  private:
   static EventRecord SysRecord(Tick time) {
@@ -104,7 +95,6 @@ class TSetupBlock {
   std::vector<TickList> ticks_;
   std::size_t last_list_ = 0;  // the list of the tick of the message placed last
   std::int32_t last_ = -1;     // the message placed last
-  mutable std::vector<std::unique_ptr<TMIDI_Event>> events_;
   std::vector<std::pair<SetupKey, Tick>> skipped_;
 };
 
@@ -212,11 +202,53 @@ class RegionFollower {
 // The reset-all's targets that are keys of the block.
 inline constexpr std::array<Byte, 3> kResetKeys{1, 11, 65};
 
-// The set-up key of each of a song's events (in order), or nothing for an
-// event that sets nothing up (notes, texts, CC98 and CC99, unknown System
-// Exclusive messages). A data entry's NRPN is the one the CC99 and CC98 before
-// it on its channel select; after an RPN selection it sets nothing up.
-std::vector<std::optional<SetupKey>> SetupKeysOf(const std::vector<const TMIDI_Event*>& events);
+// Follows a song's events in order and gives the set-up key of each, or
+// nothing for an event that sets nothing up (notes, texts, CC98 and CC99,
+// unknown System Exclusive messages). A data entry's NRPN is the one the CC99
+// and CC98 before it on its channel select; after an RPN selection it sets
+// nothing up. `Event` is an event object or a view of a record and its bytes.
+class SetupKeyReader {
+ public:
+  template <typename Event>
+  std::optional<SetupKey> Next(const Event& e) {
+    const EventKind kind = e.get_kind();
+    if (kind == EventKind::Sys)  // an escape packet (F7) is never a set-up message
+      return e.get_type() == 0xF0 ? ParamKeyOf(e.get_text()) : std::nullopt;
+    if (kind == EventKind::Meta) return std::nullopt;
+    const std::uint8_t type = e.get_type();
+    const auto channel = static_cast<std::uint8_t>(e.get_channel() - 1);
+    if (type == 0xC0) return SetupKey{SetupKey::Kind::Program, channel, 0, 0};
+    if (type != 0xB0) return std::nullopt;
+    const Byte controller = e.get_value();
+    auto& [msb, lsb] = latch_[channel];
+    switch (controller) {
+      case cc::NrpnMsb:
+        msb = e.get_speed();
+        return std::nullopt;
+      case cc::NrpnLsb:
+        lsb = e.get_speed();
+        return std::nullopt;
+      case cc::RpnMsb:
+      case cc::RpnLsb:
+        msb = lsb = kNoSelection;
+        return std::nullopt;
+      case cc::DataEntry:
+        if (msb != kNoSelection || lsb != kNoSelection)
+          return SetupKey{SetupKey::Kind::Nrpn, channel, msb, lsb};
+        return std::nullopt;
+      default:
+        return SetupKey{SetupKey::Kind::Controller, channel, controller, 0};
+    }
+  }
+
+ private:
+  static constexpr Byte kNoSelection = 0x7F;
+  std::array<std::pair<Byte, Byte>, 16> latch_ = [] {
+    std::array<std::pair<Byte, Byte>, 16> latch;
+    latch.fill({kNoSelection, kNoSelection});
+    return latch;
+  }();
+};
 
 // Which of a song's events (in order) leave it: every message standing in
 // its key's set-up region (RegionFollower), and a CC99 or CC98 whose data

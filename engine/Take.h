@@ -1,18 +1,9 @@
 #pragma once
-// Takes: while the transport's Rec button is down, every message the live
-// sender sends to the instrument is recorded here with the song's absolute
-// tick at which it went out. When the user confirms the take, MergeMidifile
-// builds the current container from the open working copy and the recorded
-// messages; the main window writes it back as the working copy.
-//
-// The merge road: OpenMidifile(working copy, false), NewMidiContainer(),
-// MergeMidifile(), TMIDI_Out_File(working copy).save(...), CloseMidifile()
-// (shell::SongWorkflow::Merge_DataToFile).
-//
-// A take is one whole: the recorded list, the per-channel counts and the
-// System Exclusive messages of SysExBuffer are emptied together (ClearTake),
-// so that the n-th recorded F0 always stands for the n-th stored message and
-// a discarded take never reaches a later merge.
+// Takes: while Rec is down, every message the live sender sends is recorded
+// with the song tick at which it went out; MergeMidifile builds the current
+// container from the open working copy and the take, which the song workflow
+// then writes back as the working copy. A take is emptied as one whole
+// (ClearTake), so that a discarded take never reaches a later merge.
 
 #include <array>
 #include <optional>

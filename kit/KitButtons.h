@@ -1,17 +1,9 @@
 #pragma once
-// The kit's windowless buttons and the glyph machinery they share.
-//
-// A glyph is a button picture held as a strip of state frames (up,
-// disabled, mouse-over, set, down). The frame a state shows is made on first
-// need, synthesised from frame 0 when the strip has no frame of its own for
-// it, and kept in one masked image list shared by every glyph of the same
-// frame size (the glyph cache).
-//
-// The graphic button is an eight-state machine: up, disabled, mouse-over,
-// set (the down member of a group), held down by the mouse, drag-over,
-// drop-down open, disabled down. Buttons with the same GroupIndex under one
-// parent form an exclusive group. The speed button paints the machine's
-// state in one of eleven face styles.
+// The kit's windowless buttons and the glyph machinery they share. A glyph is
+// a strip of state frames (up, disabled, mouse-over, set, down); a missing
+// frame is made from frame 0 on first need and kept in one image list per
+// frame size. The graphic button is an eight-state machine; buttons with the
+// same GroupIndex under one parent form an exclusive group.
 
 #include <QMenu>
 #include <QPointer>

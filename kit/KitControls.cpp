@@ -604,7 +604,6 @@ void TKitCustomPanelFill::CreateBack(bool Force) {
   }
   FBack->setPixelFormat(platform::PixelFormat::Bit24);
   FBackFX->Draw(*FBack);
-  ++FBackBuilds;
 }
 
 void TKitCustomPanelFill::GetChange(TKitObject& Sender) {

@@ -1,21 +1,11 @@
 #pragma once
 // The windowed half of the kit's control bases and the panels built on them.
-//
-// A kit control can look transparent without any help from the window
-// system: a container that knows what lies behind its children keeps (or
-// reaches) a bitmap of its background, the back bitmap, and a transparent
-// child paints its own background by copying the matching area of it. Every
-// windowed kit control answers the same questions about that bitmap (is one
-// reachable, which one, where does a point of mine lie in it, copy an area
-// of it onto my canvas); the answers are chained from child to parent. When a
-// background changes, CM_KITBACKCHANGED goes down the tree of children.
-//
-// For derived controls (the graphic control bases, labels, group boxes,
-// buttons, edits): draw the face by overriding paint() and calling
-// FillControl() first for the background; override GetChange() to react to
-// owned settings objects (call the inherited one); override the back-bitmap
-// questions only for a container with a background of its own; kit messages
-// arrive at KitMessage() (call the inherited one for anything not handled).
+// Transparency without the window system: a container keeps (or reaches) a
+// back bitmap of its background, and a transparent child copies its area of
+// it; the back-bitmap questions chain from child to parent, and
+// CM_KITBACKCHANGED goes down the tree when a background changes. Derived
+// controls draw in paint() after FillControl(), react to owned settings in
+// GetChange() and to kit messages in KitMessage() (calling the inherited).
 
 #include <QPointer>
 #include <cstdint>
@@ -305,8 +295,6 @@ class TKitCustomPanelFill : public TKitCustomParentPanel {
   void SetFillObject(const TKitFillObject& v) { FFillObject->Assign(v); }
   bool TransparentBorder() const { return FTransparentBorder; }
   void SetTransparentBorder(bool v);
-  // How often the back bitmap was (re)built; for tests and diagnostics.
-  int BackBuilds() const { return FBackBuilds; }
 
   void CreateBack(bool Force) override;
   void GetChange(TKitObject& Sender) override;
@@ -327,7 +315,6 @@ class TKitCustomPanelFill : public TKitCustomParentPanel {
   std::unique_ptr<TKitFxCaption> FFontFx;
   std::unique_ptr<TKitFillObject> FFillObject;
   bool FTransparentBorder = false;
-  int FBackBuilds = 0;
 };
 
 // The published panels the windows place.

@@ -1,21 +1,10 @@
 #pragma once
-// The kit's owner-drawn text editor core.
-//
-// TKitEditCore keeps the text, the caret position and the selection and
-// implements every editing rule (typing in insert or overwrite mode, the key
-// table, word and paragraph moves, mouse selection and drag-moving, the
-// clipboard, the undo store, the edit-control queries) without a window:
-// text metrics, the clipboard, timers and the shared keyboard state reach it
-// through virtual hooks. TKitBaseEdit is the windowed control: a bevel panel
-// that drives the core from Qt's input events and draws through an
-// off-screen bitmap; the line layout, the drawing of the text and the
-// mapping of mouse points to characters are left to a descendant (the
-// single-line edit).
-//
-// Positions count characters from 1; position p lies before character p, so
-// positions run from 1 to length + 1. A line break is the pair CR LF;
-// navigation and deletion treat it as one step, and so they treat a UTF-16
-// surrogate pair.
+// The kit's owner-drawn text editor core. TKitEditCore keeps the text, caret
+// and selection and implements every editing rule without a window (metrics,
+// clipboard and timers reach it through virtual hooks); TKitBaseEdit is the
+// windowed control that drives it from Qt's input events, leaving the line
+// layout and drawing to a descendant. Positions count characters from 1
+// (1 .. length + 1); a CR LF pair and a UTF-16 surrogate pair are one step.
 
 #include <QCursor>
 #include <QString>

@@ -1,17 +1,10 @@
 #pragma once
 // The form extension: a non-visual component a window places on itself for
-// size limits (while resizing, when maximized and when shown), notifications
-// of the window system, saving and restoring its placement, colour and font
-// through a settings store, snapping to the screen edges and accepting
-// dropped files.
-//
-// Sizes given to the component are outer sizes (frame included), as the
-// window system reports them. Qt limits a top-level window's client size and
-// cannot always know the frame, so a dimension whose minimum and maximum are
-// equal ("cannot be resized") is fixed at the client size the window's own
-// code gave it; other limits are converted with the frame known at the time
-// (none before the window is first mapped). On a multiple-document child the
-// sub-window carries the frame, and its limits are exact.
+// size limits, window-system notifications, saving and restoring its
+// placement, colour and font, snapping to the screen edges and dropped files.
+// Sizes are outer sizes (frame included); a dimension whose minimum and
+// maximum are equal is fixed at the client size the window gave it, other
+// limits are converted with the frame known at the time.
 
 #include <QPointer>
 #include <cstdint>

@@ -455,7 +455,6 @@ bool TKitFormFill::PaintClientArea(Canvas& C) {
     if (!FBitmap.empty()) FFillObject->FillCanvas(FBitmap.canvas(), FBitmap.rect(), FormColor());
     // Rendered for this size and these settings: the next erase reuses it.
     FFlag = false;
-    ++FGradientBuilds;
   }
   FFillObject->Gradient().SetRealPalette(C);
   C.draw(0, 0, FBitmap);

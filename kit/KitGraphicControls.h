@@ -1,25 +1,11 @@
 #pragma once
 // The windowless half of the kit's control bases, and the form fill.
-//
-// A windowless (graphic) control has no window of its own: it is a light
-// widget that paints on its parent's surface and never takes the focus. It
-// stays below its windowed siblings, as a window system keeps graphic
-// controls under child windows. Its retained surface starts every paint with
-// what lies behind it: a transparent control gets its parent's background
-// (from the parent's back bitmap when one is reachable, else the parent's
-// face), an opaque one a solid fill of its Color. The face is drawn over it.
-//
-// For derived controls (labels, images, speed buttons, connector lines):
-// draw the face by overriding Paint(); the canvas already holds the
-// background. Opaque controls call FillControl() when they want the plain
-// Color fill explicitly. Override GetChange() to react to owned settings
-// objects (call the inherited one, which redraws), GetEmpty() when the
-// control has something to draw, CheckOptimized() for a control with a
-// transparency of its own. Kit messages arrive at KitMessage().
-//
-// The form fill is a non-visual component that hooks its form's window (on
-// a multiple-document main window: the client area behind the child
-// windows) and paints that area itself instead of the plain background.
+// A windowless (graphic) control paints on its parent's surface, never takes
+// the focus and stays below its windowed siblings. Each paint starts from what
+// lies behind it (the parent's background when transparent, else a fill of
+// its Color); derived controls draw their face in Paint() and react to owned
+// settings in GetChange() (calling the inherited one). The form fill paints a
+// form's client area (or an MDI area behind the child windows) itself.
 
 #include <QMetaObject>
 #include <QPointer>
@@ -310,8 +296,6 @@ class TKitFormFill : public TKitCustomFormFill {
   void SetFillObject(const TKitFillObject& v) { FFillObject->Assign(v); }
   // The cached gradient (empty unless the fill style is sfGradient).
   const platform::Bitmap& GradientCache() const { return FBitmap; }
-  // How often the gradient was rendered; for tests and diagnostics.
-  int GradientBuilds() const { return FGradientBuilds; }
 
   bool PaintClientArea(platform::Canvas& Canvas) override;
   void GetIMLChange() override;
@@ -322,7 +306,6 @@ class TKitFormFill : public TKitCustomFormFill {
 
   std::unique_ptr<TKitFillObject> FFillObject;
   platform::Bitmap FBitmap;
-  int FGradientBuilds = 0;
 };
 
 }  // namespace kit

@@ -17,11 +17,6 @@ bool SameText(const std::string& a, const std::string& b) {
          });
 }
 
-std::string& RegistryFile() {
-  static std::string file;
-  return file;
-}
-
 }  // namespace
 
 std::uint32_t KitGetRootKey(int RootKey) {
@@ -44,13 +39,8 @@ std::uint32_t KitGetRootKey(int RootKey) {
 }
 
 std::string KitRegistryFileName() {
-  if (!RegistryFile().empty()) return RegistryFile();
   return KitSlashAdd(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString()) +
          "registry.ini";
-}
-
-void KitSetRegistryFileName(const std::string& file) {
-  RegistryFile() = file;
 }
 
 // ---- KitIniFile

@@ -33,9 +33,9 @@ inline std::uint32_t KitGetRootKey(TKitRegRootKey RootKey) {
   return KitGetRootKey(static_cast<int>(RootKey));
 }
 
-// The file that holds the settings registry, and a way to move it (tests).
+// The file that holds the settings registry: registry.ini in the user's
+// configuration folder of the program (under $XDG_CONFIG_HOME).
 std::string KitRegistryFileName();
-void KitSetRegistryFileName(const std::string& file);
 
 // A line-oriented INI file: "[Section]" lines followed by "Ident=Value"
 // lines. Section and ident names compare without regard to case. Changes

@@ -1,14 +1,9 @@
 #pragma once
-// The kit's captions and frames: windowless labels (a plain caption with 3D
-// effects, a caption with a glyph and a bevel), a windowless bitmap image,
-// and the group box, a parent panel with a caption set into its frame.
-//
-// Labels size themselves to their caption (AutoSize, keeping Left and Top),
-// can twinkle through one application timer, focus another control by the
-// caption's accelerator, and can act as a jump (a web address or a program).
-// The image shows its own bitmap or that of another image. The group box
-// places its caption on one of twelve positions round its frame; the frame
-// line runs through the middle of the caption and is hidden behind the text.
+// The kit's captions and frames: windowless labels (3D caption, caption with
+// a glyph and a bevel), a windowless bitmap image, and the group box, a panel
+// with its caption set into its frame. Labels size themselves to their
+// caption, can twinkle, focus another control by their accelerator, and can
+// act as a jump (a web address or a program).
 
 #include <QPointer>
 #include <cstdint>

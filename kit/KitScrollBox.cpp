@@ -143,7 +143,6 @@ void TKitCustomScrollBox::ScrollMessage(Qt::Orientation, bool End) {
       refresh = ++FScrollCount % FUpdateDelta == 0;
   }
   if (!refresh) return;
-  ++FScrollRefreshes;
   invalidate();
   BroadcastToChildren(CM_KITSCROLLBOXSCROLLEVENT);
 }

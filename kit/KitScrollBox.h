@@ -1,15 +1,9 @@
 #pragma once
 // The kit's scroll box: a windowed kit control whose children scroll behind
-// two scroll bars, framed by a bevel, and which takes part in the
-// back-bitmap protocol like the panels (a transparent scroll box shows its
-// parent's background, and transparent children inside it show the same
-// background at their place, also after scrolling).
-//
-// Geometry: the bevel (and the window border of the bmWindows look) frames
-// the whole control; the scroll bars sit inside that frame on the right and
-// at the bottom; what is left is the scrolling area. Children keep their
-// positions in the control's coordinates, and scrolling moves them, so a
-// child placed at (x, y) shows at (x - HorzPosition, y - VertPosition).
+// two scroll bars inside a bevel frame, and which takes part in the
+// back-bitmap protocol (transparent children show the parent's background at
+// their place, also after scrolling). A child placed at (x, y) shows at
+// (x - HorzPosition, y - VertPosition).
 
 #include <QPointer>
 #include <QScrollBar>
@@ -65,10 +59,6 @@ class TKitCustomScrollBox : public TKitCustomControl {
   // Fires after the background of the scrolling area was painted.
   platform::Event<TKitCustomScrollBox&, platform::Canvas&> OnPaint;
 
-  // How often the children were told their background moved (for tests
-  // and diagnostics).
-  int ScrollRefreshes() const { return FScrollRefreshes; }
-
   bool BackBitmapCheck() override;
   platform::Bitmap* BackBitmap() override;
   platform::Point BackMapPoint(platform::Point P) override;
@@ -103,7 +93,6 @@ class TKitCustomScrollBox : public TKitCustomControl {
   bool FMouseWheel = false;
   int FUpdateDelta = 1;
   int FScrollCount = 0;
-  int FScrollRefreshes = 0;
   bool FAligning = false;
 };
 

@@ -1,15 +1,9 @@
 #pragma once
 // The kit's single-line edit, its browse variant and the folder dialog.
-//
-// TKitCustomEdit lays the whole text out on one line inside the text
-// rectangle, scrolls it sideways so that the caret stays visible, can mask it
-// with a password character and keeps a row of inner buttons at the right
-// end of the field. TKitCustomBrowseEdit has exactly one inner button that
-// runs a virtual browse operation; TKitBrowseEdit binds it to the folder
-// dialog TKitBrowseDlg and takes the chosen folder into its text (Path).
-//
-// The folder dialog goes through platform::FileDialog (a folder request), so
-// that the program shows the real dialog and tests answer it from a script.
+// TKitCustomEdit lays the text out on one line, scrolls it to keep the caret
+// visible, can mask it and keeps a row of inner buttons at its right end;
+// TKitBrowseEdit's one button runs the folder dialog (through
+// platform::FileDialog, which tests answer from a script).
 
 #include <QFileDialog>
 #include <QPointer>

@@ -1,14 +1,8 @@
 #pragma once
 // The connector line: a windowless control that draws one line inside its
-// bounds (straight, diagonal, bent at a right angle or a quarter ellipse),
-// with an optional sign at its start, its end or both (arrow heads, diamond,
-// circle, boxes and others), an optional shadow copy offset to the right and
-// down, and an optional fill for closed signs.
-//
-// A line runs from its start to its end; which corner or side each lies on
-// depends on the line type (see TKitTechnicalLineTypes). A shown sign takes
-// a square of SignSize (plus the shadow depth) at its end of the line, and
-// the line stops at the sign's edge, also when the sign is leNothing.
+// bounds (straight, diagonal, bent or a quarter ellipse), with optional signs
+// at its ends, a shadow and a fill for closed signs. A shown sign takes a
+// square of SignSize at its end, and the line stops at the sign's edge.
 
 #include <memory>
 

@@ -42,11 +42,6 @@ class EReadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// The 32-bit value with its bytes in reverse order.
-constexpr std::uint32_t SwapLong(std::uint32_t v) {
-  return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
-}
-
 // One event of a playback track.
 struct TMidiEventData {
   std::int32_t pos = 0;          // absolute tick in the track

@@ -1,17 +1,9 @@
 #pragma once
-// Two components of the MIDI set that no window of the program places:
-//
-// - TMidiInput, a take recorder over MIDI input ports: it keeps the recorded
-//   takes, the take being recorded, an echo output port and a channel
-//   override. The program opens no MIDI input device (live edits are recorded
-//   by the engine's take recorder), so no input port is ever open here and no
-//   input callback or step recording exists; what remains is the take
-//   bookkeeping and the echo port.
-// - TInstrument, the description of an instrument's bank-change method, with
-//   its 9-byte record as it is stored ("BankChangeRec"). No output port is
-//   given one: program changes go out without bank messages.
-//
-// No Qt here. User-interface thread only.
+// Two components of the MIDI set that no window places: TMidiInput, the take
+// bookkeeping of a MIDI input recorder with an echo output port (the program
+// opens no input device, so no input port is ever open here), and
+// TInstrument, an instrument's bank-change method with its 9-byte stored
+// record. No Qt here. User-interface thread only.
 
 #include <array>
 #include <cstdint>

@@ -1,13 +1,9 @@
 #pragma once
-// A song position as a tick count from the start of the song and, derived from
-// it, as bar:beat:tick (all from 0) and as a time in milliseconds. The
-// conversions walk the tempo (FF 51) and time-signature (FF 58) events of
-// track 0 of the song incrementally; a move backwards starts the walk again.
-// Without a song: 180 ticks per quarter, 600 ms per quarter, 4/4.
-//
-// Tempos are whole milliseconds per quarter note (truncated). Events that
-// would break the arithmetic are passed over: a tempo below 1 ms, a time
-// signature with numerator 0 or with a beat of no ticks.
+// A song position as a tick count and, derived from it, as bar:beat:tick
+// (from 0) and as milliseconds, following the tempo and time-signature events
+// of the song's track 0 (without a song: 180 ticks and 600 ms a quarter, 4/4).
+// Tempos are whole milliseconds per quarter; a tempo below 1 ms or a time
+// signature with no ticks a beat is passed over.
 
 #include <cstdint>
 
@@ -53,7 +49,6 @@ class TMidiPosition {
   int BeatDiv() const { return fBeatDiv; }
   int BeatsPerBar() const { return fBeatsPerBar; }
   std::int64_t TicksPerBar() const { return fTicksPerBar; }
-  std::int64_t TicksPerBeat() const { return fTicksPerBeat; }
   int PPQN() const { return fPPQN; }
   std::int64_t Bar() const { return fBar; }
   std::int64_t Beat() const { return fBeat; }

@@ -1,13 +1,9 @@
 #pragma once
-// Where the program finds the files that come with it: the instrument data
-// lists (FileToLoad/...) and the help pages (help/...). The program folder
-// (the current folder at start) is looked at first, by the callers; then,
-// in this order:
-//   - the folder of the executable (a program folder carried whole);
-//   - the shared data folder of an installed program, <prefix>/share/
-//     lacquerbench beside <prefix>/bin (found from the executable, so an
-//     installed tree may be moved);
-//   - the data folder of the sources, for a program run from its build tree.
+// Where the program finds the files that come with it (the instrument data
+// lists and the help pages). After the program folder, which callers look at
+// first: the executable's folder, then <prefix>/share/lacquerbench beside
+// <prefix>/bin of an installed program, then the sources' data folder for a
+// program run from its build tree.
 
 #include <filesystem>
 #include <optional>

@@ -33,7 +33,7 @@ struct Region {
 };
 
 // The regions handed out, and those let go and kept for the next buffer: a
-// song's road takes the same large buffers again and again (a file image,
+// song's open and save take the same large buffers again and again (a file image,
 // the records, the encoded tracks), and memory kept is memory not faulted in
 // and cleared again. Never destroyed: buffers that live until the program
 // ends still come back.

@@ -14,7 +14,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
-#include <mutex>
 #include <random>
 #include <system_error>
 #include <utility>
@@ -38,13 +37,17 @@ constexpr int kCreateAttempts = 100;
 // The most one write call is given (a failing disk fails within a file).
 constexpr std::size_t kWriteChunk = 64 * 1024;
 
-std::mutex hookMutex;
-safefile_testing::FaultHook faultHook;
+class SystemDisk final : public Disk {
+ public:
+  int Create(const char* path, int flags, unsigned mode) override { return ::open(path, flags, mode); }
+  long Write(int fd, const void* data, std::size_t size) override { return ::write(fd, data, size); }
+  int Sync(int fd) override { return ::fsync(fd); }
+  int Rename(const char* from, const char* to) override { return ::rename(from, to); }
+};
 
-int InjectedFault(safefile_testing::Step step, std::size_t written) {
-  const std::lock_guard lock(hookMutex);
-  return faultHook ? faultHook(step, written) : 0;
-}
+SystemDisk systemDisk;
+std::shared_ptr<Disk> installedDisk;
+std::atomic<Disk*> disk{&systemDisk};
 
 std::string Reason(const char* what, int error) {
   return std::string(what) + " (" + std::strerror(error) + ")";
@@ -139,9 +142,7 @@ class NameRandom {
   std::uint64_t state_;
 };
 
-Temporary CreateTemporary(const fs::path& file, mode_t mode) {
-  if (const int fault = InjectedFault(safefile_testing::Step::Create, 0))
-    return {-1, {}, Reason("the file cannot be created", fault)};
+Temporary CreateTemporary(Disk& d, const fs::path& file, mode_t mode) {
   NameRandom random;
   std::uniform_int_distribution<std::size_t> pick(0, kRandomAlphabet.size() - 1);
   const std::string stem = TemporaryStem(file);
@@ -149,7 +150,7 @@ Temporary CreateTemporary(const fs::path& file, mode_t mode) {
     std::string name = stem;
     for (std::size_t i = 0; i < kRandomChars; ++i) name += kRandomAlphabet[pick(random)];
     fs::path path = file.parent_path() / name;
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd = d.Create(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) return {fd, std::move(path), std::nullopt};
     if (errno != EEXIST) return {-1, {}, Reason("the file cannot be created", errno)};
   }
@@ -158,17 +159,13 @@ Temporary CreateTemporary(const fs::path& file, mode_t mode) {
 
 // Writes `pieces` at the file's offset, one after the other, each in calls
 // of at most kWriteChunk bytes.
-std::optional<std::string> WriteAll(int fd, std::span<const std::span<const std::uint8_t>> pieces) {
-  std::size_t written = 0;
+std::optional<std::string> WriteAll(Disk& d, int fd, std::span<const std::span<const std::uint8_t>> pieces) {
   for (const std::span<const std::uint8_t> piece : pieces)
     for (std::size_t done = 0; done < piece.size();) {
-      if (const int fault = InjectedFault(safefile_testing::Step::Write, written))
-        return Reason("the file cannot be written", fault);
-      const ssize_t n = ::write(fd, piece.data() + done, std::min(piece.size() - done, kWriteChunk));
+      const long n = d.Write(fd, piece.data() + done, std::min(piece.size() - done, kWriteChunk));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) return Reason("the file cannot be written", n < 0 ? errno : ENOSPC);
       done += static_cast<std::size_t>(n);
-      written += static_cast<std::size_t>(n);
     }
   return std::nullopt;
 }
@@ -243,25 +240,18 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file,
 
   // A new file gets the permissions the user's mask gives; a replaced one
   // keeps its own, and nobody else sees the bytes in between.
-  Temporary temporary = CreateTemporary(target, keepsMode ? 0600 : 0666);
+  Disk& d = *disk.load(std::memory_order_acquire);
+  Temporary temporary = CreateTemporary(d, target, keepsMode ? 0600 : 0666);
   if (temporary.failure) return temporary.failure;
 
   std::optional<std::string> failure;
   if (keepsMode) failure = KeepOwnerAndMode(temporary.fd, old);
-  if (!failure) failure = WriteAll(temporary.fd, pieces);
-  if (!failure && durability == FileDurability::Kept) {
-    if (const int fault = InjectedFault(safefile_testing::Step::Sync, 0))
-      failure = Reason("the file cannot be written", fault);
-    else if (::fsync(temporary.fd) != 0)
-      failure = Reason("the file cannot be written", errno);
-  }
+  if (!failure) failure = WriteAll(d, temporary.fd, pieces);
+  if (!failure && durability == FileDurability::Kept && d.Sync(temporary.fd) != 0)
+    failure = Reason("the file cannot be written", errno);
   if (::close(temporary.fd) != 0 && !failure) failure = Reason("the file cannot be written", errno);
-  if (!failure) {
-    if (const int fault = InjectedFault(safefile_testing::Step::Rename, 0))
-      failure = Reason("the file cannot be replaced", fault);
-    else if (::rename(temporary.name.c_str(), target.c_str()) != 0)
-      failure = Reason("the file cannot be replaced", errno);
-  }
+  if (!failure && d.Rename(temporary.name.c_str(), target.c_str()) != 0)
+    failure = Reason("the file cannot be replaced", errno);
   if (failure) {
     ::unlink(temporary.name.c_str());  // ours: created above, never another file
     return failure;
@@ -277,21 +267,15 @@ std::optional<std::string> ReplaceFileSafely(const fs::path& file, std::string_v
   return ReplaceFileSafely(file, pieces, durability);
 }
 
-bool IsTemporaryNameOf(const fs::path& file, const fs::path& candidate) {
-  const fs::path target = FollowLinks(file).file;
-  return candidate.parent_path() == target.parent_path() &&
-         CarriesTemporaryName(TemporaryStem(target), candidate.filename().string());
-}
-
 void IgnoreFileSizeSignal() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
-namespace safefile_testing {
-void SetFaultHook(FaultHook hook) {
-  const std::lock_guard lock(hookMutex);
-  faultHook = std::move(hook);
+std::shared_ptr<Disk> SetDisk(std::shared_ptr<Disk> next) {
+  std::shared_ptr<Disk> previous = std::move(installedDisk);
+  installedDisk = std::move(next);
+  disk.store(installedDisk ? installedDisk.get() : &systemDisk, std::memory_order_release);
+  return previous;
 }
-}  // namespace safefile_testing
 
 }  // namespace platform

@@ -1,27 +1,12 @@
 #pragma once
 // Replacing a file the user keeps (a song, a settings file) so that it is
-// never lost or left half written.
-//
-// The new bytes are written beside the file under a temporary name that only
-// this program uses, reach the disk, and are then renamed over the file, so
-// that the file is at every moment either the old one or the complete new
-// one. Around that:
-// - a symbolic link is followed to the file it names (through a chain of
-//   links); the link stays a link and the file it names gets the new bytes;
-// - the new file keeps the old one's permission bits, and its owner and group
-//   where the system allows it;
-// - a write-protected file (no write permission for its owner, or none for
-//   this user) is refused and left as it is;
-// - a file with more than one name (hard links) is refused and left as it is:
-//   replacing it would leave the other names on the old bytes, and writing
-//   it in place could leave it half written;
-// - temporaries that an earlier, interrupted write of the same file left
-//   beside it are removed; no other file is ever removed or overwritten.
-// On any failure the file stays as it was and the reason is returned.
+// never lost or left half written: the new bytes go to a temporary beside it,
+// reach the disk, and are renamed over it. On any failure the file stays as
+// it was and the reason is returned.
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,30 +23,38 @@ namespace platform {
 enum class FileDurability { Kept, Scratch };
 
 // Writes the concatenation of `pieces` as `file`. Nothing on success, else
-// the reason, for a message ("the file is write-protected", ...).
+// the reason, for a message ("the file is write-protected", ...). A symbolic
+// link stays a link and the file it names gets the bytes; the new file keeps
+// the old one's permissions (and owner and group where the system allows);
+// a write-protected file, or one with several names (hard links), is refused
+// and left as it is; temporaries an interrupted write of the same file left
+// are removed, and no other file is ever removed or overwritten.
 std::optional<std::string> ReplaceFileSafely(const std::filesystem::path& file,
                                              std::span<const std::span<const std::uint8_t>> pieces,
                                              FileDurability durability);
 std::optional<std::string> ReplaceFileSafely(const std::filesystem::path& file, std::string_view text,
                                              FileDurability durability);
 
-// True when `candidate` carries the name of a temporary that a write of
-// `file` (the file itself, after its links) makes beside it.
-bool IsTemporaryNameOf(const std::filesystem::path& file, const std::filesystem::path& candidate);
-
 // At program start: a file-size limit makes a write that goes beyond it fail
 // (and the save report it) instead of ending the program.
 void IgnoreFileSizeSignal();
 
-// Failures injected into the steps of ReplaceFileSafely, so that a failing
-// disk can be met without one (the tests' ScopedFaults sets the hook).
-namespace safefile_testing {
-enum class Step { Create, Write, Sync, Rename };
-// Called before each step (for Write, before every write call, with the
-// bytes written so far); a non-zero result is the error number that the step
-// then fails with. An empty hook injects nothing.
-using FaultHook = std::function<int(Step step, std::size_t written)>;
-void SetFaultHook(FaultHook hook);
-}  // namespace safefile_testing
+// The calls of a replace that a failing disk makes fail, with the system's
+// meaning (-1 and errno on failure): creating the temporary (open with
+// O_CREAT), writing it (at most 64 KiB a call), syncing it, renaming it over
+// the file. The system's are used unless another disk is installed, such as
+// a test double of a failing disk.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+  virtual int Create(const char* path, int flags, unsigned mode) = 0;
+  virtual long Write(int fd, const void* data, std::size_t size) = 0;
+  virtual int Sync(int fd) = 0;
+  virtual int Rename(const char* from, const char* to) = 0;
+};
+
+// Installs `disk` (nullptr: the system's) and returns the one installed
+// before. Not while a file is being replaced.
+std::shared_ptr<Disk> SetDisk(std::shared_ptr<Disk> disk);
 
 }  // namespace platform

@@ -1,17 +1,10 @@
 #pragma once
-// The multimedia timer: periodic and one-shot timer events whose callback runs
-// on a thread of its own, a millisecond system clock and the timer's device
-// capabilities, with the classic names and meanings.
-//
-// Each timer event has its own thread, which sleeps to absolute deadlines on
-// the monotonic clock: deadline k is the start plus k times the delay, so a
-// late callback does not shift the later ones. A callback that runs late (or
-// takes longer than the delay) is followed by the next deadline still ahead on
-// the same grid: missed deadlines are skipped, never fired in a burst.
-//
-// Another backend may be installed in their place (SetTimerBackend), such as a
-// test's clock that fires the callbacks on the test's own thread, at exact
-// times.
+// The multimedia timer, with the classic names and meanings: periodic and
+// one-shot events whose callback runs on a thread of its own, a millisecond
+// clock and the device capabilities. A periodic event keeps to the grid start
+// + k * delay: a late callback never shifts later ones, and missed deadlines
+// are skipped, never fired in a burst. Another backend may be installed
+// (SetTimerBackend), such as a test's clock.
 
 #include <cstdint>
 #include <memory>

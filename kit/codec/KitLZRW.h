@@ -1,13 +1,9 @@
 #pragma once
-// The kit's block compressor (LZRW1-KH) and the chunked compressed stream
-// built on it.
-//
-// Block: byte 0 is the flag, 80h stored (the source bytes follow unchanged)
-// or 40h packed (groups of a big-endian 16-bit control word and up to 16
-// items: literal byte; copy item K = distance shl 4 + length - 3, high byte
-// first; run item 00, count - 16 as a big-endian word, the byte).
-// Compressed stream: u32 T (the bytes that follow), then chunks of u32 L and
-// an L-byte block encoding up to 32,781 source bytes.
+// The kit's block compressor (LZRW1-KH) and the chunked stream built on it.
+// Block: a flag byte, 80h stored or 40h packed (groups of a big-endian 16-bit
+// control word and up to 16 items: a literal, a copy distance shl 4 +
+// length - 3, or a run 00, count - 16, byte). Stream: u32 total, then chunks
+// of u32 L and an L-byte block of up to 32,781 source bytes.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,20 +1,10 @@
 #pragma once
-// The canvas every control and widget draws on: a pen, a brush and a font
-// over a 32-bit image, with the classic desktop drawing meanings.
-//
-// - Rectangles exclude their right and bottom edges: rectangle(0, 0, 10, 10)
-//   outlines columns and rows 0..9.
-// - A line leaves out its last point: moveTo(0, 0), lineTo(5, 0) sets x 0..4.
-// - fillRect and frameRect paint with the brush; rectangle, ellipse, polygon
-//   and roundRect outline with the pen and fill with the brush.
-// - textOut puts the top-left corner of the text cell at (x, y); with a solid
-//   brush the cell's background is filled first, with a clear brush the text
-//   is drawn transparently.
-// - No antialiasing, also for text, so colours stay exact.
-// - Every drawing call honours the clip region.
-//
-// An optional CallRecorder logs every drawing call with its arguments, so
-// tests can check text and geometry without reading glyph pixels.
+// The canvas every control draws on: a pen, a brush and a font over a 32-bit
+// image, with the classic desktop meanings: rectangles exclude their right and
+// bottom edges, a line leaves out its last point, fills use the brush and
+// outlines the pen, textOut places the text cell's top-left corner. No
+// antialiasing, so colours stay exact; every call honours the clip region. An
+// optional CallRecorder logs the calls, for tests.
 
 #include <QImage>
 #include <string>
@@ -137,7 +127,6 @@ class Canvas {
 
  private:
   friend class Bitmap;
-  void retarget(QImage& target) { target_ = &target; }
 
   void record(const char* op, std::vector<Point> points = {}, Rect rect = {}, std::string_view text = {});
   void beginPainter(QPainter& p) const;

@@ -1,18 +1,10 @@
 #pragma once
-// The base of every control: a Qt widget that keeps a retained surface (a
-// bitmap of its own size) and only copies that surface to the screen.
-//
-// - paint(Canvas&) draws the whole face into the surface. It runs when a full
-//   paint is pending (after invalidate() or a size change) and the widget is
-//   painted, or at once through ensurePainted()/repaintNow().
-// - Drawing "at once" outside a paint (a knob's pointer, a key's marking,
-//   meter LEDs) draws into the surface and calls drawNow(rect), which copies
-//   that area to the screen at the next paint. Tests read the surface.
-// - Input keeps the classic order: the user's OnMouseDown / OnMouseMove /
-//   OnKeyDown / OnKeyUp / OnEnter / OnExit fire first, then the control's own
-//   virtual handler; at a left-button release OnClick fires (when the release
-//   is inside and the press was on this control), then OnMouseUp, then the
-//   virtual MouseUp.
+// The base of every control: a Qt widget with a retained surface of its own
+// size, which it copies to the screen. paint(Canvas&) draws the whole face
+// when a full paint is pending (or at once through ensurePainted()); drawing
+// outside a paint goes to the surface and drawNow(rect) shows it. Input keeps
+// the classic order: the user's On... handler fires, then the control's
+// virtual one; a left release inside fires OnClick, then OnMouseUp.
 
 #include <QWidget>
 #include <string>

@@ -120,9 +120,6 @@ constexpr int GreenOf(Colour c) {
 constexpr int BlueOf(Colour c) {
   return static_cast<int>((c >> 16) & 0xFF);
 }
-constexpr Colour RawRgb(Colour c) {
-  return c & 0xFFFFFF;
-}
 constexpr Colour MakeColour(int r, int g, int b) {
   return static_cast<Colour>((r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16));
 }

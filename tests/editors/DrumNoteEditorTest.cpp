@@ -23,6 +23,7 @@
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
 #include "tests/editors/ScriptedProgram.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/support/TestSupport.h"
 
 using namespace editors;

@@ -33,6 +33,7 @@
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/support/TestSupport.h"
 
 using editors::TDrumRemixForm;

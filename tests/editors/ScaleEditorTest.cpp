@@ -25,6 +25,7 @@
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
 #include "tests/editors/ScriptedProgram.h"
+#include "tests/engine/ProgramStart.h"
 
 using editors::TFormAlterazioni;
 using editors::TFormArabicScale;

@@ -4,6 +4,7 @@
 
 #include "engine/Analyser.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/engine/SongReading.h"
 
 namespace engine {

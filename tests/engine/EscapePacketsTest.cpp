@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "engine/MidiFileIn.h"
+#include "shell/song/ReadNotice.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/engine/SongWriting.h"
 
 namespace engine {
@@ -75,7 +77,7 @@ TEST_F(EscapePacketsTest, EscapePacketsReachTheWorkingCopyAndTheSavedSong) {
 
     const ReadReport report = OpenToWorkingCopy(song, dir / "temp.mid");
     ASSERT_TRUE(report) << c.name;
-    EXPECT_EQ(report.Messages(), Strings{}) << c.name;
+    EXPECT_EQ(shell::ReadMessages(report), Strings{}) << c.name;
     EXPECT_EQ(CsvPackets(dir / "temp.mid"), packets) << c.name;
 
     ASSERT_TRUE(Remaster(dir / "temp.mid", dir / "saved.mid")) << c.name;
@@ -98,10 +100,10 @@ TEST_F(EscapePacketsTest, TheCutPassCutsEscapesWithSystemExclusive) {
     Inizializza_Valori_Parti(0);
     CutEventOn = true;
     Cut_filter[1].SysEx = cut;
-    ASSERT_TRUE(OpenMidifileFromBytes(song, true));
+    ASSERT_TRUE(OpenMidifileBytes(song, true));
     NewMidiContainer();
     Keep_event = false;
-    EXPECT_TRUE(ClearMidifile().Messages().empty());
+    EXPECT_TRUE(shell::ReadMessages(ClearMidifile()).empty());
     const Strings dump = Dump(*MIDI_Container);
     EXPECT_EQ(std::count(dump.begin(), dump.end(), "0:F7 03 F0 7D F7"), cut ? 0 : 1);
     CutEventOn = false;

@@ -1,7 +1,7 @@
 // The one codec of the song's events: a channel message read from a track
 // becomes a record, and a record the bytes of a track, the same way wherever
-// the engine does either (the reader's two roads through a track, the event
-// kinds, the file writer's one-word road). The expected bytes come from a
+// the engine does either (the reader's two paths through a track, the event
+// kinds, the file writer's one-word path). The expected bytes come from a
 // table of the format, not from the codec. Includes the engine's own header
 // of the record's layout.
 
@@ -22,6 +22,7 @@ namespace {
 
 using testing::Bytes;
 using testing::Hex;
+using testing::OpenMidifileBytes;
 
 // The data bytes each kind of channel message carries on the wire, by the
 // high nibble of its status.
@@ -71,7 +72,7 @@ TEST(EventCodec, EveryChannelMessageBecomesTheRecordThatWritesItAsASongHoldsIt) 
       EXPECT_EQ(MakeEvent(e)->write_event(written), expected.size()) << what;
       EXPECT_EQ(Hex(written), Hex(expected)) << what;
 
-      // The writer's one-word road for a three-byte message gives the same
+      // The writer's one-word path for a three-byte message gives the same
       // bytes behind its delta; a two-byte message never takes it.
       const std::uint64_t low = r.LowWord();
       EXPECT_EQ(IsThreeByteRecord(low), expected.size() == 3) << what;
@@ -140,7 +141,7 @@ TEST(EventCodec, BytesOfMetaAndSystemExclusiveRecordsAtEveryLengthOfTheirLength)
 
 // Every channel message read from a track, where the track reader takes it
 // with all its bytes at hand and where it stands at the track's very end (the
-// reader's careful road), with its status and on running status: the reader
+// reader's careful path), with its status and on running status: the reader
 // hands out the message as it stands, and a status byte in place of a data
 // byte ends the track there.
 TEST(EventCodec, TheTrackReaderTakesEveryChannelMessageAlikeOnBothItsRoads) {
@@ -167,7 +168,7 @@ TEST(EventCodec, TheTrackReaderTakesEveryChannelMessageAlikeOnBothItsRoads) {
       track.insert(track.end(), last.begin(), last.end());
       if (damaged && n == 1) track.back() = 0x99;  // the one data byte is a status byte
 
-      ASSERT_TRUE(OpenMidifileFromBytes(testing::Smf({track}), false)) << Hex(track);
+      ASSERT_TRUE(OpenMidifileBytes(testing::Smf({track}), false)) << Hex(track);
       std::vector<std::string> read;
       ForEachMidiEvent([&](const SmfEvent& e) { read.push_back(Hex({e.status, e.data1, e.data2})); });
       CloseMidifile();

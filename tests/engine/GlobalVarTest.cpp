@@ -7,6 +7,7 @@
 
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
+#include "tests/engine/ProgramStart.h"
 
 namespace engine {
 namespace {

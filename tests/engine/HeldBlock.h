@@ -13,6 +13,7 @@
 #include "engine/GlobalVar.h"
 #include "engine/MidiEvents.h"
 #include "engine/SetupBlock.h"
+#include "tests/engine/SetupKeys.h"
 
 namespace engine::testing {
 
@@ -22,7 +23,8 @@ inline std::map<int, std::vector<std::vector<std::uint8_t>>> HeldBlockByChannel(
   TSetupBlock block;
   BuildSetupBlock(block);
   STEP_COUNTER = counter;
-  const std::vector<const TMIDI_Event*> events = block.events();
+  const BlockEvents held(block);
+  const std::vector<const TMIDI_Event*>& events = held.view;
   const auto keys = SetupKeysOf(events);
   std::vector<bool> skip(events.size(), false);
   for (std::size_t i = 0; i < events.size(); ++i) {

@@ -6,7 +6,9 @@
 #include <tuple>
 
 #include "engine/MidiFileIn.h"
+#include "shell/song/ReadNotice.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/engine/SongReading.h"
 
 namespace engine {
@@ -55,32 +57,32 @@ TEST_F(ReaderTest, HeaderErrorsAreReportedAndRefused) {
   };
   for (const auto& c : cases) {
     Present_Channel[4] = 1;
-    const ReadReport opened = OpenMidifileFromBytes(c.bytes, true);
+    const ReadReport opened = OpenMidifileBytes(c.bytes, true);
     EXPECT_FALSE(opened) << c.name;
-    EXPECT_EQ(opened.Messages(), Strings{c.message}) << c.name;
+    EXPECT_EQ(shell::ReadMessages(opened), Strings{c.message}) << c.name;
     EXPECT_EQ(Present_Channel[4], 1) << c.name;  // nothing of the model touched
     EXPECT_FALSE(fsMidifileOpen) << c.name;
     // The check alone says the same.
     testsupport::WriteBytes(dir / "bad.mid", c.bytes);
     const ReadReport checked = CheckMidifile(dir / "bad.mid");
     EXPECT_FALSE(checked) << c.name;
-    EXPECT_EQ(checked.Messages(), Strings{c.message}) << c.name;
+    EXPECT_EQ(shell::ReadMessages(checked), Strings{c.message}) << c.name;
   }
   // A file that is not there is not called an invalid song.
   const std::string missing = "File not found: " + (dir / "missing.mid").string();
   const ReadReport opened = OpenMidifile(dir / "missing.mid", true);
   EXPECT_FALSE(opened);
-  EXPECT_EQ(opened.Messages(), Strings{missing});
+  EXPECT_EQ(shell::ReadMessages(opened), Strings{missing});
   const ReadReport checked = CheckMidifile(dir / "missing.mid");
   EXPECT_FALSE(checked);
-  EXPECT_EQ(checked.Messages(), Strings{missing});
+  EXPECT_EQ(shell::ReadMessages(checked), Strings{missing});
 }
 
 // Checking a song opens nothing: the song the reader holds and its header
 // fields stay.
 TEST_F(ReaderTest, CheckLeavesTheOpenSongAlone) {
   ASSERT_TRUE(
-      OpenMidifileFromBytes(Smf({FromHex("00 FF 58 04 03 02 18 08 00 90 3C 40 00 FF 2F 00")}, 120), true));
+      OpenMidifileBytes(Smf({FromHex("00 FF 58 04 03 02 18 08 00 90 3C 40 00 FF 2F 00")}, 120), true));
   Present_Channel[4] = 1;
   testsupport::WriteBytes(dir / "other.mid", Smf({FromHex("00 FF 2F 00")}, 480));
   EXPECT_TRUE(CheckMidifile(dir / "other.mid"));
@@ -91,10 +93,10 @@ TEST_F(ReaderTest, CheckLeavesTheOpenSongAlone) {
   NewMidiContainer();
   const ReadReport merged = ClearMidifile();
   EXPECT_EQ(MIDI_MT_HEADER_LE.tim_num, 3);  // the open song's own events
-  EXPECT_TRUE(merged.Messages().empty());
+  EXPECT_TRUE(shell::ReadMessages(merged).empty());
 }
 
-// ---- a whole song through the open road -------------------------------------
+// ---- a whole song through the open steps ------------------------------------
 
 TEST_F(ReaderTest, MultiTrackSongIsMergedAndItsSetUpTaken) {
   const std::string tempoTrack =
@@ -115,7 +117,7 @@ TEST_F(ReaderTest, MultiTrackSongIsMergedAndItsSetUpTaken) {
       "0, Pitch_bend_c, 4, 8192";
   const ReadReport report = OpenSongCsv(dir, SongCsv({tempoTrack, lead, setup}, 480));
   ASSERT_TRUE(report);
-  EXPECT_TRUE(report.Messages().empty());
+  EXPECT_TRUE(shell::ReadMessages(report).empty());
   EXPECT_EQ(Dump(*MIDI_Container),
             (Strings{"0:FF 03 04 4C 65 61 64", "0:90 3C 64", "0:E4 00 40", "960:B0 07 50", "960:90 3C 00"}));
   EXPECT_EQ(MIDI_Container->get_event(0)->get_channel(), 1);
@@ -227,7 +229,7 @@ TEST_F(ReaderTest, MergeOrderHoldsForAnyNumberOfTracks) {
     });
     for (const auto& [key, text] : all) expected.push_back(text);
 
-    ASSERT_TRUE(OpenMidifileFromBytes(Smf(tracks), true));
+    ASSERT_TRUE(OpenMidifileBytes(Smf(tracks), true));
     Strings walked;
     ForEachMidiEvent([&](const SmfEvent& e) {
       walked.push_back(std::to_string(e.tick) + "/" + std::to_string(e.track) + "/" +
@@ -372,7 +374,7 @@ TEST_F(ReaderTest, MalformedFilesAreReadAsFarAsTheyAreSound) {
     const ReadReport report = OpenSongBytes(c.file);
     ASSERT_TRUE(report) << c.name;
     // Everything left out is named, in one notice; nothing else is said.
-    EXPECT_EQ(report.Messages(), c.said) << c.name;
+    EXPECT_EQ(shell::ReadMessages(report), c.said) << c.name;
     EXPECT_EQ(Dump(*MIDI_Container), c.events) << c.name;
   }
 }
@@ -464,7 +466,7 @@ TEST_F(ReaderTest, TracksAboveSixteenHaveNoCutFilter) {
   Inizializza_Valori_Parti(0);
   CutEventOn = true;
   for (int k = 1; k <= 16; ++k) Cut_filter[k] = TFilter{.Text = true, .SysEx = true};
-  ASSERT_TRUE(OpenMidifileFromBytes(Smf(tracks), true));
+  ASSERT_TRUE(OpenMidifileBytes(Smf(tracks), true));
   NewMidiContainer();
   static_cast<void>(ClearMidifile());
   EXPECT_EQ(Dump(*MIDI_Container),

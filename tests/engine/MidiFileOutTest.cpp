@@ -14,7 +14,9 @@
 
 #include "engine/MidiFileOut.h"
 #include "platform/SafeFile.h"
+#include "tests/doubles/SafeFileFaults.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/engine/SongWriting.h"
 
 namespace engine {
@@ -69,7 +71,7 @@ TEST_F(WriterTest, WritesTempoTrackThenOneTrackPerChannelWithoutRunningStatus) {
       // channel 10
       "4D 54 72 6B 00 00 00 0C "
       "00 C9 00 81 48 99 24 64 00 FF 2F 00");
-  EXPECT_EQ(Hex(TMIDI_Out_File::Encode(c, 96, 0, 0, changes)), Hex(expected));
+  EXPECT_EQ(Hex(SavedSongBytes(c, 96, 0, 0, changes)), Hex(expected));
 
   TMIDI_Out_File(dir / "song.mid").save(c, 96, 0, 0, changes);
   EXPECT_EQ(Hex(testsupport::ReadBytes(dir / "song.mid")), Hex(expected));
@@ -108,7 +110,7 @@ TEST_F(WriterTest, TempoTrackCarriesTheFirstTempoExactlyAndTheChangesWithTheirDe
   for (const auto& tc : cases) {
     TMIDI_Container c;
     tc.setTempo(c);
-    const Bytes file = TMIDI_Out_File::Encode(c, 480, tc.num, tc.den, tc.changes);
+    const Bytes file = SavedSongBytes(c, 480, tc.num, tc.den, tc.changes);
     ASSERT_GT(file.size(), 22u) << tc.name;
     EXPECT_EQ(Hex(Bytes(file.begin() + 22, file.end())), tc.track) << tc.name;
     EXPECT_EQ(file[11], 1) << tc.name;  // an empty song: the tempo track alone
@@ -185,7 +187,7 @@ TEST_F(WriterTest, ALargeSongGivesTheTracksOfAPlainWriter) {
   c.append_event(TNote_On(t + 5, 13, 0x90, 60, 100));
   c.insert_event(TNote_On(0, 14, 0x90, 61, 100));
 
-  const Bytes file = TMIDI_Out_File::Encode(c, 96, 4, 2);
+  const Bytes file = SavedSongBytes(c, 96, 4, 2);
   const std::map<int, Bytes> expected = PlainTracks(c);
   // The tracks after the header and the tempo track, in channel order.
   std::size_t at = 14;
@@ -226,7 +228,7 @@ TEST_F(WriterTest, FailedWriteLeavesTheTargetAsItWasAndIsReportedForKeptAndScrat
     testsupport::WriteBytes(dir / "song.mid", good);
     fs::create_directory(dir / "song.mid.writing~");
     TMIDI_Out_File(dir / "song.mid", durability).save(c, 96, 4, 2);
-    EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), TMIDI_Out_File::Encode(c, 96, 4, 2));
+    EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), SavedSongBytes(c, 96, 4, 2));
     EXPECT_TRUE(fs::is_directory(dir / "song.mid.writing~"));
     fs::remove(dir / "song.mid.writing~");
     fs::remove(dir / "song.mid");
@@ -253,7 +255,7 @@ TEST_F(WriterTest, FailedWriteLeavesTheTargetAsItWasAndIsReportedForKeptAndScrat
 
     // And a write that succeeds replaces it.
     TMIDI_Out_File(dir / "song.mid", durability).save(c, 96, 4, 2);
-    EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), TMIDI_Out_File::Encode(c, 96, 4, 2));
+    EXPECT_EQ(testsupport::ReadBytes(dir / "song.mid"), SavedSongBytes(c, 96, 4, 2));
     EXPECT_EQ(FilesIn(dir.path()), std::vector<std::string>{"song.mid"});
     fs::remove(dir / "song.mid");
   }
@@ -285,7 +287,7 @@ std::uintmax_t LinksOf(const fs::path& file) {
 TEST_F(WriterTest, SavingOverLinksAndProtectedFiles) {
   const auto song1 = SongOf(100, 1);
   const TMIDI_Container& c = *song1;
-  const Bytes song = TMIDI_Out_File::Encode(c, 96, 4, 2);
+  const Bytes song = SavedSongBytes(c, 96, 4, 2);
   const Bytes old = FromHex("4D 54 68 64 00 00 00 06 00 01 00 00 00 60");
   using Files = std::vector<std::string>;
   const struct Case {
@@ -429,8 +431,8 @@ TEST_F(WriterTest, KilledSavesLeaveTheOldOrTheNewSongAndTheNextSaveClearsUp) {
   const auto songB = SongOf(200000, 2);
   const TMIDI_Container& a = *songA;
   const TMIDI_Container& b = *songB;
-  const Bytes bytesA = TMIDI_Out_File::Encode(a, 96, 4, 2);
-  const Bytes bytesB = TMIDI_Out_File::Encode(b, 96, 4, 2);
+  const Bytes bytesA = SavedSongBytes(a, 96, 4, 2);
+  const Bytes bytesB = SavedSongBytes(b, 96, 4, 2);
   const fs::path target = dir / "song.mid";
   TMIDI_Out_File(target).save(a, 96, 4, 2);
   testsupport::WriteText(dir / "notes.txt", "mine");
@@ -459,7 +461,7 @@ TEST_F(WriterTest, KilledSavesLeaveTheOldOrTheNewSongAndTheNextSaveClearsUp) {
     const Bytes now = testsupport::ReadBytes(target);
     ASSERT_TRUE(now == bytesA || now == bytesB) << "round " << round << ": " << now.size() << " bytes";
     for (const std::string& name : FilesIn(dir.path())) {
-      if (platform::IsTemporaryNameOf(target, dir / name))
+      if (platform::safefile_testing::IsTemporaryNameOf(target, dir / name))
         ++leftovers;
       else
         EXPECT_TRUE(name == "song.mid" || name == "notes.txt") << name;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/ParamMap.h"
+#include "tests/engine/ProgramStart.h"
 
 namespace engine {
 namespace {

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "engine/MidiFileIn.h"
+#include "shell/song/ReadNotice.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/engine/SongGenerator.h"
 #include "tests/engine/SongReading.h"
 
@@ -45,7 +47,7 @@ TEST_F(ReadReportTest, TheReportSaysWhatWasReadOfEveryCut) {
     EXPECT_EQ(whole.tracks, HeaderTracks(song)) << i;
     EXPECT_EQ(whole.events, MIDI_Container->get_size()) << i;
     EXPECT_GT(whole.events, 0u) << i;
-    EXPECT_EQ(whole.Messages(), std::vector<std::string>{}) << i;
+    EXPECT_EQ(shell::ReadMessages(whole), std::vector<std::string>{}) << i;
 
     for (std::size_t length = 0; length < song.size(); length += 1 + length / 64) {
       ResetGlobalVar();
@@ -53,13 +55,13 @@ TEST_F(ReadReportTest, TheReportSaysWhatWasReadOfEveryCut) {
           OpenSongBytes(Bytes(song.begin(), song.begin() + static_cast<std::ptrdiff_t>(length)));
       const std::string at = std::to_string(i) + " cut at " + std::to_string(length);
       if (!cut) {
-        EXPECT_EQ(cut.Messages(), std::vector<std::string>{cut.failure}) << at;
+        EXPECT_EQ(shell::ReadMessages(cut).size(), 1u) << at;
         EXPECT_EQ(cut.events, 0u) << at;
         continue;
       }
       EXPECT_EQ(cut.tracks, HeaderTracks(song)) << at;
       EXPECT_EQ(cut.events, MIDI_Container->get_size()) << at;
-      EXPECT_LE(cut.Messages().size(), 1u) << at;  // every loss in one notice
+      EXPECT_LE(shell::ReadMessages(cut).size(), 1u) << at;  // every loss in one notice
     }
   }
 }

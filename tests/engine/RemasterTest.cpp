@@ -6,6 +6,7 @@
 #include "engine/ParamMap.h"
 #include "engine/Remaster.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/engine/SongWriting.h"
 
 namespace engine {

@@ -1,4 +1,4 @@
-// The bytes of the song road stay what they were: for the songs of the
+// The bytes of a song's open and save stay what they were: for the songs of the
 // system's MIDI collection and for generated songs with edited set-ups, the
 // working copy and the remastered song hash to the digests recorded in
 // data/road_digests.txt. Any change to how the engine reads, holds or writes a
@@ -19,6 +19,7 @@
 #include <string>
 
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/engine/SongGenerator.h"
 #include "tests/engine/SongWriting.h"
 

@@ -1,24 +1,10 @@
 // Rounds of open, edit, hold and save, as the song workflow runs them, over
-// generated songs and the General MIDI songs of the system's collection. At
-// every round:
-//  - read back what was written: the block built from the set-up read from the
-//    saved song equals the block of the held set-up, message for message;
-//  - saving is a fixed point: opening the saved song and saving it with no
-//    edit gives the same bytes (from the next round on where a later System
-//    Exclusive or NRPN value of the song replaced a held value on reading);
-//  - the held set-up wins on the first ticks: for every parameter the block
-//    writes, the last message for it at or before the block's tick is the
-//    block's own;
-//  - the song's own music is never touched: notes, bends, pressures, other
-//    controllers, texts, other makers' System Exclusive messages and the
-//    set-up changes after the block keep their ticks and order;
-//  - opening and saving with no edit (the first save, and every saved song
-//    saved again) changes no note's sound: at every note, the controllers,
-//    program, pitch bend, pressure and mode in effect are the original's but
-//    for the set-up values the block now carries.
-// The generated songs play with performance controllers after their set-up.
-// Every working copy is accepted by the playback store; a sample of the saved
-// songs is read by mido and midicsv.
+// generated songs and the system's General MIDI songs. Each round checks that
+// the saved set-up block reads back as the held one, that saving again is a
+// fixed point, that the held set-up wins on the first ticks, that the song's
+// own music keeps its ticks and order, and that no note sounds different
+// (tests/tools/sound_judge.py). A sample of the saved songs is read by mido
+// and midicsv.
 
 #include <gtest/gtest.h>
 
@@ -33,8 +19,11 @@
 #include "engine/ParamMap.h"
 #include "engine/SetupBlock.h"
 #include "midi/MidiData.h"
+#include "shell/song/ReadNotice.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/HeldBlock.h"
+#include "tests/engine/ProgramStart.h"
+#include "tests/engine/SetupKeys.h"
 #include "tests/engine/SongGenerator.h"
 #include "tests/engine/SongWriting.h"
 
@@ -65,7 +54,7 @@ struct Walked {
 // (meta events on channel 1).
 Walked Walk(const Bytes& file) {
   Walked w;
-  if (!OpenMidifileFromBytes(file, false)) throw std::runtime_error("song does not open");
+  if (!OpenMidifileBytes(file, false)) throw std::runtime_error("song does not open");
   ForEachMidiEvent([&](const SmfEvent& e) {
     if (e.status == 0xFF && (e.data1 == 0x51 || e.data1 == 0x58)) return;
     w.events.push_back(MakeEvent(e));
@@ -116,7 +105,8 @@ Strings HeldWinsViolations(const Bytes& saved, const TSetupBlock& block) {
   const auto layout = LayoutOf(block).written;
   std::map<SetupKey, std::string> blockLast;
   {
-    const std::vector<const TMIDI_Event*> events = block.events();
+    const BlockEvents held(block);
+    const std::vector<const TMIDI_Event*>& events = held.view;
     const auto keys = SetupKeysOf(events);
     for (std::size_t i = 0; i < events.size(); ++i)
       if (keys[i]) blockLast[*keys[i]] = Line(*events[i]);
@@ -606,7 +596,7 @@ TEST_F(HeldEditsTest, SplitAndUnterminatedSystemExclusiveMessagesReachTheStoreWh
                                                          "60 80 3C 00 00 FF 2F 00")}));
   const ReadReport report = OpenToWorkingCopy(dir / "song.mid", dir / "temp.mid");
   ASSERT_TRUE(report);
-  EXPECT_EQ(report.Messages(), Strings{"1 damaged System Exclusive message left out."});
+  EXPECT_EQ(shell::ReadMessages(report), Strings{"1 damaged System Exclusive message left out."});
   ASSERT_TRUE(OpenSongFile(dir / "temp.mid"));
   // The continuation's delta still counts: the events after it keep their ticks.
   EXPECT_EQ(Matching(":F0"), (Strings{"0:F0 06 43 10 4C 00 7E F7", "5:F0 03 43 11 F7"}));

@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/engine/SongWriting.h"
 
 namespace engine {

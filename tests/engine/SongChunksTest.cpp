@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "engine/MidiFileIn.h"
+#include "shell/song/ReadNotice.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/engine/SongGenerator.h"
 #include "tests/engine/SongReading.h"
 #include "tests/support/TestSupport.h"
@@ -91,7 +93,7 @@ Opened Open(const Bytes& bytes) {
   Opened o;
   const ReadReport report = OpenSongBytes(bytes);
   o.ok = report.ok();
-  o.said = report.Messages();
+  o.said = shell::ReadMessages(report);
   if (o.ok) o.events = Dump(*MIDI_Container);
   for (int p = 1; p <= 16; ++p) o.present[static_cast<std::size_t>(p)] = Present_Channel[p];
   CloseMidifile();
@@ -308,9 +310,11 @@ TEST_F(SongFileReads, AFileIsCheckedFromItsFirstBytesAndOnlyItsSongIsRead) {
       const std::uint64_t read = BytesRead() - before;
       EXPECT_LE(read, c.mayRead);
       if (c.failure.empty()) {
-        EXPECT_TRUE(report.ok()) << report.failure;
+        EXPECT_TRUE(report.ok()) << shell::ReadMessages(report).front();
       } else {
-        EXPECT_EQ(report.failure.rfind(c.failure, 0), 0u) << report.failure;
+        ASSERT_FALSE(report.ok());
+        EXPECT_EQ(shell::ReadMessages(report).front().rfind(c.failure, 0), 0u)
+            << shell::ReadMessages(report).front();
       }
       CloseMidifile();
     }

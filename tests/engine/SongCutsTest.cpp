@@ -11,7 +11,9 @@
 #include <tuple>
 
 #include "engine/MidiFileIn.h"
+#include "shell/song/ReadNotice.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/engine/SongGenerator.h"
 #include "tests/engine/SongWriting.h"
 
@@ -52,8 +54,8 @@ class SongCutsTest : public ::testing::Test {
     if (!wholeReport) return name + ": the whole song does not open";
     const Notes whole = NotesRead();
     const std::vector<std::string> wholeEvents = Dump(*MIDI_Container);
-    if (!wholeReport.Messages().empty())
-      return name + ": the whole song opens with a notice: " + wholeReport.Messages().front();
+    if (!shell::ReadMessages(wholeReport).empty())
+      return name + ": the whole song opens with a notice: " + shell::ReadMessages(wholeReport).front();
 
     int silentLosses = 0, invented = 0, cuts = 0;
     std::size_t firstBad = 0;
@@ -64,7 +66,7 @@ class SongCutsTest : public ::testing::Test {
       const ReadReport report =
           OpenSongBytes(Bytes(song.begin(), song.begin() + static_cast<std::ptrdiff_t>(length)));
       const bool opened = report.ok();
-      const bool said = !report.Messages().empty();
+      const bool said = !shell::ReadMessages(report).empty();
       if (!opened) {
         // A header the cut made unreadable is refused with a message.
         if (!said && ++silentLosses == 1) firstBad = length;

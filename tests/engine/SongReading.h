@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the reader and analyser tests: songs written as csvmidi text or
-// as raw bytes, read through the song-open road, and the container listed
+// as raw bytes, read through the steps of a song open, and the container listed
 // event by event as "tick:bytes" (the bytes each event writes, in hex).
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include "engine/GlobalVar.h"
 #include "engine/MidiEvents.h"
 #include "engine/MidiFileIn.h"
+#include "tests/engine/ProgramStart.h"
+#include "tests/engine/SongBytes.h"
 #include "tests/support/TestSupport.h"
 
 namespace engine::testing {
@@ -120,7 +122,7 @@ inline Bytes Smf(const std::vector<Bytes>& tracks, std::uint16_t division = 96,
   return out;
 }
 
-// The song-open road of the engine: every loadable value marked absent, the
+// The steps of a song open in the engine: every loadable value marked absent, the
 // file read and merged in open mode, the defaults given. Each gives the
 // reader's report: the open's failure, or what the merge left out.
 inline ReadReport MergeOpenSong() {
@@ -134,7 +136,7 @@ inline ReadReport MergeOpenSong() {
 
 inline ReadReport OpenSongBytes(const Bytes& bytes) {
   Inizializza_Valori_Parti(kMarkAbsent);
-  if (ReadReport report = OpenMidifileFromBytes(bytes, true); !report) return report;
+  if (ReadReport report = OpenMidifileBytes(bytes, true); !report) return report;
   return MergeOpenSong();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// Helpers of the writer tests: the song-open road up to the working copy, the
-// save road from the working copy, and the mido check of written songs.
+// Helpers of the writer tests: the open steps up to the working copy, the
+// save steps from the working copy, and the mido check of written songs.
 
 #include <filesystem>
 #include <string>

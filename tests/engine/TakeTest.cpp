@@ -5,6 +5,7 @@
 
 #include "engine/Take.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/engine/SongWriting.h"
 
 namespace engine {
@@ -60,7 +61,7 @@ class TakeTest : public ::testing::Test {
     ASSERT_TRUE(OpenToWorkingCopy(dir / "source.mid", workingCopy()));
   }
 
-  // The merge road of the main window: the working copy read again, merged
+  // The merge steps of the song workflow: the working copy read again, merged
   // with the take and written back.
   void Merge() {
     ASSERT_TRUE(OpenMidifile(workingCopy(), false));

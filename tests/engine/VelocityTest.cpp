@@ -2,6 +2,7 @@
 
 #include "engine/GlobalVar.h"
 #include "engine/Velocity.h"
+#include "tests/engine/ProgramStart.h"
 
 namespace engine {
 namespace {

@@ -12,6 +12,8 @@
 #include "engine/MidiFileIn.h"
 #include "engine/MidiFileOut.h"
 #include "engine/Remaster.h"
+#include "tests/engine/ProgramStart.h"
+#include "tests/engine/SongBytes.h"
 
 using namespace engine;
 
@@ -21,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Open mode.
   Inizializza_Valori_Parti(kMarkAbsent);
-  if (!OpenMidifileFromBytes(bytes, true)) return 0;
+  if (!engine::testing::OpenMidifileBytes(bytes, true)) return 0;
   NewMidiContainer();
   Keep_event = true;
   CutEventOn = false;
@@ -52,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   for (const auto& e : *MIDI_Container) e->write_event(out);
 
-  // The save road over the same song, parts shifted and their velocities
+  // The save steps over the same song, parts shifted and their velocities
   // processed as the file's last byte says.
   for (int part = 1; part <= kParts; ++part) {
     Parte[part].KeyShift_value = static_cast<std::int8_t>(choice % 64 - 32 + part);
@@ -62,8 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Salva_header();
   NewMidiContainer();
   save_midifile_con_header_statico();
-  out =
-      TMIDI_Out_File::Encode(*MIDI_Container, Midi_Res, MIDI_MT_HEADER_LE.tim_num, MIDI_MT_HEADER_LE.tim_den);
+  out = engine::testing::SavedSongBytes(*MIDI_Container, Midi_Res, MIDI_MT_HEADER_LE.tim_num,
+                                        MIDI_MT_HEADER_LE.tim_den);
   CloseMidifile();
   return 0;
 }

@@ -14,6 +14,8 @@
 #include "engine/MidiEvents.h"
 #include "engine/MidiFileIn.h"
 #include "platform/MessageBox.h"
+#include "tests/engine/ProgramStart.h"
+#include "tests/engine/SongBytes.h"
 
 using namespace engine;
 
@@ -27,13 +29,14 @@ bool Open(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& eve
   ResetGlobalVar();
   Inizializza_Valori_Parti(kMarkAbsent);
   // What the reader says counts as said, as the program shows it.
-  const ReadReport opened = OpenMidifileFromBytes(bytes, true);
-  said += static_cast<int>(opened.Messages().size());
+  const ReadReport opened = engine::testing::OpenMidifileBytes(bytes, true);
+  said += !opened.ok() || opened.LeftSomethingOut() ? 1 : 0;
   if (!opened) return false;
   NewMidiContainer();
   Keep_event = true;
   CutEventOn = false;
-  said += static_cast<int>(ClearMidifile().Messages().size());
+  const ReadReport merged = ClearMidifile();
+  said += !merged.ok() || merged.LeftSomethingOut() ? 1 : 0;
   Controllo_Parametri_mancanti();
   events.clear();
   for (const auto& e : *MIDI_Container) {

@@ -1,4 +1,4 @@
-// The whole road of a song on untrusted bytes: open (the set-up taken into
+// A song's whole round trip on untrusted bytes: open (the set-up taken into
 // the model, the header held), the working copy written and loaded into the
 // playback store, the song saved from the working copy, the saved song opened
 // again. The store must accept every working copy and the saved song, and the
@@ -24,6 +24,9 @@
 #include "engine/SetupBlock.h"
 #include "midi/MidiData.h"
 #include "tests/engine/HeldBlock.h"
+#include "tests/engine/ProgramStart.h"
+#include "tests/engine/SetupKeys.h"
+#include "tests/engine/SongBytes.h"
 
 using namespace engine;
 
@@ -34,25 +37,25 @@ using Bytes = std::vector<std::uint8_t>;
 // Opens a song as the song workflow does and returns its working copy.
 bool OpenSong(const Bytes& song, Bytes& workingCopy) {
   Inizializza_Valori_Parti(kMarkAbsent);
-  if (!OpenMidifileFromBytes(song, true)) return false;
+  if (!engine::testing::OpenMidifileBytes(song, true)) return false;
   NewMidiContainer();
   Keep_event = true;
   CutEventOn = false;
   static_cast<void>(ClearMidifile());
   Controllo_Parametri_mancanti();
   Salva_header();
-  workingCopy =
-      TMIDI_Out_File::Encode(*MIDI_Container, Midi_Res, MIDI_MT_HEADER_LE.tim_num, MIDI_MT_HEADER_LE.tim_den);
+  workingCopy = engine::testing::SavedSongBytes(*MIDI_Container, Midi_Res, MIDI_MT_HEADER_LE.tim_num,
+                                                MIDI_MT_HEADER_LE.tim_den);
   CloseMidifile();
   return true;
 }
 
 Bytes Save(const Bytes& workingCopy) {
-  if (!OpenMidifileFromBytes(workingCopy, false)) __builtin_trap();  // the program's own file
+  if (!engine::testing::OpenMidifileBytes(workingCopy, false)) __builtin_trap();  // the program's own file
   NewMidiContainer();
   save_midifile_con_header_statico();
-  Bytes saved =
-      TMIDI_Out_File::Encode(*MIDI_Container, Midi_Res, MIDI_MT_HEADER_LE.tim_num, MIDI_MT_HEADER_LE.tim_den);
+  Bytes saved = engine::testing::SavedSongBytes(*MIDI_Container, Midi_Res, MIDI_MT_HEADER_LE.tim_num,
+                                                MIDI_MT_HEADER_LE.tim_den);
   CloseMidifile();
   return saved;
 }
@@ -69,13 +72,13 @@ void StoreAccepts(const Bytes& file) {
 // The System Exclusive and NRPN parameters among a song's events.
 std::set<SetupKey> SongParameters(const Bytes& file) {
   std::vector<std::unique_ptr<TMIDI_Event>> owned;
-  if (!OpenMidifileFromBytes(file, false)) return {};
+  if (!engine::testing::OpenMidifileBytes(file, false)) return {};
   ForEachMidiEvent([&](const SmfEvent& e) { owned.push_back(MakeEvent(e)); });
   CloseMidifile();
   std::vector<const TMIDI_Event*> events;
   for (const auto& e : owned) events.push_back(e.get());
   std::set<SetupKey> out;
-  for (const auto& key : SetupKeysOf(events))
+  for (const auto& key : engine::testing::SetupKeysOf(events))
     if (key && (key->kind == SetupKey::Kind::Param || key->kind == SetupKey::Kind::Nrpn)) out.insert(*key);
   return out;
 }

@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
@@ -469,7 +470,11 @@ TEST(KitIniCtrl, ReadsAndWritesAnIniFileAndTheRegistryStore) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "[Main]\nSize=12\n\n");
 
-  KitSetRegistryFileName(folder + "registry.ini");
+  // The registry in the user's configuration folder, here the test's own.
+  const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(folder + "config"));
+  ASSERT_EQ(KitRegistryFileName().rfind(folder + "config/", 0), 0u) << KitRegistryFileName();
+  std::filesystem::create_directories(std::filesystem::path(KitRegistryFileName()).parent_path());
   TKitIniCtrl reg;
   reg.SetRegPath("Software\\Test");
   reg.WriteString("#ROOT", "A", "1");
@@ -477,7 +482,10 @@ TEST(KitIniCtrl, ReadsAndWritesAnIniFileAndTheRegistryStore) {
   EXPECT_EQ(reg.ReadString("#ROOT", "A", ""), "1");
   EXPECT_EQ(reg.ReadString("Sub", "B", ""), "2");
   EXPECT_EQ(reg.ReadString("Sub", "A", "-"), "-");
-  KitSetRegistryFileName("");
+  if (config.isNull())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", config);
 }
 
 TEST(KitOneInstance, TextsAndChecks) {

@@ -338,17 +338,21 @@ TEST(KitFormFill, GradientIsCachedUntilTheSizeOrSettingsChange) {
   s.fill->FillObject().SetGradient(g);
   s.fill->FillObject().SetFillStyle(TKitFillStyle::sfGradient);
   s.Shot();
-  const int builds = s.fill->GradientBuilds();
-  EXPECT_GE(builds, 1);
+  // The cache's image keeps its key until it is rendered again.
+  const qint64 built = s.fill->GradientCache().image().cacheKey();
+  EXPECT_FALSE(s.fill->GradientCache().empty());
   EXPECT_FALSE(s.fill->Flag());
   s.Shot();
   s.Shot();
-  EXPECT_EQ(s.fill->GradientBuilds(), builds);  // reused, not rebuilt per paint
+  EXPECT_EQ(s.fill->GradientCache().image().cacheKey(), built);  // reused, not rebuilt per paint
   EXPECT_EQ(s.fill->GradientCache().width(), s.area->viewport()->width());
   s.main.resize(500, 350);
   QApplication::processEvents();
   s.Shot();
-  EXPECT_EQ(s.fill->GradientBuilds(), builds + 1);
+  const qint64 rebuilt = s.fill->GradientCache().image().cacheKey();
+  EXPECT_NE(rebuilt, built);
+  s.Shot();
+  EXPECT_EQ(s.fill->GradientCache().image().cacheKey(), rebuilt);
   EXPECT_EQ(s.fill->GradientCache().width(), s.area->viewport()->width());
   // Leaving the gradient drops the cache.
   s.fill->FillObject().SetFillStyle(TKitFillStyle::sfBrush);

@@ -124,18 +124,22 @@ TEST(KitPanels, GradientRebuildsOnEveryResizeBitmapOnlyOnNewSize) {
   TKitPanelFill grad;
   grad.setBounds(0, 0, 50, 50);
   grad.FillObject().SetFillStyle(TKitFillStyle::sfGradient);
-  const int g0 = grad.BackBuilds();
+  // A rebuilt back bitmap is drawn afresh, which changes its image's key.
+  ASSERT_NE(grad.OwnBack(), nullptr);
+  const qint64 g0 = grad.OwnBack()->image().cacheKey();
   grad.CreateBack(false);  // same size: a gradient is rebuilt anyway
-  EXPECT_EQ(grad.BackBuilds(), g0 + 1);
+  EXPECT_NE(grad.OwnBack()->image().cacheKey(), g0);
 
   TKitPanelFill bmp;
   bmp.setBounds(0, 0, 50, 50);
   SetBitmapFill(bmp, Picture(50, 50));
-  const int b0 = bmp.BackBuilds();
+  ASSERT_NE(bmp.OwnBack(), nullptr);
+  const qint64 b0 = bmp.OwnBack()->image().cacheKey();
   bmp.CreateBack(false);
-  EXPECT_EQ(bmp.BackBuilds(), b0);
+  EXPECT_EQ(bmp.OwnBack()->image().cacheKey(), b0);
   bmp.setBounds(0, 0, 60, 50);
-  EXPECT_EQ(bmp.BackBuilds(), b0 + 1);
+  EXPECT_NE(bmp.OwnBack()->image().cacheKey(), b0);
+  EXPECT_EQ(bmp.OwnBack()->width(), 60);
 
   // An empty fill or Transparent frees the bitmap.
   bmp.SetTransparent(true);

@@ -26,6 +26,27 @@ using kittest::SameArea;
 
 namespace {
 
+// Counts the scroll events a child of a scroll box is told (one for each
+// refresh of the box's children).
+class ScrollEventsTold : public QObject {
+ public:
+  explicit ScrollEventsTold(QObject& child) { child.installEventFilter(this); }
+  int count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == CM_KITSCROLLBOXSCROLLEVENT) ++count;
+    return false;
+  }
+};
+
+// A child of `box` that takes no room, with the scroll events it is told.
+struct Listener {
+  explicit Listener(QWidget& box) : child(&box), told(child) { child.setGeometry(0, 0, 1, 1); }
+  QWidget child;
+  ScrollEventsTold told;
+};
+
 // A form with a picture-filled panel and a transparent scroll box on it.
 struct ScrollBoxOnFill : ::testing::Test {
   QWidget form;
@@ -89,6 +110,7 @@ TEST_F(ScrollBoxOnFill, BarsFollowTheChildren) {
 
 TEST_F(ScrollBoxOnFill, TransparentChildrenShowTheBackgroundAfterScrolling) {
   TKitBackPanel holder(&box);
+  const ScrollEventsTold told(holder);
   holder.setBounds(0, 0, 120, 400);
   holder.SetTransparent(true);
   holder.show();
@@ -108,7 +130,7 @@ TEST_F(ScrollBoxOnFill, TransparentChildrenShowTheBackgroundAfterScrolling) {
   // the end of the scroll tells it so.
   box.VertScrollBar().setValue(40);
   EXPECT_EQ(holder.y(), -40);
-  EXPECT_GE(box.ScrollRefreshes(), 1);
+  EXPECT_GE(told.count, 1);
   leaf.ensurePainted();
   EXPECT_TRUE(SameArea(leaf.surface(), leaf.clientRect(), *panel.OwnBack(), {20 + 8, 30 + 60 - 40}));
 }
@@ -137,13 +159,15 @@ TEST_F(ScrollBoxOnFill, WhenTheChildrenAreRefreshed) {
     b.SetTransparent(true);
     b.SetInstantUpdate(c.instant);
     b.SetUpdateDelta(c.delta);
+    const Listener child(b);
     for (auto [o, end] : c.messages) b.ScrollMessage(o, end);
-    EXPECT_EQ(b.ScrollRefreshes(), c.refreshes) << c.instant << " " << c.delta;
+    EXPECT_EQ(child.told.count, c.refreshes) << c.instant << " " << c.delta;
   }
   // A box that paints no background of its parent has nothing to refresh.
   TKitScrollBox opaque(&panel);
+  const Listener opaqueChild(opaque);
   opaque.ScrollMessage(Qt::Vertical, true);
-  EXPECT_EQ(opaque.ScrollRefreshes(), 0);
+  EXPECT_EQ(opaqueChild.told.count, 0);
 }
 
 TEST(KitScrollBox, OpaqueBoxPaintsItsColourBevelAndOnPaint) {
@@ -191,8 +215,9 @@ TEST(KitScrollBox, StartsWithTheDefaultsOfItsKind) {
   panel.setBounds(0, 0, 300, 260);
   TKitScrollBox onPicture(&panel);
   onPicture.SetTransparent(true);
+  const Listener child(onPicture);
   onPicture.ScrollMessage(Qt::Vertical, false);
-  EXPECT_EQ(onPicture.ScrollRefreshes(), 1);
+  EXPECT_EQ(child.told.count, 1);
 }
 
 TEST(KitScrollBox, TheWheelScrollsOnlyWithMouseWheelSupport) {

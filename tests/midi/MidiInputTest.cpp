@@ -8,6 +8,7 @@
 #include "midi/MidiInput.h"
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 
 using namespace midi;
 using Bytes = std::vector<std::uint8_t>;

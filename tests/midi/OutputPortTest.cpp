@@ -5,6 +5,7 @@
 #include "midi/OutputPort.h"
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 
 using namespace midi;
 using Bytes = std::vector<std::uint8_t>;

@@ -11,6 +11,7 @@
 #include "engine/LiveRing.h"
 #include "midi/OutputPort.h"
 #include "tests/doubles/RecordingMidiOut.h"
+#include "tests/engine/ProgramStart.h"
 
 using namespace midi;
 

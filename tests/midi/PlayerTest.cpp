@@ -16,6 +16,7 @@
 #include "midi/Player.h"
 #include "tests/doubles/ManualTimer.h"
 #include "tests/doubles/RecordingMidiOut.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/midi/SmfBuilder.h"
 
 using namespace midi;

@@ -23,6 +23,7 @@
 #include "engine/ParamMap.h"
 #include "midi/Player.h"
 #include "tests/doubles/RecordingMidiOut.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/midi/SmfBuilder.h"
 
 using namespace midi;

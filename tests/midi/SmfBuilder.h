@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/ProgramStart.h"  // the MIDI tests start each case from it
+
 namespace smf {
 
 using Bytes = std::vector<std::uint8_t>;

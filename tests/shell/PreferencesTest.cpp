@@ -39,6 +39,7 @@
 #include "tests/doubles/ScriptedFileDialogs.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/ScriptedProgram.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -603,7 +604,7 @@ TEST_F(PreferencesTest, SaveReplacesTheOldFileAndLeavesNoTemporaryFile) {
   ASSERT_TRUE(dialog.SavePreferences(false));
   EXPECT_EQ(ReadText(Ini()), shell::EditorIniText({}, engine::ColorDisplayBG, engine::ColorDisplayBAR));
   for (const auto& entry : fs::directory_iterator(Ini().parent_path()))
-    EXPECT_FALSE(platform::IsTemporaryNameOf(Ini(), entry.path())) << entry.path();
+    EXPECT_FALSE(platform::safefile_testing::IsTemporaryNameOf(Ini(), entry.path())) << entry.path();
 }
 
 // ---- The dialog

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,11 +17,19 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-engine::ReadReport Report(std::string failure, int tracks, Strings leftOut) {
+engine::ReadReport Refused(engine::ReadFailure failure, std::string file = {}, int badTrack = 0) {
   engine::ReadReport report;
-  report.failure = std::move(failure);
+  report.failure = failure;
+  report.file = std::move(file);
+  report.badTrack = badTrack;
+  report.cutTracks = {2};  // a failure is all there is to say, even with losses noted
+  return report;
+}
+
+engine::ReadReport Read(int tracks, const std::function<void(engine::ReadReport&)>& losses = {}) {
+  engine::ReadReport report;
   report.tracks = tracks;
-  report.leftOut = std::move(leftOut);
+  if (losses) losses(report);
   return report;
 }
 
@@ -31,28 +40,55 @@ TEST(ReadNotice, TheReportIsToldAsTheReaderWordsIt) {
     bool read;
     Strings told;
   } cases[] = {
-      {"read whole", Report("", 3, {}), true, {}},
-      {"refused", Report("Not valid Midifile.", 0, {}), false, {"Not valid Midifile."}},
-      // A failure is all there is to say, even with lines left over.
-      {"refused, lines left over",
-       Report("File not found: a.mid", 0, {"x"}),
+      {"read whole", Read(3), true, {}},
+      {"refused", Refused(engine::ReadFailure::NotASong), false, {"Not valid Midifile."}},
+      {"refused, losses noted",
+       Refused(engine::ReadFailure::NotFound, "a.mid"),
        false,
        {"File not found: a.mid"}},
+      {"a track header",
+       Refused(engine::ReadFailure::BadTrackHeader, "", 3),
+       false,
+       {"Header track n°: 3 not valid."}},
+      {"a folder",
+       Refused(engine::ReadFailure::Folder, "/x/a.mid"),
+       false,
+       {"Cannot read /x/a.mid: it is a folder."}},
+      {"permission",
+       Refused(engine::ReadFailure::NoPermission, "a.mid"),
+       false,
+       {"Cannot read a.mid: permission denied."}},
+      {"not a plain file",
+       Refused(engine::ReadFailure::NotPlainFile, "a.mid"),
+       false,
+       {"Cannot read a.mid: it is not a plain file."}},
+      {"another error", Refused(engine::ReadFailure::CannotRead, "a.mid"), false, {"Cannot read a.mid."}},
+      {"too large, by the file's own name",
+       Refused(engine::ReadFailure::TooLarge, "/x/huge.mid"),
+       false,
+       {"huge.mid is too large to be a song: its tracks come to more than 4 GiB, more than the program can "
+        "hold."}},
+      {"memory",
+       Refused(engine::ReadFailure::NoMemory, "a.mid"),
+       false,
+       {"There is not enough memory to read a.mid."}},
       {"one loss",
-       Report("", 1, {"1 damaged System Exclusive message left out."}),
+       Read(1, [](engine::ReadReport& r) { r.damagedSysEx = 1; }),
        true,
        {"1 damaged System Exclusive message left out."}},
       {"losses of two kinds: one notice, a line each",
-       Report("", 2,
-              {"Track 2 could not be read to its end: the rest of it is left out.",
-               "1 system message that a song file cannot carry left out."}),
+       Read(2,
+            [](engine::ReadReport& r) {
+              r.cutTracks = {2};
+              r.systemMessages = 1;
+            }),
        true,
        {"Track 2 could not be read to its end: the rest of it is left out.\n"
         "1 system message that a song file cannot carry left out."}},
   };
   for (const auto& c : cases) {
     platform::ScriptedMessageBoxes boxes;
-    EXPECT_EQ(c.report.Messages(), c.told) << c.name;
+    EXPECT_EQ(ReadMessages(c.report), c.told) << c.name;
     EXPECT_EQ(TellReadReport(c.report), c.read) << c.name;
     EXPECT_EQ(boxes.texts(), c.told) << c.name;
   }

@@ -14,6 +14,7 @@
 #include "shell/SetupSender.h"
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

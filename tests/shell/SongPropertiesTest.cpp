@@ -10,6 +10,7 @@
 #include "shell/SongProperties.h"
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/editors/ScriptedProgram.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/midi/SmfBuilder.h"
 
 namespace {

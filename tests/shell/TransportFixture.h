@@ -27,6 +27,7 @@
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/ScriptedProgram.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/midi/SmfBuilder.h"
 #include "tests/support/TestSupport.h"
 

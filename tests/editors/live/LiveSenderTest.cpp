@@ -13,6 +13,7 @@
 #include "engine/MidiFileIn.h"
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 
 using namespace midi;
 using namespace editors;

@@ -15,6 +15,7 @@
 #include "shell/devices/OutputDevices.h"
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/support/TestSupport.h"
 
 namespace {

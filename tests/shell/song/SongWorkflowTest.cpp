@@ -27,6 +27,7 @@
 #include "tests/doubles/SafeFileFaults.h"
 #include "tests/doubles/ScriptedFileDialogs.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/engine/SongGenerator.h"
 #include "tests/shell/song/FailingAllocations.h"
 #include "tests/support/TestSupport.h"

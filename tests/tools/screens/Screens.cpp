@@ -1,16 +1,10 @@
-// The screens driver: starts the program as app/main.cpp does, in the current
-// folder as its program folder, opens a song, then opens every window and
-// dialog through the program's own menu items and buttons and writes a
-// picture of each (with its window frame, as the desktop shows it) into the
-// output folder. Run under an X server with a window manager (scripts/screens).
-//
-// Usage: lb_screens OUT_DIR SONG
-//
-// A picture is taken from the screen once the window has been shown for a
-// moment. Modal dialogs and message boxes are caught while they run, taken
-// and closed (Cancel), whatever step brought them up; the pictures are named
-// after the step that brought them up ("cut_events.png"; "open_song.png",
-// the message opening the song gives without a MIDI device).
+// The screens driver: starts the program as app/main.cpp does, opens a song,
+// then every window and dialog through the program's own menus and buttons,
+// and writes a picture of each, framed as the desktop shows it, into the
+// output folder. Modal dialogs and message boxes are taken while they run,
+// then cancelled, and named after the step that brought them up.
+// Usage (under X with a window manager, see scripts/screens):
+//   lb_screens OUT_DIR SONG
 
 #include <QAction>
 #include <QApplication>
