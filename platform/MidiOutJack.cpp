@@ -1,49 +1,51 @@
 // JACK's MIDI input ports as output devices, through libjack.
 //
 // libjack itself rather than RtMidi's JACK mode: that mode writes to the
-// terminal whenever no server runs (every device listing would), and it gives
-// no sign when the server goes away, so a vanished device could not stop
-// playback with a message.
+// terminal whenever no server runs, and it gives no sign when the server goes
+// away.
 //
 // The program is one JACK client, opened with the first device and kept for
-// the program's life (a new one is opened only when the server has gone, or
-// when another server has become the default one). Each opened device is one
-// MIDI output port of that client, connected to the chosen input port;
-// closing the device disconnects the port and keeps it for the next device.
-// A client is never opened and closed per device: the server answers a
-// client's activation or deactivation only after its graph has switched,
-// which a busy server may hold up for many seconds, and every other request
-// to it (of this program and of all the others) waits behind.
+// the program's life (a new one only when the server has gone or another
+// server has become the default one). Each opened device is one MIDI output
+// port of that client, connected to the chosen input port; closing the device
+// delivers what it was handed, disconnects the port and keeps it for a later
+// device.
 //
 // Messages go from the sender to the client's process callback through a
-// lock-free ring per device (one writer: the layer serialises the sends on a
-// device), so that a send neither allocates nor waits for the server. The
-// process callback reads the set of open devices through an atomic pointer; a
-// closing device is taken out of that set, and freed only once the callback
-// can no longer be looking at it. The callback places each message with a due
-// time on the frame of that time plus the device's latency (one cycle plus the
-// sender's slack), so that what the sender's timer and the server's cycle add
-// is the same for every message; a message with no due time goes out in the
-// first cycle that reads it, after those before it. A message longer than a
-// cycle can carry goes out in pieces over the following cycles. When the
-// server goes away its devices count as lost and every further send answers
-// MMSYSERR_NODRIVER. Messages sent before the connection has reached the
-// server's graph wait for it. The cycles the server reports missed (xruns) and
-// the messages the ring could not take are counted.
+// locked-in-memory ring per device, so that a send neither allocates nor waits
+// for the server. The callback places each message with a due time on the
+// frame of that time plus the device's latency (one cycle plus the sender's
+// slack); one with no due time goes out in the first cycle that reads it. A
+// message longer than a cycle can carry goes out in pieces.
+//
+// Every request to the server (open, connect, disconnect, register, list,
+// close) runs on a thread of its own and is waited for at most kAnswerWithin:
+// a server that does not answer counts as lost and the caller goes on. A
+// JackClient is never freed (libjack may call it back at any time while its
+// client is open, and a client whose server has gone is never closed).
+//
+// A device is lost when its server stops, does not answer, or its receiving
+// port goes away; every send then answers MMSYSERR_NODRIVER, LostReason says
+// why, and what was queued is dropped and counted, never delivered late.
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -60,8 +62,16 @@ constexpr std::size_t kRingBytes = std::size_t{1} << 22;
 // How long a long message waits for room in the ring while the server makes
 // none before it is given up.
 constexpr auto kLongMessagePatience = std::chrono::seconds(1);
-// How long a closing device waits for the server's next cycle at most.
+// A server that runs no cycle for this long has stopped running them.
 constexpr auto kCycleWait = std::chrono::milliseconds(500);
+// The longest a request to the server is waited for. A busy server answers a
+// connection within a few hundred milliseconds; one that takes longer has
+// stopped running, and the window must not wait for it.
+constexpr auto kAnswerWithin = std::chrono::seconds(2);
+// A closing device delivers its queue while the server takes from it, but no
+// longer than this: the whole ring goes out in well under a second at any
+// period, and a close must not hold the window for long.
+constexpr auto kDeliverWithin = std::chrono::seconds(2);
 
 // libjack reports a missing server and other troubles on the terminal; the
 // program reports them by result codes only.
@@ -76,20 +86,49 @@ void QuietLibrary() {
   (void)quiet;
 }
 
+// Runs `request` on a thread of its own; its result, or nothing when it did
+// not answer within `limit`. A request that does not answer is left to finish
+// alone: everything it uses must be its own or kept alive by it.
+template <class R>
+std::optional<R> Ask(std::function<R()> request, std::chrono::milliseconds limit = kAnswerWithin) {
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<R> result;
+  };
+  auto answer = std::make_shared<Answer>();
+  try {
+    std::thread([answer, request = std::move(request)] {
+      R result = request();
+      std::lock_guard lock(answer->mutex);
+      answer->result = std::move(result);
+      answer->done.notify_all();
+    }).detach();
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  }
+  std::unique_lock lock(answer->mutex);
+  if (!answer->done.wait_for(lock, limit, [&] { return answer->result.has_value(); })) return std::nullopt;
+  return std::move(answer->result);
+}
+
 // The client names. libjack gives every client a socket whose file is named
 // after the client alone, for every server on the machine: two clients of one
-// name that open at about the same time, in this program or in another one
-// (another copy of it, on this server or another), take each other's socket,
-// and the open fails ("Cannot connect to client name = ..." in the server's
-// log) or never returns. So each name carries this process's number, and the
-// clients of this process open and close one at a time. A listing's client is
-// a short-lived one of its own name, needed only while the program's own
-// client is not open.
+// name that open at about the same time take each other's socket. So each
+// name carries this process's number and, after the first, a count, and the
+// clients of this process open and close one at a time (unless one of them
+// does not come back from the server: the names differ, so the next goes on).
+// A listing's client is a short-lived one, needed only while the program's
+// own client is not open.
 std::string ClientName() {
-  return std::string(kClientName) + " " + std::to_string(::getpid());
+  static std::atomic<int> opened{0};
+  const int n = opened.fetch_add(1);
+  return std::string(kClientName) + " " + std::to_string(::getpid()) +
+         (n == 0 ? "" : "-" + std::to_string(n));
 }
 std::string ListingClientName() {
-  return "lb-device-list-" + std::to_string(::getpid());
+  static std::atomic<int> listed{0};
+  return "lb-device-list-" + std::to_string(::getpid()) + "-" + std::to_string(listed.fetch_add(1));
 }
 
 // The server a client opened now joins.
@@ -98,20 +137,27 @@ std::string DefaultServer() {
   return name && *name ? name : "default";
 }
 
-std::mutex& ClientsMutex() {
-  static std::mutex m;
-  return m;
+std::timed_mutex& ClientsMutex() {
+  static auto* const m = new std::timed_mutex;  // request threads may outlive static objects
+  return *m;
+}
+
+// Holds ClientsMutex, or nothing once kAnswerWithin has passed.
+std::unique_lock<std::timed_mutex> ClientsTurn() {
+  std::unique_lock lock(ClientsMutex(), std::defer_lock);
+  (void)lock.try_lock_for(kAnswerWithin);
+  return lock;
 }
 
 jack_client_t* OpenClient(const std::string& name) {
   QuietLibrary();
   jack_status_t status{};
-  std::lock_guard lock(ClientsMutex());
+  const auto turn = ClientsTurn();
   return jack_client_open(name.c_str(), JackNoStartServer, &status);
 }
 
 void CloseClient(jack_client_t* client) {
-  std::lock_guard lock(ClientsMutex());
+  const auto turn = ClientsTurn();
   jack_client_close(client);
 }
 
@@ -126,6 +172,19 @@ std::vector<std::string> InputPorts(jack_client_t* client) {
   return names;
 }
 
+// A ring that the process thread reads is locked in memory, so that the
+// thread never waits for a page. When the system refuses (the locked-memory
+// limit), the ring works unlocked and this is said once on the terminal.
+void LockInMemory(jack_ringbuffer_t* ring) {
+  if (::mlock(ring->buf, ring->size) == 0) return;
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true))
+    std::fprintf(stderr,
+                 "%s: cannot lock the MIDI queue in memory (raise the locked-memory limit); "
+                 "under memory pressure a message may be late\n",
+                 kClientName);
+}
+
 // One cycle of the server as the process callback sees it.
 struct Cycle {
   jack_nframes_t frames = 0;
@@ -138,48 +197,64 @@ struct Cycle {
 class JackDevice;
 
 // The program's client on one server, with the output ports of the open
-// devices.
-class JackClient {
+// devices. Never freed once libjack has it (see Keep).
+class JackClient : public std::enable_shared_from_this<JackClient> {
  public:
   // The client opened and activated on the default server; null when none
-  // answers.
+  // answers in time.
   static std::shared_ptr<JackClient> Open() {
-    auto client = std::shared_ptr<JackClient>(new JackClient(DefaultServer()));
-    client->client_ = OpenClient(ClientName());
-    if (!client->client_) return nullptr;
-    jack_set_process_callback(client->client_, &JackClient::Process, client.get());
-    jack_on_shutdown(client->client_, &JackClient::Shutdown, client.get());
-    jack_set_xrun_callback(client->client_, &JackClient::Xrun, client.get());
-    if (jack_port_t* first = client->RegisterPort()) client->spare_.push_back(first);
-    if (jack_activate(client->client_) != 0) return nullptr;
-    return client;
+    auto client = Keep(std::shared_ptr<JackClient>(new JackClient(DefaultServer())));
+    const auto opened = Ask<bool>([client] { return client->OpenOnServer(); });
+    if (!opened) {
+      client->abandoned_ = true;  // the request finishes alone and closes what it opened
+      return nullptr;
+    }
+    return *opened ? client : nullptr;
   }
 
   JackClient(const JackClient&) = delete;
   JackClient& operator=(const JackClient&) = delete;
-  ~JackClient() { Close(); }
 
-  // Closes the client; the devices still on it are lost from then on. A
-  // client whose server has gone is left as it is: libjack keeps one set of
-  // a server's shared state per process, and closing the client of a server
-  // that has gone crashes inside libjack once the process has joined another
-  // server in the meantime. Its thread has ended with the server; what is
-  // left of it is a little memory.
+  // Closes the client, waiting for the server at most kAnswerWithin; the
+  // devices still on it are lost from then on. A client whose server has gone
+  // or did not answer is left as it is: closing the client of a server that
+  // has gone crashes inside libjack once the process has joined another
+  // server, and a request may still be inside libjack with it.
   void Close() {
     std::lock_guard lock(mutex_);
     if (closed_.exchange(true)) return;
-    if (client_ && !serverGone_.load()) CloseClient(client_);
+    if (!client_ || serverGone_.load() || unanswered_.load()) return;
+    auto self = shared_from_this();
+    if (!Ask<bool>([self] {
+          CloseClient(self->client_);
+          return true;
+        }))
+      unanswered_ = true;
   }
 
   const std::string& server() const { return server_; }
-  // The server has gone, or the client was closed: it is of no further use.
-  bool gone() const { return serverGone_.load() || closed_.load(); }
+  // The server has gone, did not answer, or the client was closed: it is of
+  // no further use.
+  bool gone() const { return serverGone_.load() || unanswered_.load() || closed_.load(); }
+  // Why the client is of no further use; empty while it is.
+  std::string GoneReason() const {
+    if (unanswered_.load()) return "the MIDI server does not answer";
+    if (serverGone_.load() || closed_.load()) return "the MIDI server stopped";
+    return {};
+  }
   std::uint64_t missedCycles() const { return missedCycles_.load(std::memory_order_relaxed); }
 
-  // The MIDI input ports of the server.
+  // The MIDI input ports of the server (none when it does not answer).
   std::vector<std::string> Ports() {
     std::lock_guard lock(mutex_);
-    return gone() ? std::vector<std::string>{} : InputPorts(client_);
+    if (gone()) return {};
+    auto self = shared_from_this();
+    auto names = Ask<std::vector<std::string>>([self] { return InputPorts(self->client_); });
+    if (!names) {
+      unanswered_ = true;
+      return {};
+    }
+    return *names;
   }
 
   // An output port for `device`, served by the process callback from now on
@@ -190,46 +265,109 @@ class JackClient {
     // The port may have gone since the list was taken.
     if (!jack_port_by_name(client_, target.c_str())) return MMSYSERR_BADDEVICEID;
     port = TakePort();
-    if (!port) return MMSYSERR_ALLOCATED;
+    if (!port) return gone() ? MMSYSERR_NODRIVER : MMSYSERR_ALLOCATED;
     Publish(device, true);
-    if (jack_connect(client_, jack_port_name(port), target.c_str()) != 0) return MMSYSERR_ALLOCATED;
-    return MMSYSERR_NOERROR;
+    auto self = shared_from_this();
+    const std::string from = jack_port_name(port);
+    const auto connected =
+        Ask<int>([self, from, target] { return jack_connect(self->client_, from.c_str(), target.c_str()); });
+    if (!connected) {
+      unanswered_ = true;
+      return MMSYSERR_NODRIVER;
+    }
+    return *connected == 0 ? MMSYSERR_NOERROR : MMSYSERR_ALLOCATED;
   }
 
-  // The device's port goes back to the client's spare ports. The server
-  // reads an output port's buffer as long as the port is connected, whether
-  // the callback wrote it in that cycle or not: so the callback first empties
-  // it for a whole cycle, then loses sight of it, and then it is disconnected.
-  // It is given out again only once the server's graph shows it unconnected
-  // (the next device's messages must not reach this one's port).
-  void RemovePort(jack_port_t* port, JackDevice* device, std::atomic<bool>& silent) {
+  // The device's port goes back to the client. The callback has sent what
+  // the device was handed (see JackDevice::Deliver); now it loses sight of the
+  // port, which it empties every cycle from then on, and the port is
+  // disconnected. It is given out again once the server's graph shows it
+  // unconnected (the next device's messages must not reach this one's port).
+  void RemovePort(jack_port_t* port, JackDevice* device) {
     std::lock_guard lock(mutex_);
-    silent = true;
-    WaitWholeCycle();
     Publish(device, false);
     if (gone()) return;
-    jack_port_disconnect(client_, port);
+    auto self = shared_from_this();
+    if (!Ask<bool>([self, port] {
+          jack_port_disconnect(self->client_, port);
+          return true;
+        })) {
+      unanswered_ = true;
+      return;
+    }
+    // Usually the next cycle shows it unconnected; a port that shows it
+    // later is given out again from then on (TakePort).
     const auto end = std::chrono::steady_clock::now() + kCycleWait;
     while (jack_port_connected(port) != 0 && !gone() && std::chrono::steady_clock::now() < end)
       std::this_thread::sleep_for(std::chrono::microseconds(200));
-    if (jack_port_connected(port) == 0) spare_.push_back(port);
+    closing_.push_back(port);
   }
+
+  jack_client_t* handle() const { return client_; }
+  // Grows with every cycle the process callback runs.
+  std::uint64_t Cycles() const { return phase_.load(); }
 
  private:
   using Devices = std::vector<JackDevice*>;
 
-  // A spare port, or a new one. Ports are never unregistered while the
-  // client is active: libjack walks a client's ports on its notification
-  // thread (latency changes, which any connection on the server brings)
-  // without a lock against an unregistration on another thread, and can
-  // crash there. The first port is registered before the client is active.
-  jack_port_t* TakePort() {
-    if (spare_.empty()) return RegisterPort();
-    jack_port_t* port = spare_.back();
-    spare_.pop_back();
-    return port;
+  // Every client that libjack has been given, kept for the program's life.
+  static std::shared_ptr<JackClient> Keep(std::shared_ptr<JackClient> client) {
+    static auto* const kept = new std::vector<std::shared_ptr<JackClient>>;
+    static auto* const keptMutex = new std::mutex;
+    std::lock_guard lock(*keptMutex);
+    kept->push_back(client);
+    return client;
   }
 
+  // On the request's thread: opens, prepares and activates the client.
+  bool OpenOnServer() {
+    jack_client_t* client = OpenClient(ClientName());
+    if (!client) return false;
+    client_ = client;
+    jack_set_process_callback(client, &JackClient::Process, this);
+    jack_on_shutdown(client, &JackClient::Shutdown, this);
+    jack_set_xrun_callback(client, &JackClient::Xrun, this);
+    if (jack_port_t* first = RegisterPort()) spare_.push_back(first);
+    const bool active = jack_activate(client) == 0;
+    if (abandoned_.load() || !active) {
+      // Nobody waits for it any more, or it is of no use: closed unless its
+      // server has gone.
+      closed_ = true;
+      if (!serverGone_.load()) CloseClient(client);
+      return false;
+    }
+    return true;
+  }
+
+  // A port no device uses: a spare one, one closed since whose disconnection
+  // the server's graph now shows, or a new one. Ports are never
+  // unregistered while the client is active: libjack walks a client's ports
+  // on its notification thread without a lock against an unregistration on
+  // another thread, and can crash there.
+  jack_port_t* TakePort() {
+    for (auto it = closing_.begin(); it != closing_.end();) {
+      if (jack_port_connected(*it) == 0) {
+        spare_.push_back(*it);
+        it = closing_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (!spare_.empty()) {
+      jack_port_t* port = spare_.back();
+      spare_.pop_back();
+      return port;
+    }
+    auto self = shared_from_this();
+    const auto port = Ask<jack_port_t*>([self] {
+      std::lock_guard lock(self->registerMutex_);
+      return self->RegisterPort();
+    });
+    if (!port) unanswered_ = true;
+    return port.value_or(nullptr);
+  }
+
+  // The first port is registered before the client is active.
   jack_port_t* RegisterPort() {
     if (registered_ >= static_cast<int>(kMaxPorts)) return nullptr;
     const std::string name = registered_ == 0 ? std::string("out") : "out-" + std::to_string(registered_ + 1);
@@ -265,17 +403,6 @@ class JackClient {
     const std::uint64_t phase = phase_.load();
     if (phase % 2 == 0) return;
     while (phase_.load() == phase) std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-
-  // Returns once the process callback has run a whole cycle that began after
-  // the call, or at once when the server has gone (no cycle would come), or
-  // after a while when the server runs no cycle.
-  void WaitWholeCycle() const {
-    const std::uint64_t phase = phase_.load();
-    const std::uint64_t done = phase + (phase % 2 == 0 ? 2 : 3);
-    const auto end = std::chrono::steady_clock::now() + kCycleWait;
-    while (phase_.load() < done && !gone() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
 
   // The server's clock minus the monotonic clock, in µs, measured between two
@@ -316,13 +443,19 @@ class JackClient {
   }
 
   const std::string server_;
-  jack_client_t* client_ = nullptr;
+  jack_client_t* client_ = nullptr;  // set before any request but the open uses it
   std::atomic<bool> serverGone_{false};
+  std::atomic<bool> unanswered_{false};
+  std::atomic<bool> abandoned_{false};  // the open did not answer in time
   std::atomic<bool> closed_{false};
   std::atomic<std::uint64_t> missedCycles_{0};
   // Guards the calls to the server, the spare ports and the published set.
   std::mutex mutex_;
-  std::vector<jack_port_t*> spare_;  // registered, unconnected, no device's
+  // Guards the registration count, which a request left to finish alone may
+  // still change.
+  std::mutex registerMutex_;
+  std::vector<jack_port_t*> spare_;    // registered, unconnected, no device's
+  std::vector<jack_port_t*> closing_;  // disconnected, perhaps not yet in the graph
   int registered_ = 0;
   // Every port registered, for the process callback, which empties each one
   // every cycle. Ports are never unregistered while the client is active.
@@ -369,7 +502,7 @@ class LastingClient {
 
  private:
   bool Usable() const { return client_ && !client_->gone() && client_->server() == DefaultServer(); }
-  // The devices still on the client keep the object until they close.
+  // The devices still on the client keep using the object until they close.
   void Retire() {
     if (client_) client_->Close();
     client_.reset();
@@ -386,13 +519,21 @@ class JackDevice final : public MidiOutDevice {
   JackDevice& operator=(const JackDevice&) = delete;
 
   ~JackDevice() override {
-    if (port_) client_->RemovePort(port_, this, silent_);
-    if (ring_) jack_ringbuffer_free(ring_);
+    if (port_) {
+      Deliver();
+      client_->RemovePort(port_, this);
+    }
+    if (ring_) {
+      ::munlock(ring_->buf, ring_->size);
+      jack_ringbuffer_free(ring_);
+    }
   }
 
   MMRESULT Open(const std::string& target) {
+    target_ = target;
     ring_ = jack_ringbuffer_create(kRingBytes);
     if (!ring_) return MMSYSERR_NOMEM;
+    LockInMemory(ring_);
     capacity_ = jack_ringbuffer_write_space(ring_);
     client_ = LastingClient::Get().Open();
     if (!client_) return MMSYSERR_NODRIVER;
@@ -409,15 +550,29 @@ class JackDevice final : public MidiOutDevice {
   MidiOutTrouble Trouble() const override {
     return {client_->missedCycles() - missedBefore_, dropped_.load(std::memory_order_relaxed)};
   }
+  std::string LostReason() const override {
+    if (!client_) return {};
+    if (std::string why = client_->GoneReason(); !why.empty()) return why;
+    if (portGone_.load()) return "the port " + target_ + " went away";
+    return {};
+  }
 
   // The process thread: the device's part of the cycle.
   void Serve(const Cycle& cycle) {
     void* buffer = jack_port_get_buffer(port_, cycle.frames);
     jack_midi_clear_buffer(buffer);
-    if (silent_.load()) return;  // closing
     // Until the connection made at open is in the server's graph, what is
-    // sent waits: nothing would arrive.
-    if (jack_port_connected(port_) == 0) return;
+    // sent waits: nothing would arrive. Once it has been there, or when the
+    // receiving port is no longer there, the receiver is lost.
+    if (jack_port_connected(port_) == 0) {
+      if (!connected_ && jack_port_by_name(client_->handle(), target_.c_str())) return;
+      portGone_ = true;  // or it went before the connection reached the graph
+    }
+    connected_ = true;
+    if (portGone_.load()) {
+      DropQueued();
+      return;
+    }
     Fill(buffer, cycle);
   }
 
@@ -429,7 +584,48 @@ class JackDevice final : public MidiOutDevice {
     std::uint32_t unused = 0;
   };
 
-  bool lost() const { return client_->gone(); }
+  bool lost() const { return client_->gone() || portGone_.load(); }
+
+  // Waits while the process callback sends what the device was handed: as
+  // long as the server runs cycles, up to kDeliverWithin. What is left then
+  // goes with the ring. The cycle that took the last of it has ended once the
+  // device is out of the callback's set (RemovePort).
+  void Deliver() {
+    const auto end = std::chrono::steady_clock::now() + kDeliverWithin;
+    std::uint64_t cycles = client_->Cycles();
+    auto moved = std::chrono::steady_clock::now();
+    while (Queued() && !lost()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= end) return;
+      if (const std::uint64_t c = client_->Cycles(); c != cycles) {
+        cycles = c;
+        moved = now;
+      } else if (now - moved > kCycleWait) {
+        return;  // the server runs no cycle
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
+  bool Queued() const { return jack_ringbuffer_read_space(ring_) > 0 || pieceLeft_.load() > 0; }
+
+  // The process thread: the ring emptied, each message counted as dropped.
+  void DropQueued() {
+    std::uint64_t messages = 0;
+    if (pieceLeft_.load() > 0) {
+      jack_ringbuffer_read_advance(ring_, pieceLeft_.load());
+      pieceLeft_.store(0);
+      ++messages;
+    }
+    Header h;
+    while (jack_ringbuffer_read_space(ring_) >= sizeof h) {
+      jack_ringbuffer_peek(ring_, reinterpret_cast<char*>(&h), sizeof h);
+      if (jack_ringbuffer_read_space(ring_) < sizeof h + h.size) break;  // its bytes are on their way
+      jack_ringbuffer_read_advance(ring_, sizeof h + h.size);
+      ++messages;
+    }
+    if (messages > 0) dropped_.fetch_add(messages, std::memory_order_relaxed);
+  }
 
   MMRESULT Write(std::span<const std::uint8_t> bytes, MidiDue due, bool mayWait) {
     if (lost()) return MMSYSERR_NODRIVER;
@@ -467,14 +663,16 @@ class JackDevice final : public MidiOutDevice {
 
   // The cycle's messages, in ring order: each timed one on its frame, an
   // untimed one on the first free frame; a timed message due beyond this
-  // cycle, and all behind it, wait for a later one.
+  // cycle, and all behind it, wait for a later one. Nothing is reserved that
+  // the buffer cannot hold (a refused reservation counts as a lost event at
+  // the receiver).
   void Fill(void* buffer, const Cycle& cycle) {
     const jack_nframes_t frames = cycle.frames;
     const std::size_t wholeCycle = jack_midi_max_event_size(buffer);
     jack_nframes_t frame = 0;  // the frame of the last message written
-    bool written = false;
+    std::size_t pieceLeft = pieceLeft_.load();
     for (;;) {
-      if (pieceLeft_ == 0) {
+      if (pieceLeft == 0) {
         Header h;
         if (jack_ringbuffer_read_space(ring_) < sizeof h) break;
         jack_ringbuffer_peek(ring_, reinterpret_cast<char*>(&h), sizeof h);
@@ -489,37 +687,43 @@ class JackDevice final : public MidiOutDevice {
             frame = std::max(frame, std::min(on, frames - 1));
           }
         }
-        if (jack_midi_data_t* slot = jack_midi_event_reserve(buffer, frame, h.size)) {
-          jack_ringbuffer_read_advance(ring_, sizeof h);
-          jack_ringbuffer_read(ring_, reinterpret_cast<char*>(slot), h.size);
-          written = true;
-          continue;
+        if (h.size <= jack_midi_max_event_size(buffer)) {
+          if (jack_midi_data_t* slot = jack_midi_event_reserve(buffer, frame, h.size)) {
+            jack_ringbuffer_read_advance(ring_, sizeof h);
+            jack_ringbuffer_read(ring_, reinterpret_cast<char*>(slot), h.size);
+            continue;
+          }
+          break;
         }
-        if (written && h.size <= wholeCycle) break;  // the cycle is full: the next one takes it whole
+        if (h.size <= wholeCycle && jack_midi_get_event_count(buffer) > 0)
+          break;  // the cycle is full: the next one takes it whole
         // Longer than a cycle can carry: in pieces, from here on.
         jack_ringbuffer_read_advance(ring_, sizeof h);
-        pieceLeft_ = h.size;
+        pieceLeft = h.size;
       }
-      const std::size_t room = std::min(jack_midi_max_event_size(buffer), pieceLeft_);
+      const std::size_t room = std::min(jack_midi_max_event_size(buffer), pieceLeft);
       jack_midi_data_t* slot = room > 0 ? jack_midi_event_reserve(buffer, frame, room) : nullptr;
       if (!slot) break;
       jack_ringbuffer_read(ring_, reinterpret_cast<char*>(slot), room);
-      pieceLeft_ -= room;
-      written = true;
-      if (pieceLeft_ > 0) break;  // the cycle is full
+      pieceLeft -= room;
+      if (pieceLeft > 0) break;  // the cycle is full
     }
+    pieceLeft_.store(pieceLeft);
   }
 
   std::shared_ptr<JackClient> client_;
+  std::string target_;
   jack_port_t* port_ = nullptr;
-  std::atomic<bool> silent_{false};
   jack_ringbuffer_t* ring_ = nullptr;
   std::size_t capacity_ = 0;
   std::uint64_t missedBefore_ = 0;
   std::atomic<std::uint64_t> dropped_{0};
-  // The process thread's own: bytes of the message going out in pieces still
-  // to go.
-  std::size_t pieceLeft_ = 0;
+  std::atomic<bool> portGone_{false};
+  // Bytes of the message going out in pieces still to go (the process
+  // thread's; read by a closing device).
+  std::atomic<std::size_t> pieceLeft_{0};
+  // The process thread's own: the port has been connected.
+  bool connected_ = false;
 };
 
 void JackClient::Serve(const Devices& devices, jack_nframes_t frames) {
@@ -545,14 +749,18 @@ void JackClient::Serve(const Devices& devices, jack_nframes_t frames) {
 class JackBackend final : public MidiOutBackend {
  public:
   // Through the program's client when it is open; else through a client of
-  // the listing's own, so that no client is kept for a listing alone.
+  // the listing's own, so that no client is kept for a listing alone. A
+  // server that does not answer in time lists nothing.
   std::vector<std::string> DeviceNames() override {
     if (const auto client = LastingClient::Get().IfOpen()) return client->Ports();
-    jack_client_t* client = OpenClient(ListingClientName());
-    if (!client) return {};
-    auto names = InputPorts(client);
-    CloseClient(client);
-    return names;
+    return Ask<std::vector<std::string>>([] {
+             jack_client_t* client = OpenClient(ListingClientName());
+             if (!client) return std::vector<std::string>{};
+             auto names = InputPorts(client);
+             CloseClient(client);
+             return names;
+           })
+        .value_or(std::vector<std::string>{});
   }
 
   MMRESULT Open(const std::string& name, std::unique_ptr<MidiOutDevice>& device) override {

@@ -88,6 +88,7 @@ bool ChildProcess::Running() {
 int ChildProcess::Stop() {
   if (pid_ <= 0) return -1;
   ::kill(pid_, SIGTERM);
+  ::kill(pid_, SIGCONT);  // a stopped process takes the signal only once it runs
   int status = 0;
   const auto end = std::chrono::steady_clock::now() + 10s;
   while (::waitpid(pid_, &status, WNOHANG) == 0) {
@@ -134,6 +135,19 @@ void JackServer::Stop() {
   ready_ = false;
 }
 
+void JackServer::Kill() {
+  if (process_ && process_->pid() > 0) ::kill(process_->pid(), SIGKILL);
+  Stop();
+}
+
+void JackServer::Freeze() {
+  if (process_ && process_->pid() > 0) ::kill(process_->pid(), SIGSTOP);
+}
+
+void JackServer::Thaw() {
+  if (process_ && process_->pid() > 0) ::kill(process_->pid(), SIGCONT);
+}
+
 bool JackServer::Restart() {
   Stop();
   ready_ = Start();
@@ -161,6 +175,14 @@ std::vector<Received> Receiver::messages() const {
     all.push_back(std::move(r));
   }
   return all;
+}
+
+std::uint64_t Receiver::Lost() const {
+  std::ifstream in(file_);
+  std::uint64_t lost = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("lost ", 0) == 0) lost += std::stoull(line.substr(5));
+  return lost;
 }
 
 std::vector<Received> Receiver::WaitFor(const std::function<bool(const std::vector<Received>&)>& done,
