@@ -19,7 +19,8 @@
 // not move the others). Before the first count they take a list themselves.
 //
 // Every call is safe from any thread. No call waits for a JACK server longer
-// than a few seconds: one that does not answer counts as lost. Sends on one device are serialised by the
+// than 4 s (a close, after delivering, 8 s): one that does not answer counts
+// as lost. Sends on one device are serialised by the
 // device's own lock, so the player's timer thread and the user-interface thread
 // may send through the same device at once.
 //
@@ -126,7 +127,7 @@ MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR& header, MidiDue due = kSendNow
 // Silences the device: sustain off and all notes off on every channel.
 MMRESULT midiOutReset(HMIDIOUT handle);
 // Closes the device once what it was handed has gone out (a JACK device waits
-// for that while its server runs cycles, at most 2 s).
+// for that while its server runs cycles, at most 4 s).
 MMRESULT midiOutClose(HMIDIOUT handle);
 // What the device could not deliver since it was opened (zeros for a bad
 // handle).

@@ -62,16 +62,18 @@ constexpr std::size_t kRingBytes = std::size_t{1} << 22;
 // How long a long message waits for room in the ring while the server makes
 // none before it is given up.
 constexpr auto kLongMessagePatience = std::chrono::seconds(1);
-// A server that runs no cycle for this long has stopped running them.
-constexpr auto kCycleWait = std::chrono::milliseconds(500);
-// The longest a request to the server is waited for. A busy server answers a
-// connection within a few hundred milliseconds; one that takes longer has
-// stopped running, and the window must not wait for it.
-constexpr auto kAnswerWithin = std::chrono::seconds(2);
+// A server that runs no cycle for this long has stopped running them (a
+// server on a busy machine without real-time rights stalls for up to about
+// half a second).
+constexpr auto kCycleWait = std::chrono::milliseconds(1500);
+// The longest a request to the server is waited for. A busy server answers
+// within a second or two; one that takes longer has stopped running, and the
+// window must not wait for it.
+constexpr auto kAnswerWithin = std::chrono::seconds(4);
 // A closing device delivers its queue while the server takes from it, but no
 // longer than this: the whole ring goes out in well under a second at any
 // period, and a close must not hold the window for long.
-constexpr auto kDeliverWithin = std::chrono::seconds(2);
+constexpr auto kDeliverWithin = std::chrono::seconds(4);
 
 // libjack reports a missing server and other troubles on the terminal; the
 // program reports them by result codes only.

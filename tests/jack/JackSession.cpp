@@ -113,6 +113,11 @@ JackServer::JackServer(const fs::path& folder, int period, bool synchronous)
 JackServer::~JackServer() {
   Stop();
   ::unsetenv("JACK_DEFAULT_SERVER");
+  // A server that was killed leaves its clients' semaphores behind.
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/dev/shm", ec))
+    if (entry.path().filename().string().find("_" + name_ + "_") != std::string::npos)
+      fs::remove(entry.path(), ec);
 }
 
 std::vector<std::string> JackServer::Arguments() const {

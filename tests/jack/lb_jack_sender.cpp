@@ -22,8 +22,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 // The longest a call of the device layer may take: a request to the server
-// (2 s) after a close's delivery (at most 2 s), with room for a busy machine.
-constexpr auto kCallBound = std::chrono::seconds(6);
+// (4 s) after a close's delivery (at most 4 s), with room for a busy machine.
+constexpr auto kCallBound = std::chrono::seconds(12);
 
 std::atomic<bool> stopped{false};
 void Stop(int) {

@@ -44,9 +44,9 @@ using Bytes = std::vector<std::uint8_t>;
 using Clock = std::chrono::steady_clock;
 
 // The longest any call of the device layer may take, whatever the server
-// does: a request to the server is waited for 2 s, after a close's delivery
-// of at most 2 s; the rest is room for a busy machine.
-constexpr auto kCallBound = 6s;
+// does: a request to the server is waited for 4 s, after a close's delivery
+// of at most 4 s; the rest is room for a busy machine.
+constexpr auto kCallBound = 12s;
 // How long a message handed over may take to reach the receiver on a busy
 // machine before it counts as lost.
 constexpr auto kArrival = 20s;

@@ -519,6 +519,8 @@ TEST_F(MidiServer, ServerLostWhileStoppedIsToldOnceAndTheNextEditPlayOrSetupReac
     SCOPED_TRACE(way.name);
     boxes.clear();
     server->Stop();
+    // The program hears of it from the server's client library.
+    ASSERT_TRUE(Pump([&] { return main->MidiOutputPort1.DeviceLost(); }, 20s));
     movePan();
     movePan();
     EXPECT_EQ(Said(), std::vector<std::string>{"Error. Midi Device not found: the MIDI server stopped."});
