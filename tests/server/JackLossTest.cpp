@@ -147,9 +147,15 @@ class JackTrouble : public ::testing::Test {
     SetMidiOutBackend(previous_);
   }
 
-  // Waits for `count` messages at the receiver (joined), at most kArrival.
+  // Waits for `count` messages at the receiver (joined, the last one whole),
+  // at most kArrival.
   std::vector<Bytes> WaitForMessages(std::size_t count) const {
-    return Joined(receiver->WaitFor([&](const auto& got) { return Joined(got).size() >= count; }, kArrival));
+    return Joined(receiver->WaitFor(
+        [&](const auto& got) {
+          const auto joined = Joined(got);
+          return joined.size() >= count && (joined.back().front() != 0xF0 || joined.back().back() == 0xF7);
+        },
+        kArrival));
   }
 
   testsupport::TempDir dir;
