@@ -139,15 +139,17 @@ std::string DefaultServer() {
   return name && *name ? name : "default";
 }
 
-std::timed_mutex& ClientsMutex() {
-  static auto* const m = new std::timed_mutex;  // request threads may outlive static objects
+std::mutex& ClientsMutex() {
+  static auto* const m = new std::mutex;  // request threads may outlive static objects
   return *m;
 }
 
 // Holds ClientsMutex, or nothing once kAnswerWithin has passed.
-std::unique_lock<std::timed_mutex> ClientsTurn() {
+std::unique_lock<std::mutex> ClientsTurn() {
   std::unique_lock lock(ClientsMutex(), std::defer_lock);
-  (void)lock.try_lock_for(kAnswerWithin);
+  const auto end = std::chrono::steady_clock::now() + kAnswerWithin;
+  while (!lock.try_lock() && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return lock;
 }
 
