@@ -1,36 +1,18 @@
 // JACK's MIDI input ports as output devices, through libjack.
 //
-// libjack itself rather than RtMidi's JACK mode: that mode writes to the
-// terminal whenever no server runs, and it gives no sign when the server goes
-// away.
-//
-// The program is one JACK client, opened with the first device and kept for
-// the program's life (a new one only when the server has gone or another
-// server has become the default one). Each opened device is one MIDI output
-// port of that client, connected to the chosen input port; closing the device
-// delivers what it was handed, disconnects the port and keeps it for a later
-// device.
-//
-// Messages go from the sender to the client's process callback through a
-// locked-in-memory ring per device, so that a send neither allocates nor waits
-// for the server. The callback places each message with a due time on the
-// frame of that time plus the device's latency (one cycle plus the sender's
-// slack); one with no due time goes out in the first cycle that reads it. A
-// message longer than a cycle can carry goes out in pieces.
-//
-// Every request to the server (open, connect, disconnect, register, list,
-// close) runs on a thread of its own and is waited for at most kAnswerWithin:
-// a server that does not answer counts as lost and the caller goes on. A
-// JackClient is never freed (libjack may call it back at any time while its
-// client is open, and a client whose server has gone is never closed).
-//
-// A device is lost when its server stops, does not answer, or its receiving
-// port goes away; every send then answers MMSYSERR_NODRIVER, LostReason says
-// why, and what was queued is dropped and counted, never delivered late.
+// The program is one JACK client, kept while its server runs; each open device
+// is an output port of it, connected to the chosen input port. A send only
+// writes the device's ring, which the process callback empties onto the
+// port, each timed message on its frame plus a constant latency. Requests to
+// the server run on one thread and are waited for a bounded time. A device is
+// lost when its server stops or does not answer, or its receiver goes away:
+// sends then answer MMSYSERR_NODRIVER, LostReason says why, and what was
+// queued is dropped and counted. A close delivers what it was handed first.
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -42,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -88,49 +71,105 @@ void QuietLibrary() {
   (void)quiet;
 }
 
-// Runs `request` on a thread of its own; its result, or nothing when it did
-// not answer within `limit`. A request that does not answer is left to finish
-// alone: everything it uses must be its own or kept alive by it.
-template <class R>
-std::optional<R> Ask(std::function<R()> request, std::chrono::milliseconds limit = kAnswerWithin) {
-  struct Answer {
-    std::mutex mutex;
-    std::condition_variable done;
-    std::optional<R> result;
-  };
-  auto answer = std::make_shared<Answer>();
-  try {
-    std::thread([answer, request = std::move(request)] {
-      R result = request();
-      std::lock_guard lock(answer->mutex);
-      answer->result = std::move(result);
-      answer->done.notify_all();
-    }).detach();
-  } catch (const std::system_error&) {
-    return std::nullopt;
+// The one thread of this process that talks to the server: every request
+// (open, activate, register, connect, disconnect, list, close) runs on it,
+// one at a time and in the order asked. libjack keeps its state per process,
+// and a client it was given must be closed before the next one opens when the
+// server has gone (libjack would otherwise free it itself while we hold it).
+// A caller waits for an answer a bounded time; a request nobody waits for any
+// more is skipped, or its result undone, on this thread.
+class ServerThread {
+ public:
+  static ServerThread& Get() {
+    static auto* const instance = new ServerThread;  // outlives static objects: a request may still run
+    return *instance;
   }
-  std::unique_lock lock(answer->mutex);
-  if (!answer->done.wait_for(lock, limit, [&] { return answer->result.has_value(); })) return std::nullopt;
-  return std::move(answer->result);
-}
 
-// The client names. libjack gives every client a socket whose file is named
-// after the client alone, for every server on the machine: two clients of one
-// name that open at about the same time take each other's socket. So each
-// name carries this process's number and, after the first, a count, and the
-// clients of this process open and close one at a time (unless one of them
-// does not come back from the server: the names differ, so the next goes on).
-// A listing's client is a short-lived one, needed only while the program's
-// own client is not open.
+  // Runs `request` here and returns its result, or nothing when it was not
+  // answered within `limit` (then `undo` gets the result once it comes). Fails
+  // at once while an earlier request has not answered within its own bound:
+  // the server is not answering.
+  template <class R>
+  std::optional<R> Ask(std::function<R()> request, std::function<void(R&)> undo = {},
+                       std::chrono::milliseconds limit = kAnswerWithin) {
+    struct Answer {
+      std::mutex mutex;
+      std::condition_variable done;
+      std::optional<R> result;
+      bool abandoned = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    if (!Queue([answer, request = std::move(request), undo = std::move(undo)] {
+          {
+            std::lock_guard lock(answer->mutex);
+            if (answer->abandoned) return;
+          }
+          R result = request();
+          std::unique_lock lock(answer->mutex);
+          if (answer->abandoned) {
+            lock.unlock();
+            if (undo) undo(result);
+            return;
+          }
+          answer->result = std::move(result);
+          answer->done.notify_all();
+        }))
+      return std::nullopt;
+    std::unique_lock lock(answer->mutex);
+    if (!answer->done.wait_for(lock, limit, [&] { return answer->result.has_value(); })) {
+      answer->abandoned = true;
+      return std::nullopt;
+    }
+    return std::move(answer->result);
+  }
+
+  // Runs `job` here after every request asked before it; nobody waits.
+  void Post(std::function<void()> job) { Queue(std::move(job), true); }
+
+ private:
+  ServerThread() {
+    std::thread([this] { Run(); }).detach();
+  }
+
+  bool Queue(std::function<void()> job, bool always = false) {
+    std::lock_guard lock(mutex_);
+    if (!always && busy_ && std::chrono::steady_clock::now() - busySince_ > kAnswerWithin) return false;
+    jobs_.push_back(std::move(job));
+    wake_.notify_one();
+    return true;
+  }
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return !jobs_.empty(); });
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      busy_ = true;
+      busySince_ = std::chrono::steady_clock::now();
+      lock.unlock();
+      job();
+      lock.lock();
+      busy_ = false;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool busy_ = false;
+  std::chrono::steady_clock::time_point busySince_;
+};
+
+// The client's name. libjack names a client's socket file after the client
+// alone, for every server on the machine, so two clients of one name opening
+// at about the same time take each other's socket: each name carries this
+// process's number and, after the first, a count.
 std::string ClientName() {
   static std::atomic<int> opened{0};
   const int n = opened.fetch_add(1);
   return std::string(kClientName) + " " + std::to_string(::getpid()) +
          (n == 0 ? "" : "-" + std::to_string(n));
-}
-std::string ListingClientName() {
-  static std::atomic<int> listed{0};
-  return "lb-device-list-" + std::to_string(::getpid()) + "-" + std::to_string(listed.fetch_add(1));
 }
 
 // The server a client opened now joins.
@@ -139,30 +178,11 @@ std::string DefaultServer() {
   return name && *name ? name : "default";
 }
 
-std::mutex& ClientsMutex() {
-  static auto* const m = new std::mutex;  // request threads may outlive static objects
-  return *m;
-}
-
-// Holds ClientsMutex, or nothing once kAnswerWithin has passed.
-std::unique_lock<std::mutex> ClientsTurn() {
-  std::unique_lock lock(ClientsMutex(), std::defer_lock);
-  const auto end = std::chrono::steady_clock::now() + kAnswerWithin;
-  while (!lock.try_lock() && std::chrono::steady_clock::now() < end)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  return lock;
-}
-
+// The server thread's: a client opened and closed.
 jack_client_t* OpenClient(const std::string& name) {
   QuietLibrary();
   jack_status_t status{};
-  const auto turn = ClientsTurn();
   return jack_client_open(name.c_str(), JackNoStartServer, &status);
-}
-
-void CloseClient(jack_client_t* client) {
-  const auto turn = ClientsTurn();
-  jack_client_close(client);
 }
 
 // The MIDI input ports of the running server, ordered by NaturalLess.
@@ -198,48 +218,64 @@ struct Cycle {
   std::int64_t clockOffset = 0;  // the server's clock minus the monotonic clock, µs
 };
 
+// libjack ends its threads by cancelling them, at any instruction (a client
+// closed, or freed by libjack when the server has gone). Our callbacks hold
+// the cancellation off until they return: ended inside one, the thread would
+// unwind through code that may not throw and end the program. Called in the
+// callback's own body, not from a destructor, for that reason.
+int HoldCancellation() {
+  int previous = PTHREAD_CANCEL_ENABLE;
+  ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
+  return previous;
+}
+void AllowCancellation(int previous) {
+  ::pthread_setcancelstate(previous, nullptr);
+}
+
+// The monotonic clock in ns; cheap enough for the process thread.
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 class JackDevice;
 
 // The program's client on one server, with the output ports of the open
-// devices. Never freed once libjack has it (see Keep).
+// devices. Its calls to the server run on the ServerThread; the process
+// callback reads only what the client publishes for it. Kept alive by every
+// request that uses it, so that libjack never calls back a freed object.
 class JackClient : public std::enable_shared_from_this<JackClient> {
  public:
   // The client opened and activated on the default server; null when none
   // answers in time.
   static std::shared_ptr<JackClient> Open() {
-    auto client = Keep(std::shared_ptr<JackClient>(new JackClient(DefaultServer())));
-    const auto opened = Ask<bool>([client] { return client->OpenOnServer(); });
-    if (!opened) {
-      client->abandoned_ = true;  // the request finishes alone and closes what it opened
+    auto client = std::shared_ptr<JackClient>(new JackClient(DefaultServer()));
+    const auto opened = ServerThread::Get().Ask<bool>([client] { return client->OpenOnServer(); });
+    if (!opened || !*opened) {
+      client->Close();  // once the open comes back, whatever it opened
       return nullptr;
     }
-    return *opened ? client : nullptr;
+    return client;
   }
 
   JackClient(const JackClient&) = delete;
   JackClient& operator=(const JackClient&) = delete;
 
-  // Closes the client, waiting for the server at most kAnswerWithin; the
-  // devices still on it are lost from then on. A client whose server has gone
-  // or did not answer is left as it is: closing the client of a server that
-  // has gone crashes inside libjack once the process has joined another
-  // server, and a request may still be inside libjack with it.
+  // Closes the client on the server thread, after every request asked before;
+  // the devices still on it are lost from then on. Returns at once.
   void Close() {
-    std::lock_guard lock(mutex_);
     if (closed_.exchange(true)) return;
-    if (!client_ || serverGone_.load() || unanswered_.load()) return;
-    auto self = shared_from_this();
-    if (!Ask<bool>([self] {
-          CloseClient(self->client_);
-          return true;
-        }))
-      unanswered_ = true;
+    ServerThread::Get().Post([self = shared_from_this()] { self->CloseOnServer(); });
   }
 
   const std::string& server() const { return server_; }
   // The server has gone, did not answer, or the client was closed: it is of
   // no further use.
-  bool gone() const { return serverGone_.load() || unanswered_.load() || closed_.load(); }
+  bool gone() const {
+    if (Stalled()) unanswered_ = true;
+    return serverGone_.load() || unanswered_.load() || closed_.load();
+  }
   // Why the client is of no further use; empty while it is.
   std::string GoneReason() const {
     if (unanswered_.load()) return "the MIDI server does not answer";
@@ -247,64 +283,56 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
     return {};
   }
   std::uint64_t missedCycles() const { return missedCycles_.load(std::memory_order_relaxed); }
+  // The server has run no cycle of the client for kCycleWait since it became
+  // active: it has stopped or does not answer.
+  bool Stalled() const {
+    const std::int64_t last = lastCycleNs_.load(std::memory_order_relaxed);
+    return last != 0 && NowNs() - last > std::chrono::nanoseconds(kCycleWait).count();
+  }
 
   // The MIDI input ports of the server (none when it does not answer).
   std::vector<std::string> Ports() {
-    std::lock_guard lock(mutex_);
-    if (gone()) return {};
-    auto self = shared_from_this();
-    auto names = Ask<std::vector<std::string>>([self] { return InputPorts(self->client_); });
-    if (!names) {
-      unanswered_ = true;
-      return {};
-    }
-    return *names;
+    return Ask<std::vector<std::string>>([](JackClient& self) { return InputPorts(self.client_); })
+        .value_or(std::vector<std::string>{});
   }
 
-  // An output port for `device`, served by the process callback from now on
-  // and connected to `target`.
+  // An output port for `device`, connected to `target`: the process callback
+  // serves the device from before the connection on.
   MMRESULT AddPort(const std::string& target, JackDevice* device, jack_port_t*& port) {
-    std::lock_guard lock(mutex_);
-    if (gone()) return MMSYSERR_NODRIVER;
-    // The port may have gone since the list was taken.
-    if (!jack_port_by_name(client_, target.c_str())) return MMSYSERR_BADDEVICEID;
-    port = TakePort();
-    if (!port) return gone() ? MMSYSERR_NODRIVER : MMSYSERR_ALLOCATED;
+    // A port of no other device, while the target is there.
+    const auto taken = Ask<std::pair<MMRESULT, jack_port_t*>>(
+        [target](JackClient& self) -> std::pair<MMRESULT, jack_port_t*> {
+          if (!jack_port_by_name(self.client_, target.c_str())) return {MMSYSERR_BADDEVICEID, nullptr};
+          jack_port_t* p = self.TakePort();
+          return {p ? MMSYSERR_NOERROR : MMSYSERR_ALLOCATED, p};
+        },
+        [](JackClient& self, std::pair<MMRESULT, jack_port_t*>& late) {
+          if (late.second) self.spare_.push_back(late.second);
+        });
+    if (!taken) return MMSYSERR_NODRIVER;
+    if (taken->first != MMSYSERR_NOERROR) return taken->first;
+    port = taken->second;
     Publish(device, true);
-    auto self = shared_from_this();
     const std::string from = jack_port_name(port);
-    const auto connected =
-        Ask<int>([self, from, target] { return jack_connect(self->client_, from.c_str(), target.c_str()); });
-    if (!connected) {
-      unanswered_ = true;
-      return MMSYSERR_NODRIVER;
-    }
+    const auto connected = Ask<int>([from, target](JackClient& self) {
+      return jack_connect(self.client_, from.c_str(), target.c_str());
+    });
+    if (!connected) return MMSYSERR_NODRIVER;
     return *connected == 0 ? MMSYSERR_NOERROR : MMSYSERR_ALLOCATED;
   }
 
   // The device's port goes back to the client. The callback has sent what
   // the device was handed (see JackDevice::Deliver); now it loses sight of the
-  // port, which it empties every cycle from then on, and the port is
+  // device, empties the port every cycle from then on, and the port is
   // disconnected. It is given out again once the server's graph shows it
   // unconnected (the next device's messages must not reach this one's port).
   void RemovePort(jack_port_t* port, JackDevice* device) {
-    std::lock_guard lock(mutex_);
     Publish(device, false);
-    if (gone()) return;
-    auto self = shared_from_this();
-    if (!Ask<bool>([self, port] {
-          jack_port_disconnect(self->client_, port);
-          return true;
-        })) {
-      unanswered_ = true;
-      return;
-    }
-    // Usually the next cycle shows it unconnected; a port that shows it
-    // later is given out again from then on (TakePort).
-    const auto end = std::chrono::steady_clock::now() + kCycleWait;
-    while (jack_port_connected(port) != 0 && !gone() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    closing_.push_back(port);
+    Ask<bool>([port](JackClient& self) {
+      jack_port_disconnect(self.client_, port);
+      self.closing_.push_back(port);
+      return true;
+    });
   }
 
   jack_client_t* handle() const { return client_; }
@@ -314,40 +342,67 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
  private:
   using Devices = std::vector<JackDevice*>;
 
-  // Every client that libjack has been given, kept for the program's life.
-  static std::shared_ptr<JackClient> Keep(std::shared_ptr<JackClient> client) {
-    static auto* const kept = new std::vector<std::shared_ptr<JackClient>>;
-    static auto* const keptMutex = new std::mutex;
-    std::lock_guard lock(*keptMutex);
-    kept->push_back(client);
-    return client;
+  explicit JackClient(std::string server) : server_(std::move(server)) {}
+
+  // Runs `request` with this client on the server thread, unless the client
+  // is of no further use; a request not answered in time makes it so.
+  template <class R>
+  std::optional<R> Ask(std::function<R(JackClient&)> request,
+                       std::function<void(JackClient&, R&)> undo = {}) {
+    if (gone()) return std::nullopt;
+    auto self = shared_from_this();
+    auto answer = ServerThread::Get().Ask<std::optional<R>>(
+        [self, request = std::move(request)]() -> std::optional<R> {
+          if (self->released_) return std::nullopt;
+          return request(*self);
+        },
+        [self, undo = std::move(undo)](std::optional<R>& late) {
+          if (late && undo) undo(*self, *late);
+        });
+    if (!answer) unanswered_ = true;
+    return answer ? *answer : std::nullopt;
   }
 
-  // On the request's thread: opens, prepares and activates the client.
+  // On the server thread: opens, prepares and activates the client.
   bool OpenOnServer() {
+    CloseAll();
     jack_client_t* client = OpenClient(ClientName());
     if (!client) return false;
     client_ = client;
+    Opened().push_back(shared_from_this());
     jack_set_process_callback(client, &JackClient::Process, this);
     jack_on_shutdown(client, &JackClient::Shutdown, this);
     jack_set_xrun_callback(client, &JackClient::Xrun, this);
     if (jack_port_t* first = RegisterPort()) spare_.push_back(first);
-    const bool active = jack_activate(client) == 0;
-    if (abandoned_.load() || !active) {
-      // Nobody waits for it any more, or it is of no use: closed unless its
-      // server has gone.
-      closed_ = true;
-      if (!serverGone_.load()) CloseClient(client);
-      return false;
-    }
-    return true;
+    lastCycleNs_ = NowNs();
+    return jack_activate(client) == 0;
   }
 
-  // A port no device uses: a spare one, one closed since whose disconnection
-  // the server's graph now shows, or a new one. Ports are never
-  // unregistered while the client is active: libjack walks a client's ports
-  // on its notification thread without a lock against an unregistration on
-  // another thread, and can crash there.
+  // On the server thread: after this, libjack calls nothing of the client.
+  void CloseOnServer() {
+    if (client_ && !released_) jack_client_close(client_);
+    released_ = true;
+    auto& opened = Opened();
+    opened.erase(std::remove(opened.begin(), opened.end(), shared_from_this()), opened.end());
+  }
+
+  // On the server thread: the clients open now. A client is opened only when
+  // no other is: when the server has gone, libjack frees every client still
+  // open at the next open, under whoever holds it.
+  static std::vector<std::shared_ptr<JackClient>>& Opened() {
+    static auto* const opened = new std::vector<std::shared_ptr<JackClient>>;
+    return *opened;
+  }
+  static void CloseAll() {
+    const auto opened = Opened();
+    for (const auto& client : opened) client->CloseOnServer();
+  }
+
+  // On the server thread: a port no device uses: a spare one, one closed
+  // since whose disconnection the server's graph now shows, or a new one.
+  // Ports are never unregistered while the client is active: libjack walks a
+  // client's ports on its notification thread without a lock against an
+  // unregistration on another thread, and can crash there.
   jack_port_t* TakePort() {
     for (auto it = closing_.begin(); it != closing_.end();) {
       if (jack_port_connected(*it) == 0) {
@@ -362,16 +417,10 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
       spare_.pop_back();
       return port;
     }
-    auto self = shared_from_this();
-    const auto port = Ask<jack_port_t*>([self] {
-      std::lock_guard lock(self->registerMutex_);
-      return self->RegisterPort();
-    });
-    if (!port) unanswered_ = true;
-    return port.value_or(nullptr);
+    return RegisterPort();
   }
 
-  // The first port is registered before the client is active.
+  // On the server thread.
   jack_port_t* RegisterPort() {
     if (registered_ >= static_cast<int>(kMaxPorts)) return nullptr;
     const std::string name = registered_ == 0 ? std::string("out") : "out-" + std::to_string(registered_ + 1);
@@ -384,12 +433,11 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
     return port;
   }
 
-  explicit JackClient(std::string server) : server_(std::move(server)) {}
-
   // A new set of devices for the process callback, with or without `device`.
   // The set it replaces is freed only when the callback is not in a cycle
   // that may have read it; `device` may be freed after a removal.
   void Publish(JackDevice* device, bool add) {
+    std::lock_guard lock(publishMutex_);
     auto next = std::make_unique<Devices>(published_ ? *published_ : Devices{});
     if (add) {
       next->push_back(device);
@@ -402,11 +450,13 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   }
 
   // Returns once the process callback has left any cycle that began before
-  // the call. A cycle is short and never waits, so neither does this for long.
+  // the call, or will run no more. A cycle is short and never waits, so
+  // neither does this for long.
   void WaitOutOfCycle() const {
     const std::uint64_t phase = phase_.load();
     if (phase % 2 == 0) return;
-    while (phase_.load() == phase) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    while (phase_.load() == phase && !released_.load())
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
 
   // The server's clock minus the monotonic clock, in µs, measured between two
@@ -424,8 +474,10 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
 
   // The server's process thread.
   static int Process(jack_nframes_t frames, void* arg) {
+    const int cancel = HoldCancellation();
     auto& self = *static_cast<JackClient*>(arg);
     self.phase_.fetch_add(1);  // in a cycle
+    self.lastCycleNs_.store(NowNs(), std::memory_order_relaxed);
     // Every port is emptied, its device's or a spare one: the server reads
     // a connected port's buffer whether anyone wrote it in this cycle or not,
     // and a buffer left from an earlier cycle would go out again.
@@ -435,37 +487,54 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
     const Devices* devices = self.active_.load();
     if (devices && !devices->empty()) self.Serve(*devices, frames);
     self.phase_.fetch_add(1);  // out of it
+    AllowCancellation(cancel);
     return 0;
   }
 
   void Serve(const Devices& devices, jack_nframes_t frames);
 
-  static void Shutdown(void* arg) { static_cast<JackClient*>(arg)->serverGone_ = true; }
+  // The server has gone: the client is closed at once, before anything of
+  // this process opens a client on a server again (libjack would free it).
+  static void Shutdown(void* arg) {
+    const int cancel = HoldCancellation();
+    auto& self = *static_cast<JackClient*>(arg);
+    self.serverGone_ = true;
+    if (auto alive = self.weak_from_this().lock()) {
+      alive->Close();
+      alive.reset();
+    }
+    AllowCancellation(cancel);
+  }
   static int Xrun(void* arg) {
+    const int cancel = HoldCancellation();
     static_cast<JackClient*>(arg)->missedCycles_.fetch_add(1, std::memory_order_relaxed);
+    AllowCancellation(cancel);
     return 0;
   }
 
   const std::string server_;
-  jack_client_t* client_ = nullptr;  // set before any request but the open uses it
+  // Set on the server thread by the open, before anything else uses it.
+  jack_client_t* client_ = nullptr;
   std::atomic<bool> serverGone_{false};
-  std::atomic<bool> unanswered_{false};
-  std::atomic<bool> abandoned_{false};  // the open did not answer in time
-  std::atomic<bool> closed_{false};
+  // A request not answered in time, or no cycle run for kCycleWait.
+  mutable std::atomic<bool> unanswered_{false};
+  // When the process callback last ran (or the client became active); 0
+  // until then.
+  std::atomic<std::int64_t> lastCycleNs_{0};
+  std::atomic<bool> closed_{false};    // a close was asked for
+  std::atomic<bool> released_{false};  // libjack calls nothing of the client any more
   std::atomic<std::uint64_t> missedCycles_{0};
-  // Guards the calls to the server, the spare ports and the published set.
-  std::mutex mutex_;
-  // Guards the registration count, which a request left to finish alone may
-  // still change.
-  std::mutex registerMutex_;
+  // The server thread's own.
   std::vector<jack_port_t*> spare_;    // registered, unconnected, no device's
   std::vector<jack_port_t*> closing_;  // disconnected, perhaps not yet in the graph
   int registered_ = 0;
   // Every port registered, for the process callback, which empties each one
-  // every cycle. Ports are never unregistered while the client is active.
+  // every cycle.
   static constexpr std::size_t kMaxPorts = 256;
   std::array<std::atomic<jack_port_t*>, kMaxPorts> ports_{};
   std::atomic<int> portCount_{0};
+  // Guards the published set.
+  std::mutex publishMutex_;
   std::unique_ptr<Devices> published_;
   // The set the process callback reads, and its cycle count: odd while the
   // callback is in a cycle.
@@ -480,14 +549,15 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
 // server runs and is the default one.
 class LastingClient {
  public:
+  // Never destroyed: at exit the client goes with the process, after the
+  // devices have delivered what they were handed.
   static LastingClient& Get() {
-    static LastingClient instance;
-    return instance;
+    static auto* const instance = new LastingClient;
+    return *instance;
   }
 
-  ~LastingClient() { Retire(); }
-
-  // The client, opened if need be; null when no server answers.
+  // The client, opened if need be; null when no server answers. A client of
+  // no further use is closed before a new one opens.
   std::shared_ptr<JackClient> Open() {
     std::lock_guard lock(mutex_);
     if (!Usable()) {
@@ -497,16 +567,9 @@ class LastingClient {
     return client_;
   }
 
-  // The client when it is open and usable, else null.
-  std::shared_ptr<JackClient> IfOpen() {
-    std::lock_guard lock(mutex_);
-    if (!Usable()) Retire();
-    return client_;
-  }
-
  private:
   bool Usable() const { return client_ && !client_->gone() && client_->server() == DefaultServer(); }
-  // The devices still on the client keep using the object until they close.
+  // The devices still on the client keep the object until they close.
   void Retire() {
     if (client_) client_->Close();
     client_.reset();
@@ -752,19 +815,12 @@ void JackClient::Serve(const Devices& devices, jack_nframes_t frames) {
 
 class JackBackend final : public MidiOutBackend {
  public:
-  // Through the program's client when it is open; else through a client of
-  // the listing's own, so that no client is kept for a listing alone. A
-  // server that does not answer in time lists nothing.
+  // Through the program's client, opened for it if need be: a client closed
+  // while the server tells it of others coming and going can leave libjack
+  // locked for good, so none is opened for a listing alone.
   std::vector<std::string> DeviceNames() override {
-    if (const auto client = LastingClient::Get().IfOpen()) return client->Ports();
-    return Ask<std::vector<std::string>>([] {
-             jack_client_t* client = OpenClient(ListingClientName());
-             if (!client) return std::vector<std::string>{};
-             auto names = InputPorts(client);
-             CloseClient(client);
-             return names;
-           })
-        .value_or(std::vector<std::string>{});
+    if (const auto client = LastingClient::Get().Open()) return client->Ports();
+    return {};
   }
 
   MMRESULT Open(const std::string& name, std::unique_ptr<MidiOutDevice>& device) override {

@@ -66,6 +66,7 @@ class JackServer {
 
  private:
   bool Start();
+  void RemoveLeftovers() const;
   std::vector<std::string> Arguments() const;
 
   std::filesystem::path folder_;
