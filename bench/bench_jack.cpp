@@ -12,12 +12,13 @@
 //               is the monotonic clock read just before Play is pressed. The
 //               device places each message on the frame of its due time plus
 //               its constant latency, which covers both waits of the road: for
-//               the player's next timer tick (up to one timer interval) and
-//               for the server's next cycle (up to one period);
+//               the player's next timer tick (up to one timer interval, and
+//               a late wake) and for the server's next cycle (up to one
+//               period);
 //   jitter_ms   late_p99_ms minus the lateness's 1st percentile: how much the
 //               lateness varies from message to message;
 //   latency_ms  the device's constant latency: one cycle plus one timer
-//               interval;
+//               interval plus the player's allowance for a late timer wake;
 //   first_ms    the lateness of the song's first message (song time 0): the
 //               constant offset of the run, the first timer tick plus the
 //               wait for the cycle after it;
@@ -311,7 +312,8 @@ void BM_JackLateness(benchmark::State& state) {
     state.counters["late_p50_ms"] = Percentile(late, 0.5);
     state.counters["late_p99_ms"] = Percentile(late, 0.99);
     state.counters["jitter_ms"] = Percentile(late, 0.99) - Percentile(late, 0.01);
-    state.counters["latency_ms"] = period * 1000.0 / 48000.0 + timerMs;
+    state.counters["latency_ms"] =
+        period * 1000.0 / 48000.0 + timerMs + static_cast<double>(midi::TMidiPlayer::kLateWake.count());
     state.counters["late_max_ms"] = Percentile(late, 1.0);
     state.counters["xruns"] = Xruns(server.log());
     state.counters["cycle_ms"] = period * 1000.0 / 48000.0;

@@ -187,6 +187,22 @@ int TPhysicalOutputPort::Controller(int channel, int controller) const {
   return ControllerArray_[static_cast<std::size_t>(channel)][static_cast<std::size_t>(controller)];
 }
 
+bool TPhysicalOutputPort::Lost() const {
+  return lost_.load(std::memory_order_relaxed) || !platform::midiOutLostReason(Handle_).empty();
+}
+
+std::string TPhysicalOutputPort::LostReason() const {
+  std::string why = platform::midiOutLostReason(Handle_);
+  if (why.empty() && lost_.load(std::memory_order_relaxed)) why = "the MIDI device went away";
+  return why;
+}
+
+std::string TPhysicalOutputPort::TakeLossToTell() {
+  std::string why = LostReason();
+  if (why.empty() || toldLoss_.exchange(true)) return {};
+  return why;
+}
+
 void TPhysicalOutputPort::ResetControllers() {
   std::lock_guard lock(mutex_);
   ControllerArray_.fill(ControllerDefaults);
@@ -244,7 +260,7 @@ void TMidiOutputPort::SetActive(bool value) {
   {
     std::lock_guard lock(list.mutex);
     for (const auto& device : list.entries) {
-      if (device && device->PortID_ == fPortID) {
+      if (device && device->PortID_ == fPortID && !device->Lost()) {
         device->AddUser(*this);
         fPhysicalPort = device.get();
         return;
@@ -420,6 +436,10 @@ void MidiOutCallback(platform::HMIDIOUT /*handle*/, unsigned uMsg, std::uintptr_
   const auto& users = list.entries[portNo]->UserList_;
   if (userNo >= users.size() || !users[userNo]) return;
   users[userNo]->midiOutCallback(uMsg, dw1, dw2);
+}
+
+std::string LossMessage(const std::string& reason) {
+  return "Error. Midi Device not found: " + reason + ".";
 }
 
 void CloseAllPhysicalPorts() {

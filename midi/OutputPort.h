@@ -68,9 +68,14 @@ class TPhysicalOutputPort {
 
   // Every controller of every channel back to ControllerDefaults; sends nothing.
   void ResetControllers();
-  // The device has gone away (its system answered a send with
+  // The device has gone away (its system says so, or answered a send with
   // MMSYSERR_NODRIVER): nothing sent to it arrives any more.
-  bool Lost() const { return lost_.load(std::memory_order_relaxed); }
+  bool Lost() const;
+  // Why, in words ("the MIDI server stopped"); empty while it is not lost.
+  std::string LostReason() const;
+  // The reason, the first time it is asked for after the loss; then empty,
+  // so that each loss is told once whoever notices it.
+  std::string TakeLossToTell();
   // Notes a send's result.
   void SendResult(platform::MMRESULT result) {
     if (result == platform::MMSYSERR_NODRIVER) lost_.store(true, std::memory_order_relaxed);
@@ -100,8 +105,9 @@ class TPhysicalOutputPort {
   std::vector<TMidiOutputPort*> UserList_;  // guarded by the port list's lock
 
   std::atomic<bool> lost_{false};
-  std::atomic<bool> toldLongFailure_{false};  // a long message it could not take was reported
-  mutable std::mutex mutex_;                  // the caches and the send path
+  std::atomic<bool> toldLongFailure_{false};
+  std::atomic<bool> toldLoss_{false};  // a long message it could not take was reported
+  mutable std::mutex mutex_;           // the caches and the send path
   std::array<std::uint8_t, 16> CurrentBank_{};
   std::array<std::uint8_t, 16> CurrentPatch_{};
   std::array<std::array<int, 128>, 16> ControllerArray_{};
@@ -123,7 +129,8 @@ class TMidiOutputPort {
   void SetPortId(int value);
   bool Active() const { return fPhysicalPort != nullptr; }
   // Opens or shares the device (EMidiOutputPort "Unable to open port" when the
-  // system refuses it), or switches off the counted notes, resets the
+  // system refuses it; a device that has gone away is not shared but opened
+  // anew), or switches off the counted notes, resets the
   // controller cache and lets go of the device (the last user closes it).
   void SetActive(bool value);
   // The device handle, 0 while inactive.
@@ -131,6 +138,8 @@ class TMidiOutputPort {
   TPhysicalOutputPort* PhysicalPort() const { return fPhysicalPort; }
   // The port's device has gone away (see TPhysicalOutputPort::Lost).
   bool DeviceLost() const { return fPhysicalPort && fPhysicalPort->Lost(); }
+  // See TPhysicalOutputPort::TakeLossToTell; empty while inactive.
+  std::string TakeLossToTell() { return fPhysicalPort ? fPhysicalPort->TakeLossToTell() : std::string{}; }
 
   // Sends one message: a channel message, or a System Exclusive message (F0)
   // whose bytes after F0 are `sysex`. Other statuses are ignored. The caller's
@@ -189,6 +198,9 @@ class TMidiOutputPort {
 // PortList and its user at userNo (high 16 bits), and hands it the call.
 void MidiOutCallback(platform::HMIDIOUT handle, unsigned uMsg, std::uintptr_t dwUser, std::uintptr_t dw1,
                      std::uintptr_t dw2);
+
+// What the user is told when the device has gone away for `reason`.
+std::string LossMessage(const std::string& reason);
 
 // Closes every device still open (at shut-down); ports still holding one
 // become inactive.

@@ -139,6 +139,13 @@ bool TTrackOutputs::DeviceLost() const {
                      [](const auto& output) { return output->Port() && output->Port()->DeviceLost(); });
 }
 
+std::string TTrackOutputs::TakeLossToTell() {
+  for (const auto& output : fOutputs)
+    if (output->Port())
+      if (std::string why = output->Port()->TakeLossToTell(); !why.empty()) return why;
+  return {};
+}
+
 platform::MidiOutTrouble TTrackOutputs::Trouble() const {
   platform::MidiOutTrouble sum;
   std::vector<const TPhysicalOutputPort*> counted;
@@ -412,8 +419,8 @@ void TMidiPlayer::PlayIt(int mult) {
     ++fRun;
   }
   // A timed message is handed to the device up to one timer interval after its
-  // due time.
-  platform::midiOutSetSenderSlack(std::chrono::milliseconds(std::max(fTimerResolution, 1)));
+  // due time, and later by as much as the system wakes the timer late.
+  platform::midiOutSetSenderSlack(std::chrono::milliseconds(std::max(fTimerResolution, 1)) + kLateWake);
   const platform::UINT id = platform::timeSetEvent(
       static_cast<platform::UINT>(std::max(fTimerResolution, 1)), 0, &TMidiPlayer::TimerProc,
       reinterpret_cast<platform::DWORD_PTR>(this), platform::TIME_PERIODIC);

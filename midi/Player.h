@@ -105,6 +105,9 @@ class TTrackOutputs {
   void SetPatchForPosition();
   // The device of a track output has gone away (see TPhysicalOutputPort::Lost).
   bool DeviceLost() const;
+  // Why a device of the track outputs has gone away, the first time it is
+  // asked for (see TPhysicalOutputPort::TakeLossToTell).
+  std::string TakeLossToTell();
   // What the devices of the track outputs could not deliver since they were
   // opened (each device counted once).
   platform::MidiOutTrouble Trouble() const;
@@ -238,6 +241,10 @@ class TMidiPlayer {
 
   int TimerPeriod() const { return fTimerPeriod.load(); }
   void SetTimerPeriod(int value);
+  // How late an ordinary scheduler may wake the timer, beyond its interval,
+  // without a message coming late: part of the constant latency the device
+  // adds to the player's timed messages.
+  static constexpr std::chrono::milliseconds kLateWake{10};
   int TimerResolution() const { return fTimerResolution; }
   void SetTimerResolution(int value) { fTimerResolution = value; }
   int TempoPercent() const { return fTempoPercent.load(); }

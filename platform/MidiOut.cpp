@@ -240,6 +240,11 @@ MidiOutTrouble midiOutGetTrouble(HMIDIOUT handle) {
   return d->device->Trouble();
 }
 
+std::string midiOutLostReason(HMIDIOUT handle) {
+  const auto d = find(handle);
+  return d ? d->device->LostReason() : std::string{};
+}
+
 namespace {
 std::atomic<std::int64_t> senderSlackUs{0};
 }

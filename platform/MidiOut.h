@@ -18,7 +18,9 @@
 // name without listing again (and a device that has come or gone since does
 // not move the others). Before the first count they take a list themselves.
 //
-// Every call is safe from any thread. Sends on one device are serialised by the
+// Every call is safe from any thread. No call waits for a JACK server longer
+// than 4 s (a close, after delivering, 8 s): one that does not answer counts
+// as lost. Sends on one device are serialised by the
 // device's own lock, so the player's timer thread and the user-interface thread
 // may send through the same device at once.
 //
@@ -124,10 +126,17 @@ MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR& header);
 MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR& header, MidiDue due = kSendNow);
 // Silences the device: sustain off and all notes off on every channel.
 MMRESULT midiOutReset(HMIDIOUT handle);
+// Closes the device once what it was handed has gone out (a JACK device waits
+// for that while its server runs cycles, at most 4 s).
 MMRESULT midiOutClose(HMIDIOUT handle);
 // What the device could not deliver since it was opened (zeros for a bad
 // handle).
 MidiOutTrouble midiOutGetTrouble(HMIDIOUT handle);
+
+// Why the device is lost, in words ("the MIDI server stopped", "the port X
+// went away"); empty while it is not, and for a bad handle. Never waits for a
+// send.
+std::string midiOutLostReason(HMIDIOUT handle);
 
 // The sender's slack, for the devices opened from now on and those open now.
 void midiOutSetSenderSlack(std::chrono::microseconds slack);
@@ -147,6 +156,8 @@ class MidiOutDevice {
   virtual MMRESULT Prepare() { return MMSYSERR_NOERROR; }
   virtual MMRESULT SendLong(std::span<const std::uint8_t> bytes, MidiDue due) = 0;
   virtual MidiOutTrouble Trouble() const { return {}; }
+  // See midiOutLostReason; called without the layer's serialisation.
+  virtual std::string LostReason() const { return {}; }
 };
 
 class MidiOutBackend {

@@ -1,49 +1,34 @@
 // JACK's MIDI input ports as output devices, through libjack.
 //
-// libjack itself rather than RtMidi's JACK mode: that mode writes to the
-// terminal whenever no server runs (every device listing would), and it gives
-// no sign when the server goes away, so a vanished device could not stop
-// playback with a message.
-//
-// The program is one JACK client, opened with the first device and kept for
-// the program's life (a new one is opened only when the server has gone, or
-// when another server has become the default one). Each opened device is one
-// MIDI output port of that client, connected to the chosen input port;
-// closing the device disconnects the port and keeps it for the next device.
-// A client is never opened and closed per device: the server answers a
-// client's activation or deactivation only after its graph has switched,
-// which a busy server may hold up for many seconds, and every other request
-// to it (of this program and of all the others) waits behind.
-//
-// Messages go from the sender to the client's process callback through a
-// lock-free ring per device (one writer: the layer serialises the sends on a
-// device), so that a send neither allocates nor waits for the server. The
-// process callback reads the set of open devices through an atomic pointer; a
-// closing device is taken out of that set, and freed only once the callback
-// can no longer be looking at it. The callback places each message with a due
-// time on the frame of that time plus the device's latency (one cycle plus the
-// sender's slack), so that what the sender's timer and the server's cycle add
-// is the same for every message; a message with no due time goes out in the
-// first cycle that reads it, after those before it. A message longer than a
-// cycle can carry goes out in pieces over the following cycles. When the
-// server goes away its devices count as lost and every further send answers
-// MMSYSERR_NODRIVER. Messages sent before the connection has reached the
-// server's graph wait for it. The cycles the server reports missed (xruns) and
-// the messages the ring could not take are counted.
+// The program is one JACK client, kept while its server runs; each open device
+// is an output port of it, connected to the chosen input port. A send only
+// writes the device's ring, which the process callback empties onto the
+// port, each timed message on its frame plus a constant latency. Requests to
+// the server run on one thread and are waited for a bounded time. A device is
+// lost when its server stops or does not answer, or its receiver goes away:
+// sends then answer MMSYSERR_NODRIVER, LostReason says why, and what was
+// queued is dropped and counted. A close delivers what it was handed first.
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
+#include <pthread.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -60,8 +45,18 @@ constexpr std::size_t kRingBytes = std::size_t{1} << 22;
 // How long a long message waits for room in the ring while the server makes
 // none before it is given up.
 constexpr auto kLongMessagePatience = std::chrono::seconds(1);
-// How long a closing device waits for the server's next cycle at most.
-constexpr auto kCycleWait = std::chrono::milliseconds(500);
+// A server that runs no cycle for this long has stopped running them (a
+// server on a busy machine without real-time rights stalls for up to about
+// half a second).
+constexpr auto kCycleWait = std::chrono::milliseconds(1500);
+// The longest a request to the server is waited for. A busy server answers
+// within a second or two; one that takes longer has stopped running, and the
+// window must not wait for it.
+constexpr auto kAnswerWithin = std::chrono::seconds(4);
+// A closing device delivers its queue while the server takes from it, but no
+// longer than this: the whole ring goes out in well under a second at any
+// period, and a close must not hold the window for long.
+constexpr auto kDeliverWithin = std::chrono::seconds(4);
 
 // libjack reports a missing server and other troubles on the terminal; the
 // program reports them by result codes only.
@@ -76,20 +71,105 @@ void QuietLibrary() {
   (void)quiet;
 }
 
-// The client names. libjack gives every client a socket whose file is named
-// after the client alone, for every server on the machine: two clients of one
-// name that open at about the same time, in this program or in another one
-// (another copy of it, on this server or another), take each other's socket,
-// and the open fails ("Cannot connect to client name = ..." in the server's
-// log) or never returns. So each name carries this process's number, and the
-// clients of this process open and close one at a time. A listing's client is
-// a short-lived one of its own name, needed only while the program's own
-// client is not open.
+// The one thread of this process that talks to the server: every request
+// (open, activate, register, connect, disconnect, list, close) runs on it,
+// one at a time and in the order asked. libjack keeps its state per process,
+// and a client it was given must be closed before the next one opens when the
+// server has gone (libjack would otherwise free it itself while we hold it).
+// A caller waits for an answer a bounded time; a request nobody waits for any
+// more is skipped, or its result undone, on this thread.
+class ServerThread {
+ public:
+  static ServerThread& Get() {
+    static auto* const instance = new ServerThread;  // outlives static objects: a request may still run
+    return *instance;
+  }
+
+  // Runs `request` here and returns its result, or nothing when it was not
+  // answered within `limit` (then `undo` gets the result once it comes). Fails
+  // at once while an earlier request has not answered within its own bound:
+  // the server is not answering.
+  template <class R>
+  std::optional<R> Ask(std::function<R()> request, std::function<void(R&)> undo = {},
+                       std::chrono::milliseconds limit = kAnswerWithin) {
+    struct Answer {
+      std::mutex mutex;
+      std::condition_variable done;
+      std::optional<R> result;
+      bool abandoned = false;
+    };
+    auto answer = std::make_shared<Answer>();
+    if (!Queue([answer, request = std::move(request), undo = std::move(undo)] {
+          {
+            std::lock_guard lock(answer->mutex);
+            if (answer->abandoned) return;
+          }
+          R result = request();
+          std::unique_lock lock(answer->mutex);
+          if (answer->abandoned) {
+            lock.unlock();
+            if (undo) undo(result);
+            return;
+          }
+          answer->result = std::move(result);
+          answer->done.notify_all();
+        }))
+      return std::nullopt;
+    std::unique_lock lock(answer->mutex);
+    if (!answer->done.wait_for(lock, limit, [&] { return answer->result.has_value(); })) {
+      answer->abandoned = true;
+      return std::nullopt;
+    }
+    return std::move(answer->result);
+  }
+
+  // Runs `job` here after every request asked before it; nobody waits.
+  void Post(std::function<void()> job) { Queue(std::move(job), true); }
+
+ private:
+  ServerThread() {
+    std::thread([this] { Run(); }).detach();
+  }
+
+  bool Queue(std::function<void()> job, bool always = false) {
+    std::lock_guard lock(mutex_);
+    if (!always && busy_ && std::chrono::steady_clock::now() - busySince_ > kAnswerWithin) return false;
+    jobs_.push_back(std::move(job));
+    wake_.notify_one();
+    return true;
+  }
+
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return !jobs_.empty(); });
+      auto job = std::move(jobs_.front());
+      jobs_.pop_front();
+      busy_ = true;
+      busySince_ = std::chrono::steady_clock::now();
+      lock.unlock();
+      job();
+      lock.lock();
+      busy_ = false;
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> jobs_;
+  bool busy_ = false;
+  std::chrono::steady_clock::time_point busySince_;
+};
+
+// The client's name. libjack names a client's socket file after the client
+// alone, for every server on the machine, so two clients of one name opening
+// at about the same time take each other's socket: each name carries this
+// process's number and, after the first, a count.
 std::string ClientName() {
-  return std::string(kClientName) + " " + std::to_string(::getpid());
-}
-std::string ListingClientName() {
-  return "lb-device-list-" + std::to_string(::getpid());
+  static std::atomic<int> opened{0};
+  const int n = opened.fetch_add(1);
+  return std::string(kClientName) + " " + std::to_string(::getpid()) +
+         (n == 0 ? "" : "-" + std::to_string(n));
 }
 
 // The server a client opened now joins.
@@ -98,21 +178,11 @@ std::string DefaultServer() {
   return name && *name ? name : "default";
 }
 
-std::mutex& ClientsMutex() {
-  static std::mutex m;
-  return m;
-}
-
+// The server thread's: a client opened and closed.
 jack_client_t* OpenClient(const std::string& name) {
   QuietLibrary();
   jack_status_t status{};
-  std::lock_guard lock(ClientsMutex());
   return jack_client_open(name.c_str(), JackNoStartServer, &status);
-}
-
-void CloseClient(jack_client_t* client) {
-  std::lock_guard lock(ClientsMutex());
-  jack_client_close(client);
 }
 
 // The MIDI input ports of the running server, ordered by NaturalLess.
@@ -126,6 +196,19 @@ std::vector<std::string> InputPorts(jack_client_t* client) {
   return names;
 }
 
+// A ring that the process thread reads is locked in memory, so that the
+// thread never waits for a page. When the system refuses (the locked-memory
+// limit), the ring works unlocked and this is said once on the terminal.
+void LockInMemory(jack_ringbuffer_t* ring) {
+  if (::mlock(ring->buf, ring->size) == 0) return;
+  static std::atomic<bool> told{false};
+  if (!told.exchange(true))
+    std::fprintf(stderr,
+                 "%s: cannot lock the MIDI queue in memory (raise the locked-memory limit); "
+                 "under memory pressure a message may be late\n",
+                 kClientName);
+}
+
 // One cycle of the server as the process callback sees it.
 struct Cycle {
   jack_nframes_t frames = 0;
@@ -135,101 +218,209 @@ struct Cycle {
   std::int64_t clockOffset = 0;  // the server's clock minus the monotonic clock, µs
 };
 
+// libjack ends its threads by cancelling them, at any instruction (a client
+// closed, or freed by libjack when the server has gone). Our callbacks hold
+// the cancellation off until they return: ended inside one, the thread would
+// unwind through code that may not throw and end the program. Called in the
+// callback's own body, not from a destructor, for that reason.
+int HoldCancellation() {
+  int previous = PTHREAD_CANCEL_ENABLE;
+  ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous);
+  return previous;
+}
+void AllowCancellation(int previous) {
+  ::pthread_setcancelstate(previous, nullptr);
+}
+
+// The monotonic clock in ns; cheap enough for the process thread.
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 class JackDevice;
 
 // The program's client on one server, with the output ports of the open
-// devices.
-class JackClient {
+// devices. Its calls to the server run on the ServerThread; the process
+// callback reads only what the client publishes for it. Kept alive by every
+// request that uses it, so that libjack never calls back a freed object.
+class JackClient : public std::enable_shared_from_this<JackClient> {
  public:
   // The client opened and activated on the default server; null when none
-  // answers.
+  // answers in time.
   static std::shared_ptr<JackClient> Open() {
     auto client = std::shared_ptr<JackClient>(new JackClient(DefaultServer()));
-    client->client_ = OpenClient(ClientName());
-    if (!client->client_) return nullptr;
-    jack_set_process_callback(client->client_, &JackClient::Process, client.get());
-    jack_on_shutdown(client->client_, &JackClient::Shutdown, client.get());
-    jack_set_xrun_callback(client->client_, &JackClient::Xrun, client.get());
-    if (jack_port_t* first = client->RegisterPort()) client->spare_.push_back(first);
-    if (jack_activate(client->client_) != 0) return nullptr;
+    const auto opened = ServerThread::Get().Ask<bool>([client] { return client->OpenOnServer(); });
+    if (!opened || !*opened) {
+      client->Close();  // once the open comes back, whatever it opened
+      return nullptr;
+    }
     return client;
   }
 
   JackClient(const JackClient&) = delete;
   JackClient& operator=(const JackClient&) = delete;
-  ~JackClient() { Close(); }
 
-  // Closes the client; the devices still on it are lost from then on. A
-  // client whose server has gone is left as it is: libjack keeps one set of
-  // a server's shared state per process, and closing the client of a server
-  // that has gone crashes inside libjack once the process has joined another
-  // server in the meantime. Its thread has ended with the server; what is
-  // left of it is a little memory.
+  // Closes the client on the server thread, after every request asked before;
+  // the devices still on it are lost from then on. Returns at once.
   void Close() {
-    std::lock_guard lock(mutex_);
     if (closed_.exchange(true)) return;
-    if (client_ && !serverGone_.load()) CloseClient(client_);
+    ServerThread::Get().Post([self = shared_from_this()] { self->CloseOnServer(); });
   }
 
   const std::string& server() const { return server_; }
-  // The server has gone, or the client was closed: it is of no further use.
-  bool gone() const { return serverGone_.load() || closed_.load(); }
+  // The server has gone, did not answer, or the client was closed: it is of
+  // no further use.
+  bool gone() const {
+    if (Stalled()) unanswered_ = true;
+    return serverGone_.load() || unanswered_.load() || closed_.load();
+  }
+  // Why the client is of no further use; empty while it is.
+  std::string GoneReason() const {
+    if (unanswered_.load()) return "the MIDI server does not answer";
+    if (serverGone_.load() || closed_.load()) return "the MIDI server stopped";
+    return {};
+  }
   std::uint64_t missedCycles() const { return missedCycles_.load(std::memory_order_relaxed); }
+  // The server has run no cycle of the client for kCycleWait since it became
+  // active: it has stopped or does not answer.
+  bool Stalled() const {
+    const std::int64_t last = lastCycleNs_.load(std::memory_order_relaxed);
+    return last != 0 && NowNs() - last > std::chrono::nanoseconds(kCycleWait).count();
+  }
 
-  // The MIDI input ports of the server.
+  // The MIDI input ports of the server (none when it does not answer).
   std::vector<std::string> Ports() {
-    std::lock_guard lock(mutex_);
-    return gone() ? std::vector<std::string>{} : InputPorts(client_);
+    return Ask<std::vector<std::string>>([](JackClient& self) { return InputPorts(self.client_); })
+        .value_or(std::vector<std::string>{});
   }
 
-  // An output port for `device`, served by the process callback from now on
-  // and connected to `target`.
+  // An output port for `device`, connected to `target`: the process callback
+  // serves the device from before the connection on.
   MMRESULT AddPort(const std::string& target, JackDevice* device, jack_port_t*& port) {
-    std::lock_guard lock(mutex_);
-    if (gone()) return MMSYSERR_NODRIVER;
-    // The port may have gone since the list was taken.
-    if (!jack_port_by_name(client_, target.c_str())) return MMSYSERR_BADDEVICEID;
-    port = TakePort();
-    if (!port) return MMSYSERR_ALLOCATED;
+    // A port of no other device, while the target is there.
+    const auto taken = Ask<std::pair<MMRESULT, jack_port_t*>>(
+        [target](JackClient& self) -> std::pair<MMRESULT, jack_port_t*> {
+          if (!jack_port_by_name(self.client_, target.c_str())) return {MMSYSERR_BADDEVICEID, nullptr};
+          jack_port_t* p = self.TakePort();
+          return {p ? MMSYSERR_NOERROR : MMSYSERR_ALLOCATED, p};
+        },
+        [](JackClient& self, std::pair<MMRESULT, jack_port_t*>& late) {
+          if (late.second) self.spare_.push_back(late.second);
+        });
+    if (!taken) return MMSYSERR_NODRIVER;
+    if (taken->first != MMSYSERR_NOERROR) return taken->first;
+    port = taken->second;
     Publish(device, true);
-    if (jack_connect(client_, jack_port_name(port), target.c_str()) != 0) return MMSYSERR_ALLOCATED;
-    return MMSYSERR_NOERROR;
+    const std::string from = jack_port_name(port);
+    const auto connected = Ask<int>([from, target](JackClient& self) {
+      return jack_connect(self.client_, from.c_str(), target.c_str());
+    });
+    if (!connected) return MMSYSERR_NODRIVER;
+    return *connected == 0 ? MMSYSERR_NOERROR : MMSYSERR_ALLOCATED;
   }
 
-  // The device's port goes back to the client's spare ports. The server
-  // reads an output port's buffer as long as the port is connected, whether
-  // the callback wrote it in that cycle or not: so the callback first empties
-  // it for a whole cycle, then loses sight of it, and then it is disconnected.
-  // It is given out again only once the server's graph shows it unconnected
-  // (the next device's messages must not reach this one's port).
-  void RemovePort(jack_port_t* port, JackDevice* device, std::atomic<bool>& silent) {
-    std::lock_guard lock(mutex_);
-    silent = true;
-    WaitWholeCycle();
+  // The device's port goes back to the client. The callback has sent what
+  // the device was handed (see JackDevice::Deliver); now it loses sight of the
+  // device, empties the port every cycle from then on, and the port is
+  // disconnected. It is given out again once the server's graph shows it
+  // unconnected (the next device's messages must not reach this one's port).
+  void RemovePort(jack_port_t* port, JackDevice* device) {
     Publish(device, false);
-    if (gone()) return;
-    jack_port_disconnect(client_, port);
-    const auto end = std::chrono::steady_clock::now() + kCycleWait;
-    while (jack_port_connected(port) != 0 && !gone() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    if (jack_port_connected(port) == 0) spare_.push_back(port);
+    Ask<bool>([port](JackClient& self) {
+      jack_port_disconnect(self.client_, port);
+      self.closing_.push_back(port);
+      return true;
+    });
   }
+
+  jack_client_t* handle() const { return client_; }
+  // Grows with every cycle the process callback runs.
+  std::uint64_t Cycles() const { return phase_.load(); }
 
  private:
   using Devices = std::vector<JackDevice*>;
 
-  // A spare port, or a new one. Ports are never unregistered while the
-  // client is active: libjack walks a client's ports on its notification
-  // thread (latency changes, which any connection on the server brings)
-  // without a lock against an unregistration on another thread, and can
-  // crash there. The first port is registered before the client is active.
-  jack_port_t* TakePort() {
-    if (spare_.empty()) return RegisterPort();
-    jack_port_t* port = spare_.back();
-    spare_.pop_back();
-    return port;
+  explicit JackClient(std::string server) : server_(std::move(server)) {}
+
+  // Runs `request` with this client on the server thread, unless the client
+  // is of no further use; a request not answered in time makes it so.
+  template <class R>
+  std::optional<R> Ask(std::function<R(JackClient&)> request,
+                       std::function<void(JackClient&, R&)> undo = {}) {
+    if (gone()) return std::nullopt;
+    auto self = shared_from_this();
+    auto answer = ServerThread::Get().Ask<std::optional<R>>(
+        [self, request = std::move(request)]() -> std::optional<R> {
+          if (self->released_) return std::nullopt;
+          return request(*self);
+        },
+        [self, undo = std::move(undo)](std::optional<R>& late) {
+          if (late && undo) undo(*self, *late);
+        });
+    if (!answer) unanswered_ = true;
+    return answer ? *answer : std::nullopt;
   }
 
+  // On the server thread: opens, prepares and activates the client.
+  bool OpenOnServer() {
+    CloseAll();
+    jack_client_t* client = OpenClient(ClientName());
+    if (!client) return false;
+    client_ = client;
+    Opened().push_back(shared_from_this());
+    jack_set_process_callback(client, &JackClient::Process, this);
+    jack_on_shutdown(client, &JackClient::Shutdown, this);
+    jack_set_xrun_callback(client, &JackClient::Xrun, this);
+    if (jack_port_t* first = RegisterPort()) spare_.push_back(first);
+    lastCycleNs_ = NowNs();
+    return jack_activate(client) == 0;
+  }
+
+  // On the server thread: after this, libjack calls nothing of the client.
+  void CloseOnServer() {
+    if (client_ && !released_) jack_client_close(client_);
+    released_ = true;
+    auto& opened = Opened();
+    opened.erase(std::remove(opened.begin(), opened.end(), shared_from_this()), opened.end());
+  }
+
+  // On the server thread: the clients open now. A client is opened only when
+  // no other is: when the server has gone, libjack frees every client still
+  // open at the next open, under whoever holds it.
+  static std::vector<std::shared_ptr<JackClient>>& Opened() {
+    static auto* const opened = new std::vector<std::shared_ptr<JackClient>>;
+    return *opened;
+  }
+  static void CloseAll() {
+    const auto opened = Opened();
+    for (const auto& client : opened) client->CloseOnServer();
+  }
+
+  // On the server thread: a port no device uses: a spare one, one closed
+  // since whose disconnection the server's graph now shows, or a new one.
+  // Ports are never unregistered while the client is active: libjack walks a
+  // client's ports on its notification thread without a lock against an
+  // unregistration on another thread, and can crash there.
+  jack_port_t* TakePort() {
+    for (auto it = closing_.begin(); it != closing_.end();) {
+      if (jack_port_connected(*it) == 0) {
+        spare_.push_back(*it);
+        it = closing_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    if (!spare_.empty()) {
+      jack_port_t* port = spare_.back();
+      spare_.pop_back();
+      return port;
+    }
+    return RegisterPort();
+  }
+
+  // On the server thread.
   jack_port_t* RegisterPort() {
     if (registered_ >= static_cast<int>(kMaxPorts)) return nullptr;
     const std::string name = registered_ == 0 ? std::string("out") : "out-" + std::to_string(registered_ + 1);
@@ -242,12 +433,11 @@ class JackClient {
     return port;
   }
 
-  explicit JackClient(std::string server) : server_(std::move(server)) {}
-
   // A new set of devices for the process callback, with or without `device`.
   // The set it replaces is freed only when the callback is not in a cycle
   // that may have read it; `device` may be freed after a removal.
   void Publish(JackDevice* device, bool add) {
+    std::lock_guard lock(publishMutex_);
     auto next = std::make_unique<Devices>(published_ ? *published_ : Devices{});
     if (add) {
       next->push_back(device);
@@ -260,22 +450,13 @@ class JackClient {
   }
 
   // Returns once the process callback has left any cycle that began before
-  // the call. A cycle is short and never waits, so neither does this for long.
+  // the call, or will run no more. A cycle is short and never waits, so
+  // neither does this for long.
   void WaitOutOfCycle() const {
     const std::uint64_t phase = phase_.load();
     if (phase % 2 == 0) return;
-    while (phase_.load() == phase) std::this_thread::sleep_for(std::chrono::microseconds(100));
-  }
-
-  // Returns once the process callback has run a whole cycle that began after
-  // the call, or at once when the server has gone (no cycle would come), or
-  // after a while when the server runs no cycle.
-  void WaitWholeCycle() const {
-    const std::uint64_t phase = phase_.load();
-    const std::uint64_t done = phase + (phase % 2 == 0 ? 2 : 3);
-    const auto end = std::chrono::steady_clock::now() + kCycleWait;
-    while (phase_.load() < done && !gone() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (phase_.load() == phase && !released_.load())
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
 
   // The server's clock minus the monotonic clock, in µs, measured between two
@@ -293,8 +474,10 @@ class JackClient {
 
   // The server's process thread.
   static int Process(jack_nframes_t frames, void* arg) {
+    const int cancel = HoldCancellation();
     auto& self = *static_cast<JackClient*>(arg);
     self.phase_.fetch_add(1);  // in a cycle
+    self.lastCycleNs_.store(NowNs(), std::memory_order_relaxed);
     // Every port is emptied, its device's or a spare one: the server reads
     // a connected port's buffer whether anyone wrote it in this cycle or not,
     // and a buffer left from an earlier cycle would go out again.
@@ -304,31 +487,54 @@ class JackClient {
     const Devices* devices = self.active_.load();
     if (devices && !devices->empty()) self.Serve(*devices, frames);
     self.phase_.fetch_add(1);  // out of it
+    AllowCancellation(cancel);
     return 0;
   }
 
   void Serve(const Devices& devices, jack_nframes_t frames);
 
-  static void Shutdown(void* arg) { static_cast<JackClient*>(arg)->serverGone_ = true; }
+  // The server has gone: the client is closed at once, before anything of
+  // this process opens a client on a server again (libjack would free it).
+  static void Shutdown(void* arg) {
+    const int cancel = HoldCancellation();
+    auto& self = *static_cast<JackClient*>(arg);
+    self.serverGone_ = true;
+    if (auto alive = self.weak_from_this().lock()) {
+      alive->Close();
+      alive.reset();
+    }
+    AllowCancellation(cancel);
+  }
   static int Xrun(void* arg) {
+    const int cancel = HoldCancellation();
     static_cast<JackClient*>(arg)->missedCycles_.fetch_add(1, std::memory_order_relaxed);
+    AllowCancellation(cancel);
     return 0;
   }
 
   const std::string server_;
+  // Set on the server thread by the open, before anything else uses it.
   jack_client_t* client_ = nullptr;
   std::atomic<bool> serverGone_{false};
-  std::atomic<bool> closed_{false};
+  // A request not answered in time, or no cycle run for kCycleWait.
+  mutable std::atomic<bool> unanswered_{false};
+  // When the process callback last ran (or the client became active); 0
+  // until then.
+  std::atomic<std::int64_t> lastCycleNs_{0};
+  std::atomic<bool> closed_{false};    // a close was asked for
+  std::atomic<bool> released_{false};  // libjack calls nothing of the client any more
   std::atomic<std::uint64_t> missedCycles_{0};
-  // Guards the calls to the server, the spare ports and the published set.
-  std::mutex mutex_;
-  std::vector<jack_port_t*> spare_;  // registered, unconnected, no device's
+  // The server thread's own.
+  std::vector<jack_port_t*> spare_;    // registered, unconnected, no device's
+  std::vector<jack_port_t*> closing_;  // disconnected, perhaps not yet in the graph
   int registered_ = 0;
   // Every port registered, for the process callback, which empties each one
-  // every cycle. Ports are never unregistered while the client is active.
+  // every cycle.
   static constexpr std::size_t kMaxPorts = 256;
   std::array<std::atomic<jack_port_t*>, kMaxPorts> ports_{};
   std::atomic<int> portCount_{0};
+  // Guards the published set.
+  std::mutex publishMutex_;
   std::unique_ptr<Devices> published_;
   // The set the process callback reads, and its cycle count: odd while the
   // callback is in a cycle.
@@ -343,27 +549,21 @@ class JackClient {
 // server runs and is the default one.
 class LastingClient {
  public:
+  // Never destroyed: at exit the client goes with the process, after the
+  // devices have delivered what they were handed.
   static LastingClient& Get() {
-    static LastingClient instance;
-    return instance;
+    static auto* const instance = new LastingClient;
+    return *instance;
   }
 
-  ~LastingClient() { Retire(); }
-
-  // The client, opened if need be; null when no server answers.
+  // The client, opened if need be; null when no server answers. A client of
+  // no further use is closed before a new one opens.
   std::shared_ptr<JackClient> Open() {
     std::lock_guard lock(mutex_);
     if (!Usable()) {
       Retire();
       client_ = JackClient::Open();
     }
-    return client_;
-  }
-
-  // The client when it is open and usable, else null.
-  std::shared_ptr<JackClient> IfOpen() {
-    std::lock_guard lock(mutex_);
-    if (!Usable()) Retire();
     return client_;
   }
 
@@ -386,13 +586,21 @@ class JackDevice final : public MidiOutDevice {
   JackDevice& operator=(const JackDevice&) = delete;
 
   ~JackDevice() override {
-    if (port_) client_->RemovePort(port_, this, silent_);
-    if (ring_) jack_ringbuffer_free(ring_);
+    if (port_) {
+      Deliver();
+      client_->RemovePort(port_, this);
+    }
+    if (ring_) {
+      ::munlock(ring_->buf, ring_->size);
+      jack_ringbuffer_free(ring_);
+    }
   }
 
   MMRESULT Open(const std::string& target) {
+    target_ = target;
     ring_ = jack_ringbuffer_create(kRingBytes);
     if (!ring_) return MMSYSERR_NOMEM;
+    LockInMemory(ring_);
     capacity_ = jack_ringbuffer_write_space(ring_);
     client_ = LastingClient::Get().Open();
     if (!client_) return MMSYSERR_NODRIVER;
@@ -409,15 +617,29 @@ class JackDevice final : public MidiOutDevice {
   MidiOutTrouble Trouble() const override {
     return {client_->missedCycles() - missedBefore_, dropped_.load(std::memory_order_relaxed)};
   }
+  std::string LostReason() const override {
+    if (!client_) return {};
+    if (std::string why = client_->GoneReason(); !why.empty()) return why;
+    if (portGone_.load()) return "the port " + target_ + " went away";
+    return {};
+  }
 
   // The process thread: the device's part of the cycle.
   void Serve(const Cycle& cycle) {
     void* buffer = jack_port_get_buffer(port_, cycle.frames);
     jack_midi_clear_buffer(buffer);
-    if (silent_.load()) return;  // closing
     // Until the connection made at open is in the server's graph, what is
-    // sent waits: nothing would arrive.
-    if (jack_port_connected(port_) == 0) return;
+    // sent waits: nothing would arrive. Once it has been there, or when the
+    // receiving port is no longer there, the receiver is lost.
+    if (jack_port_connected(port_) == 0) {
+      if (!connected_ && jack_port_by_name(client_->handle(), target_.c_str())) return;
+      portGone_ = true;  // or it went before the connection reached the graph
+    }
+    connected_ = true;
+    if (portGone_.load()) {
+      DropQueued();
+      return;
+    }
     Fill(buffer, cycle);
   }
 
@@ -429,7 +651,48 @@ class JackDevice final : public MidiOutDevice {
     std::uint32_t unused = 0;
   };
 
-  bool lost() const { return client_->gone(); }
+  bool lost() const { return client_->gone() || portGone_.load(); }
+
+  // Waits while the process callback sends what the device was handed: as
+  // long as the server runs cycles, up to kDeliverWithin. What is left then
+  // goes with the ring. The cycle that took the last of it has ended once the
+  // device is out of the callback's set (RemovePort).
+  void Deliver() {
+    const auto end = std::chrono::steady_clock::now() + kDeliverWithin;
+    std::uint64_t cycles = client_->Cycles();
+    auto moved = std::chrono::steady_clock::now();
+    while (Queued() && !lost()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= end) return;
+      if (const std::uint64_t c = client_->Cycles(); c != cycles) {
+        cycles = c;
+        moved = now;
+      } else if (now - moved > kCycleWait) {
+        return;  // the server runs no cycle
+      }
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+
+  bool Queued() const { return jack_ringbuffer_read_space(ring_) > 0 || pieceLeft_.load() > 0; }
+
+  // The process thread: the ring emptied, each message counted as dropped.
+  void DropQueued() {
+    std::uint64_t messages = 0;
+    if (pieceLeft_.load() > 0) {
+      jack_ringbuffer_read_advance(ring_, pieceLeft_.load());
+      pieceLeft_.store(0);
+      ++messages;
+    }
+    Header h;
+    while (jack_ringbuffer_read_space(ring_) >= sizeof h) {
+      jack_ringbuffer_peek(ring_, reinterpret_cast<char*>(&h), sizeof h);
+      if (jack_ringbuffer_read_space(ring_) < sizeof h + h.size) break;  // its bytes are on their way
+      jack_ringbuffer_read_advance(ring_, sizeof h + h.size);
+      ++messages;
+    }
+    if (messages > 0) dropped_.fetch_add(messages, std::memory_order_relaxed);
+  }
 
   MMRESULT Write(std::span<const std::uint8_t> bytes, MidiDue due, bool mayWait) {
     if (lost()) return MMSYSERR_NODRIVER;
@@ -467,14 +730,16 @@ class JackDevice final : public MidiOutDevice {
 
   // The cycle's messages, in ring order: each timed one on its frame, an
   // untimed one on the first free frame; a timed message due beyond this
-  // cycle, and all behind it, wait for a later one.
+  // cycle, and all behind it, wait for a later one. Nothing is reserved that
+  // the buffer cannot hold (a refused reservation counts as a lost event at
+  // the receiver).
   void Fill(void* buffer, const Cycle& cycle) {
     const jack_nframes_t frames = cycle.frames;
     const std::size_t wholeCycle = jack_midi_max_event_size(buffer);
     jack_nframes_t frame = 0;  // the frame of the last message written
-    bool written = false;
+    std::size_t pieceLeft = pieceLeft_.load();
     for (;;) {
-      if (pieceLeft_ == 0) {
+      if (pieceLeft == 0) {
         Header h;
         if (jack_ringbuffer_read_space(ring_) < sizeof h) break;
         jack_ringbuffer_peek(ring_, reinterpret_cast<char*>(&h), sizeof h);
@@ -489,37 +754,43 @@ class JackDevice final : public MidiOutDevice {
             frame = std::max(frame, std::min(on, frames - 1));
           }
         }
-        if (jack_midi_data_t* slot = jack_midi_event_reserve(buffer, frame, h.size)) {
-          jack_ringbuffer_read_advance(ring_, sizeof h);
-          jack_ringbuffer_read(ring_, reinterpret_cast<char*>(slot), h.size);
-          written = true;
-          continue;
+        if (h.size <= jack_midi_max_event_size(buffer)) {
+          if (jack_midi_data_t* slot = jack_midi_event_reserve(buffer, frame, h.size)) {
+            jack_ringbuffer_read_advance(ring_, sizeof h);
+            jack_ringbuffer_read(ring_, reinterpret_cast<char*>(slot), h.size);
+            continue;
+          }
+          break;
         }
-        if (written && h.size <= wholeCycle) break;  // the cycle is full: the next one takes it whole
+        if (h.size <= wholeCycle && jack_midi_get_event_count(buffer) > 0)
+          break;  // the cycle is full: the next one takes it whole
         // Longer than a cycle can carry: in pieces, from here on.
         jack_ringbuffer_read_advance(ring_, sizeof h);
-        pieceLeft_ = h.size;
+        pieceLeft = h.size;
       }
-      const std::size_t room = std::min(jack_midi_max_event_size(buffer), pieceLeft_);
+      const std::size_t room = std::min(jack_midi_max_event_size(buffer), pieceLeft);
       jack_midi_data_t* slot = room > 0 ? jack_midi_event_reserve(buffer, frame, room) : nullptr;
       if (!slot) break;
       jack_ringbuffer_read(ring_, reinterpret_cast<char*>(slot), room);
-      pieceLeft_ -= room;
-      written = true;
-      if (pieceLeft_ > 0) break;  // the cycle is full
+      pieceLeft -= room;
+      if (pieceLeft > 0) break;  // the cycle is full
     }
+    pieceLeft_.store(pieceLeft);
   }
 
   std::shared_ptr<JackClient> client_;
+  std::string target_;
   jack_port_t* port_ = nullptr;
-  std::atomic<bool> silent_{false};
   jack_ringbuffer_t* ring_ = nullptr;
   std::size_t capacity_ = 0;
   std::uint64_t missedBefore_ = 0;
   std::atomic<std::uint64_t> dropped_{0};
-  // The process thread's own: bytes of the message going out in pieces still
-  // to go.
-  std::size_t pieceLeft_ = 0;
+  std::atomic<bool> portGone_{false};
+  // Bytes of the message going out in pieces still to go (the process
+  // thread's; read by a closing device).
+  std::atomic<std::size_t> pieceLeft_{0};
+  // The process thread's own: the port has been connected.
+  bool connected_ = false;
 };
 
 void JackClient::Serve(const Devices& devices, jack_nframes_t frames) {
@@ -544,15 +815,12 @@ void JackClient::Serve(const Devices& devices, jack_nframes_t frames) {
 
 class JackBackend final : public MidiOutBackend {
  public:
-  // Through the program's client when it is open; else through a client of
-  // the listing's own, so that no client is kept for a listing alone.
+  // Through the program's client, opened for it if need be: a client closed
+  // while the server tells it of others coming and going can leave libjack
+  // locked for good, so none is opened for a listing alone.
   std::vector<std::string> DeviceNames() override {
-    if (const auto client = LastingClient::Get().IfOpen()) return client->Ports();
-    jack_client_t* client = OpenClient(ListingClientName());
-    if (!client) return {};
-    auto names = InputPorts(client);
-    CloseClient(client);
-    return names;
+    if (const auto client = LastingClient::Get().Open()) return client->Ports();
+    return {};
   }
 
   MMRESULT Open(const std::string& name, std::unique_ptr<MidiOutDevice>& device) override {

@@ -30,8 +30,12 @@ TLiveSender& LiveSender() {
 bool TLiveSender::PortReady() {
   midi::TMidiOutputPort* port = links_.port;
   if (!port) return false;
-  // A device that has gone away is opened anew (it may be back).
-  if (port->DeviceLost()) port->SetActive(false);
+  // A device that has gone away is told once and opened anew (it may be
+  // back); while it cannot be opened, the loss told is the one report.
+  if (port->DeviceLost()) {
+    if (TellLoss()) openFailureShown_ = true;
+    port->SetActive(false);
+  }
   if (!port->Active()) {
     try {
       port->SetActive(true);
@@ -45,6 +49,13 @@ bool TLiveSender::PortReady() {
     }
   }
   openFailureShown_ = false;
+  return true;
+}
+
+bool TLiveSender::TellLoss() {
+  const std::string why = links_.port ? links_.port->TakeLossToTell() : std::string{};
+  if (why.empty()) return false;
+  platform::MessageBox(midi::LossMessage(why));
   return true;
 }
 
@@ -66,6 +77,10 @@ void TLiveSender::SendChannelMessage(const engine::ChannelMessage& message) {
     if (!PortReady()) return;
     const auto event = engine::TEventData::Make(message.status, message.data1, message.data2);
     links_.port->OutEvent(event);
+    if (links_.port->DeviceLost()) {
+      TellLoss();  // the message was not sent
+      return;
+    }
     Record(event);
     LightMeter();
   } catch (const std::exception& e) {
@@ -91,6 +106,10 @@ void TLiveSender::OUT_DATA_MIDI_SYS(std::span<const std::uint8_t> sMIDI) {
     if (!PortReady()) return;
     // Whole, as given: not silenced by FPlay_first, not entered in the ring.
     links_.port->PutLong(sMIDI);
+    if (links_.port->DeviceLost()) {
+      TellLoss();  // the message was not sent
+      return;
+    }
     if (links_.recorder && links_.transport && links_.transport->RecDown()) {
       // The n-th recorded F0 element stands for the n-th stored message.
       engine::SysExBuffer.emplace_back(sMIDI.begin(), sMIDI.end());

@@ -15,7 +15,10 @@
 //
 // No exception leaves an operation: when the port cannot be opened, "Unable to
 // open port" is shown once (until a later send opens the port again), nothing
-// is sent or recorded, and the caller goes on.
+// is sent or recorded, and the caller goes on. A device that has gone away
+// (the MIDI server stopped, the receiving port went away) is told once in
+// words that say why, before or with the first message it could not take;
+// the next operation opens it anew.
 //
 // The operations need no window: the main window installs its port, the
 // transport state, the take recorder and the meter once (LiveSender().SetLinks)
@@ -81,6 +84,8 @@ class TLiveSender {
  private:
   // Opens the port when needed; false (after the one report) when it cannot.
   bool PortReady();
+  // Tells the port's lost device once; whether it told.
+  bool TellLoss();
   void SendChannelMessage(const engine::ChannelMessage& message);
   void Record(const engine::TEventData& event);
   void LightMeter();

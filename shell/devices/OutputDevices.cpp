@@ -94,6 +94,14 @@ bool OutputDevices::MidiClose() {
 bool OutputDevices::Change_Midi_port() {
   if (!MidiClose()) return false;
   MidiOpen(-1);
+  // The live port opens the chosen device now, anew when its device went
+  // away (it may be back); when it cannot, the next send says so.
+  TellLoss();
+  if (MidiOutputPort1.DeviceLost()) MidiOutputPort1.SetActive(false);
+  try {
+    MidiOutputPort1.SetActive(true);
+  } catch (const midi::EMidiOutputPort&) {
+  }
   return true;
 }
 
@@ -104,7 +112,8 @@ bool OutputDevices::PortReady() {
     platform::MessageBox("Error. Midi Device not found.");
     return false;
   }
-  // A device that has gone away is let go of and opened anew.
+  // A device that has gone away is told once, let go of and opened anew.
+  TellLoss();
   if (MidiOutputPort1.DeviceLost()) MidiOutputPort1.SetActive(false);
   if (TrackOutputs1.DeviceLost()) TrackOutputs1.SetActive(false);
   try {
@@ -116,9 +125,18 @@ bool OutputDevices::PortReady() {
   return true;
 }
 
+bool OutputDevices::TellLoss() {
+  std::string why = TrackOutputs1.TakeLossToTell();
+  if (why.empty()) why = MidiOutputPort1.TakeLossToTell();
+  if (why.empty()) return false;
+  platform::MessageBox(midi::LossMessage(why));
+  return true;
+}
+
 void OutputDevices::OutputLost() {
   if (!TrackOutputs1.Active()) return;  // this loss has been told
-  platform::MessageBox("Error. Midi Device not found.");
+  // A device that does not say why (or was not seen lost) in the old words.
+  if (!TellLoss() && !TrackOutputs1.DeviceLost()) platform::MessageBox("Error. Midi Device not found.");
   // The next Play or live edit opens the device again.
   TrackOutputs1.SetActive(false);
   if (MidiOutputPort1.DeviceLost()) MidiOutputPort1.SetActive(false);

@@ -38,8 +38,9 @@ class OutputDevices {
   // The track outputs let go of their device; refused (with a message, false)
   // while the player runs, fast forward and pause included.
   bool MidiClose();
-  // MidiClose, then the selected entry becomes the output device; false and
-  // nothing changed when MidiClose refused.
+  // MidiClose, then the selected entry becomes the output device, which the
+  // live port opens (anew when it had gone away); false and nothing changed
+  // when MidiClose refused.
   bool Change_Midi_port();
   // The names of the output devices, in device order, and the selected entry
   // (-1: none).
@@ -52,7 +53,8 @@ class OutputDevices {
   // ("Error. Midi Device not found.") or it cannot be opened, each said once.
   bool PortReady();
   // The output device went away while the song played: "Error. Midi Device
-  // not found.", and the ports let go of it, so that the next Play opens it
+  // not found: <why>." (once per loss; without the reason when the device
+  // gives none), and the ports let go of it, so that the next Play opens it
   // again.
   void OutputLost();
 
@@ -60,6 +62,9 @@ class OutputDevices {
   // One listing into cmbInput_; false (with the message) when a device's name
   // could not be read: the devices listed so far stay.
   bool ListDevices();
+  // A lost device of the track outputs or the live port, told once; whether
+  // it was told now.
+  bool TellLoss();
   void Listed() const {
     if (listed_) listed_();
   }

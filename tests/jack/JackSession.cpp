@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -23,17 +24,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void Silent(const char*) {}
-
-// Whether a client can join the default server now.
+// Whether a client can join the default server now. Asked by a program of
+// its own: a client of this process opened on a new server while the device
+// layer still holds one of a server that has gone would make libjack free
+// the device layer's client under it.
 bool ServerAnswers() {
-  jack_set_error_function(&Silent);
-  jack_set_info_function(&Silent);
-  jack_status_t status{};
-  jack_client_t* probe = jack_client_open("lb-probe", JackNoStartServer, &status);
-  if (!probe) return false;
-  jack_client_close(probe);
-  return true;
+  const std::string command = "jack_wait -c -n lb-probe-" + std::to_string(::getpid()) + " 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return false;
+  char line[64] = {};
+  const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
+  ::pclose(pipe);
+  return read && std::string(line) == "running\n";
 }
 
 template <class Condition>
@@ -46,11 +48,31 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds limit) {
   return true;
 }
 
+// The names of the servers that run on the machine now.
+std::vector<std::string> RunningServers() {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    std::ifstream in(entry.path() / "cmdline", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+    if (args.empty() || fs::path(args[0]).filename() != "jackd") continue;
+    for (std::size_t i = 1; i + 1 < args.size(); ++i)
+      if (args[i] == "-n") names.push_back(args[i + 1]);
+  }
+  return names;
+}
+
+// A server name that no running server has, from a small set: the server
+// registry of the machine holds eight names, and a killed server's entry is
+// taken back only by a server of the same name.
 std::string FreshName() {
-  static std::atomic<int> counter{0};
-  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  return "lb-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-         std::to_string(now % 1000000);
+  const auto running = RunningServers();
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "lb-test-" + std::to_string(i);
+    if (std::find(running.begin(), running.end(), name) == running.end()) return name;
+  }
+  return "lb-test-" + std::to_string(::getpid());
 }
 
 }  // namespace
@@ -88,6 +110,7 @@ bool ChildProcess::Running() {
 int ChildProcess::Stop() {
   if (pid_ <= 0) return -1;
   ::kill(pid_, SIGTERM);
+  ::kill(pid_, SIGCONT);  // a stopped process takes the signal only once it runs
   int status = 0;
   const auto end = std::chrono::steady_clock::now() + 10s;
   while (::waitpid(pid_, &status, WNOHANG) == 0) {
@@ -107,11 +130,28 @@ JackServer::JackServer(const fs::path& folder, int period, bool synchronous)
   ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
   ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
   ready_ = Start();
+  // Another test program may have taken the same name at the same moment.
+  for (int attempt = 0; !ready_ && attempt < 3; ++attempt) {
+    name_ = FreshName();
+    ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+    ready_ = Start();
+  }
 }
 
 JackServer::~JackServer() {
   Stop();
   ::unsetenv("JACK_DEFAULT_SERVER");
+  RemoveLeftovers();
+}
+
+// A server that was killed leaves its clients' semaphores behind; a new
+// server of the same name would share them with clients of the old one that
+// still have them mapped.
+void JackServer::RemoveLeftovers() const {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/dev/shm", ec))
+    if (entry.path().filename().string().find("_" + name_ + "_") != std::string::npos)
+      fs::remove(entry.path(), ec);
 }
 
 std::vector<std::string> JackServer::Arguments() const {
@@ -134,8 +174,22 @@ void JackServer::Stop() {
   ready_ = false;
 }
 
+void JackServer::Kill() {
+  if (process_ && process_->pid() > 0) ::kill(process_->pid(), SIGKILL);
+  Stop();
+}
+
+void JackServer::Freeze() {
+  if (process_ && process_->pid() > 0) ::kill(process_->pid(), SIGSTOP);
+}
+
+void JackServer::Thaw() {
+  if (process_ && process_->pid() > 0) ::kill(process_->pid(), SIGCONT);
+}
+
 bool JackServer::Restart() {
   Stop();
+  RemoveLeftovers();
   ready_ = Start();
   return ready_;
 }
@@ -161,6 +215,14 @@ std::vector<Received> Receiver::messages() const {
     all.push_back(std::move(r));
   }
   return all;
+}
+
+std::uint64_t Receiver::Lost() const {
+  std::ifstream in(file_);
+  std::uint64_t lost = 0;
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("lost ", 0) == 0) lost += std::stoull(line.substr(5));
+  return lost;
 }
 
 std::vector<Received> Receiver::WaitFor(const std::function<bool(const std::vector<Received>&)>& done,

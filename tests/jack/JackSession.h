@@ -55,11 +55,18 @@ class JackServer {
   bool ready() const { return ready_; }
   // Stops the server (a device on it goes away).
   void Stop();
+  // Kills the server at once (SIGKILL): it says nothing to its clients.
+  void Kill();
+  // Stops the server's process (SIGSTOP) and lets it go on (SIGCONT): a
+  // server that does not answer.
+  void Freeze();
+  void Thaw();
   // Starts it again under the same name.
   bool Restart();
 
  private:
   bool Start();
+  void RemoveLeftovers() const;
   std::vector<std::string> Arguments() const;
 
   std::filesystem::path folder_;
@@ -97,6 +104,9 @@ class Receiver {
                                   std::chrono::milliseconds limit = 10s) const;
   // Stops the receiver (its file then holds everything it got).
   void Stop() { process_.Stop(); }
+  // After Stop: the messages its input port could not take (JACK's count of
+  // lost events plus its own).
+  std::uint64_t Lost() const;
 
  private:
   std::string client_;

@@ -184,7 +184,7 @@ TEST_F(JackDevice, LongSystemExclusiveDuringPlaybackArrivesWholeBetweenTheNotesA
   for (const std::size_t size :
        {std::size_t{30000}, std::size_t{40000}, std::size_t{65536}, std::size_t{1} << 20}) {
     SCOPED_TRACE(::testing::Message() << size << " bytes");
-    const std::size_t before = receiver->WaitQuiet().size();
+    const std::size_t before = receiver->messages().size();  // the last round's were awaited
     midi::TMidiData song;
     song.OpenFromMemory(SongWithSysex(size));
     midi::TTrackOutputs outputs;
@@ -208,7 +208,14 @@ TEST_F(JackDevice, LongSystemExclusiveDuringPlaybackArrivesWholeBetweenTheNotesA
       ASSERT_TRUE(cv.wait_for(lock, 30s, [&] { return ended; }));
     }
     player.Stop();
-    const auto all = receiver->WaitQuiet(500ms, 30s);
+    // The song's five messages, the long one joined from its pieces.
+    const auto all = receiver->WaitFor(
+        [&](const auto& m) {
+          return Joined(std::vector<Received>(m.begin() + static_cast<long>(std::min(before, m.size())),
+                                              m.end()))
+                     .size() >= 5;
+        },
+        30s);
     outputs.SetActive(false);
     const auto got = Joined(std::vector<Received>(all.begin() + static_cast<long>(before), all.end()));
     std::vector<std::string> heads;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -285,13 +286,22 @@ TEST_F(MidiServer, PlayFromBarOneSendsTheSetUpThenTheSongWithThePartsProcessing)
   engine::Parte[2].MuteBtn_status = true;
   engine::Parte[3].CompExp_index = 2;  // compression: half the distance from the centre
   engine::Parte[3].VelOffset_value = 64;
-  const std::size_t before = a->WaitQuiet().size();
+  // The song's set-up sent at its opening has arrived: its last message is
+  // part 3's program change.
+  const std::size_t before =
+      a->WaitFor([](const auto& m) {
+         return std::any_of(m.begin(), m.end(), [](const Received& r) { return r.bytes.front() == 0xC2; });
+       }).size();
 
   Click(bar().PlayBtn);
   ASSERT_TRUE(bar().PlayBtn->Checked());
   // The song ends by itself and Play comes up.
   ASSERT_TRUE(Pump([&] { return !bar().PlayBtn->Checked(); }));
-  const auto all = a->WaitQuiet();
+  // Up to the song's last note-off.
+  const auto all = a->WaitFor([&](const auto& m) {
+    return std::any_of(m.begin() + static_cast<long>(std::min(before, m.size())), m.end(),
+                       [](const Received& r) { return Hex(r.bytes) == "92 28 00"; });
+  });
   const std::vector<Received> got(all.begin() + static_cast<long>(before), all.end());
   ASSERT_FALSE(got.empty());
   EXPECT_EQ(Hex(got.front().bytes), "F0 26 7B 0E 00 01 F7");  // the set-up sender first
@@ -320,7 +330,7 @@ TEST_F(MidiServer, StopSwitchesOffEverySoundingNote) {
   // A note is sounding: the next note-off is 90 ticks after its note-on.
   Click(bar().StopBtn);
   EXPECT_FALSE(bar().PlayBtn->Checked());
-  const auto got = a->WaitQuiet();
+  const auto got = a->WaitFor([](const auto& m) { return Hanging(m) == 0; });
   EXPECT_GE(std::count_if(got.begin(), got.end(), [](const Received& r) { return IsNoteOn(r.bytes); }), 3);
   EXPECT_EQ(Hanging(got), 0);
   EXPECT_TRUE(Said().empty()) << ::testing::PrintToString(Said());
@@ -331,7 +341,8 @@ TEST_F(MidiServer, TheDeviceChosenInMidiSetupIsTheOneThatReceives) {
   ASSERT_TRUE(b->ready());
   main->FormCreate_Procedure();  // the device list as the program finds it now
   ChooseDevice(b->deviceName());
-  const std::size_t atA = a->WaitQuiet().size();
+  // The device chosen before has closed, its reset delivered.
+  const std::size_t atA = a->messages().size();
   auto* pan = editors::Global_mixer()->findChild<controls::TIcAnalogCControl*>("pan2");
   ASSERT_NE(pan, nullptr);
   inputsim::KeyPress(pan, Qt::Key_Up);
@@ -340,7 +351,7 @@ TEST_F(MidiServer, TheDeviceChosenInMidiSetupIsTheOneThatReceives) {
   const auto atB = b->WaitFor([&](const auto& m) { return !m.empty() && Hex(m.back().bytes) == wire; });
   ASSERT_FALSE(atB.empty());
   EXPECT_EQ(Hex(atB.back().bytes), wire);
-  EXPECT_EQ(a->WaitQuiet().size(), atA);
+  EXPECT_EQ(a->messages().size(), atA);
 }
 
 TEST_F(MidiServer, ServerStoppedWhilePlayingStopsWithOneMessageAndPlayWorksWhenItIsBack) {
@@ -349,7 +360,7 @@ TEST_F(MidiServer, ServerStoppedWhilePlayingStopsWithOneMessageAndPlayWorksWhenI
   ASSERT_FALSE(a->WaitFor([](const auto& m) { return Notes(m).size() >= 2; }).empty());
   server->Stop();
   ASSERT_TRUE(Pump([&] { return !bar().PlayBtn->Checked(); })) << "playback did not stop";
-  EXPECT_EQ(Said(), std::vector<std::string>{"Error. Midi Device not found."});
+  EXPECT_EQ(Said(), std::vector<std::string>{"Error. Midi Device not found: the MIDI server stopped."});
   EXPECT_TRUE(engine::fsMidifileOpen);
 
   // Play with the server still gone: said once, Play back up, the song open.
@@ -369,7 +380,7 @@ TEST_F(MidiServer, ServerStoppedWhilePlayingStopsWithOneMessageAndPlayWorksWhenI
   EXPECT_TRUE(bar().PlayBtn->Checked());
   EXPECT_FALSE(a->WaitFor([](const auto& m) { return Notes(m).size() >= 2; }).empty());
   Click(bar().StopBtn);
-  EXPECT_EQ(Hanging(a->WaitQuiet()), 0);
+  EXPECT_EQ(Hanging(a->WaitFor([](const auto& m) { return Hanging(m) == 0; })), 0);
   EXPECT_TRUE(Said().empty()) << ::testing::PrintToString(Said());
 }
 
@@ -468,6 +479,69 @@ TEST_F(MidiServer, PanicReachesTheInstrumentAtOnce) {
     }
   }
   EXPECT_EQ(Hanging(got), 0);
+}
+
+// The server lost while no song plays: the next edit says so once, in words
+// that name it; the edits while it is away are not sent and not said again;
+// once it is back, the next edit, Play or Midi Setup > OK reaches it with no
+// restart of the program.
+TEST_F(MidiServer, ServerLostWhileStoppedIsToldOnceAndTheNextEditPlayOrSetupReachesItWhenBack) {
+  ASSERT_TRUE(Open(LongSong(4)));
+  Click(bar().PlayBtn);
+  ASSERT_FALSE(a->WaitFor([](const auto& m) { return Notes(m).size() >= 2; }).empty());
+  Click(bar().StopBtn);
+  auto* pan = editors::Global_mixer()->findChild<controls::TIcAnalogCControl*>("pan2");
+  ASSERT_NE(pan, nullptr);
+  auto movePan = [&] {
+    inputsim::KeyPress(pan, Qt::Key_Up);
+    inputsim::KeyRelease(pan, Qt::Key_Up);
+    return "B1 0A " + Hex({engine::Parte[2].Pan});
+  };
+  const struct {
+    const char* name;
+    std::function<void()> reach;  // what the user does once the server is back
+  } ways[] = {
+      {"an edit", [] {}},
+      {"Play",
+       [&] {
+         Click(bar().PlayBtn);
+         ASSERT_FALSE(a->WaitFor([](const auto& m) { return Notes(m).size() >= 1; }).empty());
+         Click(bar().StopBtn);
+       }},
+      {"Midi Setup > OK",
+       [&] {
+         ChooseDevice(a->deviceName());
+         EXPECT_TRUE(main->MidiOutputPort1.Active() && !main->MidiOutputPort1.DeviceLost())
+             << "OK did not open the device again";
+       }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    boxes.clear();
+    server->Stop();
+    // The program hears of it from the server's client library.
+    ASSERT_TRUE(Pump([&] { return main->MidiOutputPort1.DeviceLost(); }, 20s));
+    movePan();
+    movePan();
+    EXPECT_EQ(Said(), std::vector<std::string>{"Error. Midi Device not found: the MIDI server stopped."});
+
+    ASSERT_TRUE(server->Restart());
+    a.reset();
+    a = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver-a");
+    ASSERT_TRUE(a->ready());
+    boxes.clear();
+    way.reach();
+    const std::string wire = movePan();
+    EXPECT_FALSE(a->WaitFor([&](const auto& m) {
+                    return std::any_of(m.begin(), m.end(),
+                                       [&](const Received& r) { return Hex(r.bytes) == wire; });
+                  }).empty())
+        << "the edit did not reach the server once it was back";
+    // Nothing said, but that a device change closes the open song.
+    auto said = Said();
+    std::erase(said, "There is a midifile open. This file will be closed.");
+    EXPECT_TRUE(said.empty()) << ::testing::PrintToString(said);
+  }
 }
 
 }  // namespace
