@@ -153,11 +153,12 @@ class MidiOutDevice {
  public:
   virtual ~MidiOutDevice() = default;
   virtual MMRESULT SendShort(std::span<const std::uint8_t> bytes, MidiDue due) = 0;
-  virtual MMRESULT Prepare() { return MMSYSERR_NOERROR; }
+  // Whether a long message can be prepared now (see midiOutPrepareHeader).
+  virtual MMRESULT Prepare() = 0;
   virtual MMRESULT SendLong(std::span<const std::uint8_t> bytes, MidiDue due) = 0;
-  virtual MidiOutTrouble Trouble() const { return {}; }
+  virtual MidiOutTrouble Trouble() const = 0;
   // See midiOutLostReason; called without the layer's serialisation.
-  virtual std::string LostReason() const { return {}; }
+  virtual std::string LostReason() const = 0;
 };
 
 class MidiOutBackend {

@@ -614,6 +614,7 @@ class JackDevice final : public MidiOutDevice {
   MMRESULT SendLong(std::span<const std::uint8_t> bytes, MidiDue due) override {
     return Write(bytes, due, true);
   }
+  MMRESULT Prepare() override { return MMSYSERR_NOERROR; }
   MidiOutTrouble Trouble() const override {
     return {client_->missedCycles() - missedBefore_, dropped_.load(std::memory_order_relaxed)};
   }

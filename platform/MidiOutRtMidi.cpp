@@ -52,6 +52,10 @@ class RtMidiDevice final : public MidiOutDevice {
   // The sequencer's queue is not used: every message goes out at once.
   MMRESULT SendShort(std::span<const std::uint8_t> bytes, MidiDue) override { return Send(bytes); }
   MMRESULT SendLong(std::span<const std::uint8_t> bytes, MidiDue) override { return Send(bytes); }
+  MMRESULT Prepare() override { return MMSYSERR_NOERROR; }
+  // The sequencer reports neither missed cycles nor drops, nor why a port went.
+  MidiOutTrouble Trouble() const override { return {}; }
+  std::string LostReason() const override { return {}; }
 
  private:
   MMRESULT Send(std::span<const std::uint8_t> bytes) {

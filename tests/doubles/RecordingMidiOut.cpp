@@ -54,6 +54,7 @@ class RecordingDevice final : public MidiOutDevice {
     return MMSYSERR_NOERROR;
   }
   MidiOutTrouble Trouble() const override { return {state_->missedCycles.load(), state_->dropped.load()}; }
+  std::string LostReason() const override { return {}; }
 
  private:
   std::shared_ptr<RecordingMidiOut::State> state_;

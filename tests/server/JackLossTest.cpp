@@ -27,6 +27,7 @@
 #include "midi/OutputPort.h"
 #include "platform/MidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/engine/ProgramStart.h"
 #include "tests/jack/JackSession.h"
 #include "tests/support/TestSupport.h"
 
