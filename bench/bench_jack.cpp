@@ -1,44 +1,8 @@
 // Lateness of playback on a real MIDI server: a JACK server of our own (dummy
-// backend, no sound card) and our receiver client on it; the program's player
-// plays a dense song through its track outputs and the JACK device of the
-// device layer, and the receiver stamps every message as it arrives.
-//
-// BM_JackLateness/<period>/<timer> runs the server with <period> frames per
-// cycle at 48000 Hz and the player's periodic timer every <timer> ms, and
-// reports, in ms unless said otherwise:
-//   late_p50_ms, late_p99_ms, late_max_ms
-//               lateness of each message: the time of the frame it arrived
-//               on at the receiver minus (start + its song time), where start
-//               is the monotonic clock read just before Play is pressed. The
-//               device places each message on the frame of its due time plus
-//               its constant latency, which covers both waits of the road: for
-//               the player's next timer tick (up to one timer interval, and
-//               a late wake) and for the server's next cycle (up to one
-//               period);
-//   jitter_ms   late_p99_ms minus the lateness's 1st percentile: how much the
-//               lateness varies from message to message;
-//   latency_ms  the device's constant latency: one cycle plus one timer
-//               interval plus the player's allowance for a late timer wake;
-//   first_ms    the lateness of the song's first message (song time 0): the
-//               constant offset of the run, the first timer tick plus the
-//               wait for the cycle after it;
-//   cycle_ms    the server's cycle, period / 48000 Hz;
-//   events      messages the song plays (the receiver must get each once);
-//   early       messages that arrived before their song time (must be 0);
-//   lost        messages of the song that never arrived (must be 0);
-//   unmatched   messages that arrived but are not the song's (must be 0);
-//   xruns       cycles the server's log reports as overrun by a client that
-//               had not finished (a message in such a cycle can be lost);
-//   player_cpu_pct  CPU time of this process (the player's timer thread and
-//               the device's JACK client thread; the benchmark's own thread
-//               only waits) over the playing time, in percent of one core.
-//
-// The server does not run in real time (it needs no privileges) and runs
-// synchronously: a client that a busy machine wakes late delays the cycle
-// instead of missing it, so a late wake shows as lateness, never as a loss.
-//
-// The playing time is a flag: --song_seconds=S (default 8). A short run
-// (--benchmark_min_time below 0.5) plays 1.5 s unless the flag says otherwise.
+// backend, not real time, synchronous) and our receiver client on it. The
+// player plays a dense song through the JACK device and the receiver stamps
+// every message as it arrives; the figures are said above BM_JackLateness.
+// --song_seconds=S sets the playing time (default 8; 1.5 in a short run).
 // When no JACK server can be started each run is skipped with a message.
 
 #include <benchmark/benchmark.h>
@@ -207,6 +171,39 @@ struct Scratch {
   }
 };
 
+// BM_JackLateness/<period>/<timer> runs the server with <period> frames per
+// cycle at 48000 Hz and the player's periodic timer every <timer> ms, and
+// reports, in ms unless said otherwise:
+//   late_p50_ms, late_p99_ms, late_max_ms
+//               lateness of each message: the time of the frame it arrived
+//               on at the receiver minus (start + its song time), where start
+//               is the monotonic clock read just before Play is pressed. The
+//               device places each message on the frame of its due time plus
+//               its constant latency, which covers both waits: for
+//               the player's next timer tick (up to one timer interval, and
+//               a late wake) and for the server's next cycle (up to one
+//               period);
+//   jitter_ms   late_p99_ms minus the lateness's 1st percentile: how much the
+//               lateness varies from message to message;
+//   latency_ms  the device's constant latency: one cycle plus one timer
+//               interval plus the player's allowance for a late timer wake;
+//   first_ms    the lateness of the song's first message (song time 0): the
+//               constant offset of the run, the first timer tick plus the
+//               wait for the cycle after it;
+//   cycle_ms    the server's cycle, period / 48000 Hz;
+//   events      messages the song plays (the receiver must get each once);
+//   early       messages that arrived before their song time (must be 0);
+//   lost        messages of the song that never arrived (must be 0);
+//   unmatched   messages that arrived but are not the song's (must be 0);
+//   xruns       cycles the server's log reports as overrun by a client that
+//               had not finished (a message in such a cycle can be lost);
+//   player_cpu_pct  CPU time of this process (the player's timer thread and
+//               the device's JACK client thread; the benchmark's own thread
+//               only waits) over the playing time, in percent of one core.
+//
+// The server does not run in real time (it needs no privileges) and runs
+// synchronously: a client that a busy machine wakes late delays the cycle
+// instead of missing it, so a late wake shows as lateness, never as a loss.
 void BM_JackLateness(benchmark::State& state) {
   const int period = static_cast<int>(state.range(0));
   const int timerMs = static_cast<int>(state.range(1));

@@ -1,24 +1,8 @@
 #pragma once
-// The output ports: the only road from the program to the instrument.
-//
-// A logical port, TMidiOutputPort, is what every sender holds (the main
-// window's port for live edits, one port per track of the player). Logical
-// ports naming the same device number share one opened device, a
-// TPhysicalOutputPort, which keeps the device handle and the device-wide caches
-// of program, bank and controller values. Each logical port counts the notes it
-// has switched on, so that it can switch off exactly those.
-//
-// OutEvent carries the part hooks: while FPlay_first is set nothing is sent
-// (the notes are still counted and the caches still follow); otherwise the
-// part's key shift moves note numbers, a muted part's note-ons are dropped,
-// note-on velocities pass through the part's velocity processing, and every
-// channel message handled goes into the ring of live events.
-//
-// Threads: OutEvent runs on the player's timer thread (track ports) and on the
-// user-interface thread (the main window's port) at once. A logical port is
-// used by one thread at a time; the shared device's caches and send path are
-// guarded by the device's lock. Ports are made active and inactive on the
-// user-interface thread only.
+// The output ports: the only way from the program to the instrument. Every
+// sender holds a logical port (TMidiOutputPort); logical ports naming the same
+// device share one opened device (TPhysicalOutputPort) with its caches. A
+// logical port switches off exactly the notes it switched on.
 
 #include <array>
 #include <atomic>
@@ -113,6 +97,17 @@ class TPhysicalOutputPort {
   std::array<std::array<int, 128>, 16> ControllerArray_{};
 };
 
+// OutEvent carries the part hooks: while FPlay_first is set nothing is sent
+// (the notes are still counted and the caches still follow); otherwise the
+// part's key shift moves note numbers, a muted part's note-ons are dropped,
+// note-on velocities pass through the part's velocity processing, and every
+// channel message handled goes into the ring of live events.
+//
+// Threads: OutEvent runs on the player's timer thread (track ports) and on the
+// user-interface thread (the main window's port) at once. A logical port is
+// used by one thread at a time; the shared device's caches and send path are
+// guarded by the device's lock. Ports are made active and inactive on the
+// user-interface thread only.
 class TMidiOutputPort {
  public:
   TMidiOutputPort() = default;

@@ -1,29 +1,9 @@
 #pragma once
 // The player: plays the playback song (TMidiData) from the periodic timer.
-//
-// TTrackOutputs gives every track of the song its own output (TTrackOutput)
-// with its own logical output port and the index of its next event.
-// TMidiPlayer owns the clock and the transport state and moves an iterator
-// (TMidiIterator, a position object) through the song; the iterator hands every
-// due event of every track to that track's port. A jump sends, in place of the
-// skipped notes, the controllers, program changes, pitch bends, pressures and
-// System Exclusive messages between the old and the new position (the chase).
-//
-// Threads. The timer callback runs on the timer's own thread; everything else
-// (transport calls, jumps, the track outputs' changes) comes from the
-// user-interface thread. One lock guards the iterator, the track outputs and
-// their ports: every operation of the user-interface thread takes it, and the
-// callback only tries it, so the callback never waits for the user-interface
-// thread (a tick that finds it taken, or finds the player paused inside a jump,
-// does nothing and the next one catches the time up; while FPlay_first
-// silences the output the song waits). Stopping ends the timer and waits for a running callback before
-// any port is touched; the track outputs stop their player before they free or
-// re-point a port. The user-interface thread reads position, time and tempo
-// from a snapshot that each advance and each jump publish whole.
-//
-// At the end of the song the callback stops the player itself; the stop
-// notification, which touches windows, is handed to the user-interface thread
-// through the poster given with SetUiPoster.
+// TTrackOutputs gives every track its own output and logical port;
+// TMidiPlayer owns the clock and the transport state and hands every due event
+// to its track's port, chasing controllers and programs on a jump. The timer
+// callback never waits for the user-interface thread (see TMidiPlayer).
 
 #include <atomic>
 #include <chrono>
@@ -180,6 +160,21 @@ struct TPlayerPosition {
   bool endOfSong = true;
 };
 
+// Threads. The timer callback runs on the timer's own thread; everything else
+// (transport calls, jumps, the track outputs' changes) comes from the
+// user-interface thread. One lock guards the iterator, the track outputs and
+// their ports: every operation of the user-interface thread takes it, and the
+// callback only tries it, so the callback never waits for the user-interface
+// thread (a tick that finds it taken, or finds the player paused inside a jump,
+// does nothing and the next one catches the time up; while FPlay_first
+// silences the output the song waits). Stopping ends the timer and waits for a running callback before
+// any port is touched; the track outputs stop their player before they free or
+// re-point a port. The user-interface thread reads position, time and tempo
+// from a snapshot that each advance and each jump publish whole.
+//
+// At the end of the song the callback stops the player itself; the stop
+// notification, which touches windows, is handed to the user-interface thread
+// through the poster given with SetUiPoster.
 class TMidiPlayer {
  public:
   using Notify = std::function<void()>;

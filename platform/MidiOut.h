@@ -1,35 +1,10 @@
 #pragma once
-// MIDI output devices: a small set of calls with the classic multimedia names,
-// meanings and result codes (device count and names, open, short and long
-// messages with their prepare step, reset, close), over a backend:
-//
-// - the machine's real output ports: the ALSA sequencer's (through RtMidi),
-//   then the MIDI input ports of a running JACK server, each group ordered by
-//   name as a person reads it (numbers by their value: "in2" before "in10")
-//   and each name starting with "ALSA: " or "JACK: "; with neither system the
-//   list is empty. A device whose system has gone away (a JACK server
-//   stopped) answers MMSYSERR_NODRIVER to every send;
-// - another backend installed in their place (SetMidiOutBackend), such as a
-//   test's fake devices.
-//
-// The device list is taken by midiOutGetNumDevs alone: a device number is the
-// place of a device in the list it took last, and midiOutGetDevCaps and
-// midiOutOpen look the number up there, so that a device is opened by its
-// name without listing again (and a device that has come or gone since does
-// not move the others). Before the first count they take a list themselves.
-//
-// Every call is safe from any thread. No call waits for a JACK server longer
-// than 4 s (a close, after delivering, 8 s): one that does not answer counts
-// as lost. Sends on one device are serialised by the
-// device's own lock, so the player's timer thread and the user-interface thread
-// may send through the same device at once.
-//
-// A message may carry the time it is due (MidiDue). A device that can place
-// messages in time (JACK) puts it out at that time plus a constant latency:
-// its own cycle plus the sender's slack, the longest a sender hands a timed
-// message over after its due time (midiOutSetSenderSlack). A message with no
-// due time goes out as soon as it can, after those sent before it. The other
-// devices send every message at once.
+// MIDI output devices: the classic multimedia calls (count and names, open,
+// short and long messages with their prepare step, reset, close), with their
+// meanings and result codes, over the machine's ALSA and JACK ports or a
+// backend installed in their place. Every call is safe from any thread; sends
+// on one device are serialised by its own lock. No call waits for a JACK
+// server longer than 4 s (a close, after delivering, 8 s).
 
 #include <chrono>
 #include <cstddef>
@@ -79,6 +54,12 @@ struct MIDIOUTCAPS {
 
 // When a message is due: microseconds of the monotonic clock
 // (std::chrono::steady_clock, the clock of the player's timer), or kSendNow.
+// A device that can place messages in time (JACK) puts each out at its due
+// time plus a constant latency: its own cycle plus the sender's slack, the
+// longest a sender hands a timed message over after its due time
+// (midiOutSetSenderSlack). A message with no due time goes out as soon as it
+// can, after those sent before it. The other devices send every message at
+// once.
 using MidiDue = std::int64_t;
 inline constexpr MidiDue kSendNow = std::numeric_limits<MidiDue>::min();
 
@@ -102,7 +83,13 @@ struct MIDIHDR {
   std::uint32_t dwFlags = 0;
 };
 
-// Lists the devices anew; their count.
+// Lists the devices anew; their count. The real ports come ALSA first, then
+// JACK, each group in the order a person reads names ("in2" before "in10"),
+// each name starting with "ALSA: " or "JACK: ". A device number is the place
+// of a device in the last list taken, and midiOutGetDevCaps and midiOutOpen
+// look the number up there (before the first count they list themselves), so
+// a device that has come or gone since does not move the others. A device
+// whose system has gone away answers MMSYSERR_NODRIVER to every send.
 unsigned midiOutGetNumDevs();
 // The name of device uDeviceID; MMSYSERR_BADDEVICEID outside 0..count-1.
 MMRESULT midiOutGetDevCaps(unsigned uDeviceID, MIDIOUTCAPS& caps);

@@ -1,28 +1,9 @@
 #pragma once
-// The live parameter sender: the one road by which an edited set-up value
-// reaches the instrument while the user works. The mixers and editors, the
-// song-open road and the transport bar hand it their messages:
-//
-//   OUT_DATA_MIDI (Part, ControlCh, Value)  one control change on the part's channel
-//   OUT_DATA_MIDI_PC (Part, ProgramCh)      one program change
-//   OUT_DATA_MIDI_SYS (sMIDI)               one System Exclusive message, F0 .. F7
-//   Invia_DatiMIDI_Parte (Part)             the part's basic set-up, six messages
-//
-// Each operation does nothing while the echo guard Update_event_from_midifile
-// is raised. Otherwise it opens the main output port when it is closed, sends,
-// records the message with its song position while the transport's Rec button
-// is down, switches on the meter timer and lights the output meter.
-//
-// No exception leaves an operation: when the port cannot be opened, "Unable to
-// open port" is shown once (until a later send opens the port again), nothing
-// is sent or recorded, and the caller goes on. A device that has gone away
-// (the MIDI server stopped, the receiving port went away) is told once in
-// words that say why, before or with the first message it could not take;
-// the next operation opens it anew.
-//
-// The operations need no window: the main window installs its port, the
-// transport state, the take recorder and the meter once (LiveSender().SetLinks)
-// and every caller uses them. User-interface thread only.
+// The live parameter sender: the one way an edited set-up value reaches the
+// instrument while the user works. The mixers, editors, song open and
+// transport bar hand it their messages; it opens the main port when closed,
+// sends, records during a take and lights the meter. No exception leaves an
+// operation. User-interface thread only.
 
 #include <cstdint>
 #include <span>
@@ -68,6 +49,28 @@ struct LiveSenderLinks {
   IOutputMeter* meter = nullptr;
 };
 
+// The operations:
+//
+//   OUT_DATA_MIDI (Part, ControlCh, Value)  one control change on the part's channel
+//   OUT_DATA_MIDI_PC (Part, ProgramCh)      one program change
+//   OUT_DATA_MIDI_SYS (sMIDI)               one System Exclusive message, F0 .. F7
+//   Invia_DatiMIDI_Parte (Part)             the part's basic set-up, six messages
+//
+// Each operation does nothing while the echo guard Update_event_from_midifile
+// is raised. Otherwise it opens the main output port when it is closed, sends,
+// records the message with its song position while the transport's Rec button
+// is down, switches on the meter timer and lights the output meter.
+//
+// No exception leaves an operation: when the port cannot be opened, "Unable to
+// open port" is shown once (until a later send opens the port again), nothing
+// is sent or recorded, and the caller goes on. A device that has gone away
+// (the MIDI server stopped, the receiving port went away) is told once in
+// words that say why, before or with the first message it could not take;
+// the next operation opens it anew.
+//
+// The operations need no window: the main window installs its port, the
+// transport state, the take recorder and the meter once (LiveSender().SetLinks)
+// and every caller uses them. User-interface thread only.
 class TLiveSender {
  public:
   static constexpr int kMeterLit = 7;
