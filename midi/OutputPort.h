@@ -40,7 +40,6 @@ class TPhysicalOutputPort {
   TPhysicalOutputPort& operator=(const TPhysicalOutputPort&) = delete;
 
   platform::HMIDIOUT Handle() const { return Handle_; }
-  int PortID() const { return PortID_; }
   int PortNo() const { return PortNo_; }
   // The logical ports using the device (nullptr for a free slot).
   std::vector<TMidiOutputPort*> UserList() const;

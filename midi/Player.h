@@ -234,7 +234,6 @@ class TMidiPlayer {
   // When different: Rewind, take them, Reset.
   void SetTrackOutputs(TTrackOutputs* value);
 
-  int TimerPeriod() const { return fTimerPeriod.load(); }
   void SetTimerPeriod(int value);
   // How late an ordinary scheduler may wake the timer, beyond its interval,
   // without a message coming late: part of the constant latency the device
@@ -244,11 +243,9 @@ class TMidiPlayer {
   void SetTimerResolution(int value) { fTimerResolution = value; }
   int TempoPercent() const { return fTempoPercent.load(); }
   void SetTempoPercent(int value);
-  bool AutoStop() const { return fAutoStop.load(); }
   void SetAutoStop(bool value) { fAutoStop = value; }
   // Raise the process's priority class while playing (a no-op here, see
   // platform/Process.h).
-  bool BoostPriority() const { return fBoostPriority; }
   void SetBoostPriority(bool value) { fBoostPriority = value; }
 
   // Notifications, called on the user-interface thread.
