@@ -10,8 +10,8 @@
 #include <QWidget>
 #include <array>
 
-#include "editors/Registry.h"
 #include "editors/Services.h"
+#include "editors/live/Registry.h"
 
 class QGroupBox;
 class QLabel;

@@ -12,8 +12,8 @@
 #include <array>
 #include <string>
 
-#include "editors/Registry.h"
 #include "editors/Services.h"
+#include "editors/live/Registry.h"
 
 class QComboBox;
 class QPushButton;

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "editors/Display.h"
-#include "editors/Registry.h"
 #include "editors/Services.h"
+#include "editors/live/Registry.h"
 
 class QGroupBox;
 

@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "editors/Registry.h"
 #include "editors/Services.h"
+#include "editors/live/Registry.h"
 
 namespace controls {
 class TKeys;

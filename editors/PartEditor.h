@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "editors/Registry.h"
 #include "editors/Services.h"
+#include "editors/live/Registry.h"
 
 class QComboBox;
 class QGroupBox;

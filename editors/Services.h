@@ -1,6 +1,6 @@
 #pragma once
 // The services a window may use, one small interface per concern, provided
-// through the registry (editors/Registry.h). The main window provides the
+// through the registry (editors/live/Registry.h). The main window provides the
 // desktop, the window openers, the song, the output and the take; the tool
 // windows answer the tool-window and live-view requests themselves
 // (EditorLinks). A request to a tool window that does not exist does

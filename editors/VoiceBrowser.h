@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "editors/Registry.h"
 #include "editors/Services.h"
 #include "editors/lists/DataLists.h"
+#include "editors/live/Registry.h"
 
 class QGroupBox;
 class QLabel;

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "editors/Registry.h"
 #include "editors/Services.h"
+#include "editors/live/Registry.h"
 #include "engine/EventData.h"
 #include "shell/LiveDisplayControl.h"
 #include "shell/song/SongServices.h"

@@ -2,7 +2,7 @@
 // What the transport bar asks of the live display: play and stop the song,
 // show the position after a jump, and wake the meters after a live send. The
 // live display (shell/LiveDisplay.h) provides it through the registry
-// (editors/Registry.h) while it lives. User-interface thread only.
+// (editors/live/Registry.h) while it lives. User-interface thread only.
 
 namespace shell {
 

@@ -237,7 +237,7 @@ class TMain : public QMainWindow, private ITransportBar, private ISongWindow {
   // Each editor and dialog joins the registry here (the channel mixer joins
   // when the window is made).
   void RegisterToolWindows();
-  // This window's services provided to every window (editors/Registry.h),
+  // This window's services provided to every window (editors/live/Registry.h),
   // and the refreshes the live display makes; ClearEditorLinks ends the
   // provision.
   void LinkEditors();

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "editors/EditorLinks.h"
-#include "editors/Registry.h"
 #include "editors/Services.h"
+#include "editors/live/Registry.h"
 #include "shell/song/SongServices.h"
 
 namespace shell {

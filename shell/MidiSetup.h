@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include "editors/Registry.h"
+#include "editors/live/Registry.h"
 #include "shell/song/SongServices.h"
 
 class QComboBox;

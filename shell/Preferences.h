@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "editors/Registry.h"
 #include "editors/Services.h"
+#include "editors/live/Registry.h"
 #include "engine/GlobalVar.h"
 #include "shell/settings/EditorIni.h"
 

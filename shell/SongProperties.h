@@ -8,8 +8,8 @@
 #include <QDialog>
 #include <string>
 
-#include "editors/Registry.h"
 #include "editors/Services.h"
+#include "editors/live/Registry.h"
 #include "midi/MidiData.h"
 
 class QTreeWidget;

@@ -8,9 +8,9 @@
 #include <QWidget>
 #include <string>
 
-#include "editors/Registry.h"
 #include "editors/Services.h"
 #include "editors/live/LiveSender.h"
+#include "editors/live/Registry.h"
 
 class QGroupBox;
 class QMdiArea;

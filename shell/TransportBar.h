@@ -16,9 +16,9 @@
 
 #include "controls/IcColBitBtn.h"
 #include "controls/LedLadder.h"
-#include "editors/Registry.h"
 #include "editors/Services.h"
 #include "editors/live/LiveSender.h"
+#include "editors/live/Registry.h"
 #include "kit/KitFormExt.h"
 #include "midi/display/PosDisplay.h"
 #include "midi/display/TimeDisplay.h"

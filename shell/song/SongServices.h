@@ -1,7 +1,7 @@
 #pragma once
 // The services the song workflow and the shell's windows use of the main
 // window, one small interface per concern, provided through the registry
-// (editors/Registry.h). The main window provides each while it lives.
+// (editors/live/Registry.h). The main window provides each while it lives.
 // User-interface thread only.
 
 #include <filesystem>

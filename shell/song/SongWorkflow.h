@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "editors/Registry.h"
+#include "editors/live/Registry.h"
 #include "engine/MidiFileIn.h"
 #include "midi/MidiData.h"
 #include "midi/OutputPort.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "editors/Registry.h"
 #include "editors/Services.h"
+#include "editors/live/Registry.h"
 #include "tests/editors/ScriptedProgram.h"
 
 namespace {

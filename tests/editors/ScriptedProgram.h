@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "editors/EditorLinks.h"
-#include "editors/Registry.h"
 #include "editors/Services.h"
+#include "editors/live/Registry.h"
 
 namespace testprogram {
 

@@ -8,9 +8,9 @@
 #include <QPointer>
 #include <QTreeWidget>
 
-#include "editors/Registry.h"
 #include "editors/Services.h"
 #include "editors/live/LiveSender.h"
+#include "editors/live/Registry.h"
 #include "engine/Take.h"
 #include "shell/MainServices.h"
 #include "shell/TakeWindow.h"

@@ -1,10 +1,11 @@
 #pragma once
-// One typed registry of the services the windows use (editors/Services.h and
-// the shell's own). The program provides an implementation of each service
-// while it lives; a window states the services it uses by deriving from
-// Uses<...> and reaches them with Need<Service>(). Asking for a service nobody
-// provides stops the program with the service's name, in every build.
-// User-interface thread only.
+// One typed registry of the services the program's parts reach one another
+// through (the live sender's, the windows' in editors/Services.h, the
+// shell's). The program provides an implementation of each service while it
+// lives; a window states the services it uses by deriving from Uses<...> and
+// reaches them with Need<Service>(). Asking for a service nobody provides
+// stops the program with the service's name, in every build. Plain C++, no
+// Qt. User-interface thread only.
 
 #include <algorithm>
 #include <cstdio>
