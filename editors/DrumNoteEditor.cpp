@@ -85,12 +85,11 @@ bool& OpenFailureShown() {
 }  // namespace
 
 void PortNoteOn(int channel, int note, int velocity) {
-  midi::TMidiOutputPort* port = LiveSender().Links().port;
-  if (!port) return;
+  midi::TMidiOutputPort& port = Need<LivePort>().port;
   try {
-    if (!port->Active()) port->SetActive(true);
+    if (!port.Active()) port.SetActive(true);
     OpenFailureShown() = false;
-    port->NoteOn(channel, note, velocity);
+    port.NoteOn(channel, note, velocity);
   } catch (const midi::EMidiOutputPort& e) {
     // Shown once for a run of failures: a held key repeats them.
     if (!OpenFailureShown()) {

@@ -120,7 +120,6 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   });
   // Takes are stamped with the player's own position.
   SetSongTickSource([this] { return static_cast<Tick>(MidiPlayer1.Position()); });
-  editors::LiveSender().SetLinks({&MidiOutputPort1, this, &TakeRecorder(), nullptr});
   LinkEditors();
 }
 
@@ -185,7 +184,7 @@ void TMain::CreateWindows() {
   // Where the user leaves the bar, it stands at the next start.
   play_bar_->KeepPlaceIn(ProgDir / kPlacementFile);
   live_ = std::make_unique<TLiveDisplay>(*play_bar_);
-  editors::LiveSender().SetLinks({&MidiOutputPort1, this, &TakeRecorder(), play_bar_});
+  meterProvided_.emplace(*play_bar_);
   play_bar_->hide();
 
   // The preferences: Editor.ini read at the first showing, written without a
@@ -197,7 +196,8 @@ void TMain::CreateWindows() {
   new editors::TVoice_form(this);
   links.Get_nome_parte = &editors::Get_nome_parte;
 
-  // The editors send at opening: they join once the live sender is linked.
+  // The editors send at opening: they join once the transport bar's meter
+  // shows what is sent.
   RegisterToolWindows();
 }
 
@@ -215,11 +215,11 @@ TMain::~TMain() {
   MidiPlayer1.Stop();
   // The live display and the transport bar use the player components held
   // here: they go first.
+  meterProvided_.reset();
   live_.reset();
   delete play_bar_.data();
   TrackOutputs1.SetActive(false);
   MidiOutputPort1.SetActive(false);
-  if (editors::LiveSender().Links().port == &MidiOutputPort1) editors::LiveSender().SetLinks({});
   SetSongTickSource({});
   // The tool windows go with the MDI area; nothing may open them meanwhile.
   ClearEditorLinks();

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -193,8 +194,8 @@ class TMain : public QMainWindow, private ITransportBar, private ISongWindow {
   // the MDI area (shown at the first showing), the transport bar (hidden
   // until start-up is done), the live display that drives them while the
   // song plays and the preferences dialog. The editors join the tool-window
-  // registry here, once the live sender they send through at opening is
-  // linked.
+  // registry here, once the transport bar's meter shows what they send at
+  // opening.
   void CreateWindows();
   Tplay_bar* play_bar() const;
   TLiveDisplay* LiveDisplay() const { return live_.get(); }
@@ -292,6 +293,14 @@ class TMain : public QMainWindow, private ITransportBar, private ISongWindow {
   editors::Provide<SongPlayer> playerProvided_{player_};
   editors::Provide<ISongWindow> windowProvided_{*this};
   editors::Provide<ITransportBar> barProvided_{*this};
+  // What the live sender sends through while this window lives: the output
+  // port, this window's transport state and the take recorder; the output
+  // meter while the transport bar exists.
+  editors::LivePort livePort_{MidiOutputPort1};
+  editors::Provide<editors::LivePort> livePortProvided_{livePort_};
+  editors::Provide<editors::ITransportState> stateProvided_{*this};
+  editors::Provide<editors::ITakeRecorder> recorderProvided_{TakeRecorder()};
+  std::optional<editors::Provide<editors::IOutputMeter>> meterProvided_;
   SongWorkflow song_;
   OutputDevices devices_{TrackOutputs1, MidiPlayer1, MidiOutputPort1};
 };

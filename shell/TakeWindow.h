@@ -78,7 +78,8 @@ TTake* OpenTakeWindow(QMdiArea* area);
 // the take window closes and the take is emptied.
 void DiscardTake();
 
-// The recorder the live sender records through (LiveSenderLinks::recorder).
+// The recorder the live sender records through while Rec is down; the main
+// window provides it.
 editors::ITakeRecorder& TakeRecorder();
 
 // What Rec asks of the take recorder. While the take window is open a take

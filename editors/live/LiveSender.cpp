@@ -28,17 +28,16 @@ TLiveSender& LiveSender() {
 }
 
 bool TLiveSender::PortReady() {
-  midi::TMidiOutputPort* port = links_.port;
-  if (!port) return false;
+  midi::TMidiOutputPort& port = Need<LivePort>().port;
   // A device that has gone away is told once and opened anew (it may be
   // back); while it cannot be opened, the loss told is the one report.
-  if (port->DeviceLost()) {
+  if (port.DeviceLost()) {
     if (TellLoss()) openFailureShown_ = true;
-    port->SetActive(false);
+    port.SetActive(false);
   }
-  if (!port->Active()) {
+  if (!port.Active()) {
     try {
-      port->SetActive(true);
+      port.SetActive(true);
     } catch (const midi::EMidiOutputPort&) {
       // Shown once for a run of failures: a whole set-up block fails together.
       if (!openFailureShown_) {
@@ -53,31 +52,35 @@ bool TLiveSender::PortReady() {
 }
 
 bool TLiveSender::TellLoss() {
-  const std::string why = links_.port ? links_.port->TakeLossToTell() : std::string{};
+  const std::string why = Need<LivePort>().port.TakeLossToTell();
   if (why.empty()) return false;
   platform::MessageBox(midi::LossMessage(why));
   return true;
 }
 
 void TLiveSender::Record(const engine::TEventData& event) {
-  if (!links_.recorder || !links_.transport || !links_.transport->RecDown()) return;
+  if (!Need<ITransportState>().RecDown()) return;
+  ITakeRecorder& recorder = Need<ITakeRecorder>();
   const engine::Tick tick = engine::Get_Global_midi_Counter();
-  links_.recorder->Add_Element(
-      static_cast<int>(std::clamp<engine::Tick>(tick, 0, std::numeric_limits<int>::max())), event);
+  recorder.Add_Element(static_cast<int>(std::clamp<engine::Tick>(tick, 0, std::numeric_limits<int>::max())),
+                       event);
 }
 
 void TLiveSender::LightMeter() {
-  if (!links_.meter) return;
-  links_.meter->EnableMeterTimer();
-  links_.meter->SetOutMeter(kMeterLit);
+  // No transport bar, no meter to light.
+  IOutputMeter* meter = Find<IOutputMeter>();
+  if (!meter) return;
+  meter->EnableMeterTimer();
+  meter->SetOutMeter(kMeterLit);
 }
 
 void TLiveSender::SendChannelMessage(const engine::ChannelMessage& message) {
   try {
     if (!PortReady()) return;
+    midi::TMidiOutputPort& port = Need<LivePort>().port;
     const auto event = engine::TEventData::Make(message.status, message.data1, message.data2);
-    links_.port->OutEvent(event);
-    if (links_.port->DeviceLost()) {
+    port.OutEvent(event);
+    if (port.DeviceLost()) {
       TellLoss();  // the message was not sent
       return;
     }
@@ -104,13 +107,14 @@ void TLiveSender::OUT_DATA_MIDI_SYS(std::span<const std::uint8_t> sMIDI) {
   if (engine::Update_event_from_midifile || sMIDI.empty()) return;
   try {
     if (!PortReady()) return;
+    midi::TMidiOutputPort& port = Need<LivePort>().port;
     // Whole, as given: not silenced by FPlay_first, not entered in the ring.
-    links_.port->PutLong(sMIDI);
-    if (links_.port->DeviceLost()) {
+    port.PutLong(sMIDI);
+    if (port.DeviceLost()) {
       TellLoss();  // the message was not sent
       return;
     }
-    if (links_.recorder && links_.transport && links_.transport->RecDown()) {
+    if (Need<ITransportState>().RecDown()) {
       // The n-th recorded F0 element stands for the n-th stored message.
       engine::SysExBuffer.emplace_back(sMIDI.begin(), sMIDI.end());
       Record(engine::TEventData::Make(0xF0, static_cast<std::uint8_t>(sMIDI.size() & 0xFF)));
@@ -124,7 +128,7 @@ void TLiveSender::OUT_DATA_MIDI_SYS(std::span<const std::uint8_t> sMIDI) {
 void TLiveSender::Invia_DatiMIDI_Parte(int Part) {
   if (engine::Update_event_from_midifile || !ValidPart(Part)) return;
   // In the song's first bar the held header is what the song will start with.
-  const bool firstBar = !links_.transport || links_.transport->SongPosition() == 0;
+  const bool firstBar = Need<ITransportState>().SongPosition() == 0;
   const engine::TParte& source = firstBar ? engine::Header_Parte[Part] : engine::Parte[Part];
   const std::uint8_t volume = source.Volume, pan = source.Pan, reverb = source.Reverb, chorus = source.Chorus,
                      bank = source.Bank, program = source.ProgCh;

@@ -9,15 +9,23 @@
 #include <span>
 #include <string_view>
 
+#include "editors/live/Registry.h"
 #include "engine/EventData.h"
 #include "engine/ParamMap.h"
 #include "midi/OutputPort.h"
 
 namespace editors {
 
+// The output port the live edits go out through: the main window's.
+struct LivePort {
+  static constexpr const char* kServiceName = "live port";
+  midi::TMidiOutputPort& port;
+};
+
 // What the sender reads of the transport bar.
 class ITransportState {
  public:
+  static constexpr const char* kServiceName = "transport state";
   virtual ~ITransportState() = default;
   // The Rec button is down: live edits are recorded.
   virtual bool RecDown() const = 0;
@@ -28,25 +36,21 @@ class ITransportState {
 // The take recorder.
 class ITakeRecorder {
  public:
+  static constexpr const char* kServiceName = "take recorder";
   virtual ~ITakeRecorder() = default;
   // Records one sent message at the song's absolute tick.
   virtual void Add_Element(int Global_time, const engine::TEventData& Event) = 0;
 };
 
-// The output meter on the transport bar and the main window's meter timer.
+// The output meter on the transport bar and the main window's meter timer;
+// provided only while the transport bar exists.
 class IOutputMeter {
  public:
+  static constexpr const char* kServiceName = "output meter";
   virtual ~IOutputMeter() = default;
   // Switches the meter timer on (when it is off).
   virtual void EnableMeterTimer() = 0;
   virtual void SetOutMeter(int position) = 0;
-};
-
-struct LiveSenderLinks {
-  midi::TMidiOutputPort* port = nullptr;  // the main window's output port
-  const ITransportState* transport = nullptr;
-  ITakeRecorder* recorder = nullptr;
-  IOutputMeter* meter = nullptr;
 };
 
 // The operations:
@@ -68,15 +72,12 @@ struct LiveSenderLinks {
 // words that say why, before or with the first message it could not take;
 // the next operation opens it anew.
 //
-// The operations need no window: the main window installs its port, the
-// transport state, the take recorder and the meter once (LiveSender().SetLinks)
-// and every caller uses them. User-interface thread only.
-class TLiveSender {
+// The operations need no window: they reach the port, the transport state
+// and, while Rec is down, the take recorder through the registry (each must be
+// provided), and light the meter when there is one. User-interface thread only.
+class TLiveSender : private Uses<LivePort, ITransportState, ITakeRecorder> {
  public:
   static constexpr int kMeterLit = 7;
-
-  void SetLinks(const LiveSenderLinks& links) { links_ = links; }
-  const LiveSenderLinks& Links() const { return links_; }
 
   void OUT_DATA_MIDI(int Part, std::uint8_t ControlCh, std::uint8_t Value);
   void OUT_DATA_MIDI_PC(int Part, std::uint8_t ProgramCh);
@@ -93,7 +94,6 @@ class TLiveSender {
   void Record(const engine::TEventData& event);
   void LightMeter();
 
-  LiveSenderLinks links_;
   bool openFailureShown_ = false;
 };
 

@@ -38,6 +38,14 @@ Service& Need() {
   return *provisions.back();
 }
 
+// The latest provided `Service`, or null when there is none: only for a
+// service whose absence is a state of the program, which the caller handles.
+template <class Service>
+Service* Find() {
+  const std::vector<Service*>& provisions = Provisions<Service>();
+  return provisions.empty() ? nullptr : provisions.back();
+}
+
 // Provides `service` for as long as this object lives, over any provided
 // before; when it ends, the latest provision still living answers again.
 template <class Service>

@@ -11,6 +11,7 @@
 #include <QTabBar>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "editors/DrumMixer.h"
 #include "editors/PartEditor.h"
@@ -19,6 +20,7 @@
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
 #include "tests/editors/ScriptedProgram.h"
+#include "tests/editors/live/SendThrough.h"
 #include "tests/engine/ProgramStart.h"
 #include "tests/support/TestSupport.h"
 
@@ -61,7 +63,7 @@ class DrumMixerTest : public ::testing::Test {
     engine::Inizializza_Valori_Parti(0);
     engine::PROGRAM_CONFIG = static_cast<engine::Byte>(Config());
     engine::GlobalMixerOn = false;
-    LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
+    sending.emplace(port);
     mixer = std::make_unique<TDrumMixer>();
     mixer->FormActivate();
     rec.clear();
@@ -69,7 +71,7 @@ class DrumMixerTest : public ::testing::Test {
   void TearDown() override {
     mixer.reset();
     form.reset();
-    LiveSender().SetLinks({});
+    sending.reset();
   }
 
   std::string wire() const { return mixertest::Wire(rec); }
@@ -78,6 +80,7 @@ class DrumMixerTest : public ::testing::Test {
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
+  std::optional<testlive::SendThrough> sending;
   std::unique_ptr<TFormPart> form;
   std::unique_ptr<TDrumMixer> mixer;
 };

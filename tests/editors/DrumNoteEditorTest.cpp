@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "controls/IcDial.h"
 #include "controls/Keys.h"
@@ -23,6 +24,7 @@
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
 #include "tests/editors/ScriptedProgram.h"
+#include "tests/editors/live/SendThrough.h"
 #include "tests/engine/ProgramStart.h"
 #include "tests/support/TestSupport.h"
 
@@ -60,7 +62,7 @@ class DrumNoteEditorTest : public ::testing::Test {
     program.drumSetInstruments = [](const std::string&) {
       return std::vector<std::string>{"Kick 17", "Snare 18", "Hat 19", "Tom 20", "Crash 21"};
     };
-    LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
+    sending.emplace(port);
     form = std::make_unique<TFormPart>();
     form->FormActivate();
     form->SelectTab(9);  // part 10, the drum part
@@ -69,7 +71,7 @@ class DrumNoteEditorTest : public ::testing::Test {
   void TearDown() override {
     keyboard.reset();
     form.reset();
-    LiveSender().SetLinks({});
+    sending.reset();
   }
 
   controls::TIcDial& Dial(int i) const { return form->DrumDial(i); }
@@ -88,6 +90,7 @@ class DrumNoteEditorTest : public ::testing::Test {
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
+  std::optional<testlive::SendThrough> sending;
   std::unique_ptr<TFormPart> form;
   std::unique_ptr<TKeyboardForm> keyboard;
 };

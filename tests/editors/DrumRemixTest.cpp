@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
+#include "tests/editors/live/SendThrough.h"
 #include "tests/engine/ProgramStart.h"
 #include "tests/support/TestSupport.h"
 
@@ -77,12 +79,12 @@ class DrumRemixTest : public ::testing::Test {
     engine::ProgDir = dir;
     savedFallbacks = editors::DataListFallbackFolders();
     editors::DataListFallbackFolders().clear();
-    editors::LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
+    sending.emplace(port);
   }
   void TearDown() override {
     Close();
     area.reset();
-    editors::LiveSender().SetLinks({});
+    sending.reset();
     editors::DataListFallbackFolders() = savedFallbacks;
     std::error_code ec;
     fs::remove_all(dir, ec);
@@ -138,6 +140,7 @@ class DrumRemixTest : public ::testing::Test {
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
+  std::optional<testlive::SendThrough> sending;
   std::unique_ptr<QMdiArea> area;
   QPointer<QMdiSubWindow> sub;
   QPointer<TDrumRemixForm> form;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/ScriptedProgram.h"
+#include "tests/editors/live/SendThrough.h"
 #include "tests/engine/ProgramStart.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,14 +41,14 @@ class MixerFixture : public ::testing::Test {
     engine::Inizializza_Valori_Parti(0);
     engine::PROGRAM_CONFIG = static_cast<engine::Byte>(Config());
     editors::mute_solo_off();
-    editors::LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
+    sending.emplace(port);
     mixer = std::make_unique<editors::TGlobal_mixer>();
     mixer->FormActivate();
     rec.clear();
   }
   void TearDown() override {
     mixer.reset();
-    editors::LiveSender().SetLinks({});
+    sending.reset();
     editors::mute_solo_off();
   }
 
@@ -56,6 +58,7 @@ class MixerFixture : public ::testing::Test {
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
+  std::optional<testlive::SendThrough> sending;
   std::unique_ptr<editors::TGlobal_mixer> mixer;
 };
 

@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "controls/LedLadder.h"
 #include "editors/PartEditor.h"
@@ -23,6 +24,7 @@
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
 #include "tests/editors/ScriptedProgram.h"
+#include "tests/editors/live/SendThrough.h"
 #include "tests/engine/ProgramStart.h"
 #include "tests/support/TestSupport.h"
 
@@ -62,7 +64,7 @@ class PartEditorTest : public ::testing::Test {
     engine::ResetGlobalVar();
     engine::Inizializza_Valori_Parti(0);
     mute_solo_off();
-    LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
+    sending.emplace(port);
     if (WithMixer()) {
       mixer = std::make_unique<TGlobal_mixer>();
       mixer->FormActivate();
@@ -80,7 +82,7 @@ class PartEditorTest : public ::testing::Test {
   void TearDown() override {
     form.reset();
     mixer.reset();
-    LiveSender().SetLinks({});
+    sending.reset();
     mute_solo_off();
   }
 
@@ -96,6 +98,7 @@ class PartEditorTest : public ::testing::Test {
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
+  std::optional<testlive::SendThrough> sending;
   std::unique_ptr<TGlobal_mixer> mixer;
   std::unique_ptr<TFormPart> form;
   std::string drumSetAsked;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
 #include "tests/editors/ScriptedProgram.h"
+#include "tests/editors/live/SendThrough.h"
 #include "tests/engine/ProgramStart.h"
 
 using editors::TFormAlterazioni;
@@ -54,11 +56,11 @@ class ScaleEditorTest : public ::testing::Test {
     engine::Inizializza_Valori_Parti(0);
     for (auto& v : engine::Alterazioni.ValoreAlterazione) v = 64;
     program.openHelp = [this](const std::string& page) { helpPages.push_back(page); };
-    editors::LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
+    sending.emplace(port);
   }
   void TearDown() override {
     editor.reset();
-    editors::LiveSender().SetLinks({});
+    sending.reset();
   }
 
   void Open() {
@@ -113,6 +115,7 @@ class ScaleEditorTest : public ::testing::Test {
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
+  std::optional<testlive::SendThrough> sending;
   std::unique_ptr<TFormArabicScale> editor;
   std::vector<std::string> helpPages;
 };

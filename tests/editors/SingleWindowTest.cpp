@@ -10,6 +10,7 @@
 #include <QMdiSubWindow>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/ScriptedProgram.h"
+#include "tests/editors/live/SendThrough.h"
 #include "tests/engine/ProgramStart.h"
 
 namespace {
@@ -75,13 +77,14 @@ class SingleWindowTest : public ::testing::Test {
   void SetUp() override {
     engine::ResetGlobalVar();
     engine::Inizializza_Valori_Parti(0);
-    editors::LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
+    sending.emplace(port);
   }
-  void TearDown() override { editors::LiveSender().SetLinks({}); }
+  void TearDown() override { sending.reset(); }
 
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
+  std::optional<testlive::SendThrough> sending;
   testprogram::ScriptedProgram program;
 };
 

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "editors/live/LiveSender.h"
@@ -20,6 +21,7 @@
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/ScriptedProgram.h"
+#include "tests/editors/live/SendThrough.h"
 #include "tests/engine/ProgramStart.h"
 #include "tests/support/TestSupport.h"
 
@@ -32,11 +34,11 @@ class SongWideEditorFixture : public ::testing::Test {
     engine::ResetGlobalVar();
     engine::Inizializza_Valori_Parti(0);
     engine::PROGRAM_CONFIG = 0;
-    editors::LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
+    sending.emplace(port);
   }
   void TearDown() override {
     window.reset();
-    editors::LiveSender().SetLinks({});
+    sending.reset();
   }
 
   Window& Open() {
@@ -59,6 +61,7 @@ class SongWideEditorFixture : public ::testing::Test {
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
+  std::optional<testlive::SendThrough> sending;
   std::unique_ptr<Window> window;
 };
 

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <tuple>
@@ -29,6 +30,7 @@
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/MixerFixture.h"
 #include "tests/editors/ScriptedProgram.h"
+#include "tests/editors/live/SendThrough.h"
 #include "tests/engine/ProgramStart.h"
 #include "tests/support/TestSupport.h"
 
@@ -403,14 +405,14 @@ class VoiceBrowserTest : public VoiceListsTest {
  protected:
   void SetUp() override {
     VoiceListsTest::SetUp();
-    LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
+    sending.emplace(port);
     form = std::make_unique<TVoice_form>();
     rec.clear();
   }
   void TearDown() override {
     form.reset();
     partEditor.reset();
-    LiveSender().SetLinks({});
+    sending.reset();
     VoiceListsTest::TearDown();
   }
 
@@ -433,6 +435,7 @@ class VoiceBrowserTest : public VoiceListsTest {
   testprogram::ScriptedProgram program;
   platform::RecordingMidiOut rec;
   midi::TMidiOutputPort port;
+  std::optional<testlive::SendThrough> sending;
   std::unique_ptr<TFormPart> partEditor;
   std::unique_ptr<TVoice_form> form;
 };

@@ -23,6 +23,7 @@
 #include "engine/ParamMap.h"
 #include "midi/Player.h"
 #include "tests/doubles/RecordingMidiOut.h"
+#include "tests/editors/live/SendThrough.h"
 #include "tests/engine/ProgramStart.h"
 #include "tests/midi/SmfBuilder.h"
 
@@ -117,8 +118,8 @@ TEST(PlayerThreads, PlaysWhileTheUserInterfaceWorksAndLeavesNothingSounding) {
   player.SetTrackOutputs(&outputs);
 
   TMidiOutputPort live;
+  testlive::SendThrough sending(live);
   TLiveSender sender;
-  sender.SetLinks({&live, nullptr, nullptr, nullptr});
 
   std::mt19937 rng(7);
   auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };

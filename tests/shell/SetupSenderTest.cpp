@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "shell/SetupSender.h"
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/editors/live/SendThrough.h"
 #include "tests/engine/ProgramStart.h"
 #include "tests/support/TestSupport.h"
 
@@ -27,10 +29,9 @@ class SetupSenderTest : public ::testing::Test {
     engine::ResetGlobalVar();
     engine::Inizializza_Valori_Parti(0);
     engine::Salva_header();
-    savedLinks = editors::LiveSender().Links();
-    editors::LiveSender().SetLinks({&port, nullptr, nullptr, nullptr});
+    sending.emplace(port);
   }
-  void TearDown() override { editors::LiveSender().SetLinks(savedLinks); }
+  void TearDown() override { sending.reset(); }
 
   // Every message on the wire, as upper-case hex bytes.
   Wire Sent() const {
@@ -42,7 +43,7 @@ class SetupSenderTest : public ::testing::Test {
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
   midi::TMidiOutputPort port;
-  editors::LiveSenderLinks savedLinks;
+  std::optional<testlive::SendThrough> sending;
 };
 
 TEST_F(SetupSenderTest, NothingAtTheDefaults) {

@@ -177,7 +177,7 @@ TEST_F(TakeWindowTest, FailedMergeKeepsTheTake) {
   take->Button2Click();
 }
 
-// The live sender records through TakeRecorder(); the transport bar's hooks
+// The live sender records through the main window's TakeRecorder(); the transport bar's hooks
 // start a take at Rec, open the window when something was recorded, and let
 // a new recording join a take that waits in the open window.
 TEST_F(TakeWindowTest, LiveSenderAndTransportHooks) {
@@ -185,8 +185,7 @@ TEST_F(TakeWindowTest, LiveSenderAndTransportHooks) {
     bool RecDown() const override { return true; }
     int SongPosition() const override { return 3; }
   } transport;
-  const editors::LiveSenderLinks saved = editors::LiveSender().Links();
-  editors::LiveSender().SetLinks({&main->MidiOutputPort1, &transport, &shell::TakeRecorder(), nullptr});
+  const editors::Provide<editors::ITransportState> transportProvided{transport};
   // The transport bar reaches the take through the main window's services.
   editors::ITakeControl& hooks = editors::Need<editors::ITakeControl>();
 
@@ -219,7 +218,6 @@ TEST_F(TakeWindowTest, LiveSenderAndTransportHooks) {
   hooks.FreeRecordedList();
   EXPECT_FALSE(engine::RecordEvent().MyList);
   EXPECT_TRUE(engine::SysExBuffer.empty());
-  editors::LiveSender().SetLinks(saved);
 }
 
 }  // namespace

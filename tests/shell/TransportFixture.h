@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "tests/doubles/RecordingMidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/ScriptedProgram.h"
+#include "tests/editors/live/SendThrough.h"
 #include "tests/engine/ProgramStart.h"
 #include "tests/midi/SmfBuilder.h"
 #include "tests/support/TestSupport.h"
@@ -78,21 +80,22 @@ class TransportFixture : public ::testing::Test {
     engine::Header_Parte[10].DrumPart = true;
     engine::Salva_header();
     engine::Buffer_Eventi_MIDI().Reset();
-    savedLinks = editors::LiveSender().Links();
 
     program.execModal = [this](QDialog& dialog) { return script ? script(dialog) : int(QDialog::Rejected); };
     program.openHelp = [this](const std::string& page) { helpPages.push_back(page); };
     bar = std::make_unique<shell::Tplay_bar>();
     live = std::make_unique<shell::TLiveDisplay>(*bar);
-    editors::LiveSender().SetLinks({&port, &bar->State(), nullptr, bar.get()});
+    sending.emplace(port, &bar->State());
+    meterProvided.emplace(*bar);
     player.SetUiPoster([this](std::function<void()> job) { posted.push_back(std::move(job)); });
     Load(Song(8), 7);
   }
 
   void TearDown() override {
+    meterProvided.reset();
+    sending.reset();
     live.reset();
     bar.reset();
-    editors::LiveSender().SetLinks(savedLinks);
   }
 
   void Load(const smf::Bytes& bytes, int lastBar) {
@@ -153,7 +156,8 @@ class TransportFixture : public ::testing::Test {
   std::unique_ptr<shell::Tplay_bar> bar;
   std::unique_ptr<shell::TLiveDisplay> live;
   std::vector<std::function<void()>> posted;
-  editors::LiveSenderLinks savedLinks;
+  std::optional<testlive::SendThrough> sending;
+  std::optional<editors::Provide<editors::IOutputMeter>> meterProvided;
 };
 
 }  // namespace transporttest

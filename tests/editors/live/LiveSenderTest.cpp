@@ -1,13 +1,17 @@
 // The live parameter sender on the recording backend: the bytes on the wire,
 // the echo guard, recording while Rec is down, the meter, the basic set-up of
-// a part, and a port that cannot be opened.
+// a part, a port that cannot be opened, and the services each operation needs.
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "editors/live/LiveSender.h"
+#include "editors/live/Registry.h"
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
 #include "engine/MidiFileIn.h"
@@ -46,19 +50,15 @@ struct FakeMeter : IOutputMeter {
   }
 };
 
-class LiveSenderTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    engine::ResetGlobalVar();
-    engine::Inizializza_Valori_Parti(0);
-    engine::Buffer_Eventi_MIDI().Reset();
-    // The player stands at bar 2, beat 1, tick 7 of a 4/4 song with 96 per quarter.
-    engine::SetSongTickSource([] { return engine::Tick{kTick}; });
-    sender.SetLinks({&port, &transport, &recorder, &meter});
+// The sender's services on the recording backend, each provided unless it is
+// the one left out (by its service name).
+struct SenderServices {
+  explicit SenderServices(const std::string& missing = {}) {
+    if (missing != LivePort::kServiceName) portProvided.emplace(live);
+    if (missing != ITransportState::kServiceName) transportProvided.emplace(transport);
+    if (missing != ITakeRecorder::kServiceName) recorderProvided.emplace(recorder);
+    if (missing != IOutputMeter::kServiceName) meterProvided.emplace(meter);
   }
-  void TearDown() override { engine::SetSongTickSource({}); }
-
-  static constexpr int kTick = (4 * 2 + 1) * 96 + 7;
 
   platform::RecordingMidiOut rec;
   platform::ScriptedMessageBoxes boxes;
@@ -66,6 +66,26 @@ class LiveSenderTest : public ::testing::Test {
   FakeTransport transport;
   FakeRecorder recorder;
   FakeMeter meter;
+  LivePort live{port};
+  std::optional<Provide<LivePort>> portProvided;
+  std::optional<Provide<ITransportState>> transportProvided;
+  std::optional<Provide<ITakeRecorder>> recorderProvided;
+  std::optional<Provide<IOutputMeter>> meterProvided;
+};
+
+class LiveSenderTest : public ::testing::Test, protected SenderServices {
+ protected:
+  void SetUp() override {
+    engine::ResetGlobalVar();
+    engine::Inizializza_Valori_Parti(0);
+    engine::Buffer_Eventi_MIDI().Reset();
+    // The player stands at bar 2, beat 1, tick 7 of a 4/4 song with 96 per quarter.
+    engine::SetSongTickSource([] { return engine::Tick{kTick}; });
+  }
+  void TearDown() override { engine::SetSongTickSource({}); }
+
+  static constexpr int kTick = (4 * 2 + 1) * 96 + 7;
+
   TLiveSender sender;
 };
 
@@ -218,4 +238,62 @@ TEST_F(LiveSenderTest, UnopenablePortIsReportedOnceAndTheCallerGoesOn) {
   sender.OUT_DATA_MIDI(1, 7, 1);
   sender.OUT_DATA_MIDI(1, 7, 2);
   EXPECT_EQ(boxes.texts().size(), 2u);
+}
+
+// What each operation asks for: the port and the transport state always, the
+// take recorder while Rec is down, the output meter never (it is lit when
+// there is one). A service asked for that nobody provides stops the program
+// with its name; one not asked for may be missing. The echo guard asks for
+// nothing.
+TEST(LiveSenderServicesDeathTest, AnOperationStopsOnlyForAServiceItNeeds) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const struct {
+    const char* name;
+    std::function<void(TLiveSender&)> send;
+  } operations[] = {
+      {"control change", [](TLiveSender& s) { s.OUT_DATA_MIDI(2, 7, 90); }},
+      {"program change", [](TLiveSender& s) { s.OUT_DATA_MIDI_PC(2, 5); }},
+      {"system exclusive", [](TLiveSender& s) { s.OUT_DATA_MIDI_SYS(SysEx(8)); }},
+      {"basic set-up", [](TLiveSender& s) { s.Invia_DatiMIDI_Parte(2); }},
+  };
+  const struct {
+    const char* missing;
+    bool recDown;
+    bool stops;
+  } cases[] = {
+      {"live port", false, true},     {"live port", true, true},       {"transport state", false, true},
+      {"take recorder", true, true},  {"take recorder", false, false}, {"output meter", true, false},
+      {"output meter", false, false},
+  };
+  for (const auto& c : cases)
+    for (const auto& op : operations) {
+      SCOPED_TRACE(::testing::Message()
+                   << c.missing << (c.recDown ? ", Rec down, " : ", Rec up, ") << op.name);
+      engine::ResetGlobalVar();
+      engine::Inizializza_Valori_Parti(0);
+      SenderServices services(c.missing);
+      services.transport.rec = c.recDown;
+      TLiveSender sender;
+      if (c.stops) {
+        EXPECT_DEATH(op.send(sender), std::string("No ") + c.missing + " service is provided");
+        continue;
+      }
+      op.send(sender);
+      EXPECT_FALSE(services.rec.messages().empty());
+      EXPECT_EQ(services.recorder.taken.empty(), !c.recDown || std::string(c.missing) == "take recorder");
+      EXPECT_EQ(services.meter.lit > 0, std::string(c.missing) != "output meter");
+      EXPECT_TRUE(services.boxes.texts().empty());
+      engine::SysExBuffer.clear();
+    }
+
+  // Nothing provided at all: the echo guard still turns every operation away.
+  SenderServices none(LivePort::kServiceName);
+  none.transportProvided.reset();
+  none.recorderProvided.reset();
+  none.meterProvided.reset();
+  engine::Update_event_from_midifile = true;
+  TLiveSender sender;
+  for (const auto& op : operations) op.send(sender);
+  EXPECT_TRUE(none.rec.messages().empty());
+  engine::Update_event_from_midifile = false;
 }

@@ -27,6 +27,7 @@
 #include "tests/doubles/SafeFileFaults.h"
 #include "tests/doubles/ScriptedFileDialogs.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/editors/live/SendThrough.h"
 #include "tests/engine/ProgramStart.h"
 #include "tests/engine/SongGenerator.h"
 #include "tests/shell/song/FailingAllocations.h"
@@ -229,14 +230,14 @@ class SongWorkflowUnit : public ::testing::Test {
     player.SetTrackOutputs(&outputs);
     outputs.SetDefaultOutputPort(0);
     port.SetPortId(0);
-    editors::LiveSender().SetLinks({&port, &transport, nullptr, nullptr});
+    sending.emplace(port, &transport);
   }
 
   void TearDown() override {
     player.Stop();
     outputs.SetActive(false);
     port.SetActive(false);
-    editors::LiveSender().SetLinks({});
+    sending.reset();
     engine::ClearTake();
     fs::current_path(previousDir_);
   }
@@ -296,6 +297,7 @@ class SongWorkflowUnit : public ::testing::Test {
   FakeTransport transport;
   FakeViews views;
   midi::TMidiOutputPort port;
+  std::optional<testlive::SendThrough> sending;
   midi::TMidiData data;
   midi::TTrackOutputs outputs;
   midi::TMidiPlayer player;
