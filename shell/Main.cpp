@@ -191,10 +191,8 @@ void TMain::CreateWindows() {
   // message at closing.
   preference_ = new TPreference(this);
 
-  // The voice browser, kept until shut-down: it names the parts of every song
-  // opened.
+  // The voice browser, kept until shut-down.
   new editors::TVoice_form(this);
-  links.Get_nome_parte = &editors::Get_nome_parte;
 
   // The editors send at opening: they join once the transport bar's meter
   // shows what is sent.
@@ -876,7 +874,7 @@ void MainServices::MarkSongModified() {
 }
 
 void MainServices::NamePart(int part) {
-  if (main_.links.Get_nome_parte) engine::Parte[part].Nome_Voice = main_.links.Get_nome_parte(part);
+  engine::Parte[part].Nome_Voice = editors::Get_nome_parte(part);
 }
 
 void MainServices::ShowPart(int part) {

@@ -204,12 +204,6 @@ class TMain : public QMainWindow, private ITransportBar, private ISongWindow {
   TPreference* Preference() const;
   TMenuFileHistory& FileHistory() const { return *history_; }
 
-  // How a song being opened names its parts: the voice browser's names once
-  // the browser is made; until then the parts keep their names.
-  struct PartNaming {
-    std::function<std::string(int part)> Get_nome_parte;
-  } links;
-
   // The player components and the output port every window sends through.
   midi::TMidiOutputPort MidiOutputPort1;
   midi::TMidiData MidiData1;

@@ -18,6 +18,8 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +41,7 @@
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/SongReading.h"
 #include "tests/jack/JackSession.h"
+#include "tests/shell/NamingSongViews.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -402,6 +405,7 @@ TEST_F(MidiServer, AFailedOpenSendsTheKeptSongsSetUpAgain) {
   });
   const fs::path b = dir / "b.mid";
   testsupport::CsvToMidi(songB, b);
+  std::optional<shelltest::NamingSongViews> naming;
   const struct {
     const char* name;
     std::function<void()> arrange;
@@ -414,14 +418,14 @@ TEST_F(MidiServer, AFailedOpenSendsTheKeptSongsSetUpAgain) {
        },
        [] { platform::safefile_testing::SetFaultHook({}); }},
       {"memory runs out",
-       [this] {
-         main->links.Get_nome_parte = [calls = 0](int) mutable -> std::string {
+       [&naming] {
+         naming.emplace([calls = 0](shell::ISongViews& before, int part) mutable {
            // Once the part's set-up has gone out: the next part's name.
            if (++calls > 1) throw std::bad_alloc();
-           return "Voice";
-         };
+           before.NamePart(part);
+         });
        },
-       [this] { main->links.Get_nome_parte = &editors::Get_nome_parte; }},
+       [&naming] { naming.reset(); }},
   };
   for (const auto& fault : faults) {
     SCOPED_TRACE(fault.name);

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <functional>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "tests/doubles/ManualTimer.h"
 #include "tests/engine/SongGenerator.h"
 #include "tests/shell/MainFixture.h"
+#include "tests/shell/NamingSongViews.h"
 
 using namespace shelltest;
 
@@ -97,9 +99,8 @@ TEST_F(SongSwitch, EditsOnOneSongNeverReachTheNext) {
       }
       if (failedOpen) {
         // The other song's open stops at a fault; a stays open.
-        main->links.Get_nome_parte = [](int) -> std::string { throw std::bad_alloc(); };
+        const shelltest::NamingSongViews naming([](shell::ISongViews&, int) { throw std::bad_alloc(); });
         EXPECT_FALSE(main->Apri_Midifile(b));
-        main->links.Get_nome_parte = &editors::Get_nome_parte;
       }
       EXPECT_TRUE(OpenSong(b));
       PlayFor(2000);
