@@ -31,6 +31,7 @@
 #include "midi/OutputPort.h"
 #include "midi/Player.h"
 #include "platform/MidiOut.h"
+#include "tests/jack/DeviceNumber.h"
 #include "tests/jack/JackSession.h"
 
 namespace {
@@ -140,17 +141,6 @@ std::int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
 }
 
-// The device number the layer lists for `name`.
-std::optional<int> DeviceNumber(const std::string& name) {
-  const unsigned count = platform::midiOutGetNumDevs();
-  for (unsigned i = 0; i < count; ++i) {
-    platform::MIDIOUTCAPS caps;
-    if (platform::midiOutGetDevCaps(i, caps) == platform::MMSYSERR_NOERROR && caps.szPname == name)
-      return static_cast<int>(i);
-  }
-  return std::nullopt;
-}
-
 // Cycles the server reports as overrun by a client that had not finished in
 // time: a message in such a cycle may never reach the receiver.
 int Xruns(const fs::path& log) {
@@ -220,7 +210,8 @@ void BM_JackLateness(benchmark::State& state) {
       break;
     }
     jacktest::Receiver receiver(scratch.path, "lb-bench");
-    const std::optional<int> device = receiver.ready() ? DeviceNumber(receiver.deviceName()) : std::nullopt;
+    const std::optional<unsigned> device =
+        receiver.ready() ? jacktest::DeviceNumber(receiver.deviceName()) : std::nullopt;
     if (!device) {
       state.SkipWithError("the receiver did not come up on the JACK server; skipped");
       break;

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -125,6 +126,14 @@ class ServerThread {
 
   // Runs `job` here after every request asked before it; nobody waits.
   void Post(std::function<void()> job) { Queue(std::move(job), true); }
+  // As Post, but refused (false) while the server is not answering.
+  bool Submit(std::function<void()> job) { return Queue(std::move(job)); }
+
+  // A request has been waiting for the server longer than kAnswerWithin.
+  bool Stuck() {
+    std::lock_guard lock(mutex_);
+    return StuckLocked();
+  }
 
  private:
   ServerThread() {
@@ -133,11 +142,13 @@ class ServerThread {
 
   bool Queue(std::function<void()> job, bool always = false) {
     std::lock_guard lock(mutex_);
-    if (!always && busy_ && std::chrono::steady_clock::now() - busySince_ > kAnswerWithin) return false;
+    if (!always && StuckLocked()) return false;
     jobs_.push_back(std::move(job));
     wake_.notify_one();
     return true;
   }
+
+  bool StuckLocked() const { return busy_ && std::chrono::steady_clock::now() - busySince_ > kAnswerWithin; }
 
   void Run() {
     std::unique_lock lock(mutex_);
@@ -247,16 +258,20 @@ class JackDevice;
 // request that uses it, so that libjack never calls back a freed object.
 class JackClient : public std::enable_shared_from_this<JackClient> {
  public:
-  // The client opened and activated on the default server; null when none
-  // answers in time.
-  static std::shared_ptr<JackClient> Open() {
+  // A client of the default server, its opening asked of the server thread;
+  // null while that thread waits for the server.
+  static std::shared_ptr<JackClient> Start() {
     auto client = std::shared_ptr<JackClient>(new JackClient(DefaultServer()));
-    const auto opened = ServerThread::Get().Ask<bool>([client] { return client->OpenOnServer(); });
-    if (!opened || !*opened) {
-      client->Close();  // once the open comes back, whatever it opened
-      return nullptr;
-    }
+    if (!ServerThread::Get().Submit([client] { client->Opened(client->OpenOnServer()); })) return nullptr;
     return client;
+  }
+
+  // Waits up to kAnswerWithin for the opening: whether the client is open
+  // and active. One still opening stays worth waiting for later.
+  bool WaitOpen() {
+    std::unique_lock lock(openMutex_);
+    openDone_.wait_for(lock, kAnswerWithin, [&] { return opening_ != Opening::kPending; });
+    return opening_ == Opening::kOpen;
   }
 
   JackClient(const JackClient&) = delete;
@@ -270,16 +285,22 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   }
 
   const std::string& server() const { return server_; }
-  // The server has gone, did not answer, or the client was closed: it is of
-  // no further use.
-  bool gone() const {
-    if (Stalled()) unanswered_ = true;
-    return serverGone_.load() || unanswered_.load() || closed_.load();
+  // The server has gone, the client could not open, or it was closed: it is
+  // of no further use.
+  bool ended() const {
+    if (serverGone_.load() || closed_.load()) return true;
+    std::lock_guard lock(openMutex_);
+    return opening_ == Opening::kFailed;
   }
-  // Why the client is of no further use; empty while it is.
+  // Ended, or the server does not answer now: runs no cycle, or a request
+  // has waited for it longer than its bound. A server that answers again
+  // serves the client again; the client is not closed for it (closing a
+  // client while the server still talks to it can leave libjack locked).
+  bool gone() const { return ended() || Stalled() || ServerThread::Get().Stuck(); }
+  // Why the client is of no use now; empty while it is.
   std::string GoneReason() const {
-    if (unanswered_.load()) return "the MIDI server does not answer";
-    if (serverGone_.load() || closed_.load()) return "the MIDI server stopped";
+    if (ended()) return "the MIDI server stopped";
+    if (gone()) return "the MIDI server does not answer";
     return {};
   }
   std::uint64_t missedCycles() const { return missedCycles_.load(std::memory_order_relaxed); }
@@ -326,12 +347,18 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   // device, empties the port every cycle from then on, and the port is
   // disconnected. It is given out again once the server's graph shows it
   // unconnected (the next device's messages must not reach this one's port).
+  // While the server does not answer, the disconnection waits for it.
   void RemovePort(jack_port_t* port, JackDevice* device) {
     Publish(device, false);
-    Ask<bool>([port](JackClient& self) {
+    const auto disconnect = [port](JackClient& self) {
+      if (std::find(self.closing_.begin(), self.closing_.end(), port) != self.closing_.end()) return true;
       jack_port_disconnect(self.client_, port);
       self.closing_.push_back(port);
       return true;
+    };
+    if (Ask<bool>(disconnect)) return;
+    ServerThread::Get().Post([self = shared_from_this(), disconnect] {
+      if (!self->released_ && !self->ended()) disconnect(*self);
     });
   }
 
@@ -345,7 +372,7 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   explicit JackClient(std::string server) : server_(std::move(server)) {}
 
   // Runs `request` with this client on the server thread, unless the client
-  // is of no further use; a request not answered in time makes it so.
+  // is of no use now.
   template <class R>
   std::optional<R> Ask(std::function<R(JackClient&)> request,
                        std::function<void(JackClient&, R&)> undo = {}) {
@@ -359,8 +386,16 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
         [self, undo = std::move(undo)](std::optional<R>& late) {
           if (late && undo) undo(*self, *late);
         });
-    if (!answer) unanswered_ = true;
     return answer ? *answer : std::nullopt;
+  }
+
+  // On the server thread: the opening has finished.
+  void Opened(bool open) {
+    {
+      std::lock_guard lock(openMutex_);
+      opening_ = open ? Opening::kOpen : Opening::kFailed;
+    }
+    openDone_.notify_all();
   }
 
   // On the server thread: opens, prepares and activates the client.
@@ -369,10 +404,11 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
     jack_client_t* client = OpenClient(ClientName());
     if (!client) return false;
     client_ = client;
-    Opened().push_back(shared_from_this());
+    OpenClients().push_back(shared_from_this());
     jack_set_process_callback(client, &JackClient::Process, this);
     jack_on_shutdown(client, &JackClient::Shutdown, this);
     jack_set_xrun_callback(client, &JackClient::Xrun, this);
+    jack_set_graph_order_callback(client, &JackClient::GraphOrder, this);
     if (jack_port_t* first = RegisterPort()) spare_.push_back(first);
     lastCycleNs_ = NowNs();
     return jack_activate(client) == 0;
@@ -380,21 +416,22 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
 
   // On the server thread: after this, libjack calls nothing of the client.
   void CloseOnServer() {
+    if (serverGone_.load()) WaitForNotificationsToEnd();
     if (client_ && !released_) jack_client_close(client_);
     released_ = true;
-    auto& opened = Opened();
+    auto& opened = OpenClients();
     opened.erase(std::remove(opened.begin(), opened.end(), shared_from_this()), opened.end());
   }
 
   // On the server thread: the clients open now. A client is opened only when
   // no other is: when the server has gone, libjack frees every client still
   // open at the next open, under whoever holds it.
-  static std::vector<std::shared_ptr<JackClient>>& Opened() {
+  static std::vector<std::shared_ptr<JackClient>>& OpenClients() {
     static auto* const opened = new std::vector<std::shared_ptr<JackClient>>;
     return *opened;
   }
   static void CloseAll() {
-    const auto opened = Opened();
+    const auto opened = OpenClients();
     for (const auto& client : opened) client->CloseOnServer();
   }
 
@@ -505,6 +542,31 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
     }
     AllowCancellation(cancel);
   }
+  // The notification thread; called at least once, when the client becomes
+  // active (it joins the graph).
+  static int GraphOrder(void* arg) {
+    const int cancel = HoldCancellation();
+    static_cast<JackClient*>(arg)->notifier_.store(::gettid());
+    AllowCancellation(cancel);
+    return 0;
+  }
+
+  // On the server thread, before closing a client whose server has gone:
+  // libjack's close cancels the client's notification thread, and one
+  // cancelled while it handles a notice of a client leaving (a server
+  // stopping sends several) leaves libjack locked for the rest of the
+  // process. That thread ends by itself once the server's socket closes; a
+  // short wait for it, then the close.
+  void WaitForNotificationsToEnd() const {
+    const pid_t notifier = notifier_.load();
+    if (notifier == 0) return;
+    const std::filesystem::path task = "/proc/self/task/" + std::to_string(notifier);
+    const auto end = std::chrono::steady_clock::now() + kCycleWait;
+    std::error_code ec;
+    while (std::filesystem::exists(task, ec) && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
   static int Xrun(void* arg) {
     const int cancel = HoldCancellation();
     static_cast<JackClient*>(arg)->missedCycles_.fetch_add(1, std::memory_order_relaxed);
@@ -516,8 +578,12 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   // Set on the server thread by the open, before anything else uses it.
   jack_client_t* client_ = nullptr;
   std::atomic<bool> serverGone_{false};
-  // A request not answered in time, or no cycle run for kCycleWait.
-  mutable std::atomic<bool> unanswered_{false};
+  std::atomic<pid_t> notifier_{0};  // the notification thread's id, once known
+  // The opening, as the server thread finished it.
+  enum class Opening { kPending, kOpen, kFailed };
+  mutable std::mutex openMutex_;
+  std::condition_variable openDone_;
+  Opening opening_ = Opening::kPending;
   // When the process callback last ran (or the client became active); 0
   // until then.
   std::atomic<std::int64_t> lastCycleNs_{0};
@@ -556,19 +622,22 @@ class LastingClient {
     return *instance;
   }
 
-  // The client, opened if need be; null when no server answers. A client of
-  // no further use is closed before a new one opens.
+  // The client, opened if need be; null when no server answers in time. A
+  // client that has ended, or is of another server, is closed before a new
+  // one opens; one still opening is waited for again at the next call.
   std::shared_ptr<JackClient> Open() {
     std::lock_guard lock(mutex_);
-    if (!Usable()) {
-      Retire();
-      client_ = JackClient::Open();
+    if (client_ && (client_->ended() || client_->server() != DefaultServer())) Retire();
+    if (!client_) client_ = JackClient::Start();
+    if (!client_) return nullptr;
+    if (!client_->WaitOpen()) {
+      if (client_->ended()) Retire();
+      return nullptr;
     }
     return client_;
   }
 
  private:
-  bool Usable() const { return client_ && !client_->gone() && client_->server() == DefaultServer(); }
   // The devices still on the client keep the object until they close.
   void Retire() {
     if (client_) client_->Close();
@@ -619,10 +688,10 @@ class JackDevice final : public MidiOutDevice {
     return {client_->missedCycles() - missedBefore_, dropped_.load(std::memory_order_relaxed)};
   }
   std::string LostReason() const override {
-    if (!client_) return {};
-    if (std::string why = client_->GoneReason(); !why.empty()) return why;
-    if (portGone_.load()) return "the port " + target_ + " went away";
-    return {};
+    if (!client_ || !lost()) return {};
+    std::lock_guard lock(reasonMutex_);
+    if (!reason_.empty()) return reason_;
+    return "the port " + target_ + " went away";
   }
 
   // The process thread: the device's part of the cycle.
@@ -637,7 +706,7 @@ class JackDevice final : public MidiOutDevice {
       portGone_ = true;  // or it went before the connection reached the graph
     }
     connected_ = true;
-    if (portGone_.load()) {
+    if (portGone_.load() || lost_.load()) {
       DropQueued();
       return;
     }
@@ -652,7 +721,19 @@ class JackDevice final : public MidiOutDevice {
     std::uint32_t unused = 0;
   };
 
-  bool lost() const { return client_->gone() || portGone_.load(); }
+  // Lost for good once seen: the receiver went away, or the server stopped or
+  // did not answer (a server that answers again does not bring back what
+  // was queued meanwhile: the caller opens the device anew).
+  bool lost() const {
+    if (lost_.load() || portGone_.load()) return true;
+    if (!client_->gone()) return false;
+    std::lock_guard lock(reasonMutex_);
+    if (lost_.load()) return true;
+    reason_ = client_->GoneReason();
+    if (reason_.empty()) reason_ = "the MIDI server does not answer";  // it answered again meanwhile
+    lost_ = true;
+    return true;
+  }
 
   // Waits while the process callback sends what the device was handed: as
   // long as the server runs cycles, up to kDeliverWithin. What is left then
@@ -787,6 +868,9 @@ class JackDevice final : public MidiOutDevice {
   std::uint64_t missedBefore_ = 0;
   std::atomic<std::uint64_t> dropped_{0};
   std::atomic<bool> portGone_{false};
+  mutable std::atomic<bool> lost_{false};
+  mutable std::mutex reasonMutex_;
+  mutable std::string reason_;  // why the server side was lost
   // Bytes of the message going out in pieces still to go (the process
   // thread's; read by a closing device).
   std::atomic<std::size_t> pieceLeft_{0};

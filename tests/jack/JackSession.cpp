@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -27,9 +28,12 @@ namespace {
 // Whether a client can join the default server now. Asked by a program of
 // its own: a client of this process opened on a new server while the device
 // layer still holds one of a server that has gone would make libjack free
-// the device layer's client under it.
+// the device layer's client under it. The probe is killed after 5 s: libjack
+// can hang in the close of a client while others join or leave, after the
+// probe has given its answer.
 bool ServerAnswers() {
-  const std::string command = "jack_wait -c -n lb-probe-" + std::to_string(::getpid()) + " 2>/dev/null";
+  const std::string command =
+      "timeout -s KILL 5 jack_wait -c -n lb-probe-" + std::to_string(::getpid()) + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
   if (!pipe) return false;
   char line[64] = {};
@@ -162,6 +166,12 @@ std::vector<std::string> JackServer::Arguments() const {
   return args;
 }
 
+std::string JackServer::LogTail(std::size_t bytes) const {
+  std::ifstream in(log());
+  const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return all.substr(all.size() > bytes ? all.size() - bytes : 0);
+}
+
 bool JackServer::Start() {
   process_ = std::make_unique<ChildProcess>(Arguments(), log());
   // A server that cannot start (no jackd, no room for it) ends at once: no
@@ -253,6 +263,22 @@ std::vector<Received> Receiver::WaitQuiet(std::chrono::milliseconds quiet,
     }
   }
   return messages();
+}
+
+std::vector<Received> Joined(const std::vector<Received>& got) {
+  std::vector<Received> joined;
+  bool open = false;
+  for (const Received& r : got) {
+    if (r.bytes.empty()) continue;
+    if (open && r.bytes.front() < 0x80) {
+      joined.back().bytes.insert(joined.back().bytes.end(), r.bytes.begin(), r.bytes.end());
+      open = r.bytes.back() != 0xF7;
+      continue;
+    }
+    joined.push_back(r);
+    open = r.bytes.front() == 0xF0 && r.bytes.back() != 0xF7;
+  }
+  return joined;
 }
 
 std::string Hex(const std::vector<std::uint8_t>& bytes) {

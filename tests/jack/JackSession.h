@@ -52,6 +52,8 @@ class JackServer {
   const std::string& name() const { return name_; }
   // What the server wrote (its messages and the cycles it missed).
   std::filesystem::path log() const { return folder_ / ("jackd-" + name_ + ".log"); }
+  // The last `bytes` of what it wrote, for a failure's message.
+  std::string LogTail(std::size_t bytes = 1500) const;
   bool ready() const { return ready_; }
   // Stops the server (a device on it goes away).
   void Stop();
@@ -114,6 +116,11 @@ class Receiver {
   ChildProcess process_;
   bool ready_ = false;
 };
+
+// The messages as a JACK MIDI receiver joins them: a System Exclusive
+// message that came in pieces (F0.., data.., ..F7) is one, at its first
+// piece's time.
+std::vector<Received> Joined(const std::vector<Received>& got);
 
 // The bytes as "90 3C 64".
 std::string Hex(const std::vector<std::uint8_t>& bytes);

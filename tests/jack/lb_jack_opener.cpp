@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/MidiOut.h"
+#include "tests/jack/DeviceNumber.h"
 
 namespace {
 std::atomic<bool> stopped{false};
@@ -28,17 +29,12 @@ int main(int argc, char** argv) {
   ::signal(SIGTERM, &Stop);
   ::signal(SIGINT, &Stop);
   const std::string wanted = std::string("JACK: ") + argv[1];
-  const unsigned count = platform::midiOutGetNumDevs();
-  unsigned device = count;
-  for (unsigned d = 0; d < count; ++d) {
-    platform::MIDIOUTCAPS caps;
-    if (platform::midiOutGetDevCaps(d, caps) == platform::MMSYSERR_NOERROR && caps.szPname == wanted)
-      device = d;
-  }
-  if (device == count) {
+  const auto number = jacktest::DeviceNumber(wanted);
+  if (!number) {
     std::fprintf(stderr, "no device %s\n", wanted.c_str());
     return 1;
   }
+  const unsigned device = *number;
   long opens = 0, failures = 0;
   while (!stopped) {
     platform::HMIDIOUT h = 0;

@@ -5,7 +5,10 @@
 // lost, it closes it, lists again and opens again until the device is back.
 // Every call of the device layer is timed: one that takes longer than its
 // bound prints "slow <call> <ms>". It prints "open" at each open that
-// succeeds; SIGTERM ends it with "calls <n> slow <m>" and status 0.
+// succeeds, "open failed <code> (listed yes|no)" when opens start failing
+// another way, and "lost <code>" when a send says the device is lost. SIGTERM
+// ends it with whether the device was open, the notes sent since, and
+// "calls <n> slow <m>", status 0.
 
 #include <signal.h>
 
@@ -31,6 +34,9 @@ void Stop(int) {
 }
 
 long calls = 0, slow = 0;
+unsigned listed = 0;
+long sentSinceOpen = 0;
+platform::MMRESULT lastFailure = 0;
 
 template <class F>
 auto Timed(const char* name, F&& call) {
@@ -50,6 +56,7 @@ auto Timed(const char* name, F&& call) {
 // The number of the device named `wanted`, or the count when it is not listed.
 unsigned Find(const std::string& wanted) {
   const unsigned count = Timed("midiOutGetNumDevs", [] { return platform::midiOutGetNumDevs(); });
+  listed = count;
   for (unsigned d = 0; d < count; ++d) {
     platform::MIDIOUTCAPS caps;
     if (platform::midiOutGetDevCaps(d, caps) == platform::MMSYSERR_NOERROR && caps.szPname == wanted)
@@ -74,13 +81,20 @@ int main(int argc, char** argv) {
   while (!stopped) {
     if (h == 0) {
       const unsigned device = Find(wanted);
-      if (Timed("midiOutOpen", [&] { return platform::midiOutOpen(h, device); }) !=
-          platform::MMSYSERR_NOERROR) {
+      const platform::MMRESULT opened =
+          Timed("midiOutOpen", [&] { return platform::midiOutOpen(h, device); });
+      if (opened != platform::MMSYSERR_NOERROR) {
+        if (opened != lastFailure)
+          std::printf("open failed %u (listed %s)\n", opened, device < listed ? "yes" : "no");
+        lastFailure = opened;
+        std::fflush(stdout);
         h = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         continue;
       }
       std::printf("open\n");
+      lastFailure = 0;
+      sentSinceOpen = 0;
       std::fflush(stdout);
     }
     note = (note + 1) % 128;
@@ -88,13 +102,16 @@ int main(int argc, char** argv) {
     const platform::MMRESULT r = Timed("midiOutShortMsg", [&] { return platform::midiOutShortMsg(h, on); });
     Timed("midiOutShortMsg", [&] { return platform::midiOutShortMsg(h, on & 0xFFFF); });
     if (r != platform::MMSYSERR_NOERROR) {
+      std::printf("lost %u\n", r);
       Timed("midiOutReset", [&] { return platform::midiOutReset(h); });
       Timed("midiOutClose", [&] { return platform::midiOutClose(h); });
       h = 0;
       continue;
     }
+    ++sentSinceOpen;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  std::printf("%s, %ld sent since\n", h != 0 ? "open" : "closed", sentSinceOpen);
   if (h != 0) Timed("midiOutClose", [&] { return platform::midiOutClose(h); });
   std::printf("calls %ld slow %ld\n", calls, slow);
   return 0;

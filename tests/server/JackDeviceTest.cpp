@@ -23,6 +23,7 @@
 #include "midi/Player.h"
 #include "platform/MidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
+#include "tests/jack/DeviceNumber.h"
 #include "tests/jack/JackSession.h"
 #include "tests/midi/SmfBuilder.h"
 #include "tests/support/TestSupport.h"
@@ -40,37 +41,6 @@ std::int64_t NowUs() {
       .count();
 }
 
-// The messages as a JACK MIDI receiver joins them: an event that starts with
-// F0 and does not end with F7 opens a System Exclusive message, the events
-// that follow and start with a data byte continue it, the one that ends with
-// F7 closes it. A piece out of place is kept as it came (and so fails the
-// comparison).
-std::vector<Received> Joined(const std::vector<Received>& got) {
-  std::vector<Received> joined;
-  bool open = false;
-  for (const Received& r : got) {
-    if (r.bytes.empty()) continue;
-    if (open && r.bytes.front() < 0x80) {
-      joined.back().bytes.insert(joined.back().bytes.end(), r.bytes.begin(), r.bytes.end());
-      open = r.bytes.back() != 0xF7;
-      continue;
-    }
-    joined.push_back(r);
-    open = r.bytes.front() == 0xF0 && r.bytes.back() != 0xF7;
-  }
-  return joined;
-}
-
-// The number the device layer gives the device named `name`.
-std::optional<unsigned> DeviceNumber(const std::string& name) {
-  const unsigned count = platform::midiOutGetNumDevs();
-  for (unsigned i = 0; i < count; ++i) {
-    platform::MIDIOUTCAPS caps;
-    if (platform::midiOutGetDevCaps(i, caps) == platform::MMSYSERR_NOERROR && caps.szPname == name) return i;
-  }
-  return std::nullopt;
-}
-
 class JackDevice : public ::testing::Test {
  protected:
   // A server with `period` frames per cycle and the receiver on it.
@@ -82,7 +52,7 @@ class JackDevice : public ::testing::Test {
     ASSERT_TRUE(server->ready()) << "jackd did not start";
     receiver = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver");
     ASSERT_TRUE(receiver->ready());
-    const auto number = DeviceNumber(receiver->deviceName());
+    const auto number = jacktest::DeviceNumber(receiver->deviceName());
     ASSERT_TRUE(number.has_value());
     device = *number;
   }
@@ -211,13 +181,14 @@ TEST_F(JackDevice, LongSystemExclusiveDuringPlaybackArrivesWholeBetweenTheNotesA
     // The song's five messages, the long one joined from its pieces.
     const auto all = receiver->WaitFor(
         [&](const auto& m) {
-          return Joined(std::vector<Received>(m.begin() + static_cast<long>(std::min(before, m.size())),
-                                              m.end()))
+          return jacktest::Joined(std::vector<Received>(
+                                      m.begin() + static_cast<long>(std::min(before, m.size())), m.end()))
                      .size() >= 5;
         },
         30s);
     outputs.SetActive(false);
-    const auto got = Joined(std::vector<Received>(all.begin() + static_cast<long>(before), all.end()));
+    const auto got =
+        jacktest::Joined(std::vector<Received>(all.begin() + static_cast<long>(before), all.end()));
     std::vector<std::string> heads;
     for (const Received& r : got)
       heads.push_back(r.bytes.front() == 0xF0 ? "F0 (" + std::to_string(r.bytes.size()) + ")" : Hex(r.bytes));

@@ -12,8 +12,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -28,6 +30,7 @@
 #include "platform/MidiOut.h"
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/ProgramStart.h"
+#include "tests/jack/DeviceNumber.h"
 #include "tests/jack/JackSession.h"
 #include "tests/support/TestSupport.h"
 
@@ -39,6 +42,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using namespace platform;
+using jacktest::DeviceNumber;
 using jacktest::Hex;
 using jacktest::Received;
 using Bytes = std::vector<std::uint8_t>;
@@ -52,15 +56,6 @@ constexpr auto kCallBound = 12s;
 // machine before it counts as lost.
 constexpr auto kArrival = 20s;
 
-std::optional<unsigned> DeviceNumber(const std::string& name) {
-  const unsigned count = midiOutGetNumDevs();
-  for (unsigned i = 0; i < count; ++i) {
-    MIDIOUTCAPS caps;
-    if (midiOutGetDevCaps(i, caps) == MMSYSERR_NOERROR && caps.szPname == name) return i;
-  }
-  return std::nullopt;
-}
-
 // Runs `call` and says how long it took.
 template <class F>
 Clock::duration Took(F&& call) {
@@ -71,24 +66,6 @@ Clock::duration Took(F&& call) {
 
 std::string Ms(Clock::duration d) {
   return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()) + " ms";
-}
-
-// The messages as a JACK MIDI receiver joins them (a System Exclusive message
-// in pieces: F0.., data.., ..F7).
-std::vector<Bytes> Joined(const std::vector<Received>& got) {
-  std::vector<Bytes> joined;
-  bool open = false;
-  for (const Received& r : got) {
-    if (r.bytes.empty()) continue;
-    if (open && r.bytes.front() < 0x80) {
-      joined.back().insert(joined.back().end(), r.bytes.begin(), r.bytes.end());
-      open = r.bytes.back() != 0xF7;
-      continue;
-    }
-    joined.push_back(r.bytes);
-    open = r.bytes.front() == 0xF0 && r.bytes.back() != 0xF7;
-  }
-  return joined;
 }
 
 Bytes Sysex(std::size_t size, std::uint8_t seed) {
@@ -156,12 +133,16 @@ class JackTrouble : public ::testing::Test {
   // Waits for `count` messages at the receiver (joined, the last one whole),
   // at most kArrival.
   std::vector<Bytes> WaitForMessages(std::size_t count) const {
-    return Joined(receiver->WaitFor(
+    const auto got = jacktest::Joined(receiver->WaitFor(
         [&](const auto& got) {
-          const auto joined = Joined(got);
-          return joined.size() >= count && (joined.back().front() != 0xF0 || joined.back().back() == 0xF7);
+          const auto joined = jacktest::Joined(got);
+          return joined.size() >= count &&
+                 (joined.back().bytes.front() != 0xF0 || joined.back().bytes.back() == 0xF7);
         },
         kArrival));
+    std::vector<Bytes> bytes;
+    for (const Received& r : got) bytes.push_back(r.bytes);
+    return bytes;
   }
 
   testsupport::TempDir dir;
@@ -220,7 +201,7 @@ TEST_F(JackTrouble, ACloseDeliversEverythingHandedOverBeforeItTheResetIncluded) 
     SCOPED_TRACE(c.name);
     for (int round = 0; round < 4; ++round) {
       SCOPED_TRACE(::testing::Message() << "round " << round);
-      const std::size_t before = Joined(receiver->messages()).size();
+      const std::size_t before = jacktest::Joined(receiver->messages()).size();
       HMIDIOUT h = 0;
       ASSERT_EQ(midiOutOpen(h, device), MMSYSERR_NOERROR);
       const auto sent = c.send(h, round);
@@ -430,9 +411,10 @@ TEST_F(JackTrouble, AFrozenServerHoldsNoCallAndTheDeviceComesBackWhenItRuns) {
 
 // Several programs send through the device layer, list and open, while the
 // server is killed or stopped and started again many times: none crashes, no
-// call takes longer than its bound, and each ends cleanly. The test's own
-// process lists and opens too.
-TEST_F(JackTrouble, ProgramsSurviveAServerKilledAndRestartedManyTimes) {
+// call takes longer than its bound, each reaches the receiver again once the
+// server is back, and each ends cleanly. The test's own process lists and
+// opens too.
+TEST_F(JackTrouble, ProgramsSurviveAServerKilledAndRestartedManyTimesAndComeBack) {
   constexpr int kSenders = 3;
   constexpr int kRestarts = 12;
   std::vector<std::unique_ptr<jacktest::ChildProcess>> senders;
@@ -463,6 +445,15 @@ TEST_F(JackTrouble, ProgramsSurviveAServerKilledAndRestartedManyTimes) {
       std::this_thread::sleep_for(10ms);
     }
   });
+  // Joined however the test ends.
+  struct Joiner {
+    std::atomic<bool>& done;
+    std::thread& thread;
+    ~Joiner() {
+      done = true;
+      if (thread.joinable()) thread.join();
+    }
+  } joiner{done, lister};
 
   std::mt19937 random(20261214);
   std::uniform_int_distribution<int> pause(200, 1500);
@@ -473,13 +464,49 @@ TEST_F(JackTrouble, ProgramsSurviveAServerKilledAndRestartedManyTimes) {
     else
       server->Stop();
     std::this_thread::sleep_for(std::chrono::milliseconds(pause(random) / 4));
-    ASSERT_TRUE(server->Restart()) << "restart " << restart;
+    ASSERT_TRUE(server->Restart()) << "restart " << restart << ":\n" << server->LogTail();
     receiver.reset();
     receiver = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver");
   }
-  std::this_thread::sleep_for(2s);  // the programs work on the last server a while
+  std::error_code ec;
+  auto logSince = std::filesystem::file_size(server->log(), ec);  // what the last start wrote follows
+  const auto driverStopped = [&] {
+    const auto size = std::filesystem::file_size(server->log(), ec);
+    return size > logSince &&
+           server->LogTail(size - logSince).find("Driver is not running") != std::string::npos;
+  };
+  // Back for good: every sender reaches the receiver again. A server whose
+  // own driver stopped cycling (its log says "Driver is not running") lets no
+  // program in; it is started again, at most twice, and that is said.
+  const auto cameBack = [&](std::size_t before) {
+    return receiver->WaitFor(
+        [&](const auto& m) {
+          for (int s = 0; s < kSenders; ++s)
+            if (std::none_of(m.begin() + static_cast<long>(std::min(before, m.size())), m.end(),
+                             [&](const Received& r) { return r.bytes.front() == (0x90 | s); }))
+              return false;
+          return true;
+        },
+        kArrival);
+  };
+  std::size_t before = receiver->messages().size();
+  auto got = cameBack(before);
+  for (int again = 0; again < 2 && driverStopped(); ++again) {
+    std::cout << "The server's driver stopped; started again:\n" << server->LogTail(400) << "\n";
+    server->Stop();
+    logSince = std::filesystem::file_size(server->log(), ec);
+    ASSERT_TRUE(server->Restart()) << server->LogTail();
+    receiver.reset();
+    receiver = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver");
+    before = receiver->messages().size();
+    got = cameBack(before);
+  }
   done = true;
   lister.join();
+  for (int s = 0; s < kSenders; ++s)
+    EXPECT_TRUE(std::any_of(got.begin() + static_cast<long>(std::min(before, got.size())), got.end(),
+                            [&](const Received& r) { return r.bytes.front() == (0x90 | s); }))
+        << "sender " << s << " did not come back";
   for (int s = 0; s < kSenders; ++s) {
     SCOPED_TRACE(::testing::Message() << "sender " << s);
     auto& sender = *senders[static_cast<std::size_t>(s)];

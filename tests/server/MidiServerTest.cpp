@@ -374,7 +374,7 @@ TEST_F(MidiServer, ServerStoppedWhilePlayingStopsWithOneMessageAndPlayWorksWhenI
   EXPECT_TRUE(engine::fsMidifileOpen);
 
   // The server and the receiver back: Play reaches them again.
-  ASSERT_TRUE(server->Restart());
+  ASSERT_TRUE(server->Restart()) << server->LogTail();
   a.reset();
   a = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver-a");
   ASSERT_TRUE(a->ready());
@@ -529,7 +529,7 @@ TEST_F(MidiServer, ServerLostWhileStoppedIsToldOnceAndTheNextEditPlayOrSetupReac
     movePan();
     EXPECT_EQ(Said(), std::vector<std::string>{"Error. Midi Device not found: the MIDI server stopped."});
 
-    ASSERT_TRUE(server->Restart());
+    ASSERT_TRUE(server->Restart()) << server->LogTail();
     a.reset();
     a = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver-a");
     ASSERT_TRUE(a->ready());
