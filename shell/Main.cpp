@@ -8,7 +8,6 @@
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QResizeEvent>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -121,6 +120,9 @@ TMain::TMain(QWidget* parent) : QMainWindow(parent) {
   // Takes are stamped with the player's own position.
   SetSongTickSource([this] { return static_cast<Tick>(MidiPlayer1.Position()); });
   LinkEditors();
+  // The tool buttons in the layout of the first configuration until one is
+  // applied, for the desktop's screen.
+  if (const auto layout = ToolButtonLayoutFor(0, ToolBarWidth())) PlaceToolButtons(*layout);
 }
 
 void TMain::buildFileHistory() {
@@ -345,14 +347,10 @@ void TMain::buildToolButtons(QWidget* panel) {
     };
     toolButtons_[i] = button;
   }
-  // The layout of the first configuration until one is applied.
-  if (const auto layout = ToolButtonLayoutFor(0, ToolBarWidth())) PlaceToolButtons(*layout);
 }
 
 int TMain::CurrentScreenWidth() const {
-  if (ScreenWidth) return ScreenWidth();
-  const QScreen* s = screen();
-  return s ? s->geometry().width() : 1024;
+  return editors::Need<editors::IDesktop>().ScreenWidth();
 }
 
 int TMain::ToolBarWidth() const {
@@ -364,7 +362,7 @@ int TMain::ToolBarWidth() const {
 
 void TMain::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  if (toolButtons_.back() == nullptr) return;
+  if (toolButtons_.back() == nullptr || !services_) return;
   if (const auto layout = ToolButtonLayoutFor(toolButtonConfig_, ToolBarWidth())) PlaceToolButtons(*layout);
 }
 

@@ -130,10 +130,9 @@ class TMain : public QMainWindow, private ITransportBar, private ISongWindow {
   // Checks and marks default the item of PROGRAM_CONFIG; the channel mixer,
   // when it exists, shows the equaliser of the configuration.
   void Set_Menu_Button_panel();
-  // Lays out the tool buttons for the screen's width (ScreenWidth when set).
+  // Lays out the tool buttons for the desktop's screen width.
   void Disponi_Pulsanti();
   void Disponi_Pulsanti(int screenWidth);
-  std::function<int()> ScreenWidth;
   // The Settings menu item of a configuration.
   QAction* ConfigurationItem(int config) const;
   // Tool button Btn<n> (1..10).

@@ -42,6 +42,7 @@
 #include "tests/engine/SongReading.h"
 #include "tests/jack/JackSession.h"
 #include "tests/shell/NamingSongViews.h"
+#include "tests/shell/PinnedScreenWidth.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -122,7 +123,7 @@ class MidiServer : public ::testing::Test {
     a = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver-a");
     ASSERT_TRUE(a->ready());
     main = std::make_unique<shell::TMain>();
-    main->ScreenWidth = [] { return 1024; };
+    screen.emplace(1024);
     main->CreateWindows();
     main->FormCreate_Procedure();
     engine::USE_DEFAULT_FOLDER_FOR_SAVE = false;
@@ -131,6 +132,7 @@ class MidiServer : public ::testing::Test {
   }
 
   void TearDown() override {
+    screen.reset();
     if (HasFailure()) Explain();
     main.reset();
     midi::CloseAllPhysicalPorts();
@@ -233,6 +235,7 @@ class MidiServer : public ::testing::Test {
   std::unique_ptr<jacktest::JackServer> server;
   std::unique_ptr<jacktest::Receiver> a, b;
   std::unique_ptr<shell::TMain> main;
+  std::optional<shelltest::PinnedScreenWidth> screen;
   std::string setupLabel;
 };
 

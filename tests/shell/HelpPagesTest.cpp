@@ -45,7 +45,7 @@ class HelpPages : public MainFixture {
  protected:
   void SetUp() override {
     MainFixture::SetUp();
-    main->ScreenWidth = [] { return 1024; };
+    screen.emplace(1024);
     main->CreateWindows();
     savedFolders_ = std::exchange(platform::DataFolders(), {dir / "shipped"});
     previousOpener_ = shell::SetUrlOpener([this](const QUrl& url) {

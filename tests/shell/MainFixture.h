@@ -8,6 +8,7 @@
 #include <QAction>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/engine/ProgramStart.h"
 #include "tests/engine/SongReading.h"
+#include "tests/shell/PinnedScreenWidth.h"
 #include "tests/support/TestSupport.h"
 
 namespace shelltest {
@@ -69,6 +71,7 @@ class MainFixture : public ::testing::Test {
   }
 
   void TearDown() override {
+    screen.reset();
     main.reset();
     fs::current_path(previousDir_);
   }
@@ -111,6 +114,8 @@ class MainFixture : public ::testing::Test {
   platform::ScriptedFileDialogs dialogs;
   testsupport::TempDir dir;
   std::unique_ptr<shell::TMain> main;
+  // The screen's width as the main window sees it, once pinned.
+  std::optional<PinnedScreenWidth> screen;
 };
 
 // The main window with its tool windows made as at start-up on a 1024-pixel
@@ -119,7 +124,7 @@ class MainWithWindows : public MainFixture {
  protected:
   void SetUp() override {
     MainFixture::SetUp();
-    main->ScreenWidth = [] { return 1024; };
+    screen.emplace(1024);
     main->CreateWindows();
   }
 

@@ -61,7 +61,7 @@ class NoDevice : public MainFixture {
     rec.RefuseOpen(0, c.devices ? platform::MMSYSERR_ALLOCATED : platform::MMSYSERR_NOERROR);
     main = std::make_unique<shell::TMain>();
     main->FormCreate_Procedure();
-    main->ScreenWidth = [] { return 1024; };
+    screen.emplace(1024);
     main->CreateWindows();
   }
 

@@ -55,7 +55,7 @@ class ProgramConfig : public MainFixture {
  protected:
   void SetUp() override {
     MainFixture::SetUp();
-    main->ScreenWidth = [] { return 1024; };
+    screen.emplace(1024);
   }
 
   // Every MDI tool window as a fake one, each made at most `made[id]` times.

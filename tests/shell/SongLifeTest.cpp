@@ -99,7 +99,7 @@ class SongLife : public MainFixture {
   void SetUp() override {
     MainFixture::SetUp();
     engine::ClearTake();
-    main->ScreenWidth = [] { return 1024; };
+    screen.emplace(1024);
     main->CreateWindows();
     main->EffectsEditor1Click();
   }

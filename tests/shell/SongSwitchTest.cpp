@@ -211,7 +211,7 @@ TEST_F(SongSwitch, TheWorkingCopyNeverCostsTheUserAFile) {
     testsupport::WriteBytes(name, users);
     saved.clear();
     main = std::make_unique<shell::TMain>();
-    main->ScreenWidth = [] { return 1024; };
+    screen.emplace(1024);
     main->CreateWindows();
     main->FormCreate_Procedure();
     boxes.clear();

@@ -127,8 +127,9 @@ TEST_F(Startup, TheDeviceListIsMadeFromOneListing) {
 
 // The windows as at start-up, shown: the part editor is open. Editor.ini is
 // removed, so that only the close can write it again.
-void ShowWithWindows(shell::TMain& main, const fs::path& dir) {
-  main.ScreenWidth = [] { return 1024; };
+void ShowWithWindows(shell::TMain& main, std::optional<shelltest::PinnedScreenWidth>& screen,
+                     const fs::path& dir) {
+  screen.emplace(1024);
   main.CreateWindows();
   main.show();
   fs::remove(dir / "Editor.ini");
@@ -137,7 +138,7 @@ void ShowWithWindows(shell::TMain& main, const fs::path& dir) {
 TEST_F(Startup, CloseWithCancelKeepsEverything) {
   ASSERT_TRUE(main->Apri_Midifile(MakeSong("song.mid", TwoPartSong())));
   main->HoldSongHeader1Click();
-  ShowWithWindows(*main, dir.path());
+  ShowWithWindows(*main, screen, dir.path());
   const QPointer<QMdiSubWindow> partEditor = main->ToolSubWindow(shell::ToolWindow::PartEditor);
   ASSERT_TRUE(partEditor && partEditor->isVisible());
   main->MidiPlayer1.SetPlay(true);
@@ -168,7 +169,7 @@ TEST_F(Startup, CloseWithCancelKeepsEverything) {
 // earlier run, or a song of the user's) stays when the program closes.
 TEST_F(Startup, CloseWithoutASongLeavesAFileItDidNotWrite) {
   testsupport::WriteText(dir / "temp.mid", "left from an earlier run");
-  ShowWithWindows(*main, dir.path());
+  ShowWithWindows(*main, screen, dir.path());
   EXPECT_TRUE(main->close());
   EXPECT_TRUE(boxes.texts().empty());
   const std::vector<std::uint8_t> left = testsupport::ReadBytes(dir / "temp.mid");

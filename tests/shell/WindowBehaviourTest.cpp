@@ -410,7 +410,7 @@ TEST_F(WindowBehaviour, TheTransportBarKeepsTheUsersPlaceFromOneRunToTheNext) {
     main.reset();
     main = std::make_unique<shell::TMain>();
     main->FormCreate_Procedure();
-    main->ScreenWidth = [] { return 1024; };
+    screen.emplace(1024);
     main->CreateWindows();
     main->show();
     main->play_bar()->show();
@@ -472,7 +472,7 @@ TEST_F(WindowBehaviour, AtFirstStartThePartEditorLeavesTheChannelMixerInSight) {
     main.reset();
     main = std::make_unique<shell::TMain>();
     main->FormCreate_Procedure();
-    main->ScreenWidth = [size] { return size.width(); };
+    screen.emplace(size.width());
     main->CreateWindows();
     main->resize(size);
     main->show();
@@ -747,7 +747,7 @@ TEST_F(WindowBehaviour, PlaybackTempoOpensClearOfTheMenus) {
 }
 
 TEST_F(WindowBehaviour, ToolButtonsStayOnANarrowerWindow) {
-  main->ScreenWidth = [] { return 1600; };
+  screen.emplace(1600);
   main->show();
   for (const char* config : {"QK9QK31", "QK9Turckish1"}) {
     Item(config)->trigger();

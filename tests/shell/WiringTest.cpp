@@ -72,7 +72,7 @@ class Wiring : public MainFixture {
   void SetUp() override {
     MainFixture::SetUp();
     engine::ClearTake();
-    main->ScreenWidth = [] { return 1024; };
+    screen.emplace(1024);
     main->CreateWindows();
     previousOpener_ = shell::SetUrlOpener([this](const QUrl& url) {
       opened.push_back(url);
@@ -274,7 +274,7 @@ TEST_F(Wiring, DamagedSettingsAreKeptAndToldOnceAtStartUp) {
     main.reset();
     main = std::make_unique<shell::TMain>();
     main->FormCreate_Procedure();
-    main->ScreenWidth = [] { return 1024; };
+    screen.emplace(1024);
     main->CreateWindows();
     shell::Carica_Valori_file_ini();  // as the program starts
     main->show();
