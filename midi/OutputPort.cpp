@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <set>
 
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
@@ -30,6 +31,8 @@ struct PortListState {
   std::mutex mutex;
   bool exists = false;
   std::vector<std::unique_ptr<TPhysicalOutputPort>> entries;
+  // The devices, by name, that were lost before their reset could go out.
+  std::set<std::string> owedReset;
 
   // Frees the list when no device is left in it.
   void FreeIfEmpty() {
@@ -95,23 +98,74 @@ TPhysicalOutputPort::TPhysicalOutputPort(int pID, int portNo) : PortID_(pID), Po
   CurrentBank_.fill(127);
 }
 
-TPhysicalOutputPort::~TPhysicalOutputPort() {
-  if (Handle_ != 0) {
-    platform::midiOutReset(Handle_);
-    platform::midiOutClose(Handle_);
+namespace {
+
+// The name of device `pID` in the current listing; empty when there is none.
+std::string DeviceName(int pID) {
+  platform::MIDIOUTCAPS caps;
+  if (pID < 0 || platform::midiOutGetDevCaps(static_cast<unsigned>(pID), caps) != platform::MMSYSERR_NOERROR)
+    return {};
+  return caps.szPname;
+}
+
+// The reset sent through a device opened for it alone, found by name in the
+// current listing; its close delivers it. Whether it went out.
+bool ResetThroughFreshDevice(const std::string& name) {
+  for (unsigned id = 0;; ++id) {
+    platform::MIDIOUTCAPS caps;
+    if (platform::midiOutGetDevCaps(id, caps) != platform::MMSYSERR_NOERROR) return false;
+    if (caps.szPname != name) continue;
+    platform::HMIDIOUT handle = 0;
+    if (platform::midiOutOpen(handle, id) != platform::MMSYSERR_NOERROR) return false;
+    const bool sent = platform::midiOutLostReason(handle).empty();
+    platform::midiOutReset(handle);
+    platform::midiOutClose(handle);
+    return sent;
   }
+}
+
+}  // namespace
+
+TPhysicalOutputPort::~TPhysicalOutputPort() {
+  if (Handle_ == 0) return;
+  const bool lost = Lost();
+  platform::midiOutReset(Handle_);
+  platform::midiOutClose(Handle_);
+  if (!lost || Name_.empty()) return;
+  // A lost device's instrument may be back (its server froze and runs again)
+  // with notes and pedals still held from before the loss, which nothing
+  // could switch off. It gets the reset through a device of its own, unless
+  // another device still reaches it (that one resets it when it closes);
+  // when it cannot be reached now, the reset is owed until it can.
+  PortListState& list = PortList();
+  {
+    std::lock_guard lock(list.mutex);
+    if (std::any_of(list.entries.begin(), list.entries.end(),
+                    [&](const auto& d) { return d && d->Name_ == Name_ && !d->Lost(); }))
+      return;
+  }
+  if (ResetThroughFreshDevice(Name_)) return;
+  std::lock_guard lock(list.mutex);
+  list.owedReset.insert(Name_);
 }
 
 TPhysicalOutputPort* TPhysicalOutputPort::Create(int pID, TMidiOutputPort& user) {
   PortListState& list = PortList();
   TPhysicalOutputPort* device = nullptr;
   int portNo = 0;
+  const std::string name = DeviceName(pID);
+  bool replacesLost = false;
   {
     std::lock_guard lock(list.mutex);
     list.exists = true;
+    replacesLost =
+        !name.empty() && (list.owedReset.contains(name) ||
+                          std::any_of(list.entries.begin(), list.entries.end(),
+                                      [&](const auto& d) { return d && d->Name_ == name && d->Lost(); }));
     portNo = static_cast<int>(list.entries.size());
     list.entries.push_back(std::unique_ptr<TPhysicalOutputPort>(new TPhysicalOutputPort(pID, portNo)));
     device = list.entries.back().get();
+    device->Name_ = name;
     device->AddUser(user);
   }
   const std::uintptr_t instance =
@@ -131,6 +185,13 @@ TPhysicalOutputPort* TPhysicalOutputPort::Create(int pID, TMidiOutputPort& user)
     throw EMidiOutputPort("Unable to open port");
   }
   device->Handle_ = handle;
+  // The device it replaces was lost with what it could not switch off: the
+  // instrument starts from silence.
+  if (replacesLost && platform::midiOutReset(handle) == platform::MMSYSERR_NOERROR &&
+      platform::midiOutLostReason(handle).empty()) {
+    std::lock_guard lock(list.mutex);
+    list.owedReset.erase(name);
+  }
   return device;
 }
 
@@ -461,6 +522,14 @@ void CloseAllPhysicalPorts() {
     list.exists = false;
   }
   doomed.clear();  // resets and closes each device
+  // The instruments still owed a reset get it now, if they can be reached.
+  std::set<std::string> owed;
+  {
+    PortListState& list = PortList();
+    std::lock_guard lock(list.mutex);
+    owed.swap(list.owedReset);
+  }
+  for (const std::string& name : owed) ResetThroughFreshDevice(name);
 }
 
 bool PortListExists() {

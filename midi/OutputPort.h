@@ -41,6 +41,8 @@ class TPhysicalOutputPort {
 
   platform::HMIDIOUT Handle() const { return Handle_; }
   int PortNo() const { return PortNo_; }
+  // The device's name when it was opened.
+  const std::string& Name() const { return Name_; }
   // The logical ports using the device (nullptr for a free slot).
   std::vector<TMidiOutputPort*> UserList() const;
 
@@ -85,6 +87,7 @@ class TPhysicalOutputPort {
   platform::HMIDIOUT Handle_ = 0;
   int PortID_ = 0;
   int PortNo_ = 0;
+  std::string Name_;
   std::vector<TMidiOutputPort*> UserList_;  // guarded by the port list's lock
 
   std::atomic<bool> lost_{false};

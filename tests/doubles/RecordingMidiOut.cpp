@@ -22,6 +22,8 @@ struct RecordingMidiOut::State {
   std::atomic<std::uint64_t> dropped{0};
   std::map<unsigned, int> opens;
   std::map<unsigned, int> openNow;
+  // The open devices' lost flags, by device number.
+  std::map<unsigned, std::vector<std::weak_ptr<std::atomic<bool>>>> lost;
   int listings = 0;
 
   void Record(unsigned device, std::span<const std::uint8_t> bytes, bool isLong, MidiDue due) {
@@ -37,28 +39,34 @@ namespace {
 class RecordingDevice final : public MidiOutDevice {
  public:
   RecordingDevice(std::shared_ptr<RecordingMidiOut::State> state, unsigned id)
-      : state_(std::move(state)), id_(id) {}
+      : state_(std::move(state)), id_(id) {
+    std::lock_guard lock(state_->mutex);
+    state_->lost[id_].push_back(lost_);
+  }
   ~RecordingDevice() override {
     std::lock_guard lock(state_->mutex);
     --state_->openNow[id_];
   }
 
   MMRESULT SendShort(std::span<const std::uint8_t> bytes, MidiDue due) override {
+    if (lost_->load()) return MMSYSERR_NODRIVER;
     state_->Record(id_, bytes, false, due);
     return MMSYSERR_NOERROR;
   }
   MMRESULT Prepare() override { return state_->failPrepare.load(); }
   MMRESULT SendLong(std::span<const std::uint8_t> bytes, MidiDue due) override {
+    if (lost_->load()) return MMSYSERR_NODRIVER;
     if (const MMRESULT r = state_->failLong.load(); r != MMSYSERR_NOERROR) return r;
     state_->Record(id_, bytes, true, due);
     return MMSYSERR_NOERROR;
   }
   MidiOutTrouble Trouble() const override { return {state_->missedCycles.load(), state_->dropped.load()}; }
-  std::string LostReason() const override { return {}; }
+  std::string LostReason() const override { return lost_->load() ? "the recording device went away" : ""; }
 
  private:
   std::shared_ptr<RecordingMidiOut::State> state_;
   unsigned id_;
+  std::shared_ptr<std::atomic<bool>> lost_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 class RecordingBackend final : public MidiOutBackend {
@@ -135,6 +143,14 @@ void RecordingMidiOut::RefuseOpen(unsigned device, MMRESULT code) {
     state_->refuseOpen.erase(device);
   else
     state_->refuseOpen[device] = code;
+}
+
+void RecordingMidiOut::LoseOpenDevices(unsigned device) {
+  std::lock_guard lock(state_->mutex);
+  auto& flags = state_->lost[device];
+  for (const auto& weak : flags)
+    if (const auto flag = weak.lock()) flag->store(true);
+  std::erase_if(flags, [](const auto& weak) { return weak.expired(); });
 }
 
 void RecordingMidiOut::AddTrouble(const MidiOutTrouble& more) {

@@ -48,6 +48,9 @@ class RecordingMidiOut {
   void FailLongMsg(MMRESULT code);
   // Trouble that every device reports from now on, on top of what it reported.
   void AddTrouble(const MidiOutTrouble& more);
+  // Every device `device` open now is lost for good, as when its server goes
+  // away: its sends go nowhere and answer MMSYSERR_NODRIVER, and it says why.
+  void LoseOpenDevices(unsigned device);
 
   // How often device `device` has been opened, and whether it is open now.
   int opens(unsigned device) const;

@@ -458,3 +458,86 @@ TEST_F(OutputPortTest, ClosingAllDevicesLeavesThePortsInactive) {
   a.SetActive(true);  // and they can open again
   EXPECT_EQ(rec.opens(0), 2);
 }
+
+namespace {
+
+// How many whole resets (sustain off and all notes off on every channel)
+// `sent` holds.
+int Resets(const std::vector<Bytes>& sent) {
+  int allOff = 0;
+  for (const Bytes& m : sent)
+    if (m.size() == 3 && (m[0] & 0xF0) == 0xB0 && m[1] == 123) ++allOff;
+  return allOff / 16;
+}
+
+}  // namespace
+
+// A device lost with notes sounding (its server froze, then runs again) could
+// not switch them off: the instrument gets the reset as soon as it can be
+// reached: when the device is let go, else at the next opening (before
+// anything else), else when the program quits. Once, and not while another
+// device still reaches it and resets it itself.
+TEST_F(OutputPortTest, AnInstrumentLostWithNotesSoundingGetsItsResetOnceItCanBeReached) {
+  auto loseWithANote = [&](TMidiOutputPort& port) {
+    port.SetActive(true);
+    port.NoteOn(0, 60, 100);
+    rec.LoseOpenDevices(0);
+    rec.clear();
+  };
+  {
+    SCOPED_TRACE("reachable when the port lets go");
+    TMidiOutputPort a;
+    loseWithANote(a);
+    a.SetActive(false);
+    EXPECT_EQ(Resets(Sent()), 1);
+    EXPECT_EQ(rec.openNow(0), 0);
+    CloseAllPhysicalPorts();
+    EXPECT_EQ(Resets(Sent()), 0);
+  }
+  {
+    SCOPED_TRACE("unreachable then, opened again later");
+    TMidiOutputPort a, b;
+    loseWithANote(a);
+    rec.RefuseOpen(0, platform::MMSYSERR_NODRIVER);
+    a.SetActive(false);
+    EXPECT_TRUE(Sent().empty());
+    rec.RefuseOpen(0, platform::MMSYSERR_NOERROR);
+    b.SetActive(true);
+    b.NoteOn(0, 62, 100);
+    const auto sent = Sent();
+    ASSERT_EQ(sent.size(), 33u);
+    EXPECT_EQ(Resets({sent.begin(), sent.end() - 1}), 1);  // the reset first
+    EXPECT_EQ(sent.back(), (Bytes{0x90, 62, 100}));
+    b.SetActive(false);
+    b.SetActive(true);             // owed no more
+    EXPECT_EQ(Resets(Sent()), 1);  // b's own close
+    CloseAllPhysicalPorts();
+    EXPECT_EQ(Resets(Sent()), 1);
+  }
+  {
+    SCOPED_TRACE("unreachable then, never opened again: at quit");
+    TMidiOutputPort a;
+    loseWithANote(a);
+    rec.RefuseOpen(0, platform::MMSYSERR_NODRIVER);
+    a.SetActive(false);
+    EXPECT_TRUE(Sent().empty());
+    rec.RefuseOpen(0, platform::MMSYSERR_NOERROR);
+    CloseAllPhysicalPorts();
+    EXPECT_EQ(Resets(Sent()), 1);
+    CloseAllPhysicalPorts();
+    EXPECT_TRUE(Sent().empty());
+  }
+  {
+    SCOPED_TRACE("replaced while the lost device is still held");
+    TMidiOutputPort a, b;
+    loseWithANote(a);
+    b.SetActive(true);  // a device of its own: the lost one reaches nothing
+    EXPECT_NE(a.PhysicalPort(), b.PhysicalPort());
+    EXPECT_EQ(Resets(Sent()), 1);
+    a.SetActive(false);  // b's device reaches the instrument and resets it at its close
+    EXPECT_EQ(Resets(Sent()), 0);
+    b.SetActive(false);
+    EXPECT_EQ(Resets(Sent()), 1);
+  }
+  EXPECT_FALSE(PortListExists());
+}

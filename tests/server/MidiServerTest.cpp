@@ -90,10 +90,17 @@ bool IsNoteOn(const Bytes& m) {
   return IsNote(m) && (m[0] & 0xF0) == 0x90 && m[2] > 0;
 }
 
-// Notes switched on and not yet off, by channel and key.
+// Notes switched on and not yet off, by channel and key. All notes off and
+// all sound off end every note of their channel.
 int Hanging(const std::vector<Received>& got) {
   std::map<int, int> on;
   for (const Received& r : got) {
+    if (r.bytes.size() == 3 && (r.bytes[0] & 0xF0) == 0xB0 && (r.bytes[1] == 123 || r.bytes[1] == 120)) {
+      const int channel = r.bytes[0] & 0x0F;
+      for (auto& [key, count] : on)
+        if (key / 128 == channel) count = 0;
+      continue;
+    }
     if (!IsNote(r.bytes)) continue;
     const int key = (r.bytes[0] & 0x0F) * 128 + r.bytes[1];
     if (IsNoteOn(r.bytes))
@@ -122,6 +129,11 @@ class MidiServer : public ::testing::Test {
     ASSERT_TRUE(server->ready()) << "jackd did not start";
     a = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver-a");
     ASSERT_TRUE(a->ready());
+    Launch();
+  }
+
+  // The program started as the user starts it, sending to receiver a.
+  void Launch() {
     main = std::make_unique<shell::TMain>();
     screen.emplace(1024);
     main->CreateWindows();
@@ -131,11 +143,16 @@ class MidiServer : public ::testing::Test {
     ChooseDevice(a->deviceName());
   }
 
-  void TearDown() override {
+  // The program quits as its main() ends.
+  void Quit() {
     screen.reset();
-    if (HasFailure()) Explain();
     main.reset();
     midi::CloseAllPhysicalPorts();
+  }
+
+  void TearDown() override {
+    if (HasFailure()) Explain();
+    Quit();
     b.reset();
     a.reset();
     server.reset();
@@ -340,6 +357,91 @@ TEST_F(MidiServer, StopSwitchesOffEverySoundingNote) {
   EXPECT_GE(std::count_if(got.begin(), got.end(), [](const Received& r) { return IsNoteOn(r.bytes); }), 3);
   EXPECT_EQ(Hanging(got), 0);
   EXPECT_TRUE(Said().empty()) << ::testing::PrintToString(Said());
+}
+
+// A bar-long note on every bar of part 1, with the sustain pedal down: at any
+// moment of playing, a note and the pedal are held at the instrument.
+std::string HeldSong(int bars) {
+  std::string notes = "0, Control_c, 0, 64, 127\n";
+  for (int bar = 0; bar < bars; ++bar) {
+    const int key = 60 + bar % 12;
+    notes += std::to_string(bar * 384) + ", Note_on_c, 0, " + std::to_string(key) + ", 100\n";
+    notes += std::to_string(bar * 384 + 383) + ", Note_off_c, 0, " + std::to_string(key) + ", 0\n";
+  }
+  return engine::testing::SongCsv({"0, Tempo, 500000\n0, Time_signature, 4, 2, 24, 8", notes});
+}
+
+// Whether the instrument has the sustain pedal of `channel` down after `got`.
+bool PedalDown(const std::vector<Received>& got, int channel) {
+  bool down = false;
+  for (const Received& r : got)
+    if (r.bytes.size() == 3 && r.bytes[0] == (0xB0 | channel) && r.bytes[1] == 64) down = r.bytes[2] >= 64;
+  return down;
+}
+
+// Whatever the server went through while the program ran, quitting leaves the
+// instrument silent: no note sounds and no pedal is held, also when the
+// server froze or died while notes sounded and the messages that would have
+// switched them off could not go out then.
+TEST_F(MidiServer, QuittingLeavesTheInstrumentSilentWhateverTheServerWentThrough) {
+  // Playing starts from silence: no note from before sounds on into it.
+  auto play = [&] {
+    const std::size_t before = a->messages().size();
+    Click(bar().PlayBtn);
+    ASSERT_TRUE(bar().PlayBtn->Checked());
+    const auto firstNote = [before](const std::vector<Received>& m) {
+      return std::find_if(m.begin() + static_cast<long>(std::min(before, m.size())), m.end(),
+                          [](const Received& r) { return IsNoteOn(r.bytes); });
+    };
+    const auto got = a->WaitFor([&](const auto& m) { return firstNote(m) != m.end(); });
+    ASSERT_NE(firstNote(got), got.end()) << "Play did not reach the instrument";
+    EXPECT_EQ(Hanging({got.begin(), firstNote(got)}), 0) << "a note from before sounds into the playing";
+  };
+  auto restart = [&] {
+    ASSERT_TRUE(server->Restart()) << server->LogTail();
+    a.reset();
+    a = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver-a");
+    ASSERT_TRUE(a->ready());
+  };
+  auto kill = [&] {
+    server->Kill();
+    ASSERT_TRUE(Pump([&] { return !bar().PlayBtn->Checked(); }, 20s)) << "playback did not stop";
+    restart();
+  };
+  // Frozen longer than the device waits for a cycle: the device is lost, and
+  // playing stops with the notes still sounding at the instrument.
+  auto freeze = [&] {
+    server->Freeze();
+    const bool stopped = Pump([&] { return !bar().PlayBtn->Checked(); }, 20s);
+    server->Thaw();
+    ASSERT_TRUE(stopped) << "playback did not stop while the server was frozen";
+    Pump([] { return false; }, 500ms);  // the server runs again
+  };
+  const struct {
+    const char* name;
+    std::vector<std::function<void()>> steps;  // each ends with a song playing or stopped
+  } histories[] = {
+      {"quit while playing", {play}},
+      {"frozen while playing, then quit", {play, freeze}},
+      {"frozen while playing, played again, quit", {play, freeze, play}},
+      {"killed and restarted, played, frozen, quit", {play, kill, play, freeze}},
+      {"killed and restarted, played, frozen, played again, quit", {play, kill, play, freeze, play}},
+  };
+  bool first = true;
+  for (const auto& history : histories) {
+    SCOPED_TRACE(history.name);
+    if (!first) Launch();
+    first = false;
+    ASSERT_TRUE(Open(HeldSong(64)));
+    for (const auto& step : history.steps) {
+      step();
+      if (HasFatalFailure()) return;
+    }
+    Quit();
+    const auto got = a->WaitFor([](const auto& m) { return Hanging(m) == 0 && !PedalDown(m, 0); });
+    EXPECT_EQ(Hanging(got), 0) << "a note sounds on after quitting";
+    EXPECT_FALSE(PedalDown(got, 0)) << "the pedal is held after quitting";
+  }
 }
 
 TEST_F(MidiServer, TheDeviceChosenInMidiSetupIsTheOneThatReceives) {
