@@ -611,6 +611,17 @@ TEST_F(MidiServer, ServerLostWhileStoppedIsToldOnceAndTheNextEditPlayOrSetupReac
     std::function<void()> reach;  // what the user does once the server is back
   } ways[] = {
       {"an edit", [] {}},
+      {"opening a song",
+       [&] {
+         ASSERT_TRUE(Open(engine::testing::SongCsv(
+             {"0, Tempo, 500000",
+              "0, Control_c, 0, 7, 33\n0, Note_on_c, 0, 60, 90\n96, Note_off_c, 0, 60, 0"})));
+         EXPECT_FALSE(a->WaitFor([](const auto& m) {
+                         return std::any_of(m.begin(), m.end(),
+                                            [](const Received& r) { return Hex(r.bytes) == "B0 07 21"; });
+                       }).empty())
+             << "the song's set-up did not reach the server once it was back";
+       }},
       {"Play",
        [&] {
          Click(bar().PlayBtn);
