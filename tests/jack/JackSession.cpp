@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <jack/jack.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,12 +70,25 @@ std::vector<std::string> RunningServers() {
 
 // A server name that no running server has, from a small set: the server
 // registry of the machine holds eight names, and a killed server's entry is
-// taken back only by a server of the same name.
-std::string FreshName() {
+// taken back only by a server of the same name. The name is held with a
+// lock file for as long as `lock` stays open: a test program that kills its
+// server and starts it again keeps the name, also while another test program
+// (another build's tests, run beside) looks for one.
+std::string FreshName(int& lock) {
+  if (lock >= 0) ::close(lock);
+  lock = -1;
   const auto running = RunningServers();
   for (int i = 0; i < 6; ++i) {
     const std::string name = "lb-test-" + std::to_string(i);
-    if (std::find(running.begin(), running.end(), name) == running.end()) return name;
+    const std::string file = (fs::temp_directory_path() / ("lb-jack-name-" + name + ".lock")).string();
+    const int fd = ::open(file.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        std::find(running.begin(), running.end(), name) == running.end()) {
+      lock = fd;
+      return name;
+    }
+    ::close(fd);
   }
   return "lb-test-" + std::to_string(::getpid());
 }
@@ -130,13 +144,13 @@ int ChildProcess::Stop() {
 }
 
 JackServer::JackServer(const fs::path& folder, int period, bool synchronous)
-    : folder_(folder), period_(period), synchronous_(synchronous), name_(FreshName()) {
+    : folder_(folder), period_(period), synchronous_(synchronous), name_(FreshName(nameLock_)) {
   ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
   ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
   ready_ = Start();
   // Another test program may have taken the same name at the same moment.
   for (int attempt = 0; !ready_ && attempt < 3; ++attempt) {
-    name_ = FreshName();
+    name_ = FreshName(nameLock_);
     ::setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     ready_ = Start();
   }
@@ -146,6 +160,7 @@ JackServer::~JackServer() {
   Stop();
   ::unsetenv("JACK_DEFAULT_SERVER");
   RemoveLeftovers();
+  if (nameLock_ >= 0) ::close(nameLock_);
 }
 
 // A server that was killed leaves its clients' semaphores behind; a new
@@ -204,11 +219,15 @@ bool JackServer::Restart() {
   return ready_;
 }
 
+// The client's name carries this process's number: libjack names a client's
+// socket after the client alone, so receivers of one name in two test
+// programs run side by side would take each other's socket.
 Receiver::Receiver(const fs::path& folder, std::string client)
-    : client_(std::move(client)),
+    : folder_(folder),
+      client_(std::move(client) + "-" + std::to_string(::getpid())),
       file_(folder / (client_ + ".txt")),
       process_((fs::remove(file_), std::vector<std::string>{LB_JACK_RECEIVER, client_, file_.string()}),
-               folder / (client_ + ".log")) {
+               log()) {
   ready_ = WaitUntil([this] { return fs::exists(file_) || !process_.Running(); }, 10s) && fs::exists(file_);
 }
 

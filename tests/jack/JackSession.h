@@ -74,6 +74,7 @@ class JackServer {
   std::filesystem::path folder_;
   int period_;
   bool synchronous_;
+  int nameLock_ = -1;  // holds name_ for this server (declared before it: set first)
   std::string name_;
   std::unique_ptr<ChildProcess> process_;
   bool ready_ = false;
@@ -85,7 +86,7 @@ struct Received {
   std::vector<std::uint8_t> bytes;
 };
 
-// Our receiver client with its input port "<client>:in".
+// Our receiver client "<client>-<this process's number>" with its input port "in".
 class Receiver {
  public:
   Receiver(const std::filesystem::path& folder, std::string client);
@@ -93,6 +94,8 @@ class Receiver {
 
   bool ready() const { return ready_; }
   std::string port() const { return client_ + ":in"; }
+  // What the receiver program wrote besides the messages.
+  std::filesystem::path log() const { return folder_ / (client_ + ".log"); }
   // The name the program lists for the port.
   std::string deviceName() const { return "JACK: " + port(); }
   // Everything received so far.
@@ -111,6 +114,7 @@ class Receiver {
   std::uint64_t Lost() const;
 
  private:
+  std::filesystem::path folder_;
   std::string client_;
   std::filesystem::path file_;
   ChildProcess process_;

@@ -280,7 +280,7 @@ TEST_F(JackTrouble, AReceiverThatGoesAwayIsToldDroppedAndCountedNeverDeliveredLa
     receiver->Stop();
     const auto end = Clock::now() + kArrival;
     while (midiOutLostReason(h).empty() && Clock::now() < end) std::this_thread::sleep_for(5ms);
-    EXPECT_EQ(midiOutLostReason(h), "the port lb-receiver:in went away");
+    EXPECT_EQ(midiOutLostReason(h), "the port " + receiver->port() + " went away");
     EXPECT_EQ(midiOutShortMsg(h, 0x7F3C90), MMSYSERR_NODRIVER);
     // Every message handed over arrived or was dropped and counted.
     const auto arrived = receiver->messages().size() - before;
@@ -520,7 +520,7 @@ TEST_F(JackTrouble, ProgramsSurviveAServerKilledAndRestartedManyTimesAndComeBack
     EXPECT_NE(log.find(" slow 0"), std::string::npos) << end;
   }
   if (!allBack) {
-    std::ifstream in(dir.path() / "lb-receiver.log");
+    std::ifstream in(receiver->log());
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ADD_FAILURE() << "The receiver got " << got.size() - std::min(before, got.size())
                   << " messages since the last start; it wrote: "

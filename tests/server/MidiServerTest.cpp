@@ -259,7 +259,7 @@ class MidiServer : public ::testing::Test {
 TEST_F(MidiServer, DevicesAreNamedAfterTheirSystemAndOpeningASongSendsEachPartsSetUp) {
   EXPECT_EQ(setupLabel, "MIDI Port");
   const auto& names = main->DeviceNames();
-  EXPECT_NE(std::find(names.begin(), names.end(), "JACK: lb-receiver-a:in"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), a->deviceName()), names.end());
   for (const auto& name : names)
     EXPECT_TRUE(name.rfind("ALSA: ", 0) == 0 || name.rfind("JACK: ", 0) == 0) << name;
 
