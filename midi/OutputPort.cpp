@@ -187,10 +187,12 @@ TPhysicalOutputPort* TPhysicalOutputPort::Create(int pID, TMidiOutputPort& user)
   device->Handle_ = handle;
   // The device it replaces was lost with what it could not switch off: the
   // instrument starts from silence.
-  if (replacesLost && platform::midiOutReset(handle) == platform::MMSYSERR_NOERROR &&
-      platform::midiOutLostReason(handle).empty()) {
-    std::lock_guard lock(list.mutex);
-    list.owedReset.erase(name);
+  if (replacesLost) {
+    platform::midiOutReset(handle);
+    if (platform::midiOutLostReason(handle).empty()) {
+      std::lock_guard lock(list.mutex);
+      list.owedReset.erase(name);
+    }
   }
   return device;
 }

@@ -41,8 +41,6 @@ class TPhysicalOutputPort {
 
   platform::HMIDIOUT Handle() const { return Handle_; }
   int PortNo() const { return PortNo_; }
-  // The device's name when it was opened.
-  const std::string& Name() const { return Name_; }
   // The logical ports using the device (nullptr for a free slot).
   std::vector<TMidiOutputPort*> UserList() const;
 
