@@ -125,6 +125,26 @@ bool ChildProcess::Running() {
   return true;
 }
 
+std::string ChildProcess::Threads() const {
+  std::string out;
+  std::error_code ec;
+  const fs::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  for (const auto& task : fs::directory_iterator(tasks, ec)) {
+    const auto read = [&](const char* file) {
+      std::ifstream in(task.path() / file);
+      std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      while (!text.empty() && text.back() == '\n') text.pop_back();
+      return text;
+    };
+    // The state follows the parenthesised name, which may hold spaces.
+    const std::string stat = read("stat");
+    const auto close = stat.rfind(')');
+    const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
+    out += task.path().filename().string() + " " + read("comm") + " " + state + " " + read("wchan") + "\n";
+  }
+  return out.empty() ? "(no threads: the process has ended)\n" : out;
+}
+
 int ChildProcess::Stop() {
   if (pid_ <= 0) return -1;
   ::kill(pid_, SIGTERM);

@@ -32,6 +32,10 @@ class ChildProcess {
   bool Running();
   // Stops the process and waits for it; its exit status (-1: none).
   int Stop();
+  // What each of its threads is doing now, one line each: name, state (R
+  // running, S sleeping, D waiting for the disk, T stopped) and the kernel
+  // function it waits in; for a failure's report.
+  std::string Threads() const;
 
  private:
   pid_t pid_ = -1;
@@ -54,6 +58,8 @@ class JackServer {
   std::filesystem::path log() const { return folder_ / ("jackd-" + name_ + ".log"); }
   // The last `bytes` of what it wrote, for a failure's message.
   std::string LogTail(std::size_t bytes = 1500) const;
+  // Its threads now (see ChildProcess::Threads).
+  std::string Threads() const { return process_ ? process_->Threads() : std::string(); }
   bool ready() const { return ready_; }
   // Stops the server (a device on it goes away).
   void Stop();
@@ -96,6 +102,7 @@ class Receiver {
   std::string port() const { return client_ + ":in"; }
   // What the receiver program wrote besides the messages.
   std::filesystem::path log() const { return folder_ / (client_ + ".log"); }
+  std::string Threads() const { return process_.Threads(); }
   // The name the program lists for the port.
   std::string deviceName() const { return "JACK: " + port(); }
   // Everything received so far.

@@ -510,12 +510,13 @@ TEST_F(JackTrouble, ProgramsSurviveAServerKilledAndRestartedManyTimesAndComeBack
     const bool back = std::any_of(got.begin() + static_cast<long>(std::min(before, got.size())), got.end(),
                                   [&](const Received& r) { return r.bytes.front() == (0x90 | s); });
     allBack = allBack && back;
+    const std::string threads = back ? "" : sender.Threads();
     EXPECT_TRUE(sender.Running()) << "it crashed or ended";
     EXPECT_EQ(sender.Stop(), 0) << "it crashed or hung at its end";
     std::ifstream in(dir.path() / ("sender-" + std::to_string(s) + ".log"));
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const std::string end = log.substr(log.size() > 1500 ? log.size() - 1500 : 0);
-    EXPECT_TRUE(back) << "it did not come back: " << end;
+    EXPECT_TRUE(back) << "it did not come back: " << end << "\nIts threads:\n" << threads;
     EXPECT_TRUE(log.rfind("slow ", 0) != 0 && log.find("\nslow ") == std::string::npos) << end;
     EXPECT_NE(log.find(" slow 0"), std::string::npos) << end;
   }
@@ -524,8 +525,10 @@ TEST_F(JackTrouble, ProgramsSurviveAServerKilledAndRestartedManyTimesAndComeBack
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ADD_FAILURE() << "The receiver got " << got.size() - std::min(before, got.size())
                   << " messages since the last start; it wrote: "
-                  << log.substr(log.size() > 800 ? log.size() - 800 : 0)
-                  << "\nThe server wrote: " << server->LogTail();
+                  << log.substr(log.size() > 800 ? log.size() - 800 : 0) << "\nIts threads:\n"
+                  << receiver->Threads() << "\nThe server wrote: " << server->LogTail()
+                  << "\nThe server's threads:\n"
+                  << server->Threads();
   }
   EXPECT_TRUE(slow.empty()) << ::testing::PrintToString(slow);
 }
