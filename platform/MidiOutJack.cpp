@@ -9,10 +9,12 @@
 // sends then answer MMSYSERR_NODRIVER, LostReason says why, and what was
 // queued is dropped and counted. A close delivers what it was handed first.
 
+#include <fcntl.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
 #include <jack/ringbuffer.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -189,9 +191,64 @@ std::string DefaultServer() {
   return name && *name ? name : "default";
 }
 
+// jack2 keeps in /dev/shm each server's socket and one store of metadata that
+// every server and client of the user shares. A server that ends removes both;
+// the next client opened anywhere makes the store again, and libjack making it
+// in two processes at once, or while a server starts and makes it too, can end
+// one of them with a bus error. So no client is opened while jack2's files show
+// that the server is not there (a server makes the store before its socket),
+// and this program's processes open their clients one at a time.
+constexpr const char* kSharedMemory = "/dev/shm";
+constexpr auto kOpeningTurnWithin = std::chrono::seconds(2);
+
+// Whether jack2's files say that `server` is not running: its shared memory
+// registry is there and the server's socket is not. Other JACK libraries keep
+// no such files, and then nothing is known.
+bool ServerPlainlyAbsent(const std::string& server) {
+  if (std::getenv("JACK_PROMISCUOUS_SERVER")) return false;  // its files are named otherwise
+  const std::filesystem::path dir = kSharedMemory;
+  std::error_code ec;
+  if (!std::filesystem::exists(dir / "jack-shm-registry", ec)) return false;
+  const std::string socket = "jack_" + server + "_" + std::to_string(::getuid()) + "_0";
+  return !std::filesystem::exists(dir / socket, ec) && !ec;
+}
+
+// This program's turn to open a client, among all its processes of the user:
+// an exclusive lock on a file, waited for a bounded time (a process that
+// holds it while a server does not answer must not hold the others for good;
+// past the bound the opening goes ahead without its turn).
+class OpeningTurn {
+ public:
+  OpeningTurn() {
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("lacquer-bench-jack-" + std::to_string(::getuid()) + ".lock");
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;
+    const auto end = std::chrono::steady_clock::now() + kOpeningTurnWithin;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  ~OpeningTurn() {
+    if (fd_ >= 0) ::close(fd_);  // lets go of the lock
+  }
+  OpeningTurn(const OpeningTurn&) = delete;
+  OpeningTurn& operator=(const OpeningTurn&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
 // The server thread's: a client opened and closed.
 jack_client_t* OpenClient(const std::string& name) {
   QuietLibrary();
+  if (ServerPlainlyAbsent(DefaultServer())) return nullptr;
+  const OpeningTurn turn;
   jack_status_t status{};
   return jack_client_open(name.c_str(), JackNoStartServer, &status);
 }

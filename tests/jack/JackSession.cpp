@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -33,6 +34,14 @@ namespace {
 // can hang in the close of a client while others join or leave, after the
 // probe has given its answer.
 bool ServerAnswers() {
+  // A server makes its socket once it is set up; a client that tries to join
+  // before then would set up libjack's shared store beside the server.
+  const char* server = std::getenv("JACK_DEFAULT_SERVER");
+  std::error_code ec;
+  if (server && !fs::exists(fs::path("/dev/shm") /
+                                ("jack_" + std::string(server) + "_" + std::to_string(::getuid()) + "_0"),
+                            ec))
+    return false;
   const std::string command =
       "timeout -s KILL 5 jack_wait -c -n lb-probe-" + std::to_string(::getpid()) + " 2>/dev/null";
   FILE* pipe = ::popen(command.c_str(), "r");
@@ -119,10 +128,20 @@ bool ChildProcess::Running() {
   if (pid_ <= 0) return false;
   int status = 0;
   if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-    pid_ = -1;
+    Ended(status);
     return false;
   }
   return true;
+}
+
+void ChildProcess::Ended(int status) {
+  pid_ = -1;
+  if (WIFEXITED(status)) {
+    howItEnded_ = "it exited with status " + std::to_string(WEXITSTATUS(status));
+  } else if (WIFSIGNALED(status)) {
+    howItEnded_ = std::string("it was ended by signal ") + std::to_string(WTERMSIG(status)) + " (" +
+                  ::strsignal(WTERMSIG(status)) + ")" + (WCOREDUMP(status) ? ", core dumped" : "");
+  }
 }
 
 std::string ChildProcess::Threads() const {
@@ -159,7 +178,7 @@ int ChildProcess::Stop() {
     }
     std::this_thread::sleep_for(2ms);
   }
-  pid_ = -1;
+  Ended(status);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 

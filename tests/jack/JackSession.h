@@ -36,9 +36,15 @@ class ChildProcess {
   // running, S sleeping, D waiting for the disk, T stopped) and the kernel
   // function it waits in; for a failure's report.
   std::string Threads() const;
+  // How the process ended, once it has: its exit status or the signal that
+  // ended it. Empty while it runs.
+  const std::string& HowItEnded() const { return howItEnded_; }
 
  private:
+  void Ended(int status);
+
   pid_t pid_ = -1;
+  std::string howItEnded_;
 };
 
 class JackServer {

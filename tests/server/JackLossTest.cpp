@@ -409,6 +409,43 @@ TEST_F(JackTrouble, AFrozenServerHoldsNoCallAndTheDeviceComesBackWhenItRuns) {
   }
 }
 
+// A server that stops cleanly takes with it the store of metadata that
+// libjack shares among every server and client of the user, and libjack
+// setting that store up again in two processes at once, or while a server
+// starts and sets it up too, can end one of them with a bus error. While no
+// server runs, the program's listings and opens leave the store alone; the
+// next server sets it up, and the device comes back on it.
+TEST_F(JackTrouble, WhileNoServerRunsListingsAndOpensLeaveTheSharedStoreToTheNextServer) {
+  HMIDIOUT h = 0;
+  ASSERT_EQ(midiOutOpen(h, device), MMSYSERR_NOERROR);
+  receiver.reset();
+  server->Stop();
+  const std::filesystem::path store = "/dev/shm/jack_db-" + std::to_string(::getuid());
+  std::error_code ec;
+  if (std::filesystem::exists(store, ec))
+    GTEST_SKIP() << "another JACK program on the machine keeps " << store << " set up";
+  EXPECT_NE(midiOutShortMsg(h, 0x407F90), MMSYSERR_NOERROR) << "the device was not lost with its server";
+  midiOutClose(h);
+  for (int round = 0; round < 50; ++round) {
+    const unsigned count = midiOutGetNumDevs();
+    for (unsigned d = 0; d <= count; ++d) {
+      HMIDIOUT other = 0;
+      if (midiOutOpen(other, d) == MMSYSERR_NOERROR) midiOutClose(other);
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(store, ec)) << "a listing or an open set up " << store;
+
+  ASSERT_TRUE(server->Restart()) << server->LogTail();
+  StartReceiver();
+  HMIDIOUT back = 0;
+  ASSERT_EQ(midiOutOpen(back, device), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutShortMsg(back, 0x407F90), MMSYSERR_NOERROR);
+  EXPECT_EQ(midiOutClose(back), MMSYSERR_NOERROR);
+  const auto got = WaitForMessages(1);
+  ASSERT_FALSE(got.empty()) << "nothing reached the receiver on the server started again";
+  EXPECT_EQ(Hex(got.front()), Hex({0x90, 0x7F, 0x40}));
+}
+
 // Several programs send through the device layer, list and open, while the
 // server is killed or stopped and started again many times: none crashes, no
 // call takes longer than its bound, each reaches the receiver again once the
@@ -511,7 +548,7 @@ TEST_F(JackTrouble, ProgramsSurviveAServerKilledAndRestartedManyTimesAndComeBack
                                   [&](const Received& r) { return r.bytes.front() == (0x90 | s); });
     allBack = allBack && back;
     const std::string threads = back ? "" : sender.Threads();
-    EXPECT_TRUE(sender.Running()) << "it crashed or ended";
+    EXPECT_TRUE(sender.Running()) << "it crashed or ended: " << sender.HowItEnded();
     EXPECT_EQ(sender.Stop(), 0) << "it crashed or hung at its end";
     std::ifstream in(dir.path() / ("sender-" + std::to_string(s) + ".log"));
     const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
