@@ -161,7 +161,14 @@ std::string ChildProcess::Threads() const {
     const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : '?';
     out += task.path().filename().string() + " " + read("comm") + " " + state + " " + read("wchan") + "\n";
   }
-  return out.empty() ? "(no threads: the process has ended)\n" : out;
+  if (out.empty()) return "(no threads: the process has ended)\n";
+  // JACK's shared memory as the process has it mapped: a segment shown
+  // "(deleted)" is one a server has since removed.
+  std::ifstream maps("/proc/" + std::to_string(pid_) + "/maps");
+  for (std::string line; std::getline(maps, line);)
+    if (const auto at = line.find("/dev/shm/"); at != std::string::npos)
+      out += "maps " + line.substr(at) + "\n";
+  return out;
 }
 
 int ChildProcess::Stop() {

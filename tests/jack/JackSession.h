@@ -34,7 +34,8 @@ class ChildProcess {
   int Stop();
   // What each of its threads is doing now, one line each: name, state (R
   // running, S sleeping, D waiting for the disk, T stopped) and the kernel
-  // function it waits in; for a failure's report.
+  // function it waits in; then the files of /dev/shm it has mapped. For a
+  // failure's report.
   std::string Threads() const;
   // How the process ended, once it has: its exit status or the signal that
   // ended it. Empty while it runs.
