@@ -189,6 +189,15 @@ TEST_F(JackDevice, LongSystemExclusiveDuringPlaybackArrivesWholeBetweenTheNotesA
     outputs.SetActive(false);
     const auto got =
         jacktest::Joined(std::vector<Received>(all.begin() + static_cast<long>(before), all.end()));
+    // Letting go of the port resets the instrument; that reset is awaited
+    // here, so that it is not taken for the next round's.
+    const auto reset = receiver->WaitFor(
+        [&](const auto& m) {
+          return std::any_of(m.begin() + static_cast<long>(std::min(all.size(), m.size())), m.end(),
+                             [](const Received& r) { return Hex(r.bytes) == "BF 7B 00"; });
+        },
+        30s);
+    EXPECT_GT(reset.size(), all.size()) << "no reset when the port was let go";
     std::vector<std::string> heads;
     for (const Received& r : got)
       heads.push_back(r.bytes.front() == 0xF0 ? "F0 (" + std::to_string(r.bytes.size()) + ")" : Hex(r.bytes));

@@ -535,24 +535,43 @@ TEST_F(MidiServer, AFailedOpenSendsTheKeptSongsSetUpAgain) {
   for (const auto& fault : faults) {
     SCOPED_TRACE(fault.name);
     boxes.clear();
+    constexpr auto kArrival = std::chrono::seconds(20);
     ASSERT_TRUE(Open(songA));
-    a->WaitQuiet();
+    // The kept song's set-up has arrived (its program comes after its bank).
+    const auto hasProgram = [](const auto& m, std::size_t from, const std::string& program) {
+      for (std::size_t i = from; i < m.size(); ++i)
+        if (Hex(m[i].bytes) == program) return true;
+      return false;
+    };
+    ASSERT_TRUE(hasProgram(a->WaitFor([&](const auto& m) { return hasProgram(m, 0, "C0 05"); }, kArrival), 0,
+                           "C0 05"));
     const std::size_t before = a->messages().size();
     fault.arrange();
     dialogs.Choose(b);
     main->findChild<QAction*>("FileOpenSong")->trigger();
     fault.undo();
     EXPECT_EQ(engine::MIDIFILE_PATH_E_NAME, dir / "song.mid");
-    const auto got = a->WaitQuiet();
-    std::vector<std::string> wire;
-    for (std::size_t i = before; i < got.size(); ++i) wire.push_back(Hex(got[i].bytes));
-    // Part 1's last volume, bank and program are the kept song's.
-    const auto last = [&](const std::string& prefix) {
+    // Part 1's last volume, bank and program are the kept song's, sent after
+    // the new song's program: awaited, a bounded time.
+    const auto lastIn = [](const std::vector<std::string>& wire, const std::string& prefix) {
       std::string found;
       for (const std::string& m : wire)
         if (m.rfind(prefix, 0) == 0) found = m;
       return found;
     };
+    const auto wireOf = [&](const std::vector<Received>& m) {
+      std::vector<std::string> wire;
+      for (std::size_t i = before; i < m.size(); ++i) wire.push_back(Hex(m[i].bytes));
+      return wire;
+    };
+    const auto wire = wireOf(a->WaitFor(
+        [&](const auto& m) {
+          const auto w = wireOf(m);
+          return std::find(w.begin(), w.end(), "C0 28") != w.end() && lastIn(w, "C0") == "C0 05" &&
+                 lastIn(w, "B0 07") == "B0 07 64" && lastIn(w, "B0 00") == "B0 00 00";
+        },
+        kArrival));
+    const auto last = [&](const std::string& prefix) { return lastIn(wire, prefix); };
     EXPECT_EQ(last("B0 07"), "B0 07 64") << ::testing::PrintToString(wire);
     EXPECT_EQ(last("B0 00"), "B0 00 00");
     EXPECT_EQ(last("C0"), "C0 05") << ::testing::PrintToString(wire);
