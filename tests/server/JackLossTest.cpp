@@ -111,7 +111,12 @@ class JackTrouble : public ::testing::Test {
   void StartReceiver() {
     receiver.reset();
     receiver = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver");
-    ASSERT_TRUE(receiver->ready());
+    if (!receiver->ready()) {
+      std::ifstream in(receiver->log());
+      FAIL() << "the receiver did not start; it wrote:\n"
+             << std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())
+             << "\nThe server wrote: " << server->LogTail();
+    }
     // A server just started may be slow to answer while clients that left
     // with the last one time out: the device is listed within kArrival.
     std::optional<unsigned> number;
