@@ -28,13 +28,11 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -246,114 +244,13 @@ class OpeningTurn {
   int fd_ = -1;
 };
 
-// libjack maps into each process the wake-up object of every client of the
-// server, one per client slot, and lets go of one when told that its client
-// left. A notice that comes while this process is still opening its own
-// client is dropped, and the object of a client gone stays mapped. The next
-// client to take that slot is then woken through the stale object, that is
-// never: our client then never wakes a receiver, and the server's graph
-// waits for it every cycle. Only closing every client of the process clears
-// libjack's table. jack2 keeps these objects as files, which the server
-// removes when their client leaves.
-constexpr auto kNoticeWithin = std::chrono::milliseconds(300);
-constexpr int kOpeningsAtMost = 4;
-
-// The wake-up objects of `server`'s clients that this process still maps
-// although the server has removed them.
-std::vector<std::string> StaleWakeUps(const std::string& server) {
-  std::vector<std::string> stale;
-  std::ifstream maps("/proc/self/maps");
-  const std::string object = std::string(kSharedMemory) + "/jack_sem.";
-  const std::string ofServer = "_" + server + "_";
-  constexpr std::string_view removed = " (deleted)";
-  for (std::string line; std::getline(maps, line);) {
-    const auto at = line.find(object);
-    if (at == std::string::npos || line.find(ofServer, at) == std::string::npos || !line.ends_with(removed))
-      continue;
-    std::string name = line.substr(at);
-    if (std::find(stale.begin(), stale.end(), name) == stale.end()) stale.push_back(std::move(name));
-  }
-  return stale;
-}
-
-// Whether a client that just opened came with a stale wake-up object: one
-// still mapped after its client's notice has had time to come.
-bool OpenedWithStaleWakeUps(const std::string& server) {
-  auto stale = StaleWakeUps(server);
-  const auto end = std::chrono::steady_clock::now() + kNoticeWithin;
-  while (!stale.empty() && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    const auto now = StaleWakeUps(server);
-    std::erase_if(stale,
-                  [&](const std::string& s) { return std::find(now.begin(), now.end(), s) == now.end(); });
-  }
-  return !stale.empty();
-}
-
-// The threads of this process now.
-std::vector<pid_t> ProcessThreads() {
-  std::vector<pid_t> threads;
-  std::error_code ec;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec))
-    threads.push_back(static_cast<pid_t>(std::atoi(task.path().filename().c_str())));
-  return threads;
-}
-
-// libjack's close cancels the client's notification thread wherever it is,
-// and one cancelled while it handles the notice of another client joining or
-// leaving leaves a lock of libjack's taken for the rest of the process. So a
-// client whose server runs is closed once its threads wait: the notification
-// thread for the next notice (it reads the server's socket), the others on
-// their own locks. The wait is bounded; then the close goes ahead.
-void WaitUntilListening(const std::vector<pid_t>& threads) {
-  const auto end = std::chrono::steady_clock::now() + kCycleWait;
-  while (std::chrono::steady_clock::now() < end) {
-    bool listening = false;
-    bool busy = false;
-    bool alive = false;
-    for (const pid_t thread : threads) {
-      std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/wchan");
-      std::string waits;
-      if (!std::getline(in, waits)) continue;  // it has ended
-      alive = true;
-      if (waits.find("unix_stream_read") != std::string::npos)
-        listening = true;
-      else if (waits.find("futex") == std::string::npos)
-        busy = true;
-    }
-    if (!alive || (listening && !busy)) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-}
-
-// A client that has opened, and the threads libjack started for it.
-struct OpenedClient {
-  jack_client_t* client = nullptr;
-  std::vector<pid_t> threads;
-};
-
-// The server thread's: a client opened and closed. A client that came with a
-// stale wake-up object is closed and opened again (its slots are then all
-// mapped anew), a bounded number of times.
-OpenedClient OpenClient(const std::string& name) {
+// The server thread's: a client opened and closed.
+jack_client_t* OpenClient(const std::string& name) {
   QuietLibrary();
-  const std::string server = DefaultServer();
-  for (int opening = 1;; ++opening) {
-    if (ServerPlainlyAbsent(server)) return {};
-    const auto before = ProcessThreads();
-    OpenedClient opened;
-    {
-      const OpeningTurn turn;
-      jack_status_t status{};
-      opened.client = jack_client_open(name.c_str(), JackNoStartServer, &status);
-    }
-    if (!opened.client) return {};
-    for (const pid_t thread : ProcessThreads())
-      if (std::find(before.begin(), before.end(), thread) == before.end()) opened.threads.push_back(thread);
-    if (opening == kOpeningsAtMost || !OpenedWithStaleWakeUps(server)) return opened;
-    WaitUntilListening(opened.threads);
-    jack_client_close(opened.client);
-  }
+  if (ServerPlainlyAbsent(DefaultServer())) return nullptr;
+  const OpeningTurn turn;
+  jack_status_t status{};
+  return jack_client_open(name.c_str(), JackNoStartServer, &status);
 }
 
 // The MIDI input ports of the running server, ordered by NaturalLess.
@@ -575,11 +472,9 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   // On the server thread: opens, prepares and activates the client.
   bool OpenOnServer() {
     CloseAll();
-    OpenedClient opened = OpenClient(ClientName());
-    jack_client_t* client = opened.client;
+    jack_client_t* client = OpenClient(ClientName());
     if (!client) return false;
     client_ = client;
-    threads_ = std::move(opened.threads);
     OpenClients().push_back(shared_from_this());
     jack_set_process_callback(client, &JackClient::Process, this);
     jack_on_shutdown(client, &JackClient::Shutdown, this);
@@ -593,16 +488,8 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
 
   // On the server thread: after this, libjack calls nothing of the client.
   void CloseOnServer() {
-    if (client_ && !released_) {
-      if (serverGone_.load()) {
-        WaitForNotificationsToEnd();
-      } else {
-        WaitUntilListening(threads_);
-        jack_deactivate(client_);
-        WaitUntilListening(threads_);
-      }
-      jack_client_close(client_);
-    }
+    if (serverGone_.load()) WaitForNotificationsToEnd();
+    if (client_ && !released_) jack_client_close(client_);
     released_ = true;
     auto& opened = OpenClients();
     opened.erase(std::remove(opened.begin(), opened.end(), shared_from_this()), opened.end());
@@ -765,7 +652,6 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   jack_client_t* client_ = nullptr;
   std::atomic<bool> serverGone_{false};
   std::atomic<pid_t> notifier_{0};  // the notification thread's id, once known
-  std::vector<pid_t> threads_;      // the threads libjack started at the opening
   // The opening, as the server thread finished it.
   enum class Opening { kPending, kOpen, kFailed };
   mutable std::mutex openMutex_;
