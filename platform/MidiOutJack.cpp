@@ -367,20 +367,6 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
     const std::int64_t last = lastCycleNs_.load(std::memory_order_relaxed);
     return last != 0 && NowNs() - last > std::chrono::nanoseconds(kCycleWait).count();
   }
-  // Stalled while the server's clock moves: the server runs cycles, but
-  // none of this client. libjack in this process has lost track of it (the
-  // client waits for a wake-up the server never gives), and it never runs
-  // again; a client opened anew does. A server that is frozen or stuck runs
-  // no cycle, and keeps its clients.
-  bool Skipped() {
-    if (!Stalled() || ended()) return false;
-    const auto frame = ServerThread::Get().Ask<std::optional<jack_nframes_t>>(
-        [self = shared_from_this()]() -> std::optional<jack_nframes_t> {
-          if (self->released_) return std::nullopt;
-          return jack_last_frame_time(self->client_);
-        });
-    return frame && *frame && **frame != lastCycleFrame_.load(std::memory_order_relaxed);
-  }
 
   // The MIDI input ports of the server (none when it does not answer).
   std::vector<std::string> Ports() {
@@ -481,7 +467,6 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
     jack_set_xrun_callback(client, &JackClient::Xrun, this);
     jack_set_graph_order_callback(client, &JackClient::GraphOrder, this);
     if (jack_port_t* first = RegisterPort()) spare_.push_back(first);
-    lastCycleFrame_ = jack_last_frame_time(client);
     lastCycleNs_ = NowNs();
     return jack_activate(client) == 0;
   }
@@ -587,7 +572,6 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
     auto& self = *static_cast<JackClient*>(arg);
     self.phase_.fetch_add(1);  // in a cycle
     self.lastCycleNs_.store(NowNs(), std::memory_order_relaxed);
-    self.lastCycleFrame_.store(jack_last_frame_time(self.client_), std::memory_order_relaxed);
     // Every port is emptied, its device's or a spare one: the server reads
     // a connected port's buffer whether anyone wrote it in this cycle or not,
     // and a buffer left from an earlier cycle would go out again.
@@ -660,9 +644,8 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   // When the process callback last ran (or the client became active); 0
   // until then.
   std::atomic<std::int64_t> lastCycleNs_{0};
-  std::atomic<jack_nframes_t> lastCycleFrame_{0};  // the server's clock then
-  std::atomic<bool> closed_{false};                // a close was asked for
-  std::atomic<bool> released_{false};              // libjack calls nothing of the client any more
+  std::atomic<bool> closed_{false};    // a close was asked for
+  std::atomic<bool> released_{false};  // libjack calls nothing of the client any more
   std::atomic<std::uint64_t> missedCycles_{0};
   // The server thread's own.
   std::vector<jack_port_t*> spare_;    // registered, unconnected, no device's
@@ -697,11 +680,11 @@ class LastingClient {
   }
 
   // The client, opened if need be; null when no server answers in time. A
-  // client that has ended, is of another server or is skipped by its server
-  // is closed before a new one opens; one still opening is waited for again at the next call.
+  // client that has ended, or is of another server, is closed before a new
+  // one opens; one still opening is waited for again at the next call.
   std::shared_ptr<JackClient> Open() {
     std::lock_guard lock(mutex_);
-    if (client_ && (client_->ended() || client_->server() != DefaultServer() || client_->Skipped())) Retire();
+    if (client_ && (client_->ended() || client_->server() != DefaultServer())) Retire();
     if (!client_) client_ = JackClient::Start();
     if (!client_) return nullptr;
     if (!client_->WaitOpen()) {
