@@ -16,11 +16,15 @@
 #include <pthread.h>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -28,6 +32,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -45,6 +50,11 @@ namespace {
 constexpr const char* kClientName = "Lacquer Bench";
 // Room for a System Exclusive message of a few MiB besides the short ones.
 constexpr std::size_t kRingBytes = std::size_t{1} << 22;
+// How many times a client is opened whose opening left libjack's table
+// holding a leaver (see LeaversWakeUpMapped), and how long a leaver whose
+// notice did come may take to leave the table.
+constexpr int kOpenings = 4;
+constexpr auto kLeaverLetGoWithin = std::chrono::milliseconds(300);
 // How long a long message waits for room in the ring while the server makes
 // none before it is given up.
 constexpr auto kLongMessagePatience = std::chrono::seconds(1);
@@ -253,6 +263,76 @@ jack_client_t* OpenClient(const std::string& name) {
   return jack_client_open(name.c_str(), JackNoStartServer, &status);
 }
 
+// libjack keeps, per process, one table of the wake-up objects of every
+// client of the server (files of /dev/shm mapped into the process), filled
+// and emptied as the server tells of clients joining and leaving. A notice of
+// a client leaving that reaches a client of ours while its opening is still
+// under way is dropped, and the leaver's object stays in the table: the next
+// client the server gives that place (a receiver started just after a
+// short-lived client, say) is then woken by us through the dead object, that
+// is never, and receives nothing of ours. Only closing every client of the
+// process empties the table.
+//
+// Whether the process maps the object of a client of `server` that has left
+// (the server removes a leaver's file).
+bool LeaversWakeUpMapped(const std::string& server) {
+  const std::string object =
+      std::string(kSharedMemory) + "/jack_sem." + std::to_string(::getuid()) + "_" + server + "_";
+  constexpr std::string_view kRemoved = " (deleted)";
+  std::ifstream maps("/proc/self/maps");
+  for (std::string line; std::getline(maps, line);) {
+    if (line.size() < kRemoved.size() ||
+        line.compare(line.size() - kRemoved.size(), kRemoved.size(), kRemoved) != 0)
+      continue;
+    if (line.find(object) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// libjack's close of a client cancels the client's notification thread
+// wherever it is; one cancelled while it handles a notice of a client joining
+// or leaving keeps a lock of libjack's taken, and the close, and every later
+// call of libjack in the process, waits for it for good. A thread whose
+// socket closes, though, finishes the notice at hand and ends by itself,
+// calling the client's shutdown callback as it goes.
+//
+// Shuts this process's end of the notification socket of the client named
+// `name`: the socket libjack accepted on the file it names after the client.
+// False when there is no such socket (another JACK library, or the thread has
+// already ended).
+bool ShutNotificationSocket(const std::string& name) {
+  const std::string path =
+      std::string(kSharedMemory) + "/jack_" + name + "_" + std::to_string(::getuid()) + "_0";
+  const auto named = [&](int fd) {
+    sockaddr_un address{};
+    socklen_t length = sizeof address;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
+        address.sun_family != AF_UNIX)
+      return false;
+    const std::size_t most =
+        length > offsetof(sockaddr_un, sun_path) ? length - offsetof(sockaddr_un, sun_path) : 0;
+    return std::string_view(address.sun_path,
+                            ::strnlen(address.sun_path, std::min(most, sizeof address.sun_path))) == path;
+  };
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string number = it->path().filename().string();
+    int fd = -1;
+    const auto [rest, error] = std::from_chars(number.data(), number.data() + number.size(), fd);
+    if (error != std::errc{} || rest != number.data() + number.size()) continue;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISSOCK(info.st_mode) || !named(fd)) continue;
+    // A copy of the descriptor is ours alone: if libjack closed its own and
+    // the number went to another socket meanwhile, the copy says so.
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) continue;
+    const bool shut = named(copy) && ::shutdown(copy, SHUT_RDWR) == 0;
+    ::close(copy);
+    if (shut) return true;
+  }
+  return false;
+}
+
 // The MIDI input ports of the running server, ordered by NaturalLess.
 std::vector<std::string> InputPorts(jack_client_t* client) {
   std::vector<std::string> names;
@@ -455,26 +535,76 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
     openDone_.notify_all();
   }
 
-  // On the server thread: opens, prepares and activates the client.
+  // On the server thread: opens, prepares and activates the client. A
+  // client whose opening left libjack's table holding a leaver's wake-up
+  // object (see LeaversWakeUpMapped) is closed, which empties the table, and
+  // opened again, a few times at most.
   bool OpenOnServer() {
     CloseAll();
-    jack_client_t* client = OpenClient(ClientName());
-    if (!client) return false;
-    client_ = client;
+    for (int opening = 1;; ++opening) {
+      jack_client_t* client = OpenClient(ClientName());
+      if (!client) return false;
+      client_ = client;
+      jack_set_process_callback(client, &JackClient::Process, this);
+      jack_on_shutdown(client, &JackClient::Shutdown, this);
+      jack_set_xrun_callback(client, &JackClient::Xrun, this);
+      jack_set_graph_order_callback(client, &JackClient::GraphOrder, this);
+      if (opening == kOpenings || !TableHoldsALeaver()) break;
+      CloseLive();
+      client_ = nullptr;
+      ending_ = false;
+      shutDown_ = false;
+      notifier_ = 0;
+    }
     OpenClients().push_back(shared_from_this());
-    jack_set_process_callback(client, &JackClient::Process, this);
-    jack_on_shutdown(client, &JackClient::Shutdown, this);
-    jack_set_xrun_callback(client, &JackClient::Xrun, this);
-    jack_set_graph_order_callback(client, &JackClient::GraphOrder, this);
     if (jack_port_t* first = RegisterPort()) spare_.push_back(first);
     lastCycleNs_ = NowNs();
-    return jack_activate(client) == 0;
+    return jack_activate(client_) == 0;
+  }
+
+  // On the server thread, just after the opening: whether libjack's table
+  // holds a leaver's wake-up object. The server answers a request only once
+  // it has handled every one made before, so after an answer the close of a
+  // client whose leaving was dropped is done and its file removed. A leaver
+  // whose notice came in time is out of the table within moments.
+  bool TableHoldsALeaver() const {
+    if (char* uuid = jack_get_uuid_for_client_name(client_, jack_get_client_name(client_))) jack_free(uuid);
+    const auto end = std::chrono::steady_clock::now() + kLeaverLetGoWithin;
+    while (LeaversWakeUpMapped(server_)) {
+      if (std::chrono::steady_clock::now() >= end) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return false;
+  }
+
+  // On the server thread: closes the client of a running server once its
+  // notification thread has ended (see ShutNotificationSocket); at once when
+  // that socket cannot be found. The client leaves the server's graph first:
+  // a thread that ends so also closes the client's requests, and a
+  // synchronous server that then sees an active client go would wait for its
+  // cycles, at length, before it served anyone again.
+  void CloseLive() {
+    jack_deactivate(client_);
+    ending_ = true;
+    if (ShutNotificationSocket(jack_get_client_name(client_))) {
+      const auto end = std::chrono::steady_clock::now() + kCycleWait;
+      while (!shutDown_.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      WaitForNotificationsToEnd();
+    }
+    jack_client_close(client_);
   }
 
   // On the server thread: after this, libjack calls nothing of the client.
   void CloseOnServer() {
-    if (serverGone_.load()) WaitForNotificationsToEnd();
-    if (client_ && !released_) jack_client_close(client_);
+    if (client_ && !released_) {
+      if (serverGone_.load()) {
+        WaitForNotificationsToEnd();
+        jack_client_close(client_);
+      } else {
+        CloseLive();
+      }
+    }
     released_ = true;
     auto& opened = OpenClients();
     opened.erase(std::remove(opened.begin(), opened.end(), shared_from_this()), opened.end());
@@ -589,14 +719,20 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
 
   // The server has gone: the client is closed at once, before anything of
   // this process opens a client on a server again (libjack would free it).
+  // Also the last act of a notification thread ended by CloseLive.
   static void Shutdown(void* arg) {
     const int cancel = HoldCancellation();
     auto& self = *static_cast<JackClient*>(arg);
-    self.serverGone_ = true;
-    if (auto alive = self.weak_from_this().lock()) {
-      alive->Close();
-      alive.reset();
+    if (self.ending_.load()) {
+      if (self.notifier_.load() == 0) self.notifier_ = ::gettid();  // not active yet
+    } else {
+      self.serverGone_ = true;
+      if (auto alive = self.weak_from_this().lock()) {
+        alive->Close();
+        alive.reset();
+      }
     }
+    self.shutDown_ = true;
     AllowCancellation(cancel);
   }
   // The notification thread; called at least once, when the client becomes
@@ -635,7 +771,9 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   // Set on the server thread by the open, before anything else uses it.
   jack_client_t* client_ = nullptr;
   std::atomic<bool> serverGone_{false};
-  std::atomic<pid_t> notifier_{0};  // the notification thread's id, once known
+  std::atomic<pid_t> notifier_{0};     // the notification thread's id, once known
+  std::atomic<bool> ending_{false};    // CloseLive ends the notification thread
+  std::atomic<bool> shutDown_{false};  // the shutdown callback has run
   // The opening, as the server thread finished it.
   enum class Opening { kPending, kOpen, kFailed };
   mutable std::mutex openMutex_;
