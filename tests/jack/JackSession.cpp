@@ -90,7 +90,8 @@ std::string FreshName(int& lock) {
   for (int i = 0; i < 6; ++i) {
     const std::string name = "lb-test-" + std::to_string(i);
     const std::string file = (fs::temp_directory_path() / ("lb-jack-name-" + name + ".lock")).string();
-    const int fd = ::open(file.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    int fd = ::open(file.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0666);
+    if (fd < 0) fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);  // another user's: a lock all the same
     if (fd < 0) continue;
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
         std::find(running.begin(), running.end(), name) == running.end()) {
@@ -99,7 +100,9 @@ std::string FreshName(int& lock) {
     }
     ::close(fd);
   }
-  return "lb-test-" + std::to_string(::getpid());
+  // Every name taken: one of this process, a new one for each server.
+  static std::atomic<int> own{0};
+  return "lb-test-" + std::to_string(::getpid()) + "-" + std::to_string(own++);
 }
 
 }  // namespace
