@@ -579,10 +579,10 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
 
   // On the server thread: closes the client of a running server once its
   // notification thread has ended (see ShutNotificationSocket); at once when
-  // that socket cannot be found. The client leaves the server's graph first:
-  // a thread that ends so also closes the client's requests, and a
-  // synchronous server that then sees an active client go would wait for its
-  // cycles, at length, before it served anyone again.
+  // that socket cannot be found. The client leaves the server's graph first,
+  // while libjack still hears the server: a synchronous server that lost
+  // touch with an active client waited for its cycles, at length, serving
+  // no one meanwhile.
   void CloseLive() {
     jack_deactivate(client_);
     ending_ = true;
