@@ -552,6 +552,9 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
       if (opening == kOpenings || !TableHoldsALeaver()) break;
       CloseLive();
       client_ = nullptr;
+      // A server that went away meanwhile has ended this object (its close
+      // is on its way, and would close a client opened now): no opening more.
+      if (serverGone_.load()) return false;
       ending_ = false;
       shutDown_ = false;
       notifier_ = 0;
