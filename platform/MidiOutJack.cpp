@@ -281,10 +281,7 @@ bool LeaversWakeUpMapped(const std::string& server) {
   constexpr std::string_view kRemoved = " (deleted)";
   std::ifstream maps("/proc/self/maps");
   for (std::string line; std::getline(maps, line);) {
-    if (line.size() < kRemoved.size() ||
-        line.compare(line.size() - kRemoved.size(), kRemoved.size(), kRemoved) != 0)
-      continue;
-    if (line.find(object) != std::string::npos) return true;
+    if (line.ends_with(kRemoved) && line.find(object) != std::string::npos) return true;
   }
   return false;
 }
