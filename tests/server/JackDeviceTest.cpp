@@ -84,7 +84,7 @@ class JackDevice : public ::testing::Test {
 TEST_F(JackDevice, TimedMessagesLandOnTheFrameOfTheirDueTimePlusOneCycle) {
   for (const int period : {64, 256, 1024}) {
     SCOPED_TRACE(::testing::Message() << period << " frames");
-    Start(period);
+    ASSERT_NO_FATAL_FAILURE(Start(period));
     platform::midiOutSetSenderSlack(0us);
     platform::HMIDIOUT handle = 0;
     ASSERT_EQ(platform::midiOutOpen(handle, device), platform::MMSYSERR_NOERROR);
@@ -148,7 +148,7 @@ Bytes SongWithSysex(std::size_t size) {
 // between the notes around them, with nothing said to the user; one longer
 // than a cycle can carry goes in pieces that the receiver joins.
 TEST_F(JackDevice, LongSystemExclusiveDuringPlaybackArrivesWholeBetweenTheNotesAroundIt) {
-  Start(256);
+  ASSERT_NO_FATAL_FAILURE(Start(256));
   engine::ResetGlobalVar();
   engine::Inizializza_Valori_Parti(0);
   for (const std::size_t size :

@@ -441,7 +441,7 @@ TEST_F(JackTrouble, WhileNoServerRunsListingsAndOpensLeaveTheSharedStoreToTheNex
   EXPECT_FALSE(std::filesystem::exists(store, ec)) << "a listing or an open set up " << store;
 
   ASSERT_TRUE(server->Restart()) << server->LogTail();
-  StartReceiver();
+  ASSERT_NO_FATAL_FAILURE(StartReceiver());
   HMIDIOUT back = 0;
   ASSERT_EQ(midiOutOpen(back, device), MMSYSERR_NOERROR);
   EXPECT_EQ(midiOutShortMsg(back, 0x407F90), MMSYSERR_NOERROR);
