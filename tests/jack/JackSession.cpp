@@ -285,6 +285,9 @@ std::vector<Received> Receiver::messages() const {
   std::ifstream in(file_);
   std::string line;
   while (std::getline(in, line)) {
+    // The receiver writes through a buffer that may end anywhere: a last
+    // line with no end yet is still being written.
+    if (in.eof()) break;
     std::istringstream fields(line);
     Received r;
     if (!(fields >> r.timeUs)) continue;
@@ -298,7 +301,7 @@ std::vector<Received> Receiver::messages() const {
 std::uint64_t Receiver::Lost() const {
   std::ifstream in(file_);
   std::uint64_t lost = 0;
-  for (std::string line; std::getline(in, line);)
+  for (std::string line; std::getline(in, line) && !in.eof();)
     if (line.rfind("lost ", 0) == 0) lost += std::stoull(line.substr(5));
   return lost;
 }
