@@ -34,6 +34,10 @@ bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value, T
 // SeFMPch; says whether it enters the song in open mode (ProgCh was set).
 bool Analisi_ProgramChange(int Part, std::uint8_t program);
 
+// Whether a System Exclusive message (the bytes after F0) is an effect
+// routing message.
+bool IsRoutingMessage(std::string_view sMIDI);
+
 // Stores the value latched in the part's NRPN latch into the field its NRPN
 // number selects.
 void Setta_parametro_NRPN(int Part);

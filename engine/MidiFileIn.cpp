@@ -444,10 +444,11 @@ bool IsParameterController(std::uint8_t controller) {
 }
 
 // Controllers from which the merge takes nothing into the model: all but
-// the bank, volume, pan, expression, reverb and chorus sends and the NRPN and
-// RPN selections and data entries.
+// the bank, volume, pan, expression, reverb and chorus sends, the NRPN and
+// RPN selections, the data entries and the reset-all (which drops the
+// selection).
 bool MergeReadsNothing(std::uint8_t controller) {
-  return !IsParameterController(controller) && !FirstControllerField(controller).has_value();
+  return !cc::FollowsSelection(controller) && !FirstControllerField(controller).has_value();
 }
 
 // In cut mode: the part is chosen for cutting and its filter has the kind set.
@@ -534,8 +535,8 @@ ReadReport ClearMidifile() {
   // The System Exclusive messages of one tick that stay in the song go first
   // at their tick, in the order they were read.
   std::vector<TMIDI_Container::EventPtr> tickSysEx;
-  // Where the NRPN and RPN selections and data entries went (past the set-up
-  // block only these may leave the song), and where the tick being read
+  // Where the NRPN and RPN selections, data entries and reset-alls went (past
+  // the set-up block only these are followed), and where the tick being read
   // began in the container.
   std::vector<std::size_t> parameterControllers;
   std::size_t tickStart = 0;
@@ -543,7 +544,13 @@ ReadReport ClearMidifile() {
   // Every event but a note.
   const auto onOther = [&](const SmfEvent& e) __attribute__((noinline)) {
     if (e.status == kSysEx) {
-      if (Analisi_SysEx(e.bytes, e.track)) tickSysEx.push_back(MakeEvent(e));
+      if (!Analisi_SysEx(e.bytes, e.track)) return;
+      // A routing message keeps its place among the part's chorus sends,
+      // which carry the levels of the effects it routes.
+      if (IsRoutingMessage(e.bytes))
+        AppendEvent(e, container);
+      else
+        tickSysEx.push_back(MakeEvent(e));
       return;
     }
     if (e.status == kMeta) {
@@ -595,7 +602,7 @@ ReadReport ClearMidifile() {
       default:
         break;
     }
-    if (stays && kind == 0xB0 && IsParameterController(e.data1))
+    if (stays && kind == 0xB0 && cc::FollowsSelection(e.data1))
       parameterControllers.push_back(container.get_size());
     if (stays) AppendEvent(e, container);
   };
@@ -639,7 +646,8 @@ ReadReport ClearMidifile() {
   // The song's set-up messages whose effect the model took leave the song,
   // so that what plays is what the windows show and what a save writes.
   const SetupLayout layout = TakeSetUpRegionReads(container);
-  container.remove_events(SupersededEvents(container, layout, parameterControllers));
+  const SongEdits edits = SupersededEvents(container, layout, parameterControllers);
+  container.edit_events(edits.drop, edits.add);
   report.events = container.get_size();
   return report;
 }

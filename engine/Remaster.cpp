@@ -68,11 +68,6 @@ template <typename Notes, typename Put>
   put(RecordOf(e, 1), e.bytes);
 }
 
-// NRPN and RPN selections and data entries.
-bool IsParameterController(Byte controller) {
-  return controller == cc::DataEntry || (controller >= cc::NrpnLsb && controller <= cc::RpnMsb);
-}
-
 bool IsController(const EventRecord& r, Byte controller) {
   return r.kind() == EventKind::Note_On && r.type == 0xB0 && r.value == controller;
 }
@@ -100,7 +95,8 @@ class BlockSelections {
 
 // What the song's own controllers select on each channel, as a reader
 // follows it: the NRPN latch (MSB and LSB, each with the tick it was last
-// set; an RPN selection puts both to the null NRPN), or an RPN.
+// set; an RPN selection puts both to the null NRPN), or an RPN. A reset-all
+// drops the selection: the null NRPN, which reaches nothing.
 struct SongSelections {
   struct Selection {
     Byte msb = 0x7F, lsb = 0x7F;  // the NRPN latch
@@ -139,6 +135,11 @@ struct SongSelections {
         (e.value == cc::RpnMsb ? s.rpnMsb : s.rpnLsb) = value;
         s.rpn = true;
         s.msb = s.lsb = 0x7F;
+        s.msbTick = s.lsbTick = t;
+        break;
+      case cc::ResetAll:
+        if (value != 0) break;
+        s = Selection{};
         s.msbTick = s.lsbTick = t;
         break;
       default:
@@ -197,7 +198,7 @@ void save_midifile_con_header_statico() {
     const bool leaves = filter.Leaves(index, e, bytes);
     blockUpTo(e.time);
     if (!leaves && e.kind() == EventKind::Note_On && e.type == 0xB0) {
-      if (e.value == cc::DataEntry) {
+      if (cc::IsDataEntry(e.value)) {
         // A data entry of the song whose selection the block's NRPNs would
         // override gets its selection again, right before it.
         const std::size_t channel = e.channel() - 1U;
@@ -220,12 +221,13 @@ void save_midifile_con_header_statico() {
     else
       container.append_record(e, bytes);
   };
-  // Past the block's end only the parameter selections and data entries are
-  // followed: pitch bends, pressures and other controllers go as notes do.
+  // Past the block's end only the parameter selections, data entries and
+  // reset-alls are followed: pitch bends, pressures and other controllers go
+  // as notes do.
   const Tick blockEnd = layout.end;
   const auto put = [&](const EventRecord& e, std::string_view bytes) __attribute__((always_inline)) {
     if (e.kind() == EventKind::Note_On &&
-        (e.type == 0x90 || (e.time > blockEnd && (e.type != 0xB0 || !IsParameterController(e.value))))) {
+        (e.type == 0x90 || (e.time > blockEnd && (e.type != 0xB0 || !cc::FollowsSelection(e.value))))) {
       if (e.time >= blockNext) blockUpTo(e.time);
       container.append_record(e);
       return;
