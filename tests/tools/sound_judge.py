@@ -10,8 +10,9 @@ takes the scale-tuning messages (0A) out of songs: those are not judged
 there; --with-scale (the default) judges them again.
 
 The saved song's set-up block is what it holds that the original does not
-(channel and System Exclusive messages, by tick and bytes); it ends at the
-last tick of those. At every note of the saved song after that tick, the
+(channel and System Exclusive messages, by tick and bytes, but for NRPN and
+RPN selections, which a saved song may repeat before a later data entry);
+it ends at the last tick of those. At every note of the saved song after that tick, the
 values in effect for the note must be the original's at the same note.
 
 What the instrument holds, message by message (both songs read alike, their
@@ -282,7 +283,11 @@ def song_events(path):
 
 
 def fingerprint(tick, msg):
+    """What marks a message as the block's; selections count for nothing
+    (a saved song may select again before a later data entry)."""
     if msg.is_meta or msg.type in ("note_on", "note_off"):
+        return None
+    if msg.type == "control_change" and msg.control in SELECTS:
         return None
     return (tick, tuple(msg.bytes()))
 
