@@ -206,9 +206,10 @@ void ReadVoiceFlags(int Part) {
 
 }  // namespace
 
-bool IsRoutingMessage(std::string_view sMIDI) {
+int RoutedPart(std::string_view sMIDI) {
+  if (sMIDI.size() < 3 || static_cast<Byte>(sMIDI[2]) != param::EffectRouting) return 0;
   const ParsedSysEx m = ParseSysEx(sMIDI);
-  return m.kind == SysExKind::Param && m.row->form == Form::Routing;
+  return m.kind == SysExKind::Param && m.row->form == Form::Routing ? m.part : 0;
 }
 
 bool Analisi_SysEx(std::string_view sMIDI, int Track) {
@@ -480,17 +481,31 @@ struct ModeMove {
   Byte value;
 };
 
+// What a reading needs the block to write (parameter messages' and NRPNs'
+// keys, packed, sorted, each as often as needed): as often as the song holds
+// it on the block's ticks; and, while some of those stand past its region,
+// once more for each than the block writes it, so that the region reaches
+// them.
+struct Needs {
+  std::vector<std::uint32_t> onTicks, reach;
+};
+
 // Reads what the set-up regions of `layout` leave in effect into the model
-// (the model as the merge read it); returns the parameter messages' and
-// NRPNs' keys whose regions held a message (packed, sorted).
-std::vector<std::uint32_t> ReadRegions(const TMIDI_Container& song, const SetupLayout& layout) {
+// (the model as the merge read it); returns what the reading needs written.
+Needs ReadRegions(const TMIDI_Container& song, const SetupLayout& layout) {
   const auto pairs = MonoPairTicks();
-  Tick last = layout.end;
+  // The block's ticks, and one parameter message's step past them: the
+  // farthest the block's next message would stand.
+  const Tick horizon = layout.end + 8;
+  Tick last = horizon;
   for (int part = 1; part <= kParts; ++part)
     if (pairs[part]) last = std::max(last, *pairs[part]);
 
   RegionFollower follower(layout);
   std::map<std::uint32_t, InEffect> inEffect;
+  // The parameter messages' and NRPNs' keys: once for each message of theirs
+  // the regions hold, and once for each past them up to the horizon.
+  std::vector<std::uint32_t> held, past;
   OneBased<std::vector<ModeMove>, kParts> modeMoves{};
   const std::span<const EventRecord> records = song.records();
   // The voice is the bank latched at the region's last program change.
@@ -529,11 +544,19 @@ std::vector<std::uint32_t> ReadRegions(const TMIDI_Container& song, const SetupL
         break;
       case SetupKey::Kind::Nrpn:
         if (v.leaves) inEffect[key.Packed()] = {key, false, r.speed, {}};
+        if (v.leaves)
+          held.push_back(key.Packed());
+        else if (r.time <= horizon)
+          past.push_back(key.Packed());
         break;
       case SetupKey::Kind::Param: {
         const ParsedSysEx m = ParseSysEx(bytes);
         if (v.leaves && m.kind == SysExKind::Param && RegionRow(*m.row))
           inEffect[key.Packed()] = {key, false, 0, bytes};
+        if (v.leaves)
+          held.push_back(key.Packed());
+        else if (r.time <= horizon)
+          past.push_back(key.Packed());
         break;
       }
     }
@@ -542,7 +565,6 @@ std::vector<std::uint32_t> ReadRegions(const TMIDI_Container& song, const SetupL
   // Controllers and programs first (the part's kind follows its bank and
   // program), then the NRPNs and parameter messages.
   OneBased<std::optional<bool>, kParts> portamento{};
-  std::vector<std::uint32_t> held;
   for (const auto& [packed, e] : inEffect) {
     const int part = e.key.channel + 1;
     TParte& p = Parte[part];
@@ -566,8 +588,6 @@ std::vector<std::uint32_t> ReadRegions(const TMIDI_Container& song, const SetupL
           if (const auto field = FirstControllerField(e.key.number)) SetField(*field, part, value);
           break;
       }
-    } else if (!e.reset) {
-      held.push_back(packed);
     }
   }
   // The bank is the one the program change the model takes latched: the
@@ -618,7 +638,18 @@ std::vector<std::uint32_t> ReadRegions(const TMIDI_Container& song, const SetupL
     if (!p.Mono && !p.Legato && portamento[part]) p.PortOnoff = *portamento[part];
   }
   ReadDrumNotes();
-  return held;
+  Needs needs;
+  std::merge(held.begin(), held.end(), past.begin(), past.end(), std::back_inserter(needs.onTicks));
+  std::sort(needs.onTicks.begin(), needs.onTicks.end());
+  std::sort(past.begin(), past.end());
+  for (auto it = past.begin(); it != past.end();) {
+    const auto run = std::equal_range(it, past.end(), *it);
+    const auto [first, last] = std::equal_range(layout.messages.begin(), layout.messages.end(), *it);
+    needs.reach.insert(needs.reach.end(), static_cast<std::size_t>((run.second - run.first) + (last - first)),
+                       *it);
+    it = run.second;
+  }
+  return needs;
 }
 
 // Takes into the sorted multiset `keys` each key of `more` (sorted, with
@@ -650,12 +681,15 @@ std::vector<std::uint32_t> EveryParameter() {
 SetupLayout TakeSetUpRegionReads(const TMIDI_Container& song) {
   // The regions are those of the block that the reading gives; the reading
   // is that of the regions. Starting from the merge's reading, the two are
-  // taken in turn until they agree. A parameter whose region held a message
-  // or that a block written on the way wrote is written from then on,
-  // whatever its value (SongSetKeys): those only grow, so the block's ticks
-  // only move on and the regions only grow, until they settle. Should a
-  // reading still come back to a layout it gave since they last grew, every
+  // taken in turn until they agree. A parameter is written from then on,
+  // whatever its value (SongSetKeys), in as many messages as the song holds
+  // for it on the block's ticks, and never in fewer than a block written on
+  // the way wrote; once the two agree, one with messages on the block's ticks
+  // past its region in more, until its region reaches them. Those only grow, so the block's ticks only move
+  // on and the regions only grow, until they settle; and a saved song, read again, holds its block's messages
+  // in their regions. Should a reading still come back to a layout it gave since they last grew, every
   // parameter the block carries is written.
+  SongSetKeys.clear();  // nothing of the song read before
   const TGlobalVar merged = GV;
   std::vector<std::uint32_t> written;  // sorted; only grows
   std::vector<SetupLayout> seen;       // the layouts since `written` last grew
@@ -663,13 +697,20 @@ SetupLayout TakeSetUpRegionReads(const TMIDI_Container& song) {
   for (;;) {
     GV = merged;
     SongSetKeys = written;
-    std::vector<std::uint32_t> held = ReadRegions(song, layout);
-    std::sort(held.begin(), held.end());
-    bool grew = Grow(written, held);
+    const Needs needs = ReadRegions(song, layout);
+    bool grew = Grow(written, needs.onTicks);
     grew = Grow(written, layout.messages) || grew;
     SongSetKeys = written;
     SetupLayout next = LayoutWithDefaults();
-    if (SameRegions(next, layout)) break;
+    if (SameRegions(next, layout)) {
+      // Settled: the regions reach the song's messages on the block's
+      // ticks, or the block writes those parameters more often.
+      if (!Grow(written, needs.reach)) break;
+      grew = true;
+      SongSetKeys = written;
+      next = LayoutWithDefaults();
+      if (SameRegions(next, layout)) break;
+    }
     if (grew) seen.clear();
     const bool again =
         std::any_of(seen.begin(), seen.end(), [&](const SetupLayout& l) { return SameRegions(l, next); });

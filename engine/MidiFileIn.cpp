@@ -399,6 +399,13 @@ std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChanne
   return std::make_unique<TSys_Event>(r.time, std::string(e.bytes), r.channel(), r.type);
 }
 
+EventRecord SongRecordOf(const SmfEvent& e) {
+  if (e.status == kSysEx)
+    if (const int part = RoutedPart(e.bytes))
+      return EventRecord::Make(EventKind::Sys, e.tick, static_cast<TMIDI_Range>(part), e.status, 0, 0, true);
+  return RecordOf(e);
+}
+
 bool TakeTempo(const SmfEvent& e, TMIDI_Container& container) {
   if (e.status != kMeta || e.data1 != kMetaTempo) return false;
   if (e.bytes.size() < 3) return true;
@@ -547,8 +554,8 @@ ReadReport ClearMidifile() {
       if (!Analisi_SysEx(e.bytes, e.track)) return;
       // A routing message keeps its place among the part's chorus sends,
       // which carry the levels of the effects it routes.
-      if (IsRoutingMessage(e.bytes))
-        AppendEvent(e, container);
+      if (RoutedPart(e.bytes) != 0)
+        container.append_record(SongRecordOf(e), e.bytes);
       else
         tickSysEx.push_back(MakeEvent(e));
       return;

@@ -111,6 +111,10 @@ std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChanne
   if (e.status == 0xFF) return EventRecord::Make(EventKind::Meta, e.tick, metaChannel, e.data1, 0, 0, true);
   return ChannelRecord(e.tick, e.status, e.data1, e.data2);
 }
+// The record of a song's event as every reader of a song keeps it: as
+// RecordOf, but an effect routing message goes on the channel of the part it
+// routes (see RoutedPart, engine/Analyser.h).
+EventRecord SongRecordOf(const SmfEvent& e);
 // Adds the event that `e` becomes (as MakeEvent makes it) to `container`.
 // (Inlined, as RecordOf is: the readers of a song call it for every event.)
 [[gnu::always_inline]] inline void AppendEvent(const SmfEvent& e, TMIDI_Container& container,

@@ -65,7 +65,7 @@ template <typename Notes, typename Put>
     return;
   }
   if (e.status == 0xFF && (TakeTempo(e, header) || TakeTimeSignature(e, header))) return;
-  put(RecordOf(e, 1), e.bytes);
+  put(SongRecordOf(e), e.bytes);
 }
 
 bool IsController(const EventRecord& r, Byte controller) {
@@ -103,9 +103,11 @@ struct SongSelections {
     Tick msbTick = -1, lsbTick = -1;
     bool rpn = false;  // an RPN is selected: rpnMsb, rpnLsb
     Byte rpnMsb = 0x7F, rpnLsb = 0x7F;
+    Tick rpnMsbTick = -1, rpnLsbTick = -1;
 
-    // The earlier of the ticks at which the two halves were set.
-    Tick Since() const { return std::min(msbTick, lsbTick); }
+    // The earlier of the ticks at which the two halves of what is selected
+    // were set.
+    Tick Since() const { return rpn ? std::min(rpnMsbTick, rpnLsbTick) : std::min(msbTick, lsbTick); }
     // The controllers that select it again.
     std::array<ChannelMessage, 2> Again(int channel) const {
       if (rpn) return {BuildCC(channel, cc::RpnMsb, rpnMsb), BuildCC(channel, cc::RpnLsb, rpnLsb)};
@@ -133,6 +135,7 @@ struct SongSelections {
       case cc::RpnMsb:
       case cc::RpnLsb:
         (e.value == cc::RpnMsb ? s.rpnMsb : s.rpnLsb) = value;
+        (e.value == cc::RpnMsb ? s.rpnMsbTick : s.rpnLsbTick) = t;
         s.rpn = true;
         s.msb = s.lsb = 0x7F;
         s.msbTick = s.lsbTick = t;
@@ -209,7 +212,7 @@ void save_midifile_con_header_statico() {
                 EventRecord::Make(EventKind::Note_On, e.time, e.channel(), 0xB0, m.data1, m.data2));
             ++notSong;
           }
-          sel.msbTick = sel.lsbTick = e.time;
+          sel.msbTick = sel.lsbTick = sel.rpnMsbTick = sel.rpnLsbTick = e.time;
         }
       } else if (e.value == cc::NrpnMsb || e.value == cc::NrpnLsb) {
         selectionsAt.emplace_back(index, container.get_size());

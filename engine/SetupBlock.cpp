@@ -803,8 +803,9 @@ bool IsControllerRecord(const EventRecord& r, Byte controller) {
 }
 
 // Events that move to another tick when a song is read: each with its index
-// and its record at the new tick.
+// and its record at the new tick; or (kNoIndex) a message added there.
 using Moves = std::vector<std::pair<std::size_t, EventRecord>>;
+constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
 
 // The bank selects that move across the block's program change (see
 // SupersededEvents). `dropped`: the events that leave (ascending).
@@ -839,8 +840,8 @@ void RoutingMoves(std::span<const EventRecord> records, std::size_t n, const TMI
                   const RegionFollower& follower, Moves& moves) {
   struct Routing {
     std::size_t index;
-    int levels;                        // still to come
-    std::vector<std::size_t> given;    // the levels given so far
+    int levels;                      // still to come
+    std::vector<std::size_t> given;  // the levels given so far
   };
   std::array<std::optional<Routing>, 16> open{};
   std::array<std::optional<Tick>, 16> chorusTick{};
@@ -888,28 +889,134 @@ void RoutingMoves(std::span<const EventRecord> records, std::size_t n, const TMI
   for (std::size_t channel = 0; channel < 16; ++channel) settle(channel);
 }
 
+// What a channel's controllers select: an NRPN, an RPN, or nothing.
+struct Selected {
+  enum class Kind : std::uint8_t { None, Nrpn, Rpn } kind = Kind::None;
+  Byte msb = 0x7F, lsb = 0x7F;
+  bool operator==(const Selected&) const = default;
+  // Follows one controller of the channel.
+  void Follow(Byte controller, Byte value) {
+    switch (controller) {
+      case cc::NrpnMsb:
+      case cc::NrpnLsb:
+        if (kind != Kind::Nrpn) *this = {Kind::Nrpn, 0x7F, 0x7F};
+        (controller == cc::NrpnMsb ? msb : lsb) = value;
+        break;
+      case cc::RpnMsb:
+      case cc::RpnLsb:
+        if (kind != Kind::Rpn) *this = {Kind::Rpn, 0x7F, 0x7F};
+        (controller == cc::RpnMsb ? msb : lsb) = value;
+        break;
+      case cc::ResetAll:
+        if (value == 0) *this = {};
+        break;
+      default:
+        break;
+    }
+    if (msb == 0x7F && lsb == 0x7F) *this = {};
+  }
+  // The controllers that select it (the null RPN for nothing).
+  std::array<EventRecord, 2> Again(Tick time, TMIDI_Range channel) const {
+    const bool nrpn = kind == Kind::Nrpn;
+    return {EventRecord::Make(EventKind::Note_On, time, channel, 0xB0, nrpn ? cc::NrpnMsb : cc::RpnMsb, msb),
+            EventRecord::Make(EventKind::Note_On, time, channel, 0xB0, nrpn ? cc::NrpnLsb : cc::RpnLsb, lsb)};
+  }
+};
+
+// The data increments and decrements of an NRPN the block writes that stand
+// before the block's message for it, after the song's last data entry for it
+// there: the block's data entry would undo them, so they move to its tick,
+// after it. Where the song selects another parameter on the channel before
+// that tick, the moved step selects its own again, and the selection in
+// force there is given back after it.
+void StepMoves(std::span<const EventRecord> records, std::size_t n, const RegionFollower& follower,
+               Moves& moves) {
+  struct Step {
+    std::size_t index;
+    SetupKey key;
+    Tick to;
+    bool reselect = false;
+  };
+  std::array<std::vector<Step>, 16> waiting{};
+  std::array<Selected, 16> selected{};
+  const auto isParameterController = [](const EventRecord& r) {
+    return r.kind() == EventKind::Note_On && r.type == 0xB0 && cc::FollowsSelection(r.value);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const EventRecord& r = records[i];
+    if (!isParameterController(r)) continue;
+    const std::size_t channel = r.channel() - 1U;
+    Selected& sel = selected[channel];
+    std::vector<Step>& steps = waiting[channel];
+    if (cc::IsSelection(r.value) || r.value == cc::ResetAll) {
+      sel.Follow(r.value, r.speed);
+      for (Step& s : steps)
+        if (r.time < s.to) s.reselect = true;
+      continue;
+    }
+    if (sel.kind != Selected::Kind::Nrpn) continue;
+    const SetupKey key{SetupKey::Kind::Nrpn, static_cast<std::uint8_t>(channel), sel.msb, sel.lsb};
+    if (r.value == cc::DataEntry) {
+      // A data entry up to the block's tick (the block's own included)
+      // undoes the steps before it.
+      steps.erase(std::remove_if(steps.begin(), steps.end(),
+                                 [&](const Step& s) { return s.key == key && r.time <= s.to; }),
+                  steps.end());
+    } else if (r.value == cc::DataIncrement || r.value == cc::DataDecrement) {
+      if (const auto to = follower.Limit(key); to && r.time < *to) steps.push_back({i, key, *to});
+    }
+  }
+  for (const std::vector<Step>& steps : waiting)
+    for (const Step& s : steps) {
+      const EventRecord& r = records[s.index];
+      EventRecord m = r;
+      m.time = s.to;
+      if (!s.reselect) {
+        moves.emplace_back(s.index, m);
+        continue;
+      }
+      // The selection in force on the channel just before the block's tick.
+      Selected there;
+      for (std::size_t j = 0; j < n && records[j].time < s.to; ++j)
+        if (isParameterController(records[j]) && records[j].channel() == r.channel() &&
+            !cc::IsDataEntry(records[j].value))
+          there.Follow(records[j].value, records[j].speed);
+      const Selected own{Selected::Kind::Nrpn, s.key.number, s.key.sub};
+      for (const EventRecord& e : own.Again(s.to, r.channel())) moves.emplace_back(kNoIndex, e);
+      moves.emplace_back(s.index, m);
+      if (!(there == own))
+        for (const EventRecord& e : there.Again(s.to, r.channel())) moves.emplace_back(kNoIndex, e);
+    }
+}
+
 // Takes the moved events out of the song and puts each in again right before
 // the first event at its new tick or later: those moved to one tick in song
 // order, an earlier new tick first.
-void ApplyMoves(std::span<const EventRecord> records, Moves moves, SongEdits& edits) {
+void ApplyMoves(std::span<const EventRecord> records, const Moves& moves, SongEdits& edits) {
   if (moves.empty()) return;
-  std::sort(moves.begin(), moves.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  moves.erase(std::unique(moves.begin(), moves.end(),
-                          [](const auto& a, const auto& b) { return a.first == b.first; }),
-              moves.end());
   std::vector<std::size_t> indices;
-  for (const auto& [index, m] : moves) indices.push_back(index);
+  for (const auto& [index, m] : moves)
+    if (index != kNoIndex) indices.push_back(index);
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
   std::vector<std::size_t> drop;
   std::merge(edits.drop.begin(), edits.drop.end(), indices.begin(), indices.end(), std::back_inserter(drop));
+  drop.erase(std::unique(drop.begin(), drop.end()), drop.end());
   edits.drop = std::move(drop);
-  std::vector<std::pair<std::size_t, std::pair<Tick, std::size_t>>> order;  // first, (new tick, index)
+  // Each at most once, in the order given.
+  std::vector<std::pair<std::size_t, std::pair<Tick, std::size_t>>> order;  // first, (new tick, k)
+  std::vector<std::size_t> placed;
   for (std::size_t k = 0; k < moves.size(); ++k) {
-    const EventRecord& m = moves[k].second;
-    const Tick before = m.time + (records[moves[k].first].time > m.time ? 1 : 0);
-    const auto first = static_cast<std::size_t>(
-        std::lower_bound(records.begin(), records.end(), before,
-                         [](const EventRecord& e, Tick t) { return e.time < t; }) -
-        records.begin());
+    const auto& [index, m] = moves[k];
+    if (index != kNoIndex) {
+      if (std::find(placed.begin(), placed.end(), index) != placed.end()) continue;
+      placed.push_back(index);
+    }
+    const Tick before = m.time + (index != kNoIndex && records[index].time > m.time ? 1 : 0);
+    const auto first =
+        static_cast<std::size_t>(std::lower_bound(records.begin(), records.end(), before,
+                                                  [](const EventRecord& e, Tick t) { return e.time < t; }) -
+                                 records.begin());
     order.push_back({first, {m.time, k}});
   }
   std::sort(order.begin(), order.end());
@@ -983,7 +1090,8 @@ SongEdits SupersededEvents(const TMIDI_Container& events, const SetupLayout& lay
   Moves moves;
   BankMoves(records, n, filter.follower, latch, edits.drop, moves);
   RoutingMoves(records, n, events, filter.follower, moves);
-  ApplyMoves(records, std::move(moves), edits);
+  StepMoves(records, n, filter.follower, moves);
+  ApplyMoves(records, moves, edits);
   return edits;
 }
 

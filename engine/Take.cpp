@@ -85,7 +85,7 @@ void Merge_midi_data(const SmfEvent& e, TMIDI_Container& container) {
     AppendEvent(e, container, 1);
     return;
   }
-  AppendEvent(e, container);
+  container.append_record(SongRecordOf(e), e.bytes);
 }
 
 void MergeMidifile() {

@@ -268,9 +268,18 @@ class Channel:
         return changed
 
 
+def first_at_its_tick(msg):
+    """Messages of one tick sound at once: a System Exclusive message is taken
+    before the tick's other messages, but for a routing message, which keeps
+    its place among its part's chorus sends."""
+    if msg.type != "sysex":
+        return 1
+    return 1 if tuple(msg.data[:3]) == (0x26, 0x7B, 0x0B) else 0
+
+
 def song_events(path):
     """The song, its (tick, message) in merge order: by tick, then track, then
-    file order."""
+    file order (System Exclusive messages first at their tick)."""
     song = mido.MidiFile(path, clip=True)
     out = []
     for track_no, track in enumerate(song.tracks):
@@ -278,7 +287,7 @@ def song_events(path):
         for order, msg in enumerate(track):
             tick += msg.time
             out.append((tick, track_no, order, msg))
-    out.sort(key=lambda e: (e[0], e[1], e[2]))
+    out.sort(key=lambda e: (e[0], first_at_its_tick(e[3]), e[1], e[2]))
     return song, [(t, m) for t, _, _, m in out]
 
 
