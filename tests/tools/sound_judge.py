@@ -19,6 +19,8 @@ after its own ticks. What a reset-all sets counts as at rest until something
 sets it; an NRPN or RPN value the original sets on the block's ticks alone
 may be left at rest by the block (it leaves a value at its default unsaid).
 
+The saved song must keep the original's meter and tempo map (mido_meter.py).
+
 Switch controllers (64 to 69, and 84, the instrument's wah) count as on or
 off. Notes are paired in order on each channel; they must have the same ticks and
 keys. Prints one line per difference (a few per song); exits 1 when there is
@@ -28,6 +30,8 @@ import sys
 from collections import Counter, defaultdict
 
 import mido
+
+import mido_meter
 
 BEND = "bend"
 PRESSURE = "pressure"
@@ -164,7 +168,7 @@ def judge(original, saved):
     o_notes, o_history, o_events = sound(original)
     s_notes, s_history, s_events = sound(saved)
     end = block_end(o_events, s_events)
-    errors = []
+    errors = mido_meter.differences(original, saved)
     for ch in sorted(set(o_notes) | set(s_notes)):
         a, b = o_notes[ch], s_notes[ch]
         if [(t, k) for t, k, _, _ in a] != [(t, k) for t, k, _, _ in b]:
