@@ -1,15 +1,17 @@
 // The position displays of a song whose meter and tempo change: opened through
 // the File menu, the song plays from its working copy, and the transport bar's
-// bar:beat:tick, its song-position bar, the go-to dialog, the song's last bar
-// and the tick a live edit is stamped with all count bars by the song's meter
-// at each tick; the time display counts the song's time before its first
-// tempo at 120 beats per minute.
+// bar:beat:tick, its song-position bar, the go-to dialog, the song's last bar,
+// the tick a live edit is stamped with and the song properties' list of time
+// signatures all count bars by the song's meter at each tick; the time display
+// counts the song's time before its first tempo at 120 beats per minute.
 
 #include <gtest/gtest.h>
 
 #include <QSlider>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <utility>
@@ -17,6 +19,7 @@
 
 #include "engine/MidiFileIn.h"
 #include "shell/LiveDisplay.h"
+#include "shell/SongProperties.h"
 #include "shell/TransportBar.h"
 #include "tests/midi/MeterMap.h"
 #include "tests/shell/MainFixture.h"
@@ -136,6 +139,26 @@ TEST_F(SongMeterDisplay, PositionsCountBarsByTheSongsMeterAtEachTick) {
     const metermap::Meter meter(song.division, song.meter);
     shell::Tplay_bar& bar = *main->play_bar();
     EXPECT_EQ(bar.SongPosition->maximum(), meter.At(song.End()).bar);
+
+    // Song properties: every time signature with the place it starts (4/4 at
+    // the start of a song that says nothing there).
+    std::vector<std::string> want, shown;
+    if (song.meter.empty() || song.meter.front().tick != 0) want.push_back("4/4 at 1-01-000");
+    for (const auto& s : song.meter) {
+      const metermap::BarBeatTick p = meter.At(s.tick);
+      char at[64];
+      std::snprintf(at, sizeof at, "%d-%.2d-%.3d", static_cast<int>(p.bar + 1), static_cast<int>(p.beat + 1),
+                    static_cast<int>(p.tick));
+      want.push_back(std::to_string(s.num) + "/" + std::to_string(1 << s.denCode) + " at " + at);
+    }
+    shell::TSongPropertiesForm properties;
+    properties.Fill(main->MidiData1);
+    for (int i = 0; i < properties.General().topLevelItemCount(); ++i) {
+      const QTreeWidgetItem& row = *properties.General().topLevelItem(i);
+      if (row.text(0) == " Time Signature")
+        shown.push_back(row.text(1).toStdString() + " at " + row.text(2).toStdString());
+    }
+    EXPECT_EQ(shown, want);
 
     for (std::int64_t tick = 0; tick < song.End();
          tick += 1 + static_cast<std::int64_t>(rng() % (song.division * 2))) {
