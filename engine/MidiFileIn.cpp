@@ -24,6 +24,7 @@ namespace engine {
 
 TMIDI_MT_HEADER_LE MIDI_MT_HEADER_LE;
 std::vector<TMTRK_ELEMENT> Master_track;
+std::vector<TMeterChange> Meter_track;
 bool fsTempoMetaPresente = false;
 
 namespace {
@@ -70,17 +71,6 @@ std::uint16_t BigEndian16(const std::uint8_t* p) {
 template <typename OnEvent, typename OnTickEnd>
 WalkLosses Walk(OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
   return song.open ? track_walk::Walk(song.image, song.map.tracks, onEvent, onTickEnd) : WalkLosses{};
-}
-
-// The song's first tempo and time signature are taken afresh: none read yet,
-// 4/4 until the song says otherwise.
-void ResetTempoState() {
-  fmidi_tempo_inserito = false;
-  fmidi_signature_inserito = false;
-  fsTempoMetaPresente = false;
-  MIDI_MT_HEADER_LE.tim_num = 4;
-  MIDI_MT_HEADER_LE.tim_den = 2;
-  Master_track.clear();
 }
 
 // The most bytes a song's header and tracks can take: the event container
@@ -194,7 +184,7 @@ ReadReport OpenImage(SongBytes bytes, ChunkMap map, bool Reset_Ch) {
 
   MIDI_MT_HEADER_LE = map.header;
   Midi_Res = map.header.res;
-  ResetTempoState();
+  StartTempoMap();
   song.image = std::move(bytes);
   song.map = std::move(map);
   song.open = true;
@@ -406,13 +396,23 @@ EventRecord SongRecordOf(const SmfEvent& e) {
   return RecordOf(e);
 }
 
+void StartTempoMap() {
+  fmidi_tempo_inserito = false;
+  fmidi_signature_inserito = false;
+  fsTempoMetaPresente = false;
+  MIDI_MT_HEADER_LE.tim_num = 4;
+  MIDI_MT_HEADER_LE.tim_den = 2;
+  Master_track.clear();
+  Meter_track.clear();
+}
+
 bool TakeTempo(const SmfEvent& e, TMIDI_Container& container) {
   if (e.status != kMeta || e.data1 != kMetaTempo) return false;
   if (e.bytes.size() < 3) return true;
   const auto* b = reinterpret_cast<const std::uint8_t*>(e.bytes.data());
   const std::uint32_t tempo = (std::uint32_t{b[0]} << 16) | (std::uint32_t{b[1]} << 8) | b[2];
   if (tempo == 0) return true;  // no tempo at all: ignored
-  if (!fmidi_tempo_inserito) {
+  if (!fmidi_tempo_inserito && e.tick == 0) {
     container.set_tempo(tempo);
     fmidi_tempo_inserito = true;
   } else {
@@ -425,11 +425,16 @@ bool TakeTimeSignature(const SmfEvent& e, TMIDI_Container& container) {
   if (e.status != kMeta || e.data1 != kMetaTimeSignature) return false;
   if (e.bytes.size() < 2) return true;
   fsTempoMetaPresente = true;
-  if (!fmidi_signature_inserito) {
-    MIDI_MT_HEADER_LE.tim_num = static_cast<std::uint8_t>(e.bytes[0]);
-    MIDI_MT_HEADER_LE.tim_den = static_cast<std::uint8_t>(e.bytes[1]);
+  const auto byte = [&e](std::size_t i, std::uint8_t absent) {
+    return i < e.bytes.size() ? static_cast<std::uint8_t>(e.bytes[i]) : absent;
+  };
+  if (!fmidi_signature_inserito && e.tick == 0) {
+    MIDI_MT_HEADER_LE.tim_num = byte(0, 4);
+    MIDI_MT_HEADER_LE.tim_den = byte(1, 2);
     container.set_measure(MIDI_MT_HEADER_LE.tim_num, MIDI_MT_HEADER_LE.tim_den);
     fmidi_signature_inserito = true;
+  } else {
+    Meter_track.push_back({e.tick, byte(0, 4), byte(1, 2), byte(2, 0x18), byte(3, 8)});
   }
   return true;
 }
@@ -531,7 +536,7 @@ void NoteLosses(const WalkLosses& losses, const ChunkMap& map, ReadReport& repor
 
 ReadReport ClearMidifile() {
   if (!song.open) return {};
-  ResetTempoState();
+  StartTempoMap();
   TMIDI_Container& container = *MIDI_Container;
   // Room for the most events the song can hold, when there is memory for
   // it: the bound is far above what most songs need, and a container grows.

@@ -157,9 +157,7 @@ struct SongSelections {
 
 void save_midifile_con_header_statico() {
   Carica_header();
-  Master_track.clear();
-  fmidi_tempo_inserito = false;
-  fmidi_signature_inserito = false;
+  StartTempoMap();
   TMIDI_Container& container = MIDI_Container ? *MIDI_Container : NewMidiContainer();
 
   TSetupBlock block;

@@ -80,9 +80,11 @@ std::optional<std::vector<std::uint8_t>> PlainFileBytes(const fs::path& file) {
   return bytes;
 }
 
-// Releases the song the reader holds; the tempo changes it collected go too.
+// Releases the song the reader holds; the tempo and meter changes it
+// collected go too.
 void ReleaseReaderSong() {
   Master_track.clear();
+  Meter_track.clear();
   CloseMidifile();
 }
 
@@ -236,6 +238,7 @@ class SongWorkflow::OpenRollback {
   TGlobalVar gv_;
   TMIDI_MT_HEADER_LE header_;
   std::vector<TMTRK_ELEMENT> tempoChanges_;
+  std::vector<TMeterChange> meterChanges_;
   bool timeSignature_;
   std::string title_;
   std::string dialogName_;
@@ -340,6 +343,7 @@ SongWorkflow::OpenRollback::OpenRollback(SongWorkflow& song)
       gv_(GV),
       header_(MIDI_MT_HEADER_LE),
       tempoChanges_(Master_track),
+      meterChanges_(Meter_track),
       timeSignature_(fsTempoMetaPresente),
       title_(Need<ISongWindow>().Title()),
       dialogName_(song.OpenDialog1.fileName),
@@ -353,6 +357,7 @@ void SongWorkflow::OpenRollback::Restore() {
   GV = std::move(gv_);
   MIDI_MT_HEADER_LE = header_;
   Master_track = std::move(tempoChanges_);
+  Meter_track = std::move(meterChanges_);
   fsTempoMetaPresente = timeSignature_;
   MIDI_Container = std::move(container_);
   Need<ISongWindow>().SetTitle(title_);
