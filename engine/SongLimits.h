@@ -33,16 +33,16 @@ std::uint64_t SongMemory();
 void SetSongMemory(std::uint64_t bytes);
 
 // The most bytes a song file's header and tracks (with the chunks between
-// them: what a reader reads) may take for the program to hold the song,
-// whatever it holds. The densest song has an event every kLeastEventBytes,
-// and each byte of its tracks then takes kHeldBytesPerEvent /
-// kLeastEventBytes (21.5) bytes of memory while it is open; a song larger
-// than SongMemory() divided by that cannot be held. Bytes that carry no
-// events of their own (System Exclusive, text) take far less: each is held
-// in the file image, the container, the working copy and the playback song.
-// So the bytes alone decide: no song within the bound has more events than
-// memory holds, and a song beyond it is refused before it is read.
-// Never more than kLargestSongFile.
+// them: what a reader reads) may take. Every file the program reads as a
+// song, the song opened and its working copy (which the player and a save
+// read), is refused beyond it, from its chunk headers. A file holds an event
+// every kLeastEventBytes at the densest, and while a song is open each event
+// takes up to kHeldBytesPerEvent bytes of memory: a file of N bytes may thus
+// come to N x 21.5 bytes, and a file larger than SongMemory() divided by that
+// cannot be held. So the bytes alone decide: no file within the bound holds
+// more events than memory holds. (A song within it whose working copy grows
+// past it, as running status is spelled out and each channel becomes one
+// track, is refused by the player.) Never more than kLargestSongFile.
 std::uint64_t LargestSong();
 
 }  // namespace engine
