@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <random>
-#include <regex>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/GlobalVar.h"
@@ -41,12 +44,30 @@ struct Figure {
   std::uint64_t unit = 1;
 };
 
-Figure ParseFigure(const std::string& number, const std::string& unit) {
+// "2,148 MB" or "700,001 bytes" at the start of `text`, in bytes; the rest
+// of `text` after it.
+std::optional<Figure> TakeFigure(std::string_view& text) {
   std::string digits;
-  for (const char c : number)
-    if (c != ',') digits += c;
-  const std::uint64_t u = unit == "MB" ? 1'000'000 : 1;
-  return {std::stoull(digits) * u, u};
+  std::size_t at = 0;
+  for (; at < text.size() && (std::isdigit(static_cast<unsigned char>(text[at])) || text[at] == ','); ++at)
+    if (text[at] != ',') digits += text[at];
+  if (digits.empty()) return std::nullopt;
+  text.remove_prefix(at);
+  for (const auto& [unit, bytes] :
+       {std::pair<std::string_view, std::uint64_t>{" MB", 1'000'000}, {" bytes", 1}}) {
+    if (text.starts_with(unit)) {
+      text.remove_prefix(unit.size());
+      return Figure{std::stoull(digits) * bytes, bytes};
+    }
+  }
+  return std::nullopt;
+}
+
+// `text` begins with `expected`: it is taken off.
+bool Take(std::string_view& text, std::string_view expected) {
+  if (!text.starts_with(expected)) return false;
+  text.remove_prefix(expected.size());
+  return true;
 }
 
 // The notice says the file's name, its size (rounded up) and the bound
@@ -55,19 +76,18 @@ void ExpectTooLargeNotice(const ReadReport& report, const SizedSong& song, std::
   ASSERT_EQ(report.failure, ReadFailure::TooLarge);
   const std::vector<std::string> said = shell::ReadMessages(report);
   ASSERT_EQ(said.size(), 1u);
-  static const std::regex kNotice(
-      R"((.+) is too large to be a song: its tracks come to ([0-9,]+) (MB|bytes), more than the ([0-9,]+) )"
-      R"((MB|bytes) the program can hold\.)");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(said.front(), m, kNotice)) << said.front();
-  EXPECT_EQ(m[1], song.file.filename().string());
-  const Figure size = ParseFigure(m[2], m[3]);
-  const Figure largest = ParseFigure(m[4], m[5]);
-  EXPECT_GE(size.value, song.extent) << said.front();
-  EXPECT_LT(size.value, song.extent + size.unit) << said.front();
-  EXPECT_LE(largest.value, bound) << said.front();
-  EXPECT_GT(largest.value + largest.unit, bound) << said.front();
-  EXPECT_GT(size.value, largest.value) << said.front();
+  std::string_view text = said.front();
+  ASSERT_TRUE(Take(text, song.file.filename().string() + " is too large to be a song: its tracks come to "))
+      << said.front();
+  const std::optional<Figure> size = TakeFigure(text);
+  ASSERT_TRUE(size && Take(text, ", more than the ")) << said.front();
+  const std::optional<Figure> largest = TakeFigure(text);
+  ASSERT_TRUE(largest && text == " the program can hold.") << said.front();
+  EXPECT_GE(size->value, song.extent) << said.front();
+  EXPECT_LT(size->value, song.extent + size->unit) << said.front();
+  EXPECT_LE(largest->value, bound) << said.front();
+  EXPECT_GT(largest->value + largest->unit, bound) << said.front();
+  EXPECT_GT(size->value, largest->value) << said.front();
 }
 
 class SongSize : public ::testing::Test {
