@@ -17,6 +17,7 @@
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
 #include "engine/SetupBlock.h"
+#include "engine/SongLimits.h"
 #include "engine/TrackWalk.h"
 #include "platform/LargeMemory.h"
 
@@ -73,9 +74,6 @@ WalkLosses Walk(OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
   return song.open ? track_walk::Walk(song.image, song.map.tracks, onEvent, onTickEnd) : WalkLosses{};
 }
 
-// The most bytes a song's header and tracks can take: the event container
-// reaches its events' bytes through 32-bit offsets.
-constexpr std::uint64_t kLargestSongFile = 0xFFFFFFFFu;
 
 // The chunks of other kinds a notice names, and the most that are skipped.
 constexpr std::size_t kNamedChunks = 4;
@@ -204,6 +202,7 @@ struct SongFile {
   SongBytes bytes;
   ChunkMap map;
   ReadFailure failure = ReadFailure::None;  // why the file cannot be read
+  std::uint64_t largest = 0;                // TooLarge: the most the program holds
 };
 
 // Why a file cannot be read, from the system's error.
@@ -232,6 +231,8 @@ struct FileDescriptor {
 
 // The song in a file: its chunk headers are checked first, from the file's
 // first bytes on, and only then are the header and tracks read whole, once.
+// A song larger than the program can hold (LargestSong) is refused from its
+// chunk headers alone.
 // What follows the song's tracks is never read. Only a plain file is a song:
 // a folder, a pipe or a device is refused before anything is read from it,
 // and opening does not wait for a pipe's writer.
@@ -263,8 +264,9 @@ SongFile ReadSongFile(const std::filesystem::path& FileName) {
   };
   file.map = MapChunks(static_cast<std::uint64_t>(info.st_size), readAt);
   if (file.map.failure != ReadFailure::None) return file;
-  if (file.map.extent > kLargestSongFile) {
+  if (const std::uint64_t largest = LargestSong(); file.map.extent > largest) {
     file.failure = ReadFailure::TooLarge;
+    file.largest = largest;
     return file;
   }
   SongBytes& bytes = file.bytes;
@@ -337,6 +339,12 @@ ReadReport OpenMidifile(CheckedSongFile file, bool Reset_Ch) {
 
 ReadReport CheckMidifile(const std::filesystem::path& FileName, CheckedSongFile* keep) {
   SongFile file = ReadSongFile(FileName);
+  if (file.failure == ReadFailure::TooLarge) {
+    ReadReport report = Refused(file.failure, FileName);
+    report.songBytes = file.map.extent;
+    report.largestSong = file.largest;
+    return report;
+  }
   if (file.failure != ReadFailure::None) return Refused(file.failure, FileName);
   if (file.map.failure != ReadFailure::None) return Refused(file.map.failure, FileName, file.map.badTrack);
   ReadReport report;

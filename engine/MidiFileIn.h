@@ -74,10 +74,11 @@ class CheckedSongFile {
 
 // Loads and checks the file and prepares the track states; clears
 // Present_Channel when Reset_Ch. A file that is not a Standard MIDI File, or
-// cannot be read, fails with the report's ReadFailure, and nothing of the
-// model is touched. Only a plain file is read: its header and chunk headers
-// first, then only the song's header and tracks (chunks of other kinds are
-// skipped). The caller tells the user what the report holds.
+// cannot be read, or whose song is larger than the program can hold
+// (engine/SongLimits.h: refused from its chunk headers), fails with the
+// report's ReadFailure, and nothing of the model is touched. Only a plain file is read: its header and chunk
+// headers first, then only the song's header and tracks (chunks of other kinds are skipped). The caller tells
+// the user what the report holds.
 ReadReport OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch);
 // The same with a file CheckMidifile has read.
 ReadReport OpenMidifile(CheckedSongFile file, bool Reset_Ch);
