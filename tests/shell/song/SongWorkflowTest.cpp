@@ -65,6 +65,7 @@ class FakeTransport : public shell::ITransportBar {
     loaded.push_back(lastBar);
     if (onLoaded) onLoaded();
   }
+  void ShowPlayerPosition() override {}
 
   bool playDown = false;
   std::function<void()> onLoaded;
