@@ -74,7 +74,6 @@ WalkLosses Walk(OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
   return song.open ? track_walk::Walk(song.image, song.map.tracks, onEvent, onTickEnd) : WalkLosses{};
 }
 
-
 // The chunks of other kinds a notice names, and the most that are skipped.
 constexpr std::size_t kNamedChunks = 4;
 constexpr std::size_t kMostSkippedChunks = 65535;

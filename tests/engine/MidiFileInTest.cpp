@@ -175,10 +175,9 @@ TEST_F(ReaderTest, OrderWithinOneTick) {
       "96, SysEx, 26 7B 0B 00 12 07 F7\n"
       "96, Note_on_c, 1, 51, 2";
   ASSERT_TRUE(OpenSongCsv(dir, SongCsv({one, two})));
-  EXPECT_EQ(Dump(*MIDI_Container),
-            (Strings{"0:90 3C 5A", "0:91 32 01", "96:F0 08 43 10 4C 00 00 7E 00 F7",
-                     "96:F0 08 43 10 4C 00 00 7F 00 F7", "96:90 3C 00", "96:90 3C 5B",
-                     "96:F0 07 26 7B 0B 00 12 07 F7", "96:91 33 02"}));
+  EXPECT_EQ(Dump(*MIDI_Container), (Strings{"0:90 3C 5A", "0:91 32 01", "96:F0 08 43 10 4C 00 00 7E 00 F7",
+                                            "96:F0 08 43 10 4C 00 00 7F 00 F7", "96:90 3C 00", "96:90 3C 5B",
+                                            "96:F0 07 26 7B 0B 00 12 07 F7", "96:91 33 02"}));
 
   // The same order through the walk the save and the take merge use; the
   // walk can be run again from the start.
