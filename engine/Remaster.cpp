@@ -8,6 +8,7 @@
 
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
+#include "engine/ParamSelection.h"
 #include "engine/TrackWalk.h"
 #include "engine/Velocity.h"
 
@@ -93,64 +94,6 @@ class BlockSelections {
   std::array<std::vector<Tick>, 16> ticks_;
 };
 
-// What the song's own controllers select on each channel, as a reader
-// follows it: the NRPN latch (MSB and LSB, each with the tick it was last
-// set; an RPN selection puts both to the null NRPN), or an RPN. A reset-all
-// drops the selection: the null NRPN, which reaches nothing.
-struct SongSelections {
-  struct Selection {
-    Byte msb = 0x7F, lsb = 0x7F;  // the NRPN latch
-    Tick msbTick = -1, lsbTick = -1;
-    bool rpn = false;  // an RPN is selected: rpnMsb, rpnLsb
-    Byte rpnMsb = 0x7F, rpnLsb = 0x7F;
-    Tick rpnMsbTick = -1, rpnLsbTick = -1;
-
-    // The earlier of the ticks at which the two halves of what is selected
-    // were set.
-    Tick Since() const { return rpn ? std::min(rpnMsbTick, rpnLsbTick) : std::min(msbTick, lsbTick); }
-    // The controllers that select it again.
-    std::array<ChannelMessage, 2> Again(int channel) const {
-      if (rpn) return {BuildCC(channel, cc::RpnMsb, rpnMsb), BuildCC(channel, cc::RpnLsb, rpnLsb)};
-      return {BuildCC(channel, cc::NrpnMsb, msb), BuildCC(channel, cc::NrpnLsb, lsb)};
-    }
-  };
-  std::array<Selection, 16> selection{};
-
-  void Follow(const EventRecord& e) {
-    if (e.kind() != EventKind::Note_On || e.type != 0xB0) return;
-    Selection& s = selection[e.channel() - 1U];
-    const Byte value = e.speed;
-    const Tick t = e.time;
-    switch (e.value) {
-      case cc::NrpnMsb:
-        s.msb = value;
-        s.msbTick = t;
-        s.rpn = false;
-        break;
-      case cc::NrpnLsb:
-        s.lsb = value;
-        s.lsbTick = t;
-        s.rpn = false;
-        break;
-      case cc::RpnMsb:
-      case cc::RpnLsb:
-        (e.value == cc::RpnMsb ? s.rpnMsb : s.rpnLsb) = value;
-        (e.value == cc::RpnMsb ? s.rpnMsbTick : s.rpnLsbTick) = t;
-        s.rpn = true;
-        s.msb = s.lsb = 0x7F;
-        s.msbTick = s.lsbTick = t;
-        break;
-      case cc::ResetAll:
-        if (value != 0) break;
-        s = Selection{};
-        s.msbTick = s.lsbTick = t;
-        break;
-      default:
-        break;
-    }
-  }
-};
-
 }  // namespace
 
 // ---- the song's events --------------------------------------------------------
@@ -191,7 +134,8 @@ void save_midifile_con_header_statico() {
   TMIDI_Container header;  // the song's first tempo and time signature
   const NoteTables notes;
   SupersededFilter filter(layout);
-  SongSelections latch;
+  // What the song's own controllers select on each channel.
+  std::array<ParamSelection, 16> latch{};
   std::vector<std::pair<std::size_t, std::size_t>> selectionsAt;  // a CC99 or CC98: where it went
   // Every event but a note (notes, the most of a song, set nothing up).
   const auto putOther = [&](const EventRecord& e, std::string_view bytes) __attribute__((noinline)) {
@@ -203,20 +147,21 @@ void save_midifile_con_header_statico() {
         // A data entry of the song whose selection the block's NRPNs would
         // override gets its selection again, right before it.
         const std::size_t channel = e.channel() - 1U;
-        SongSelections::Selection& sel = latch.selection[channel];
+        ParamSelection& sel = latch[channel];
         if (selections.Between(channel, sel.Since(), e.time)) {
-          for (const ChannelMessage& m : sel.Again(int(channel))) {
+          for (const ChannelMessage& m : sel.SelectAgain(int(channel))) {
             container.append_record(
                 EventRecord::Make(EventKind::Note_On, e.time, e.channel(), 0xB0, m.data1, m.data2));
             ++notSong;
+            sel.Follow(m.data1, m.data2, e.time);
           }
-          sel.msbTick = sel.lsbTick = sel.rpnMsbTick = sel.rpnLsbTick = e.time;
         }
       } else if (e.value == cc::NrpnMsb || e.value == cc::NrpnLsb) {
         selectionsAt.emplace_back(index, container.get_size());
       }
     }
-    latch.Follow(e);
+    if (e.kind() == EventKind::Note_On && e.type == 0xB0)
+      latch[e.channel() - 1U].Follow(e.value, e.speed, e.time);
     if (leaves)
       ++left;
     else

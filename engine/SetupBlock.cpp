@@ -10,6 +10,7 @@
 
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
+#include "engine/ParamSelection.h"
 
 namespace engine {
 
@@ -889,40 +890,6 @@ void RoutingMoves(std::span<const EventRecord> records, std::size_t n, const TMI
   for (std::size_t channel = 0; channel < 16; ++channel) settle(channel);
 }
 
-// What a channel's controllers select: an NRPN, an RPN, or nothing.
-struct Selected {
-  enum class Kind : std::uint8_t { None, Nrpn, Rpn } kind = Kind::None;
-  Byte msb = 0x7F, lsb = 0x7F;
-  bool operator==(const Selected&) const = default;
-  // Follows one controller of the channel.
-  void Follow(Byte controller, Byte value) {
-    switch (controller) {
-      case cc::NrpnMsb:
-      case cc::NrpnLsb:
-        if (kind != Kind::Nrpn) *this = {Kind::Nrpn, 0x7F, 0x7F};
-        (controller == cc::NrpnMsb ? msb : lsb) = value;
-        break;
-      case cc::RpnMsb:
-      case cc::RpnLsb:
-        if (kind != Kind::Rpn) *this = {Kind::Rpn, 0x7F, 0x7F};
-        (controller == cc::RpnMsb ? msb : lsb) = value;
-        break;
-      case cc::ResetAll:
-        if (value == 0) *this = {};
-        break;
-      default:
-        break;
-    }
-    if (msb == 0x7F && lsb == 0x7F) *this = {};
-  }
-  // The controllers that select it (the null RPN for nothing).
-  std::array<EventRecord, 2> Again(Tick time, TMIDI_Range channel) const {
-    const bool nrpn = kind == Kind::Nrpn;
-    return {EventRecord::Make(EventKind::Note_On, time, channel, 0xB0, nrpn ? cc::NrpnMsb : cc::RpnMsb, msb),
-            EventRecord::Make(EventKind::Note_On, time, channel, 0xB0, nrpn ? cc::NrpnLsb : cc::RpnLsb, lsb)};
-  }
-};
-
 // The data increments and decrements of an NRPN the block writes that stand
 // before the block's message for it, after the song's last data entry for it
 // there: the block's data entry would undo them, so they move to its tick,
@@ -938,7 +905,7 @@ void StepMoves(std::span<const EventRecord> records, std::size_t n, const Region
     bool reselect = false;
   };
   std::array<std::vector<Step>, 16> waiting{};
-  std::array<Selected, 16> selected{};
+  std::array<ParamSelection, 16> selected{};
   const auto isParameterController = [](const EventRecord& r) {
     return r.kind() == EventKind::Note_On && r.type == 0xB0 && cc::FollowsSelection(r.value);
   };
@@ -946,7 +913,7 @@ void StepMoves(std::span<const EventRecord> records, std::size_t n, const Region
     const EventRecord& r = records[i];
     if (!isParameterController(r)) continue;
     const std::size_t channel = r.channel() - 1U;
-    Selected& sel = selected[channel];
+    ParamSelection& sel = selected[channel];
     std::vector<Step>& steps = waiting[channel];
     if (cc::IsSelection(r.value) || r.value == cc::ResetAll) {
       sel.Follow(r.value, r.speed);
@@ -954,8 +921,9 @@ void StepMoves(std::span<const EventRecord> records, std::size_t n, const Region
         if (r.time < s.to) s.reselect = true;
       continue;
     }
-    if (sel.kind != Selected::Kind::Nrpn) continue;
-    const SetupKey key{SetupKey::Kind::Nrpn, static_cast<std::uint8_t>(channel), sel.msb, sel.lsb};
+    const auto nrpn = sel.Nrpn();
+    if (!nrpn) continue;
+    const SetupKey key{SetupKey::Kind::Nrpn, static_cast<std::uint8_t>(channel), nrpn->first, nrpn->second};
     if (r.value == cc::DataEntry) {
       // A data entry up to the block's tick (the block's own included)
       // undoes the steps before it.
@@ -976,16 +944,20 @@ void StepMoves(std::span<const EventRecord> records, std::size_t n, const Region
         continue;
       }
       // The selection in force on the channel just before the block's tick.
-      Selected there;
+      ParamSelection there;
       for (std::size_t j = 0; j < n && records[j].time < s.to; ++j)
-        if (isParameterController(records[j]) && records[j].channel() == r.channel() &&
-            !cc::IsDataEntry(records[j].value))
+        if (records[j].kind() == EventKind::Note_On && records[j].type == 0xB0 &&
+            records[j].channel() == r.channel())
           there.Follow(records[j].value, records[j].speed);
-      const Selected own{Selected::Kind::Nrpn, s.key.number, s.key.sub};
-      for (const EventRecord& e : own.Again(s.to, r.channel())) moves.emplace_back(kNoIndex, e);
+      const auto add = [&](Byte controller, Byte value) {
+        moves.emplace_back(kNoIndex,
+                           EventRecord::Make(EventKind::Note_On, s.to, r.channel(), 0xB0, controller, value));
+      };
+      add(cc::NrpnMsb, s.key.number);
+      add(cc::NrpnLsb, s.key.sub);
       moves.emplace_back(s.index, m);
-      if (!(there == own))
-        for (const EventRecord& e : there.Again(s.to, r.channel())) moves.emplace_back(kNoIndex, e);
+      if (there.Nrpn() != std::pair{s.key.number, s.key.sub})
+        for (const ChannelMessage& c : there.SelectAgain(r.channel() - 1)) add(c.data1, c.data2);
     }
 }
 

@@ -18,6 +18,7 @@
 
 #include "engine/MidiEvents.h"
 #include "engine/ParamMap.h"
+#include "engine/ParamSelection.h"
 
 namespace engine {
 
@@ -214,10 +215,11 @@ std::array<std::ptrdiff_t, 16> LatchingPrograms(std::span<const EventRecord> rec
                                                 const SetupLayout& layout);
 
 // Follows a song's events in order and gives the set-up key of each, or
-// nothing for an event that sets nothing up (notes, texts, CC98 and CC99,
-// unknown System Exclusive messages). A data entry's NRPN is the one the CC99
-// and CC98 before it on its channel select; after an RPN selection or a
-// reset-all (controller 121, value 0) it sets nothing up. `Event` is an event
+// nothing for an event that sets nothing up (notes, texts, the NRPN and RPN
+// selections, unknown System Exclusive messages). A data entry's NRPN is the
+// one the CC99 and CC98 before it on its channel select (ParamSelection);
+// after an RPN selection or a reset-all (controller 121, value 0) it sets
+// nothing up. `Event` is an event
 // object or a view of a record and its bytes.
 class SetupKeyReader {
  public:
@@ -232,37 +234,19 @@ class SetupKeyReader {
     if (type == 0xC0) return SetupKey{SetupKey::Kind::Program, channel, 0, 0};
     if (type != 0xB0) return std::nullopt;
     const Byte controller = e.get_value();
-    auto& [msb, lsb] = latch_[channel];
-    switch (controller) {
-      case cc::NrpnMsb:
-        msb = e.get_speed();
-        return std::nullopt;
-      case cc::NrpnLsb:
-        lsb = e.get_speed();
-        return std::nullopt;
-      case cc::RpnMsb:
-      case cc::RpnLsb:
-        msb = lsb = kNoSelection;
-        return std::nullopt;
-      case cc::DataEntry:
-        if (msb != kNoSelection || lsb != kNoSelection)
-          return SetupKey{SetupKey::Kind::Nrpn, channel, msb, lsb};
-        return std::nullopt;
-      case cc::ResetAll:
-        if (e.get_speed() == 0) msb = lsb = kNoSelection;
-        return SetupKey{SetupKey::Kind::Controller, channel, controller, 0};
-      default:
-        return SetupKey{SetupKey::Kind::Controller, channel, controller, 0};
+    ParamSelection& selection = selections_[channel];
+    selection.Follow(controller, e.get_speed());
+    if (cc::IsSelection(controller)) return std::nullopt;
+    if (controller == cc::DataEntry) {
+      const auto nrpn = selection.Nrpn();
+      if (!nrpn) return std::nullopt;
+      return SetupKey{SetupKey::Kind::Nrpn, channel, nrpn->first, nrpn->second};
     }
+    return SetupKey{SetupKey::Kind::Controller, channel, controller, 0};
   }
 
  private:
-  static constexpr Byte kNoSelection = 0x7F;
-  std::array<std::pair<Byte, Byte>, 16> latch_ = [] {
-    std::array<std::pair<Byte, Byte>, 16> latch;
-    latch.fill({kNoSelection, kNoSelection});
-    return latch;
-  }();
+  std::array<ParamSelection, 16> selections_{};
 };
 
 // What a song read takes out of the song and puts in: the events that leave

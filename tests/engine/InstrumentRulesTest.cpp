@@ -240,6 +240,41 @@ TEST_F(InstrumentRulesTest, SmallestSongsOfEachRuleSoundAsTheyDidOverTwoSaves) {
                   "384, Control_c, 0, 6, 5\n"),
        [](const auto& s) { return Strings{ReachedAt(s, 0, 384, 6)}; },
        {"RPN 0/0"}},
+      // What a data entry reaches after the block's NRPN selections stands
+      // as the song had it: an RPN half set alone after an NRPN or a reset-all
+      // selects nothing, and the null NRPN or nothing selected since a
+      // reset-all leave a later NRPN LSB alone as they were.
+      {"rpn_msb_alone_after_an_nrpn",
+       OneChannel("0, Control_c, 0, 99, 1\n0, Control_c, 0, 98, 32\n0, Control_c, 0, 6, 30\n"
+                  "0, Control_c, 0, 101, 0\n0, Control_c, 0, 100, 0\n0, Control_c, 0, 6, 12\n"
+                  "0, Control_c, 0, 99, 2\n0, Control_c, 0, 98, 2\n"
+                  "0, Control_c, 0, 101, 0\n384, Control_c, 0, 6, 5\n"),
+       [](const auto& s) { return Strings{ReachedAt(s, 0, 384, 6)}; },
+       {"nothing"}},
+      {"rpn_lsb_alone_after_a_reset_all",
+       OneChannel("0, Control_c, 0, 99, 1\n0, Control_c, 0, 98, 32\n0, Control_c, 0, 6, 30\n"
+                  "0, Control_c, 0, 121, 0\n0, Control_c, 0, 100, 0\n384, Control_c, 0, 6, 5\n"),
+       [](const auto& s) { return Strings{ReachedAt(s, 0, 384, 6)}; },
+       {"nothing"}},
+      {"nrpn_lsb_alone_after_a_staying_reset_all",
+       OneChannel("0, Control_c, 0, 99, 1\n0, Control_c, 0, 98, 32\n0, Control_c, 0, 6, 30\n"
+                  "0, Pitch_bend_c, 0, 9000\n0, Control_c, 0, 121, 0\n384, Control_c, 0, 6, 5\n"
+                  "390, Control_c, 0, 98, 8\n390, Control_c, 0, 6, 9\n"),
+       [](const auto& s) {
+         return Strings{ReachedAt(s, 0, 384, 6), ReachedAt(s, 0, 390, 6)};
+       },
+       {"nothing", "nothing"}},
+      {"increment_moved_past_a_null_nrpn",
+       OneChannel("0, Control_c, 0, 99, 1\n0, Control_c, 0, 98, 32\n0, Control_c, 0, 6, 30\n"
+                  "1, Control_c, 0, 96, 0\n2, Control_c, 0, 99, 127\n2, Control_c, 0, 98, 127\n"
+                  "390, Control_c, 0, 98, 8\n390, Control_c, 0, 6, 9\n"),
+       [](const auto& s) { return Strings{ReachedAt(s, 0, 390, 6)}; },
+       {"NRPN 127/8"}},
+      {"increment_moved_past_an_rpn_msb_alone",
+       OneChannel("0, Control_c, 0, 99, 1\n0, Control_c, 0, 98, 32\n0, Control_c, 0, 6, 30\n"
+                  "1, Control_c, 0, 96, 0\n2, Control_c, 0, 101, 0\n390, Control_c, 0, 6, 9\n"),
+       [](const auto& s) { return Strings{ReachedAt(s, 0, 390, 6)}; },
+       {"nothing"}},
       {"three_delay_volumes",
        OneChannel("0, SysEx, 26 7B 2A 00 0A 0A 32 F7\n20, SysEx, 26 7B 2A 00 0A 64 32 F7\n"
                   "1000, SysEx, 26 7B 2A 00 0A 0A 32 F7\n"),
