@@ -496,7 +496,7 @@ Needs ReadRegions(const TMIDI_Container& song, const SetupLayout& layout) {
   const auto pairs = MonoPairTicks();
   // The block's ticks, and one parameter message's step past them: the
   // farthest the block's next message would stand.
-  const Tick horizon = layout.end + 8;
+  const Tick horizon = layout.end + kParamStep;
   Tick last = horizon;
   for (int part = 1; part <= kParts; ++part)
     if (pairs[part]) last = std::max(last, *pairs[part]);

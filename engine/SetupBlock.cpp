@@ -79,10 +79,6 @@ void TSetupBlock::MoveInto(TMIDI_Container& container) {
 
 namespace {
 
-// STEP_COUNTER moves on by this much after a parameter message, and by 1 after
-// a controller or an NRPN.
-constexpr int kParamStep = 8;
-
 // Set while a block with every parameter it may carry is built.
 bool everyParameter = false;
 

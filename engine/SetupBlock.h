@@ -99,6 +99,11 @@ class TSetupBlock {
   std::vector<std::pair<SetupKey, Tick>> skipped_;
 };
 
+// STEP_COUNTER moves on by this much after a parameter message, and by 1 after
+// a controller or an NRPN: no message of a block stands farther than this past
+// the one before it.
+inline constexpr int kParamStep = 8;
+
 // The blocks. Each places its messages from STEP_COUNTER on, from the edited
 // set-up (Parte, ParteDrum and the song-wide values).
 void SalvaParametriGlobali(TSetupBlock& block);
