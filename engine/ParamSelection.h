@@ -24,8 +24,9 @@ class ParamSelection {
  public:
   static constexpr Byte kNull = 0x7F;
 
-  // Follows one controller of the channel, at `tick` (for Since); any other
-  // controller changes nothing.
+  // Follows one controller of the channel, standing at `tick` (or at any
+  // place the caller counts by, such as its index among the song's events);
+  // any other controller changes nothing.
   void Follow(Byte controller, Byte value, Tick tick = -1) {
     if (controller == cc::ResetAll) {
       if (value == 0) *this = Dropped(tick);
@@ -42,6 +43,15 @@ class ParamSelection {
   std::optional<std::pair<Byte, Byte>> Nrpn() const {
     if (kind_ != Kind::Nrpn || Null()) return std::nullopt;
     return std::pair{nrpn_[0].value, nrpn_[1].value};
+  }
+
+  // Where the controllers that set the NRPN's halves stand, for each half
+  // set since it was last dropped.
+  std::array<std::optional<Tick>, 2> NrpnSetAt() const {
+    std::array<std::optional<Tick>, 2> at{};
+    for (std::size_t i = 0; i < 2; ++i)
+      if (nrpn_[i].set) at[i] = nrpn_[i].tick;
+    return at;
   }
 
   // The controllers that select again what stands selected here, after

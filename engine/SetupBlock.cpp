@@ -726,11 +726,8 @@ struct SupersededFilter::State {
   // Reading a song: the program changes that latch the voice (a bank select
   // before one in its region leaves). Saving: none (a bank select stays).
   const std::array<std::ptrdiff_t, 16>* latch;
-  // The CC99 and CC98 in force on each channel (their indices; -1: none).
-  struct Selection {
-    std::ptrdiff_t msb = -1, lsb = -1;
-  };
-  std::array<Selection, 16> selection;
+  // What each channel selects, by the indices of the song's events.
+  std::array<ParamSelection, 16> selection;
   // By the index of a CC99 or CC98: the data entries it selected, and how
   // many of those leave.
   struct Users {
@@ -743,28 +740,15 @@ struct SupersededFilter::State {
     if (r.kind() != EventKind::Note_On || r.type != 0xB0) return v.leaves;
     const auto channel = static_cast<std::size_t>(r.channel() - 1);
     if (r.value == cc::Bank) return v.leaves && latch && static_cast<std::ptrdiff_t>(i) < (*latch)[channel];
-    switch (r.value) {
-      case cc::NrpnMsb:
-        selection[channel].msb = static_cast<std::ptrdiff_t>(i);
-        return false;
-      case cc::NrpnLsb:
-        selection[channel].lsb = static_cast<std::ptrdiff_t>(i);
-        return false;
-      case cc::RpnMsb:
-      case cc::RpnLsb:
-        selection[channel] = {};
-        return false;
-      default:
-        break;
-    }
-    if (r.value == cc::ResetAll && r.speed == 0) selection[channel] = {};
+    selection[channel].Follow(r.value, r.speed, static_cast<Tick>(i));
+    if (cc::IsSelection(r.value)) return false;
     // A data entry LSB, increment or decrement is never read: it stays, and
     // so does the selection it reaches.
     const bool staysWithSelection = cc::IsDataEntry(r.value) && r.value != cc::DataEntry;
     if ((v.key && v.key->kind == SetupKey::Kind::Nrpn) || staysWithSelection) {
-      for (const std::ptrdiff_t s : {selection[channel].msb, selection[channel].lsb}) {
-        if (s < 0) continue;
-        Users& u = users[static_cast<std::size_t>(s)];
+      for (const std::optional<Tick> s : selection[channel].NrpnSetAt()) {
+        if (!s) continue;
+        Users& u = users[static_cast<std::size_t>(*s)];
         ++u.users;
         if (v.leaves) ++u.leaving;
       }
