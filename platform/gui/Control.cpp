@@ -228,6 +228,14 @@ void Control::mouseDoubleClickEvent(QMouseEvent* event) {
 void Control::mouseMoveEvent(QMouseEvent* event) {
   const QPoint pos = event->position().toPoint();
   const ShiftState s = ShiftFromQt(event->modifiers(), event->buttons());
+  // The left button went up where this control could not see it (a message
+  // box opened during a drag took the release): the press ends here, or the
+  // control would go on following a pointer that holds no button.
+  if (leftPressed_ && !(event->buttons() & Qt::LeftButton)) {
+    leftPressed_ = false;
+    Fire(OnMouseUp, *this, MouseButton::Left, s, pos.x(), pos.y());
+    MouseUp(MouseButton::Left, s, pos.x(), pos.y());
+  }
   Fire(OnMouseMove, *this, s, pos.x(), pos.y());
   MouseMove(s, pos.x(), pos.y());
   event->accept();

@@ -231,6 +231,37 @@ TEST(AnalogControl, LeftPressInSlideAreaSlidesUntilRelease) {
   EXPECT_EQ(c.Digit(), 90);
 }
 
+// A message box that opens during a drag takes the button's release: the
+// next move, with no button held, ends the drag as the release would have,
+// and the control no longer follows the pointer.
+TEST(AnalogControl, ADragWhoseReleaseWentElsewhereEndsAtTheNextMoveWithoutTheButton) {
+  Host host;
+  Probe c(&host);
+  c.show();
+  SetMidiRange(c);
+  c.SetSlideArea(platform::Rect(10, 10, 60, 60));
+  Counter n;
+  n.Bind(c);
+  int ups = 0, clicks = 0;
+  c.OnMouseUp = [&](platform::Control&, platform::MouseButton, platform::ShiftState, int, int) { ++ups; };
+  c.OnClick = [&](platform::Control&) { ++clicks; };
+  inputsim::Press(&c, {20, 20});
+  inputsim::Move(&c, {40, 40}, Qt::LeftButton);
+  ASSERT_EQ(c.Digit(), 40);
+  for (const QPoint p : {QPoint{60, 60}, QPoint{25, 25}, QPoint{50, 30}}) inputsim::Move(&c, p);
+  EXPECT_FALSE(c.MDown());
+  EXPECT_EQ(c.Digit(), 40) << "the control followed a pointer that held no button";
+  EXPECT_EQ(n.changed, 1);
+  EXPECT_EQ(ups, 1);
+  EXPECT_EQ(clicks, 0);
+  // A new drag works as ever.
+  inputsim::Press(&c, {30, 30});
+  inputsim::Release(&c, {30, 30});
+  EXPECT_EQ(c.Digit(), 30);
+  EXPECT_EQ(n.changed, 2);
+  EXPECT_EQ(ups, 2);
+}
+
 TEST(AnalogControl, PressOutsideOrWithRightButtonStartsNoSlide) {
   Host host;
   Probe c(&host);
