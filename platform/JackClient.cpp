@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <future>
 #include <thread>
 #include <utility>
 
@@ -96,7 +98,8 @@ std::vector<std::string> JackClient::Ports() {
       .value_or(std::vector<std::string>{});
 }
 
-MMRESULT JackClient::AddPort(const std::string& target, JackDevice* device, jack_port_t*& port) {
+MMRESULT JackClient::AddPort(const std::string& target, JackDevice* device) {
+  const auto end = std::chrono::steady_clock::now() + kAnswerWithin;
   // A port of no other device, while the target is there.
   const auto taken = Ask<std::pair<MMRESULT, jack_port_t*>>(
       [target](JackClient& self) -> std::pair<MMRESULT, jack_port_t*> {
@@ -109,13 +112,38 @@ MMRESULT JackClient::AddPort(const std::string& target, JackDevice* device, jack
       });
   if (!taken) return MMSYSERR_NODRIVER;
   if (taken->first != MMSYSERR_NOERROR) return taken->first;
-  port = taken->second;
+  jack_port_t* port = taken->second;
+  jack_port_t* const before = device->port();
+  device->UsePort(port);
   Publish(device, true);
   const std::string from = jack_port_name(port);
-  const auto connected = Ask<int>(
-      [from, target](JackClient& self) { return jack_connect(self.client_, from.c_str(), target.c_str()); });
-  if (!connected) return MMSYSERR_NODRIVER;
-  return *connected == 0 ? MMSYSERR_NOERROR : MMSYSERR_ALLOCATED;
+  // The server refuses a connection to a client that is not active yet:
+  // asked again while the target is there, within the bound.
+  MMRESULT result = MMSYSERR_NOERROR;
+  for (;;) {
+    const auto connected = Ask<int>([from, target](JackClient& self) {
+      const int r = jack_connect(self.client_, from.c_str(), target.c_str());
+      if (r == 0 || r == EEXIST) return 0;
+      return jack_port_by_name(self.client_, target.c_str()) ? 1 : 2;
+    });
+    if (!connected) {
+      result = MMSYSERR_NODRIVER;
+    } else if (*connected == 2) {
+      result = MMSYSERR_BADDEVICEID;
+    } else if (*connected == 1) {
+      if (std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        continue;
+      }
+      result = MIDIERR_NOTREADY;
+    }
+    break;
+  }
+  if (result != MMSYSERR_NOERROR) {
+    RemovePort(port, device);
+    device->UsePort(before);
+  }
+  return result;
 }
 
 void JackClient::RemovePort(jack_port_t* port, JackDevice* device) {
@@ -167,8 +195,12 @@ bool JackClient::OpenOnServer() {
   }
   OpenClients().push_back(shared_from_this());
   if (jack_port_t* first = RegisterPort()) spare_.push_back(first);
-  lastCycleNs_ = NowNs();
-  return jack_activate(client_) == 0;
+  std::int64_t activating = NowNs();
+  lastCycleNs_ = activating;
+  const bool active = jack_activate(client_) == 0;
+  // A slow activation is no stall: the cycles are counted from its end.
+  lastCycleNs_.compare_exchange_strong(activating, NowNs());
+  return active;
 }
 
 // On the server thread, just after the opening: whether libjack's table holds
@@ -218,6 +250,11 @@ void JackClient::CloseOnServer() {
   released_ = true;
   auto& opened = OpenClients();
   opened.erase(std::remove(opened.begin(), opened.end(), shared_from_this()), opened.end());
+  // The devices still on the client: no cycle serves them any more. A
+  // device being closed waits here (RemovePort) until they are told.
+  std::lock_guard lock(publishMutex_);
+  if (published_)
+    for (JackDevice* device : *published_) device->ClientEnded();
 }
 
 // On the server thread: the clients open now. A client is opened only when no
@@ -309,7 +346,9 @@ int JackClient::Process(jack_nframes_t frames, void* arg) {
   const int cancel = HoldCancellation();
   auto& self = *static_cast<JackClient*>(arg);
   self.phase_.fetch_add(1);  // in a cycle
-  self.lastCycleNs_.store(NowNs(), std::memory_order_relaxed);
+  const std::int64_t now = NowNs();
+  const std::int64_t last = self.lastCycleNs_.exchange(now, std::memory_order_relaxed);
+  const bool afterStall = last != 0 && now - last > std::chrono::nanoseconds(kCycleWait).count();
   // Every port is emptied, its device's or a spare one: the server reads a
   // connected port's buffer whether anyone wrote it in this cycle or not, and
   // a buffer left from an earlier cycle would go out again.
@@ -317,16 +356,20 @@ int JackClient::Process(jack_nframes_t frames, void* arg) {
   for (int i = 0; i < ports; ++i)
     jack_midi_clear_buffer(jack_port_get_buffer(self.ports_[static_cast<std::size_t>(i)].load(), frames));
   const Devices* devices = self.active_.load();
-  if (devices && !devices->empty()) self.Serve(*devices, frames);
+  if (devices && !devices->empty()) self.Serve(*devices, frames, now, afterStall);
   self.phase_.fetch_add(1);  // out of it
   AllowCancellation(cancel);
   return 0;
 }
 
-void JackClient::Serve(const Devices& devices, jack_nframes_t frames) {
+void JackClient::Serve(const Devices& devices, jack_nframes_t frames, std::int64_t nowNs, bool afterStall) {
   if (frames == 0) return;
   Cycle cycle;
   cycle.frames = frames;
+  cycle.client = client_;
+  cycle.nowNs = nowNs;
+  cycle.afterStall = afterStall;
+  cycle.clientUsable = !closed_.load() && !serverGone_.load();
   jack_nframes_t cycleFrame = 0;
   jack_time_t nextUs = 0;
   float periodUs = 0;
@@ -389,25 +432,51 @@ int JackClient::Xrun(void* arg) {
 }
 
 LastingClient& LastingClient::Get() {
-  static auto* const instance = new LastingClient;
+  static auto* const instance = [] {
+    auto* lasting = new LastingClient;
+    std::atexit(&LastingClient::LeaveAtExit);
+    return lasting;
+  }();
   return *instance;
 }
 
 std::shared_ptr<JackClient> LastingClient::Open() {
-  std::lock_guard lock(mutex_);
-  if (client_ && (client_->ended() || client_->server() != DefaultServer())) Retire();
-  if (!client_) client_ = JackClient::Start();
-  if (!client_) return nullptr;
-  if (!client_->WaitOpen()) {
-    if (client_->ended()) Retire();
+  std::shared_ptr<JackClient> client;
+  {
+    std::lock_guard lock(mutex_);
+    if (exiting_) return nullptr;
+    if (client_ && (client_->ended() || client_->server() != DefaultServer())) Retire();
+    if (!client_) client_ = JackClient::Start();
+    client = client_;
+  }
+  if (!client) return nullptr;
+  if (!client->WaitOpen()) {
+    if (client->ended()) {
+      std::lock_guard lock(mutex_);
+      if (client_ == client) Retire();
+    }
     return nullptr;
   }
-  return client_;
+  return client;
 }
 
 void LastingClient::Retire() {
   if (client_) client_->Close();
   client_.reset();
+}
+
+void LastingClient::LeaveAtExit() {
+  LastingClient& self = Get();
+  {
+    std::lock_guard lock(self.mutex_);
+    self.exiting_ = true;
+    self.Retire();  // its close is asked of the server thread
+  }
+  // Done once every request asked before this one has run.
+  auto left = std::make_shared<std::promise<void>>();
+  auto done = left->get_future();
+  ServerThread::Get().Post([left] { left->set_value(); });
+  done.wait_for(kAnswerWithin);
 }
 
 }  // namespace platform::jack

@@ -43,6 +43,10 @@ struct Cycle {
   std::int64_t lengthUs = 0;     // > 0
   std::int64_t latencyUs = 0;    // what a timed message waits beyond its due time
   std::int64_t clockOffset = 0;  // the server's clock minus the monotonic clock, µs
+  jack_client_t* client = nullptr;
+  std::int64_t nowNs = 0;     // the monotonic clock at the cycle's start
+  bool afterStall = false;    // the server ran no cycle for longer than kCycleWait before it
+  bool clientUsable = false;  // the client has not ended
 };
 
 class JackDevice;
@@ -88,8 +92,11 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   std::vector<std::string> Ports();
 
   // An output port for `device`, connected to `target`: the process callback
-  // serves the device from before the connection on.
-  MMRESULT AddPort(const std::string& target, JackDevice* device, jack_port_t*& port);
+  // serves the device from before the connection on. A target whose client
+  // is not active yet (a receiver starting) is waited for, within
+  // kAnswerWithin, then MIDIERR_NOTREADY. On failure the device keeps the
+  // port it had, if any.
+  MMRESULT AddPort(const std::string& target, JackDevice* device);
 
   // The device's port goes back to the client. The callback has sent what
   // the device was handed (see JackDevice::Deliver); now it loses sight of the
@@ -138,7 +145,7 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   void Publish(JackDevice* device, bool add);
   void WaitOutOfCycle() const;
   void MeasureClocks();
-  void Serve(const Devices& devices, jack_nframes_t frames);
+  void Serve(const Devices& devices, jack_nframes_t frames, std::int64_t nowNs, bool afterStall);
   void WaitForNotificationsToEnd() const;
 
   // libjack's callbacks.
@@ -190,21 +197,33 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
 // server runs and is the default one.
 class LastingClient {
  public:
-  // Never destroyed: at exit the client goes with the process, after the
-  // devices have delivered what they were handed.
+  // Never destroyed: the object outlives every device, also those closed
+  // while static objects are destroyed at exit.
   static LastingClient& Get();
 
-  // The client, opened if need be; null when no server answers in time. A
-  // client that has ended, or is of another server, is closed before a new
-  // one opens; one still opening is waited for again at the next call.
+  // The client, opened if need be; null when no server answers in time, and
+  // once the program is ending. A client that has ended, or is of another
+  // server, is closed before a new one opens; one still opening is waited
+  // for again at the next call. Callers wait side by side, each for its own
+  // bound.
   std::shared_ptr<JackClient> Open();
 
+  // The program is ending: its client has left the server, or is leaving.
+  bool exiting() const { return exiting_.load(); }
+
  private:
+  LastingClient() = default;
   // The devices still on the client keep the object until they close.
   void Retire();
+  // At the program's end (after main returns, or exit): the client leaves
+  // the server in the steps that keep libjack safe (JackClient::Close), so
+  // that the server does not wait for it as for a client that died, waited
+  // for a bounded time.
+  static void LeaveAtExit();
 
-  std::mutex mutex_;
+  std::mutex mutex_;  // never held across a wait on the server
   std::shared_ptr<JackClient> client_;
+  std::atomic<bool> exiting_{false};
 };
 
 }  // namespace platform::jack

@@ -13,21 +13,27 @@ ServerThread::ServerThread() {
   std::thread([this] { Run(); }).detach();
 }
 
-bool ServerThread::Stuck() {
-  std::lock_guard lock(mutex_);
-  return StuckLocked();
+namespace {
+
+std::int64_t MonotonicNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+bool ServerThread::Stuck() const {
+  const std::int64_t since = busySinceNs_.load(std::memory_order_relaxed);
+  return since != 0 && MonotonicNs() - since > std::chrono::nanoseconds(kAnswerWithin).count();
 }
 
 bool ServerThread::Queue(std::function<void()> job, bool always) {
   std::lock_guard lock(mutex_);
-  if (!always && StuckLocked()) return false;
+  if (!always && Stuck()) return false;
   jobs_.push_back(std::move(job));
   wake_.notify_one();
   return true;
-}
-
-bool ServerThread::StuckLocked() const {
-  return busy_ && std::chrono::steady_clock::now() - busySince_ > kAnswerWithin;
 }
 
 void ServerThread::Run() {
@@ -36,12 +42,11 @@ void ServerThread::Run() {
     wake_.wait(lock, [&] { return !jobs_.empty(); });
     auto job = std::move(jobs_.front());
     jobs_.pop_front();
-    busy_ = true;
-    busySince_ = std::chrono::steady_clock::now();
+    busySinceNs_.store(MonotonicNs(), std::memory_order_relaxed);
     lock.unlock();
     job();
     lock.lock();
-    busy_ = false;
+    busySinceNs_.store(0, std::memory_order_relaxed);
   }
 }
 

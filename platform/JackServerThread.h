@@ -3,8 +3,10 @@
 // MidiOutJack.cpp): every request runs on it, in the order asked, and a
 // caller waits for its answer a bounded time.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -74,20 +76,21 @@ class ServerThread {
   bool Submit(std::function<void()> job) { return Queue(std::move(job)); }
 
   // A request has been waiting for the server longer than kAnswerWithin.
-  bool Stuck();
+  // Never waits: the process thread asks it too.
+  bool Stuck() const;
 
  private:
   ServerThread();
 
   bool Queue(std::function<void()> job, bool always = false);
-  bool StuckLocked() const;
   void Run();
 
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
-  bool busy_ = false;
-  std::chrono::steady_clock::time_point busySince_;
+  // When the request now running began, in ns of the monotonic clock; 0
+  // while none runs.
+  std::atomic<std::int64_t> busySinceNs_{0};
 };
 
 }  // namespace platform::jack
