@@ -146,8 +146,13 @@ MMRESULT JackClient::AddPort(const std::string& target, JackDevice* device) {
   return result;
 }
 
-void JackClient::RemovePort(jack_port_t* port, JackDevice* device) {
+void JackClient::RemovePort(jack_port_t* port, JackDevice* device, bool reset) {
   Publish(device, false);
+  if (reset) {
+    const int count = portCount_.load();
+    for (int i = 0; i < count; ++i)
+      if (ports_[static_cast<std::size_t>(i)].load() == port) resetDue_[static_cast<std::size_t>(i)] = true;
+  }
   const auto disconnect = [port](JackClient& self) {
     if (std::find(self.closing_.begin(), self.closing_.end(), port) != self.closing_.end()) return true;
     jack_port_disconnect(self.client_, port);
@@ -353,8 +358,12 @@ int JackClient::Process(jack_nframes_t frames, void* arg) {
   // connected port's buffer whether anyone wrote it in this cycle or not, and
   // a buffer left from an earlier cycle would go out again.
   const int ports = self.portCount_.load();
-  for (int i = 0; i < ports; ++i)
-    jack_midi_clear_buffer(jack_port_get_buffer(self.ports_[static_cast<std::size_t>(i)].load(), frames));
+  for (std::size_t i = 0; i < static_cast<std::size_t>(ports); ++i) {
+    void* buffer = jack_port_get_buffer(self.ports_[i].load(), frames);
+    jack_midi_clear_buffer(buffer);
+    if (self.resetDue_[i].load(std::memory_order_relaxed) && self.resetDue_[i].exchange(false))
+      WriteReset(buffer);
+  }
   const Devices* devices = self.active_.load();
   if (devices && !devices->empty()) self.Serve(*devices, frames, now, afterStall);
   self.phase_.fetch_add(1);  // out of it

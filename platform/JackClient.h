@@ -103,8 +103,9 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   // device, empties the port every cycle from then on, and the port is
   // disconnected. It is given out again once the server's graph shows it
   // unconnected (the next device's messages must not reach this one's port).
-  // While the server does not answer, the disconnection waits for it.
-  void RemovePort(jack_port_t* port, JackDevice* device);
+  // While the server does not answer, the disconnection waits for it. With
+  // `reset`, the port sends the reset in the next cycle the server runs.
+  void RemovePort(jack_port_t* port, JackDevice* device, bool reset = false);
 
   jack_client_t* handle() const { return client_; }
   // Grows with every cycle the process callback runs.
@@ -180,6 +181,7 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   // every cycle.
   static constexpr std::size_t kMaxPorts = 256;
   std::array<std::atomic<jack_port_t*>, kMaxPorts> ports_{};
+  std::array<std::atomic<bool>, kMaxPorts> resetDue_{};  // the port sends the reset next cycle
   std::atomic<int> portCount_{0};
   // Guards the published set.
   std::mutex publishMutex_;

@@ -98,7 +98,9 @@ JackDevice::~JackDevice() {
   }
   if (jack_port_t* port = port_.load()) {
     Deliver();
-    Client()->RemovePort(port, this);
+    // A device closed in a stall still owes its instrument the reset: the
+    // port sends it with the server's next cycle, before it is disconnected.
+    Client()->RemovePort(port, this, resetOwed_.load() && loss_.load() == kNoAnswer);
   }
   if (ring_) {
     ::munlock(ring_->buf, ring_->size);
@@ -172,7 +174,7 @@ void JackDevice::Serve(const Cycle& cycle) {
   if (loss_.load() != kNone) {
     DropQueued();
     if (resetOwed_.exchange(false)) {
-      SendReset(buffer);
+      WriteReset(buffer);
     } else if (cycle.clientUsable) {
       MayComeBack(cycle);
     }
@@ -181,9 +183,7 @@ void JackDevice::Serve(const Cycle& cycle) {
   Fill(buffer, cycle);
 }
 
-// The process thread: the reset (as midiOutReset sends it) on the cycle's
-// first frame.
-void JackDevice::SendReset(void* buffer) {
+void WriteReset(void* buffer) {
   for (std::uint8_t ch = 0; ch < 16; ++ch) {
     const jack_midi_data_t sustainOff[3] = {static_cast<jack_midi_data_t>(0xB0 | ch), 64, 0};
     const jack_midi_data_t allNotesOff[3] = {static_cast<jack_midi_data_t>(0xB0 | ch), 123, 0};

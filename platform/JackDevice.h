@@ -19,6 +19,10 @@
 
 namespace platform::jack {
 
+// The process thread: the reset (as midiOutReset sends it) on the first frame
+// of a port's buffer.
+void WriteReset(void* buffer);
+
 class JackDevice final : public MidiOutDevice {
  public:
   JackDevice() = default;
@@ -79,7 +83,6 @@ class JackDevice final : public MidiOutDevice {
   void Lose(Loss why, bool overrule = false) const;
   std::shared_ptr<JackClient> Client() const;
   MMRESULT Attach(const std::shared_ptr<JackClient>& client);
-  void SendReset(void* buffer);
   void MayComeBack(const Cycle& cycle);
   void Deliver();
   bool Queued() const { return jack_ringbuffer_read_space(ring_) > 0 || pieceLeft_.load() > 0; }

@@ -153,23 +153,25 @@ class JackStall : public ::testing::Test {
 // the stall: the server stops running cycles for longer than the bound and
 // runs again. Whoever asks or not, the device's first cycle after the stall
 // finds it lost: the queued notes never arrive and are counted as dropped, the
-// reset arrives within a second of the thaw, the loss is told, and the device
-// is back afterwards, reaching the receiver with what is sent then.
+// reset arrives within a second of the thaw (also when the device was closed
+// meanwhile), the loss is told, and the device is back afterwards, reaching
+// the receiver with what is sent then.
 TEST_F(JackStall, ACycleAfterAStallFindsTheDeviceLostDropsWhatWasQueuedAndSendsTheReset) {
+  enum class During { kNothing, kAsking, kClosing };
   struct Case {
     const char* name;
     std::chrono::milliseconds frozen;
-    bool askedDuringTheStall;
-    bool synchronous;
+    During during;
   };
   const Case cases[] = {
-      {"3 s, nobody asks", 3000ms, false, true},
-      {"3 s, a caller asks all along", 3000ms, true, true},
-      {"9 s, nobody asks", 9000ms, false, true},
+      {"3 s, nobody asks", 3000ms, During::kNothing},
+      {"3 s, a caller asks all along", 3000ms, During::kAsking},
+      {"9 s, nobody asks", 9000ms, During::kNothing},
+      {"9 s, the device is reset and closed meanwhile", 9000ms, During::kClosing},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(StartServer(c.synchronous));
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     const HMIDIOUT h = OpenReaching();
     for (const std::uint32_t ch : {0u, 4u, 9u}) {
       ASSERT_EQ(midiOutShortMsg(h, 0x7F40B0u | ch), MMSYSERR_NOERROR);  // pedal down
@@ -182,28 +184,35 @@ TEST_F(JackStall, ACycleAfterAStallFindsTheDeviceLostDropsWhatWasQueuedAndSendsT
     const std::int64_t due = NowUs() + c.frozen.count() * 500;
     for (std::uint32_t i = 0; i < 20; ++i)
       ASSERT_EQ(midiOutShortMsg(h, 0x500091u | (40 + i) << 8, due + i), MMSYSERR_NOERROR);
-    std::vector<std::string> toldWhileFrozen;
     const auto thawAt = Clock::now() + c.frozen;
-    if (c.askedDuringTheStall) {
-      toldWhileFrozen = WatchLoss(
+    if (c.during == During::kAsking) {
+      const auto told = WatchLoss(
           h, [](const std::string&) { return false; }, c.frozen);
-      EXPECT_NE(std::find(toldWhileFrozen.begin(), toldWhileFrozen.end(), "the MIDI server does not answer"),
-                toldWhileFrozen.end())
-          << ::testing::PrintToString(toldWhileFrozen);
+      EXPECT_NE(std::find(told.begin(), told.end(), "the MIDI server does not answer"), told.end())
+          << ::testing::PrintToString(told);
+    } else if (c.during == During::kClosing) {
+      std::this_thread::sleep_for(2s);
+      const auto closing = Clock::now();
+      EXPECT_EQ(midiOutReset(h), MMSYSERR_NODRIVER);
+      EXPECT_EQ(midiOutClose(h), MMSYSERR_NOERROR);
+      EXPECT_LT(Clock::now() - closing, kOneBound);
     }
     std::this_thread::sleep_until(thawAt);
     const std::int64_t thawUs = NowUs();
     server->Thaw();
     // Nobody asks for a moment: the device notices the stall by itself.
     std::this_thread::sleep_for(300ms);
-    // Told, and back: the loss in words, then none.
-    const auto seen = WatchLoss(
-        h, [&](const std::string& why) { return why.empty() && midiOutGetTrouble(h).dropped > 0; }, kArrival);
-    EXPECT_TRUE(c.askedDuringTheStall ||
-                std::find(seen.begin(), seen.end(), "the MIDI server does not answer") != seen.end())
-        << "the loss was never told: " << ::testing::PrintToString(seen);
-    EXPECT_EQ(seen.back(), "") << "the device did not come back";
-    EXPECT_EQ(midiOutGetTrouble(h).dropped, 20u);
+    if (c.during != During::kClosing) {
+      // Told, and back: the loss in words, then none.
+      const auto seen = WatchLoss(
+          h, [&](const std::string& why) { return why.empty() && midiOutGetTrouble(h).dropped > 0; },
+          kArrival);
+      EXPECT_TRUE(c.during == During::kAsking ||
+                  std::find(seen.begin(), seen.end(), "the MIDI server does not answer") != seen.end())
+          << "the loss was never told: " << ::testing::PrintToString(seen);
+      EXPECT_EQ(seen.back(), "") << "the device did not come back";
+      EXPECT_EQ(midiOutGetTrouble(h).dropped, 20u);
+    }
     // The reset, within a second of the thaw, after the held notes.
     const auto got =
         receiver->WaitFor([&](const auto& m) { return FindReset(m, held).has_value(); }, kArrival);
@@ -212,13 +221,15 @@ TEST_F(JackStall, ACycleAfterAStallFindsTheDeviceLostDropsWhatWasQueuedAndSendsT
     EXPECT_LT(got[*reset].timeUs - thawUs, 1000000) << "the reset came late";
     for (const Received& r : got)
       EXPECT_NE(r.bytes.front(), 0x91) << "a queued note came late: " << Hex(r.bytes);
-    // Back: what is sent now arrives.
-    const std::size_t before = got.size();
-    EXPECT_EQ(midiOutShortMsg(h, 0x7F5BB0), MMSYSERR_NOERROR);
-    const auto after = receiver->WaitFor([&](const auto& m) { return m.size() > before; }, kArrival);
-    ASSERT_GT(after.size(), before);
-    EXPECT_EQ(Hex(after.back().bytes), "B0 5B 7F");
-    EXPECT_EQ(midiOutClose(h), MMSYSERR_NOERROR);
+    if (c.during != During::kClosing) {
+      // Back: what is sent now arrives.
+      const std::size_t before = got.size();
+      EXPECT_EQ(midiOutShortMsg(h, 0x7F5BB0), MMSYSERR_NOERROR);
+      const auto after = receiver->WaitFor([&](const auto& m) { return m.size() > before; }, kArrival);
+      ASSERT_GT(after.size(), before);
+      EXPECT_EQ(Hex(after.back().bytes), "B0 5B 7F");
+      EXPECT_EQ(midiOutClose(h), MMSYSERR_NOERROR);
+    }
     receiver.reset();
     server.reset();
   }
