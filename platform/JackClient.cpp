@@ -22,6 +22,10 @@ namespace {
 // notice did come may take to leave the table.
 constexpr int kOpenings = 4;
 constexpr auto kLeaverLetGoWithin = std::chrono::milliseconds(300);
+// The longest a closed port's disconnection waits for the reset it owes
+// (see RemovePort). It waits while the server runs no cycle, as a request to
+// that server would; the first cycle the server runs sends the reset.
+constexpr auto kResetOutWithin = std::chrono::seconds(30);
 
 // libjack reports a missing server and other troubles on the terminal; the
 // program reports them by result codes only.
@@ -148,13 +152,20 @@ MMRESULT JackClient::AddPort(const std::string& target, JackDevice* device) {
 
 void JackClient::RemovePort(jack_port_t* port, JackDevice* device, bool reset) {
   Publish(device, false);
+  std::atomic<bool>* resetDue = nullptr;
   if (reset) {
     const int count = portCount_.load();
-    for (int i = 0; i < count; ++i)
-      if (ports_[static_cast<std::size_t>(i)].load() == port) resetDue_[static_cast<std::size_t>(i)] = true;
+    for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i)
+      if (ports_[i].load() == port) resetDue = &resetDue_[i];
+    if (resetDue) *resetDue = true;
   }
-  const auto disconnect = [port](JackClient& self) {
+  const auto disconnect = [port, resetDue](JackClient& self) {
     if (std::find(self.closing_.begin(), self.closing_.end(), port) != self.closing_.end()) return true;
+    // The reset goes out first: a server that ran no cycle since does so
+    // once it runs again, and may meanwhile take the disconnection.
+    const auto end = std::chrono::steady_clock::now() + kResetOutWithin;
+    while (resetDue && resetDue->load() && !self.serverGone_.load() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     jack_port_disconnect(self.client_, port);
     self.closing_.push_back(port);
     return true;
