@@ -28,6 +28,7 @@
 #include "platform/MidiOut.h"
 #include "tests/jack/DeviceNumber.h"
 #include "tests/jack/JackSession.h"
+#include "tests/server/JackServerFixture.h"
 #include "tests/support/TestSupport.h"
 
 #ifndef LB_JACK_NOTE
@@ -42,9 +43,6 @@ using jacktest::Hex;
 using jacktest::Received;
 using Clock = std::chrono::steady_clock;
 
-// How long a message handed over, or a device coming back, may take on a
-// busy machine.
-constexpr auto kArrival = 20s;
 // The longest a call may take on a server that does not answer: one request's
 // bound (4 s), with room for a busy machine, but less than two bounds.
 constexpr auto kOneBound = 6500ms;
@@ -92,43 +90,8 @@ std::vector<std::string> WatchLoss(HMIDIOUT h, const std::function<bool(const st
   }
 }
 
-class JackStall : public ::testing::Test {
+class JackStall : public jacktest::JackServerTest {
  protected:
-  void SetUp() override { previous_ = SetMidiOutBackend(MakeSystemBackend()); }
-
-  void TearDown() override {
-    if (server) server->Thaw();
-    receiver.reset();
-    server.reset();
-    SetMidiOutBackend(previous_);
-  }
-
-  // A server of the test's own with our receiver on it, listed. Synchronous
-  // servers wait for every client's cycle: on a busy machine an asynchronous
-  // one skips a late client's cycle, and what it sent there never arrives.
-  void StartServer(bool synchronous = true) {
-    server = std::make_unique<jacktest::JackServer>(dir.path(), 256, synchronous);
-    ASSERT_TRUE(server->ready()) << "jackd did not start:\n" << server->LogTail();
-    ASSERT_NO_FATAL_FAILURE(StartReceiver());
-  }
-
-  void StartReceiver() {
-    receiver.reset();
-    receiver = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver");
-    if (!receiver->ready()) {
-      std::ifstream in(receiver->log());
-      FAIL() << "the receiver did not start; it wrote:\n"
-             << std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())
-             << "\nThe server wrote: " << server->LogTail();
-    }
-    std::optional<unsigned> number;
-    const auto end = Clock::now() + kArrival;
-    while (!(number = jacktest::DeviceNumber(receiver->deviceName())) && Clock::now() < end)
-      std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(number.has_value()) << "the receiver was not listed within " << Ms(kArrival);
-    device = *number;
-  }
-
   // Opens the device and checks that it reaches the receiver.
   HMIDIOUT OpenReaching() {
     HMIDIOUT h = 0;
@@ -139,14 +102,6 @@ class JackStall : public ::testing::Test {
         << "the device did not reach the receiver";
     return h;
   }
-
-  testsupport::TempDir dir;
-  std::unique_ptr<jacktest::JackServer> server;
-  std::unique_ptr<jacktest::Receiver> receiver;
-  unsigned device = 0;
-
- private:
-  std::shared_ptr<MidiOutBackend> previous_;
 };
 
 // Notes and the pedal held on three channels and twenty notes queued, due in
