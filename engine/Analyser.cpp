@@ -25,16 +25,15 @@ bool Absent(Field f, int index = 0) {
   return GetField(f, index) == kAbsent;
 }
 
-// What the reader has taken of a part's routing and part mode in the song
-// being read: the first routing message queues the levels of the effects it
-// routes, which the part's next chorus-send controllers carry; a part-mode
-// message sets the part's mode for good, whatever bank the part is on.
+// What the reader has taken of a part in the song being read: a part-mode
+// message sets the part's mode for good, whatever bank the part is on; a
+// bank select waits for the next program change, which latches it.
 struct PartReadState {
-  bool routingSeen = false;
   bool partModeSet = false;
-  std::array<Field, 3> levels{};  // routed levels still to come, in order
-  std::size_t levelCount = 0;
-  std::size_t nextLevel = 0;
+  int routedLevels = 0;                    // chorus sends still to come that carry routed levels
+  std::optional<Byte> pendingBank;         // the song's last bank select so far
+  bool programSeen = false;                // the song's first program change was read
+  std::optional<Byte> bankAtFirstProgram;  // the bank that program change latched
 };
 OneBased<PartReadState, kParts> readState;
 
@@ -77,21 +76,6 @@ bool SwitchOn(std::uint8_t value) {
   return value >= 64;
 }
 
-void StoreRouting(const ParsedSysEx& m) {
-  TParte& p = Parte[m.part];
-  const RoutedEffects routed = RoutedBy(m.d[1]);
-  p.RotorBtn_status = routed.rotor;
-  p.DistorsorBtn_status = routed.distorsor;
-  p.DelayBtn_status = routed.delay;
-  PartReadState& state = readState[m.part];
-  if (state.routingSeen) return;
-  state.routingSeen = true;
-  state.levelCount = state.nextLevel = 0;
-  if (routed.rotor) state.levels[state.levelCount++] = Field::Rotor;
-  if (routed.distorsor) state.levels[state.levelCount++] = Field::Distorsor;
-  if (routed.delay) state.levels[state.levelCount++] = Field::Delay;
-}
-
 // The index a field of an NRPN target takes on part `part`.
 int TargetIndex(const NrpnTarget& t, int part) {
   switch (ScopeOf(t.field)) {
@@ -124,8 +108,11 @@ bool StoreFirst(const ParsedSysEx& m) {
 // Applies a recognised parameter message to the model; returns true when
 // the message is absorbed (leaves the song).
 bool StoreParam(const ParsedSysEx& m) {
+  // A routing message stays where it stands, and the part's routing
+  // switches are not taken from the song; the part's next chorus sends carry
+  // the levels of the effects it routes, one each, and stay with it.
   if (m.row->form == Form::Routing) {
-    StoreRouting(m);
+    readState[m.part].routedLevels = RoutedLevels(m.d[1]);
     return false;
   }
   switch (m.row->read) {
@@ -178,23 +165,52 @@ bool StoreParam(const ParsedSysEx& m) {
   return true;
 }
 
-// SeFMPch as the reader runs it: the part mode a part-mode message gave the
-// part stays as written, whatever bank the part is on.
-void ReadVoiceFlags(int Part) {
+// The flags of the voice `bank`/`program` (SeFMPch).
+void VoiceFlags(int Part, Byte bank, Byte program) {
+  TParte& p = Parte[Part];
+  if (bank == kLiveDrumBank) {
+    p.DrumPart = true;
+    p.LiveDrum = true;
+    p.VocalizerPart = false;
+    p.Preset = false;
+  }
+  const bool fm = (bank == 0 && (program == 84 || program == 87)) ||
+                  (bank == 1 && (program == 6 || program == 7 || program == 13 || program == 112));
+  // A part that comes to an FM voice starts from the voice's own operator
+  // amplitudes; one already on an FM voice keeps those it has (a song's later
+  // program change must not undo the amplitudes its set-up block gave).
+  if (fm && !p.FMSounds) {
+    p.FMSounds = true;
+    p.FMAmplitude1 = p.FMAmplitude2 = p.FMAmplitude3 = p.FMAmplitude4 = 64;
+  }
+}
+
+// VoiceFlags as the reader runs it: the part mode a part-mode message gave
+// the part stays as written, whatever bank the part is on.
+void ReadVoiceFlags(int Part, Byte bank, Byte program) {
   TParte& p = Parte[Part];
   if (!readState[Part].partModeSet) {
-    SeFMPch(Part);
+    VoiceFlags(Part, bank, program);
     return;
   }
   const TParte before = p;
-  SeFMPch(Part);
+  VoiceFlags(Part, bank, program);
   p.DrumPart = before.DrumPart;
   p.LiveDrum = before.LiveDrum;
   p.VocalizerPart = before.VocalizerPart;
   p.Preset = before.Preset;
 }
+void ReadVoiceFlags(int Part) {
+  ReadVoiceFlags(Part, Parte[Part].Bank, Parte[Part].ProgCh);
+}
 
 }  // namespace
+
+int RoutedPart(std::string_view sMIDI) {
+  if (sMIDI.size() < 3 || static_cast<Byte>(sMIDI[2]) != param::EffectRouting) return 0;
+  const ParsedSysEx m = ParseSysEx(sMIDI);
+  return m.kind == SysExKind::Param && m.row->form == Form::Routing ? m.part : 0;
+}
 
 bool Analisi_SysEx(std::string_view sMIDI, int Track) {
   const ParsedSysEx m = ParseSysEx(sMIDI);
@@ -263,31 +279,42 @@ bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value, T
       latch.NRPNH = kNoNrpn.NRPNH;
       latch.NRPNL = kNoNrpn.NRPNL;
       return true;
+    case cc::ResetAll:
+      // A reset-all drops the parameter selection: a data entry after it
+      // reaches nothing until the song selects again.
+      if (value == 0) {
+        latch.NRPNH = kNoNrpn.NRPNH;
+        latch.NRPNL = kNoNrpn.NRPNL;
+      }
+      return true;
     case cc::Modulation:
     case cc::Portamento:
     case cc::Wah:
     case cc::Mono:
     case cc::Poly:
-    case cc::ResetAll:
       // Read from the set-up region once the whole song is read.
       return true;
-    case cc::Chorus: {
-      // After a routing message, the part's chorus sends carry the levels
-      // of the routed effects, one each.
-      PartReadState& state = readState[Part];
-      if (state.nextLevel < state.levelCount) {
-        SetField(state.levels[state.nextLevel++], Part, value);
+    case cc::Chorus:
+      // The level of an effect a routing message routed: the song's own.
+      if (int& levels = readState[Part].routedLevels; levels > 0) {
+        --levels;
         return true;
       }
       break;
-    }
     default:
       break;
   }
   if (const auto field = FirstControllerField(controller)) {
     const bool wasAbsent = Absent(*field, Part);
     if (wasAbsent) SetField(*field, Part, value);
-    if (controller == cc::Bank) ReadVoiceFlags(Part);
+    if (controller == cc::Bank) {
+      // Opening a song, the voice and its flags are read once the whole
+      // song is (TakeSetUpRegionReads); cutting, they follow every message.
+      if (CutEventOn)
+        ReadVoiceFlags(Part);
+      else
+        readState[Part].pendingBank = value;
+    }
     return !wasAbsent;
   }
   return true;
@@ -296,7 +323,12 @@ bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value, T
 bool Analisi_ProgramChange(int Part, std::uint8_t program) {
   const bool wasAbsent = Absent(Field::ProgCh, Part);
   if (wasAbsent) Parte[Part].ProgCh = program;
-  ReadVoiceFlags(Part);
+  if (CutEventOn) {
+    ReadVoiceFlags(Part);
+  } else if (PartReadState& state = readState[Part]; !state.programSeen) {
+    state.programSeen = true;
+    state.bankAtFirstProgram = state.pendingBank;
+  }
   return !wasAbsent;
 }
 
@@ -311,24 +343,7 @@ void Setta_parametro_NRPN(int Part) {
 }
 
 void SeFMPch(int Part) {
-  TParte& p = Parte[Part];
-  const Byte bank = p.Bank;
-  const Byte program = p.ProgCh;
-  if (bank == 4) {
-    p.DrumPart = true;
-    p.LiveDrum = true;
-    p.VocalizerPart = false;
-    p.Preset = false;
-  }
-  const bool fm = (bank == 0 && (program == 84 || program == 87)) ||
-                  (bank == 1 && (program == 6 || program == 7 || program == 13 || program == 112));
-  // A part that comes to an FM voice starts from the voice's own operator
-  // amplitudes; one already on an FM voice keeps those it has (a song's later
-  // program change must not undo the amplitudes its set-up block gave).
-  if (fm && !p.FMSounds) {
-    p.FMSounds = true;
-    p.FMAmplitude1 = p.FMAmplitude2 = p.FMAmplitude3 = p.FMAmplitude4 = 64;
-  }
+  VoiceFlags(Part, Parte[Part].Bank, Parte[Part].ProgCh);
 }
 
 void Controllo_Parametri_mancanti() {
@@ -466,24 +481,44 @@ struct ModeMove {
   Byte value;
 };
 
+// What a reading needs the block to write (parameter messages' and NRPNs'
+// keys, packed, sorted, each as often as needed): as often as the song holds
+// it on the block's ticks; and, while some of those stand past its region,
+// once more for each than the block writes it, so that the region reaches
+// them.
+struct Needs {
+  std::vector<std::uint32_t> onTicks, reach;
+};
+
 // Reads what the set-up regions of `layout` leave in effect into the model
-// (the model as the merge read it).
-void ReadRegions(const TMIDI_Container& song, const SetupLayout& layout) {
+// (the model as the merge read it); returns what the reading needs written.
+Needs ReadRegions(const TMIDI_Container& song, const SetupLayout& layout) {
   const auto pairs = MonoPairTicks();
-  Tick last = layout.end;
+  // The block's ticks, and one parameter message's step past them: the
+  // farthest the block's next message would stand.
+  const Tick horizon = layout.end + 8;
+  Tick last = horizon;
   for (int part = 1; part <= kParts; ++part)
     if (pairs[part]) last = std::max(last, *pairs[part]);
 
   RegionFollower follower(layout);
   std::map<std::uint32_t, InEffect> inEffect;
+  // The parameter messages' and NRPNs' keys: once for each message of theirs
+  // the regions hold, and once for each past them up to the horizon.
+  std::vector<std::uint32_t> held, past;
   OneBased<std::vector<ModeMove>, kParts> modeMoves{};
-  // Routed levels still to come on each part's chorus send.
-  OneBased<int, kParts> levels{};
-  OneBased<bool, kParts> routed{};
   const std::span<const EventRecord> records = song.records();
+  // The voice is the bank latched at the region's last program change.
+  const std::array<std::ptrdiff_t, 16> latch = LatchingPrograms(records, layout);
+  std::array<std::optional<Byte>, 16> pendingBank{}, latchedBank{};
   for (std::size_t i = 0; i < records.size() && records[i].time <= last; ++i) {
     const EventRecord& r = records[i];
     if (r.kind() == EventKind::Note_On && r.type == 0x90) continue;
+    if (r.kind() == EventKind::Note_On && r.type == 0xB0 && r.value == cc::Bank)
+      pendingBank[r.channel() - 1U] = r.speed;
+    if (r.kind() == EventKind::Patch && r.type == 0xC0 &&
+        latch[r.channel() - 1U] == static_cast<std::ptrdiff_t>(i))
+      latchedBank[r.channel() - 1U] = pendingBank[r.channel() - 1U];
     const std::string_view bytes = song.text_of(r);
     const RegionVerdict v = follower.Next(r, bytes);
     if (!v.key) continue;
@@ -500,11 +535,6 @@ void ReadRegions(const TMIDI_Container& song, const SetupLayout& layout) {
     }
     switch (key.kind) {
       case SetupKey::Kind::Controller:
-        if (key.number == cc::Chorus && levels[part] > 0) {
-          // A routed effect's level, which the merge read.
-          --levels[part];
-          continue;
-        }
         if (key.number == cc::Mono || key.number == cc::Poly || key.number == cc::Portamento)
           modeMoves[part].push_back({r.time, key.number, r.speed});
         if (v.leaves) inEffect[key.Packed()] = {key, false, r.speed, {}};
@@ -514,19 +544,19 @@ void ReadRegions(const TMIDI_Container& song, const SetupLayout& layout) {
         break;
       case SetupKey::Kind::Nrpn:
         if (v.leaves) inEffect[key.Packed()] = {key, false, r.speed, {}};
+        if (v.leaves)
+          held.push_back(key.Packed());
+        else if (r.time <= horizon)
+          past.push_back(key.Packed());
         break;
       case SetupKey::Kind::Param: {
         const ParsedSysEx m = ParseSysEx(bytes);
-        if (m.kind == SysExKind::Param && m.row->form == Form::Routing) {
-          if (!routed[m.part]) {
-            const RoutedEffects effects = RoutedBy(m.d[1]);
-            levels[m.part] = int(effects.rotor) + int(effects.distorsor) + int(effects.delay);
-            routed[m.part] = true;
-          }
-          continue;
-        }
         if (v.leaves && m.kind == SysExKind::Param && RegionRow(*m.row))
           inEffect[key.Packed()] = {key, false, 0, bytes};
+        if (v.leaves)
+          held.push_back(key.Packed());
+        else if (r.time <= horizon)
+          past.push_back(key.Packed());
         break;
       }
     }
@@ -534,14 +564,12 @@ void ReadRegions(const TMIDI_Container& song, const SetupLayout& layout) {
 
   // Controllers and programs first (the part's kind follows its bank and
   // program), then the NRPNs and parameter messages.
-  OneBased<bool, kParts> voiceChanged{};
   OneBased<std::optional<bool>, kParts> portamento{};
   for (const auto& [packed, e] : inEffect) {
     const int part = e.key.channel + 1;
     TParte& p = Parte[part];
     if (e.key.kind == SetupKey::Kind::Program) {
       p.ProgCh = e.value;
-      voiceChanged[part] = true;
     } else if (e.key.kind == SetupKey::Kind::Controller) {
       const Byte value = e.reset ? (e.key.number == cc::Expression ? 127 : 0) : e.value;
       switch (e.key.number) {
@@ -554,17 +582,28 @@ void ReadRegions(const TMIDI_Container& song, const SetupLayout& layout) {
         case cc::Portamento:
           portamento[part] = SwitchOn(value);
           break;
+        case cc::Bank:
+          break;  // the bank latched, below
         default:
-          if (const auto field = FirstControllerField(e.key.number)) {
-            SetField(*field, part, value);
-            if (e.key.number == cc::Bank) voiceChanged[part] = true;
-          }
+          if (const auto field = FirstControllerField(e.key.number)) SetField(*field, part, value);
           break;
       }
     }
   }
-  for (int part = 1; part <= kParts; ++part)
-    if (voiceChanged[part]) ReadVoiceFlags(part);
+  // The bank is the one the program change the model takes latched: the
+  // region's last, or else the song's first; a song without a program
+  // change latches none. The part's flags are those of that voice.
+  for (int part = 1; part <= kParts; ++part) {
+    TParte& p = Parte[part];
+    const std::size_t channel = static_cast<std::size_t>(part - 1);
+    const PartReadState& state = readState[part];
+    if (latch[channel] >= 0)
+      p.Bank = latchedBank[channel].value_or(kAbsent);
+    else
+      p.Bank = state.programSeen ? state.bankAtFirstProgram.value_or(kAbsent) : kAbsent;
+    const auto effective = [](Byte v, Field f) { return v == kAbsent ? DefaultOf(f) : v; };
+    ReadVoiceFlags(part, effective(p.Bank, Field::Bank), effective(p.ProgCh, Field::ProgCh));
+  }
   // Where a key's region holds nothing, the first message of the song for
   // it is read (the merge read it for the controllers and programs).
   for (const FirstParam& f : firstParams) {
@@ -599,6 +638,42 @@ void ReadRegions(const TMIDI_Container& song, const SetupLayout& layout) {
     if (!p.Mono && !p.Legato && portamento[part]) p.PortOnoff = *portamento[part];
   }
   ReadDrumNotes();
+  Needs needs;
+  std::merge(held.begin(), held.end(), past.begin(), past.end(), std::back_inserter(needs.onTicks));
+  std::sort(needs.onTicks.begin(), needs.onTicks.end());
+  std::sort(past.begin(), past.end());
+  for (auto it = past.begin(); it != past.end();) {
+    const auto run = std::equal_range(it, past.end(), *it);
+    const auto [first, last] = std::equal_range(layout.messages.begin(), layout.messages.end(), *it);
+    needs.reach.insert(needs.reach.end(), static_cast<std::size_t>((run.second - run.first) + (last - first)),
+                       *it);
+    it = run.second;
+  }
+  return needs;
+}
+
+// Takes into the sorted multiset `keys` each key of `more` (sorted, with
+// repeats) as often as the more of the two holds it; whether it grew.
+bool Grow(std::vector<std::uint32_t>& keys, const std::vector<std::uint32_t>& more) {
+  std::vector<std::uint32_t> merged;
+  merged.reserve(keys.size() + more.size());
+  std::set_union(keys.begin(), keys.end(), more.begin(), more.end(), std::back_inserter(merged));
+  const bool grew = merged.size() != keys.size();
+  keys = std::move(merged);
+  return grew;
+}
+
+// The messages of the block that writes every parameter it may carry.
+std::vector<std::uint32_t> EveryParameter() {
+  const TGlobalVar read = GV;
+  const int counter = STEP_COUNTER;
+  Controllo_Parametri_mancanti();
+  TSetupBlock every;
+  BuildSetupBlock(every, true);
+  std::vector<std::uint32_t> out = LayoutOf(every).messages;
+  STEP_COUNTER = counter;
+  GV = read;
+  return out;
 }
 
 }  // namespace
@@ -606,15 +681,41 @@ void ReadRegions(const TMIDI_Container& song, const SetupLayout& layout) {
 SetupLayout TakeSetUpRegionReads(const TMIDI_Container& song) {
   // The regions are those of the block that the reading gives; the reading
   // is that of the regions. Starting from the merge's reading, the two are
-  // taken in turn until they agree (a few rounds at most for any song).
+  // taken in turn until they agree. A parameter is written from then on,
+  // whatever its value (SongSetKeys), in as many messages as the song holds
+  // for it on the block's ticks, and never in fewer than a block written on
+  // the way wrote; once the two agree, one with messages on the block's ticks
+  // past its region in more, until its region reaches them. Those only grow, so the block's ticks only move
+  // on and the regions only grow, until they settle; and a saved song, read again, holds its block's messages
+  // in their regions. Should a reading still come back to a layout it gave since they last grew, every
+  // parameter the block carries is written.
+  SongSetKeys.clear();  // nothing of the song read before
   const TGlobalVar merged = GV;
+  std::vector<std::uint32_t> written;  // sorted; only grows
+  std::vector<SetupLayout> seen;       // the layouts since `written` last grew
   SetupLayout layout = LayoutWithDefaults();
-  for (int round = 0;; ++round) {
+  for (;;) {
     GV = merged;
-    ReadRegions(song, layout);
+    SongSetKeys = written;
+    const Needs needs = ReadRegions(song, layout);
+    bool grew = Grow(written, needs.onTicks);
+    grew = Grow(written, layout.messages) || grew;
+    SongSetKeys = written;
     SetupLayout next = LayoutWithDefaults();
-    // A song whose reading never settles keeps the last regions read.
-    if (SameRegions(next, layout) || round == 7) break;
+    if (SameRegions(next, layout)) {
+      // Settled: the regions reach the song's messages on the block's
+      // ticks, or the block writes those parameters more often.
+      if (!Grow(written, needs.reach)) break;
+      grew = true;
+      SongSetKeys = written;
+      next = LayoutWithDefaults();
+      if (SameRegions(next, layout)) break;
+    }
+    if (grew) seen.clear();
+    const bool again =
+        std::any_of(seen.begin(), seen.end(), [&](const SetupLayout& l) { return SameRegions(l, next); });
+    seen.push_back(layout);
+    if (again) Grow(written, EveryParameter());
     layout = std::move(next);
   }
   return layout;

@@ -34,6 +34,12 @@ bool Analisi_Controller(int Part, std::uint8_t controller, std::uint8_t value, T
 // SeFMPch; says whether it enters the song in open mode (ProgCh was set).
 bool Analisi_ProgramChange(int Part, std::uint8_t program);
 
+// The part an effect routing message (the bytes after F0) routes, or 0 for
+// any other message. A routing message goes on its part's channel, so that
+// a saved song keeps it among the part's chorus sends, which carry the
+// levels of the effects it routes.
+int RoutedPart(std::string_view sMIDI);
+
 // Stores the value latched in the part's NRPN latch into the field its NRPN
 // number selects.
 void Setta_parametro_NRPN(int Part);

@@ -195,6 +195,12 @@ struct TGlobalVar {
   OneBased<TDrumNotePar, kDrumNotes> DrumNotePar;                    // by MIDI note number 1..127
   OneBased<TNRPN, kParts> NRPNParte;                                 // NRPN latch per channel while reading
   OneBased<Byte, kParts> Present_Channel;                            // 1 for each part the open song uses
+  // The parameters (set-up keys as SetupKey::Packed, sorted) that the song
+  // read last set on its first ticks: the set-up block writes each of them
+  // even at its default, and a key that stands here n times in at least n
+  // messages (the delay and bass-boost messages are written once for each
+  // value that differs), so that a saved song holds the same.
+  std::vector<std::uint32_t> SongSetKeys;
 
   TRev1 Rev1;
   TRev2 Rev2;
@@ -312,6 +318,7 @@ inline auto& Header_ParteDrum2 = GV.Header_ParteDrum2;
 inline auto& DrumNotePar = GV.DrumNotePar;
 inline auto& NRPNParte = GV.NRPNParte;
 inline auto& Present_Channel = GV.Present_Channel;
+inline auto& SongSetKeys = GV.SongSetKeys;
 inline auto& Rev1 = GV.Rev1;
 inline auto& Rev2 = GV.Rev2;
 inline auto& Cho1 = GV.Cho1;

@@ -234,6 +234,47 @@ void TMIDI_Container::remove_events(const std::vector<std::size_t>& drop) {
   reset();
 }
 
+void TMIDI_Container::edit_events(const std::vector<std::size_t>& drop,
+                                  const std::vector<std::pair<std::size_t, EventRecord>>& add) {
+  if (add.empty()) {
+    remove_events(drop);
+    return;
+  }
+  // The edits lie among the first events (a song's set-up): only those up
+  // to the last edit are rebuilt, and the rest stays where it is.
+  const std::size_t size = Event_List.size();
+  std::size_t span = 0;
+  for (const std::size_t i : drop)
+    if (i < size) span = std::max(span, i + 1);
+  for (const auto& [first, record] : add) span = std::max(span, std::min(first, size));
+  std::vector<EventRecord> rebuilt;
+  rebuilt.reserve(span + add.size());
+  auto next = add.begin();
+  auto gone = drop.begin();
+  for (std::size_t i = 0; i <= span; ++i) {
+    for (; next != add.end() && std::min(next->first, size) == i; ++next) {
+      rebuilt.push_back(next->second);
+      ++count_[next->second.ChannelIndex()];
+    }
+    if (i == span) break;
+    while (gone != drop.end() && *gone < i) ++gone;
+    if (gone != drop.end() && *gone == i) {
+      --count_[Event_List[i].ChannelIndex()];
+      continue;
+    }
+    rebuilt.push_back(Event_List[i]);
+  }
+  if (rebuilt.size() > span) {
+    const EventRecord filler{};
+    const std::vector<EventRecord> room(rebuilt.size() - span, filler);
+    Event_List.insert(0, room.begin(), room.end());
+  } else {
+    Event_List.DropFront(span - rebuilt.size());
+  }
+  std::copy(rebuilt.begin(), rebuilt.end(), Event_List.begin());
+  reset();
+}
+
 void TMIDI_Container::set_measure(std::uint8_t beats, std::uint8_t denom) {
   beats_ = beats;
   denom_ = denom;

@@ -225,6 +225,12 @@ class TMIDI_Container {
   // Removes the events at the indices `drop` gives (ascending); a channel
   // left without events no longer counts as carrying any.
   void remove_events(const std::vector<std::size_t>& drop);
+  // The same, and adds channel messages (records that carry no bytes), each
+  // right before the event numbered `first` before the removal (the size:
+  // at the end), in the order given (ascending `first`). The caller keeps
+  // the list in time order.
+  void edit_events(const std::vector<std::size_t>& drop,
+                   const std::vector<std::pair<std::size_t, EventRecord>>& add);
 
   // Time signature as in the file's event: numerator and denominator
   // exponent. 4/4 until set.

@@ -17,6 +17,7 @@
 #include "engine/GlobalVar.h"
 #include "engine/ParamMap.h"
 #include "engine/SetupBlock.h"
+#include "engine/SongLimits.h"
 #include "engine/TrackWalk.h"
 #include "platform/LargeMemory.h"
 
@@ -24,6 +25,7 @@ namespace engine {
 
 TMIDI_MT_HEADER_LE MIDI_MT_HEADER_LE;
 std::vector<TMTRK_ELEMENT> Master_track;
+std::vector<TMeterChange> Meter_track;
 bool fsTempoMetaPresente = false;
 
 namespace {
@@ -71,21 +73,6 @@ template <typename OnEvent, typename OnTickEnd>
 WalkLosses Walk(OnEvent&& onEvent, OnTickEnd&& onTickEnd) {
   return song.open ? track_walk::Walk(song.image, song.map.tracks, onEvent, onTickEnd) : WalkLosses{};
 }
-
-// The song's first tempo and time signature are taken afresh: none read yet,
-// 4/4 until the song says otherwise.
-void ResetTempoState() {
-  fmidi_tempo_inserito = false;
-  fmidi_signature_inserito = false;
-  fsTempoMetaPresente = false;
-  MIDI_MT_HEADER_LE.tim_num = 4;
-  MIDI_MT_HEADER_LE.tim_den = 2;
-  Master_track.clear();
-}
-
-// The most bytes a song's header and tracks can take: the event container
-// reaches its events' bytes through 32-bit offsets.
-constexpr std::uint64_t kLargestSongFile = 0xFFFFFFFFu;
 
 // The chunks of other kinds a notice names, and the most that are skipped.
 constexpr std::size_t kNamedChunks = 4;
@@ -194,7 +181,7 @@ ReadReport OpenImage(SongBytes bytes, ChunkMap map, bool Reset_Ch) {
 
   MIDI_MT_HEADER_LE = map.header;
   Midi_Res = map.header.res;
-  ResetTempoState();
+  StartTempoMap();
   song.image = std::move(bytes);
   song.map = std::move(map);
   song.open = true;
@@ -214,6 +201,7 @@ struct SongFile {
   SongBytes bytes;
   ChunkMap map;
   ReadFailure failure = ReadFailure::None;  // why the file cannot be read
+  std::uint64_t largest = 0;                // TooLarge: the most the program holds
 };
 
 // Why a file cannot be read, from the system's error.
@@ -242,6 +230,8 @@ struct FileDescriptor {
 
 // The song in a file: its chunk headers are checked first, from the file's
 // first bytes on, and only then are the header and tracks read whole, once.
+// A song larger than the program can hold (LargestSong) is refused from its
+// chunk headers alone.
 // What follows the song's tracks is never read. Only a plain file is a song:
 // a folder, a pipe or a device is refused before anything is read from it,
 // and opening does not wait for a pipe's writer.
@@ -273,8 +263,9 @@ SongFile ReadSongFile(const std::filesystem::path& FileName) {
   };
   file.map = MapChunks(static_cast<std::uint64_t>(info.st_size), readAt);
   if (file.map.failure != ReadFailure::None) return file;
-  if (file.map.extent > kLargestSongFile) {
+  if (const std::uint64_t largest = LargestSong(); file.map.extent > largest) {
     file.failure = ReadFailure::TooLarge;
+    file.largest = largest;
     return file;
   }
   SongBytes& bytes = file.bytes;
@@ -347,6 +338,12 @@ ReadReport OpenMidifile(CheckedSongFile file, bool Reset_Ch) {
 
 ReadReport CheckMidifile(const std::filesystem::path& FileName, CheckedSongFile* keep) {
   SongFile file = ReadSongFile(FileName);
+  if (file.failure == ReadFailure::TooLarge) {
+    ReadReport report = Refused(file.failure, FileName);
+    report.songBytes = file.map.extent;
+    report.largestSong = file.largest;
+    return report;
+  }
   if (file.failure != ReadFailure::None) return Refused(file.failure, FileName);
   if (file.map.failure != ReadFailure::None) return Refused(file.map.failure, FileName, file.map.badTrack);
   ReadReport report;
@@ -399,13 +396,30 @@ std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChanne
   return std::make_unique<TSys_Event>(r.time, std::string(e.bytes), r.channel(), r.type);
 }
 
+EventRecord SongRecordOf(const SmfEvent& e) {
+  if (e.status == kSysEx)
+    if (const int part = RoutedPart(e.bytes))
+      return EventRecord::Make(EventKind::Sys, e.tick, static_cast<TMIDI_Range>(part), e.status, 0, 0, true);
+  return RecordOf(e);
+}
+
+void StartTempoMap() {
+  fmidi_tempo_inserito = false;
+  fmidi_signature_inserito = false;
+  fsTempoMetaPresente = false;
+  MIDI_MT_HEADER_LE.tim_num = 4;
+  MIDI_MT_HEADER_LE.tim_den = 2;
+  Master_track.clear();
+  Meter_track.clear();
+}
+
 bool TakeTempo(const SmfEvent& e, TMIDI_Container& container) {
   if (e.status != kMeta || e.data1 != kMetaTempo) return false;
   if (e.bytes.size() < 3) return true;
   const auto* b = reinterpret_cast<const std::uint8_t*>(e.bytes.data());
   const std::uint32_t tempo = (std::uint32_t{b[0]} << 16) | (std::uint32_t{b[1]} << 8) | b[2];
   if (tempo == 0) return true;  // no tempo at all: ignored
-  if (!fmidi_tempo_inserito) {
+  if (!fmidi_tempo_inserito && e.tick == 0) {
     container.set_tempo(tempo);
     fmidi_tempo_inserito = true;
   } else {
@@ -418,11 +432,16 @@ bool TakeTimeSignature(const SmfEvent& e, TMIDI_Container& container) {
   if (e.status != kMeta || e.data1 != kMetaTimeSignature) return false;
   if (e.bytes.size() < 2) return true;
   fsTempoMetaPresente = true;
-  if (!fmidi_signature_inserito) {
-    MIDI_MT_HEADER_LE.tim_num = static_cast<std::uint8_t>(e.bytes[0]);
-    MIDI_MT_HEADER_LE.tim_den = static_cast<std::uint8_t>(e.bytes[1]);
+  const auto byte = [&e](std::size_t i, std::uint8_t absent) {
+    return i < e.bytes.size() ? static_cast<std::uint8_t>(e.bytes[i]) : absent;
+  };
+  if (!fmidi_signature_inserito && e.tick == 0) {
+    MIDI_MT_HEADER_LE.tim_num = byte(0, 4);
+    MIDI_MT_HEADER_LE.tim_den = byte(1, 2);
     container.set_measure(MIDI_MT_HEADER_LE.tim_num, MIDI_MT_HEADER_LE.tim_den);
     fmidi_signature_inserito = true;
+  } else {
+    Meter_track.push_back({e.tick, byte(0, 4), byte(1, 2), byte(2, 0x18), byte(3, 8)});
   }
   return true;
 }
@@ -444,10 +463,11 @@ bool IsParameterController(std::uint8_t controller) {
 }
 
 // Controllers from which the merge takes nothing into the model: all but
-// the bank, volume, pan, expression, reverb and chorus sends and the NRPN and
-// RPN selections and data entries.
+// the bank, volume, pan, expression, reverb and chorus sends, the NRPN and
+// RPN selections, the data entries and the reset-all (which drops the
+// selection).
 bool MergeReadsNothing(std::uint8_t controller) {
-  return !IsParameterController(controller) && !FirstControllerField(controller).has_value();
+  return !cc::FollowsSelection(controller) && !FirstControllerField(controller).has_value();
 }
 
 // In cut mode: the part is chosen for cutting and its filter has the kind set.
@@ -523,7 +543,7 @@ void NoteLosses(const WalkLosses& losses, const ChunkMap& map, ReadReport& repor
 
 ReadReport ClearMidifile() {
   if (!song.open) return {};
-  ResetTempoState();
+  StartTempoMap();
   TMIDI_Container& container = *MIDI_Container;
   // Room for the most events the song can hold, when there is memory for
   // it: the bound is far above what most songs need, and a container grows.
@@ -534,8 +554,8 @@ ReadReport ClearMidifile() {
   // The System Exclusive messages of one tick that stay in the song go first
   // at their tick, in the order they were read.
   std::vector<TMIDI_Container::EventPtr> tickSysEx;
-  // Where the NRPN and RPN selections and data entries went (past the set-up
-  // block only these may leave the song), and where the tick being read
+  // Where the NRPN and RPN selections, data entries and reset-alls went (past
+  // the set-up block only these are followed), and where the tick being read
   // began in the container.
   std::vector<std::size_t> parameterControllers;
   std::size_t tickStart = 0;
@@ -543,7 +563,13 @@ ReadReport ClearMidifile() {
   // Every event but a note.
   const auto onOther = [&](const SmfEvent& e) __attribute__((noinline)) {
     if (e.status == kSysEx) {
-      if (Analisi_SysEx(e.bytes, e.track)) tickSysEx.push_back(MakeEvent(e));
+      if (!Analisi_SysEx(e.bytes, e.track)) return;
+      // A routing message keeps its place among the part's chorus sends,
+      // which carry the levels of the effects it routes.
+      if (RoutedPart(e.bytes) != 0)
+        container.append_record(SongRecordOf(e), e.bytes);
+      else
+        tickSysEx.push_back(MakeEvent(e));
       return;
     }
     if (e.status == kMeta) {
@@ -595,7 +621,7 @@ ReadReport ClearMidifile() {
       default:
         break;
     }
-    if (stays && kind == 0xB0 && IsParameterController(e.data1))
+    if (stays && kind == 0xB0 && cc::FollowsSelection(e.data1))
       parameterControllers.push_back(container.get_size());
     if (stays) AppendEvent(e, container);
   };
@@ -639,7 +665,8 @@ ReadReport ClearMidifile() {
   // The song's set-up messages whose effect the model took leave the song,
   // so that what plays is what the windows show and what a save writes.
   const SetupLayout layout = TakeSetUpRegionReads(container);
-  container.remove_events(SupersededEvents(container, layout, parameterControllers));
+  const SongEdits edits = SupersededEvents(container, layout, parameterControllers);
+  container.edit_events(edits.drop, edits.add);
   report.events = container.get_size();
   return report;
 }

@@ -19,14 +19,15 @@
 
 namespace engine {
 
-// The song's header as decoded, with the first time signature read.
+// The song's header as decoded, with the song's first time signature: the
+// one it starts in, at tick 0.
 struct TMIDI_MT_HEADER_LE {
   std::uint32_t n_byte = 0;  // header length
   std::uint16_t tipo = 0;    // format (not examined)
   std::uint16_t n_tr = 0;    // number of tracks
   std::uint16_t res = 0;     // division: ticks per quarter note
-  std::uint8_t tim_num = 4;  // numerator of the song's first time signature (4 without one)
-  std::uint8_t tim_den = 2;  // its denominator exponent (2 without one)
+  std::uint8_t tim_num = 4;  // numerator of the song's first time signature (4 without one at tick 0)
+  std::uint8_t tim_den = 2;  // its denominator exponent (2 without one at tick 0)
 };
 
 // One tempo change after the song's first tempo.
@@ -36,11 +37,25 @@ struct TMTRK_ELEMENT {
   friend bool operator==(const TMTRK_ELEMENT&, const TMTRK_ELEMENT&) = default;
 };
 
+// One time signature after the song's first: its tick and the event's four
+// bytes.
+struct TMeterChange {
+  Tick abs_timer = 0;
+  std::uint8_t num = 4;        // numerator
+  std::uint8_t den = 2;        // denominator exponent
+  std::uint8_t clocks = 0x18;  // MIDI clocks per metronome click
+  std::uint8_t notes32 = 8;    // thirty-second notes per quarter
+  friend bool operator==(const TMeterChange&, const TMeterChange&) = default;
+};
+
 extern TMIDI_MT_HEADER_LE MIDI_MT_HEADER_LE;
 // The tempo changes after the first, in song order: emptied by every open,
 // filled by ClearMidifile (or by the save and take copies through TakeTempo).
 // The file writer reads it.
 extern std::vector<TMTRK_ELEMENT> Master_track;
+// The time signatures after the first, in song order, kept as Master_track
+// is (through TakeTimeSignature); the file writer reads it.
+extern std::vector<TMeterChange> Meter_track;
 // A time-signature event was read by the last merge.
 extern bool fsTempoMetaPresente;
 
@@ -59,10 +74,11 @@ class CheckedSongFile {
 
 // Loads and checks the file and prepares the track states; clears
 // Present_Channel when Reset_Ch. A file that is not a Standard MIDI File, or
-// cannot be read, fails with the report's ReadFailure, and nothing of the
-// model is touched. Only a plain file is read: its header and chunk headers
-// first, then only the song's header and tracks (chunks of other kinds are
-// skipped). The caller tells the user what the report holds.
+// cannot be read, or whose song is larger than the program can hold
+// (engine/SongLimits.h: refused from its chunk headers), fails with the
+// report's ReadFailure, and nothing of the model is touched. Only a plain file is read: its header and chunk
+// headers first, then only the song's header and tracks (chunks of other kinds are skipped). The caller tells
+// the user what the report holds.
 ReadReport OpenMidifile(const std::filesystem::path& FileName, bool Reset_Ch);
 // The same with a file CheckMidifile has read.
 ReadReport OpenMidifile(CheckedSongFile file, bool Reset_Ch);
@@ -111,6 +127,10 @@ std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChanne
   if (e.status == 0xFF) return EventRecord::Make(EventKind::Meta, e.tick, metaChannel, e.data1, 0, 0, true);
   return ChannelRecord(e.tick, e.status, e.data1, e.data2);
 }
+// The record of a song's event as every reader of a song keeps it: as
+// RecordOf, but an effect routing message goes on the channel of the part it
+// routes (see RoutedPart, engine/Analyser.h).
+EventRecord SongRecordOf(const SmfEvent& e);
 // Adds the event that `e` becomes (as MakeEvent makes it) to `container`.
 // (Inlined, as RecordOf is: the readers of a song call it for every event.)
 [[gnu::always_inline]] inline void AppendEvent(const SmfEvent& e, TMIDI_Container& container,
@@ -118,13 +138,21 @@ std::unique_ptr<TMIDI_Event> MakeEvent(const SmfEvent& e, TMIDI_Range metaChanne
   container.append_record(RecordOf(e, metaChannel), e.bytes);
 }
 
-// Tempo and time-signature bookkeeping shared by every reader of a song.
-// TakeTempo: for a tempo event, the first of the file (fmidi_tempo_inserito
-// clear) sets the container's tempo, each later one is added to Master_track;
-// a tempo of 0 or one shorter than three bytes is ignored. Returns true for
-// any tempo event. TakeTimeSignature: for a time-signature event, sets
-// fsTempoMetaPresente; the first of the file sets tim_num, tim_den and the
-// container's measure. Returns true for any time-signature event.
+// Tempo and time-signature bookkeeping shared by every reader of a song: the
+// song's tempo map and meter are kept whole, each event at its tick.
+// StartTempoMap: no tempo or time signature taken yet (Master_track and
+// Meter_track emptied, tim_num/tim_den 4/4).
+// TakeTempo: for a tempo event, the first of the file, when it stands at tick
+// 0 (fmidi_tempo_inserito clear), sets the container's tempo; every other is
+// added to Master_track, so that a song whose first tempo comes later keeps
+// the default tempo up to it. A tempo of 0 or one shorter than three bytes is
+// ignored. Returns true for any tempo event.
+// TakeTimeSignature: for a time-signature event, sets fsTempoMetaPresente; the
+// first of the file, when it stands at tick 0, sets tim_num, tim_den and the
+// container's measure; every other is added to Meter_track (a song starts in
+// 4/4 up to its first time signature). One shorter than two bytes is ignored.
+// Returns true for any time-signature event.
+void StartTempoMap();
 bool TakeTempo(const SmfEvent& e, TMIDI_Container& container);
 bool TakeTimeSignature(const SmfEvent& e, TMIDI_Container& container);
 

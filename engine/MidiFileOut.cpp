@@ -201,9 +201,12 @@ class TrackWriter {
   Tick last_time_ = 0;
 };
 
-// The tempo track: the time signature, the first tempo, the later changes.
+// The tempo track: the time signature, the first tempo, then the later time
+// signatures and tempo changes in tick order (at one tick, the time
+// signatures first; each kind in its own order).
 TrackWriter TempoTrack(const TMIDI_Container& container, std::uint8_t num, std::uint8_t den,
-                       std::span<const TMTRK_ELEMENT> tempoChanges) {
+                       std::span<const TMTRK_ELEMENT> tempoChanges,
+                       std::span<const TMeterChange> meterChanges) {
   TrackWriter track;
   if (num == 0) {  // the song has no time signature: 4/4
     num = 4;
@@ -214,10 +217,21 @@ TrackWriter TempoTrack(const TMIDI_Container& container, std::uint8_t num, std::
   track.write_delta_time(0);
   const std::uint32_t first = container.get_tempo();
   track.write_tempo(first != 0 ? first : kDefaultTempo);
-  for (const TMTRK_ELEMENT& change : tempoChanges) {
-    if (change.bpm == 0) continue;
-    track.write_delta_time(change.abs_timer);
-    track.write_tempo(change.bpm);
+  auto tempo = tempoChanges.begin();
+  auto meter = meterChanges.begin();
+  while (tempo != tempoChanges.end() || meter != meterChanges.end()) {
+    if (meter != meterChanges.end() &&
+        (tempo == tempoChanges.end() || meter->abs_timer <= tempo->abs_timer)) {
+      track.write_delta_time(meter->abs_timer);
+      track.write_time_signature(meter->num, meter->den, meter->clocks, meter->notes32);
+      ++meter;
+    } else {
+      if (tempo->bpm != 0) {
+        track.write_delta_time(tempo->abs_timer);
+        track.write_tempo(tempo->bpm);
+      }
+      ++tempo;
+    }
   }
   return track;
 }
@@ -226,8 +240,8 @@ TrackWriter TempoTrack(const TMIDI_Container& container, std::uint8_t num, std::
 // Points into itself, so it stays where it was made.
 struct EncodedSong {
   EncodedSong(const TMIDI_Container& container, std::uint16_t RES, std::uint8_t num, std::uint8_t den,
-              std::span<const TMTRK_ELEMENT> tempoChanges)
-      : tempo(TempoTrack(container, num, den, tempoChanges)) {
+              std::span<const TMTRK_ELEMENT> tempoChanges, std::span<const TMeterChange> meterChanges)
+      : tempo(TempoTrack(container, num, den, tempoChanges, meterChanges)) {
     // Each channel's track gets room for its events as most songs write them,
     // a one-byte delta and a three-byte message, and some more; all in one
     // buffer, touched only as far as the tracks are written.
@@ -293,11 +307,12 @@ TMIDI_Out_File::TMIDI_Out_File(std::filesystem::path filename, Durability durabi
     : filename_(std::move(filename)), durability_(durability) {}
 
 void TMIDI_Out_File::save(const TMIDI_Container& container, std::uint16_t RES, std::uint8_t num,
-                          std::uint8_t den, std::span<const TMTRK_ELEMENT> tempoChanges) {
+                          std::uint8_t den, std::span<const TMTRK_ELEMENT> tempoChanges,
+                          std::span<const TMeterChange> meterChanges) {
   if (filename_.empty() || !filename_.has_filename()) throw MidiFileWriteError(filename_, "no file name");
   std::optional<EncodedSong> song;
   try {
-    song.emplace(container, RES, num, den, tempoChanges);
+    song.emplace(container, RES, num, den, tempoChanges, meterChanges);
   } catch (const std::bad_alloc&) {
     throw MidiFileWriteError(filename_, "there is not enough memory", true);
   } catch (const std::exception& e) {

@@ -39,13 +39,15 @@ class TMIDI_Out_File {
   explicit TMIDI_Out_File(std::filesystem::path filename, Durability durability = Durability::Kept);
 
   // Writes the whole file for `container` with division `RES` and the time
-  // signature num/den (numerator and denominator exponent, as in the file's
-  // event; a numerator of 0 means the song has none, and 4/4 is written).
-  // The first tempo is the container's, in exact microseconds (500000 when
-  // the song has none); `tempoChanges` are the later ones, in song order.
-  // Throws MidiFileWriteError.
+  // signature num/den at tick 0 (numerator and denominator exponent, as in
+  // the file's event; a numerator of 0 means the song has none, and 4/4 is
+  // written). The first tempo, at tick 0, is the container's, in exact
+  // microseconds (500000 when the song has none); `tempoChanges` are the
+  // later ones and `meterChanges` the later time signatures, in song order,
+  // each written at its tick. Throws MidiFileWriteError.
   void save(const TMIDI_Container& container, std::uint16_t RES, std::uint8_t num, std::uint8_t den,
-            std::span<const TMTRK_ELEMENT> tempoChanges = Master_track);
+            std::span<const TMTRK_ELEMENT> tempoChanges = Master_track,
+            std::span<const TMeterChange> meterChanges = Meter_track);
 
  private:
   std::filesystem::path filename_;

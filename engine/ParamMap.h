@@ -351,6 +351,12 @@ constexpr RoutedEffects RoutedBy(Byte routingValue) noexcept {
   return {false, (routingValue & 0x02) != 0, (routingValue & 0x04) != 0};
 }
 SysExMessage BuildRouting(int part, Byte routingValue) noexcept;
+// How many effects a routing value routes: the instrument takes the part's
+// next chorus sends as their levels, one each.
+constexpr int RoutedLevels(Byte routingValue) noexcept {
+  const RoutedEffects r = RoutedBy(routingValue);
+  return int(r.rotor) + int(r.distorsor) + int(r.delay);
+}
 
 // The bank of a live drum kit: a part on it is a drum part.
 inline constexpr Byte kLiveDrumBank = 4;
@@ -458,9 +464,25 @@ std::optional<NrpnNumber> NrpnOf(Field f, int index = 0) noexcept;
 
 namespace cc {
 inline constexpr Byte Bank = 0, Modulation = 1, PortTime = 5, DataEntry = 6, Volume = 7, Pan = 10,
-                      Expression = 11, Portamento = 65, Wah = 84, PartEditor85 = 85, Reverb = 91, Chorus = 93,
+                      Expression = 11, BankLsb = 32, DataEntryLsb = 38, Portamento = 65, Wah = 84,
+                      PartEditor85 = 85, Reverb = 91, Chorus = 93, DataIncrement = 96, DataDecrement = 97,
                       NrpnLsb = 98, NrpnMsb = 99, RpnLsb = 100, RpnMsb = 101, AllSoundOff = 120,
                       ResetAll = 121, AllNotesOff = 123, Mono = 126, Poly = 127;
+// The controllers that reach the parameter selected by an NRPN or RPN:
+// data entry (MSB and LSB), increment and decrement.
+constexpr bool IsDataEntry(Byte controller) noexcept {
+  return controller == DataEntry || controller == DataEntryLsb || controller == DataIncrement ||
+         controller == DataDecrement;
+}
+// The controllers that select a parameter (NRPN and RPN, MSB and LSB).
+constexpr bool IsSelection(Byte controller) noexcept {
+  return controller >= NrpnLsb && controller <= RpnMsb;
+}
+// Whether a controller takes part in which parameter a data entry reaches:
+// data entries, selections and the reset-all (which drops the selection).
+constexpr bool FollowsSelection(Byte controller) noexcept {
+  return IsDataEntry(controller) || IsSelection(controller) || controller == ResetAll;
+}
 // The values of a switch controller (portamento, wah).
 inline constexpr Byte SwitchOn = 127, SwitchOff = 0;
 }  // namespace cc

@@ -5,6 +5,7 @@
 // (shell/song/ReadNotice.h).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ struct [[nodiscard]] ReadReport {
   ReadFailure failure = ReadFailure::None;
   std::string file;  // the file a failure names, as given
   int badTrack = 0;  // BadTrackHeader: the track, from 1
+  // TooLarge: the bytes of the song's header and tracks, and the most the
+  // program can hold.
+  std::uint64_t songBytes = 0;
+  std::uint64_t largestSong = 0;
 
   // What was read: the tracks of the file, and the events the song holds
   // after a merge (0 before one).

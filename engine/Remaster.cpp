@@ -65,12 +65,7 @@ template <typename Notes, typename Put>
     return;
   }
   if (e.status == 0xFF && (TakeTempo(e, header) || TakeTimeSignature(e, header))) return;
-  put(RecordOf(e, 1), e.bytes);
-}
-
-// NRPN and RPN selections and data entries.
-bool IsParameterController(Byte controller) {
-  return controller == cc::DataEntry || (controller >= cc::NrpnLsb && controller <= cc::RpnMsb);
+  put(SongRecordOf(e), e.bytes);
 }
 
 bool IsController(const EventRecord& r, Byte controller) {
@@ -100,16 +95,19 @@ class BlockSelections {
 
 // What the song's own controllers select on each channel, as a reader
 // follows it: the NRPN latch (MSB and LSB, each with the tick it was last
-// set; an RPN selection puts both to the null NRPN), or an RPN.
+// set; an RPN selection puts both to the null NRPN), or an RPN. A reset-all
+// drops the selection: the null NRPN, which reaches nothing.
 struct SongSelections {
   struct Selection {
     Byte msb = 0x7F, lsb = 0x7F;  // the NRPN latch
     Tick msbTick = -1, lsbTick = -1;
     bool rpn = false;  // an RPN is selected: rpnMsb, rpnLsb
     Byte rpnMsb = 0x7F, rpnLsb = 0x7F;
+    Tick rpnMsbTick = -1, rpnLsbTick = -1;
 
-    // The earlier of the ticks at which the two halves were set.
-    Tick Since() const { return std::min(msbTick, lsbTick); }
+    // The earlier of the ticks at which the two halves of what is selected
+    // were set.
+    Tick Since() const { return rpn ? std::min(rpnMsbTick, rpnLsbTick) : std::min(msbTick, lsbTick); }
     // The controllers that select it again.
     std::array<ChannelMessage, 2> Again(int channel) const {
       if (rpn) return {BuildCC(channel, cc::RpnMsb, rpnMsb), BuildCC(channel, cc::RpnLsb, rpnLsb)};
@@ -137,8 +135,14 @@ struct SongSelections {
       case cc::RpnMsb:
       case cc::RpnLsb:
         (e.value == cc::RpnMsb ? s.rpnMsb : s.rpnLsb) = value;
+        (e.value == cc::RpnMsb ? s.rpnMsbTick : s.rpnLsbTick) = t;
         s.rpn = true;
         s.msb = s.lsb = 0x7F;
+        s.msbTick = s.lsbTick = t;
+        break;
+      case cc::ResetAll:
+        if (value != 0) break;
+        s = Selection{};
         s.msbTick = s.lsbTick = t;
         break;
       default:
@@ -153,9 +157,7 @@ struct SongSelections {
 
 void save_midifile_con_header_statico() {
   Carica_header();
-  Master_track.clear();
-  fmidi_tempo_inserito = false;
-  fmidi_signature_inserito = false;
+  StartTempoMap();
   TMIDI_Container& container = MIDI_Container ? *MIDI_Container : NewMidiContainer();
 
   TSetupBlock block;
@@ -197,7 +199,7 @@ void save_midifile_con_header_statico() {
     const bool leaves = filter.Leaves(index, e, bytes);
     blockUpTo(e.time);
     if (!leaves && e.kind() == EventKind::Note_On && e.type == 0xB0) {
-      if (e.value == cc::DataEntry) {
+      if (cc::IsDataEntry(e.value)) {
         // A data entry of the song whose selection the block's NRPNs would
         // override gets its selection again, right before it.
         const std::size_t channel = e.channel() - 1U;
@@ -208,7 +210,7 @@ void save_midifile_con_header_statico() {
                 EventRecord::Make(EventKind::Note_On, e.time, e.channel(), 0xB0, m.data1, m.data2));
             ++notSong;
           }
-          sel.msbTick = sel.lsbTick = e.time;
+          sel.msbTick = sel.lsbTick = sel.rpnMsbTick = sel.rpnLsbTick = e.time;
         }
       } else if (e.value == cc::NrpnMsb || e.value == cc::NrpnLsb) {
         selectionsAt.emplace_back(index, container.get_size());
@@ -220,12 +222,13 @@ void save_midifile_con_header_statico() {
     else
       container.append_record(e, bytes);
   };
-  // Past the block's end only the parameter selections and data entries are
-  // followed: pitch bends, pressures and other controllers go as notes do.
+  // Past the block's end only the parameter selections, data entries and
+  // reset-alls are followed: pitch bends, pressures and other controllers go
+  // as notes do.
   const Tick blockEnd = layout.end;
   const auto put = [&](const EventRecord& e, std::string_view bytes) __attribute__((always_inline)) {
     if (e.kind() == EventKind::Note_On &&
-        (e.type == 0x90 || (e.time > blockEnd && (e.type != 0xB0 || !IsParameterController(e.value))))) {
+        (e.type == 0x90 || (e.time > blockEnd && (e.type != 0xB0 || !cc::FollowsSelection(e.value))))) {
       if (e.time >= blockNext) blockUpTo(e.time);
       container.append_record(e);
       return;

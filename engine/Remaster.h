@@ -20,7 +20,8 @@ namespace engine {
 // Builds the current container (MIDI_Container, new and empty) from the held
 // header, the song-wide settings and the open working copy. Loads the held
 // header into the edited set-up first (Carica_header), and fills the
-// container's tempo and measure and Master_track from the working copy.
+// container's tempo and measure, Master_track and Meter_track from the working
+// copy.
 void save_midifile_con_header_statico();
 
 }  // namespace engine

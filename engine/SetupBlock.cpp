@@ -107,33 +107,80 @@ void WriteController(TSetupBlock& block, int channel, Byte controller, Byte valu
   ++STEP_COUNTER;
 }
 
+// An entry's message, whatever its condition.
+EntryMessage BuildEntry(const BlockEntry& e, int channel, int index) {
+  if (e.kind == EntryKind::Param) return EntryMessage{EntryKind::Param, BuildEntryParam(e, index), {}};
+  return EntryMessage{EntryKind::Nrpn, {}, BuildEntryNrpn(e, channel, index)};
+}
+
+// The parameter an entry's message sets.
+std::optional<SetupKey> KeyOf(const EntryMessage& m, int channel) {
+  if (m.kind == EntryKind::Param) {
+    const auto after = m.param.AfterF0();
+    return ParamKeyOf({reinterpret_cast<const char*>(after.data()), after.size()});
+  }
+  return SetupKey{SetupKey::Kind::Nrpn, static_cast<std::uint8_t>(channel & 0x0F), m.nrpn[0].data2,
+                  m.nrpn[1].data2};
+}
+
+// How many messages for the parameter the song read last needs on its first
+// ticks (SongSetKeys).
+std::ptrdiff_t SetBySong(const std::optional<SetupKey>& key) {
+  if (!key) return 0;
+  const auto [first, last] = std::equal_range(SongSetKeys.begin(), SongSetKeys.end(), key->Packed());
+  return last - first;
+}
+
 // Where the block would have placed entries it leaves out: the tick each
 // one's message would have, were it written.
 void SkipEntries(TSetupBlock& block, std::span<const BlockEntry> entries, int channel, int index) {
-  for (const BlockEntry& e : entries) {
-    if (e.kind == EntryKind::Param) {
-      const SysExMessage m = BuildEntryParam(e, index);
-      const auto after = m.AfterF0();
-      if (const auto key = ParamKeyOf({reinterpret_cast<const char*>(after.data()), after.size()}))
-        block.Skip(STEP_COUNTER, *key);
-    } else {
-      const NrpnTriple n = BuildEntryNrpn(e, channel, index);
-      block.Skip(STEP_COUNTER, SetupKey{SetupKey::Kind::Nrpn, static_cast<std::uint8_t>(channel & 0x0F),
-                                        n[0].data2, n[1].data2});
-    }
-  }
+  for (const BlockEntry& e : entries)
+    if (const auto key = KeyOf(BuildEntry(e, channel, index), channel)) block.Skip(STEP_COUNTER, *key);
 }
 
-// The entries of a block whose writing condition holds, in order. NRPNs go on
-// `channel`; an entry paired with the next shares its tick.
+// The entries of a block whose writing condition holds, in order; and for a
+// parameter the song set on its first ticks (SongSetKeys), further entries
+// of its key, the first ones, until the key has as many messages as the song
+// needs. NRPNs go on `channel`; an entry paired with the next shares its
+// tick.
 void WriteEntries(TSetupBlock& block, std::span<const BlockEntry> entries, int channel, int index) {
-  bool pairPending = false;
+  struct Due {
+    std::optional<EntryMessage> message;
+    std::optional<SetupKey> key;
+  };
+  std::vector<Due> due;
+  due.reserve(entries.size());
+  // For each key: the messages its conditions give, and those still to come.
+  std::vector<std::pair<std::uint32_t, std::ptrdiff_t>> given;
   for (const BlockEntry& e : entries) {
-    auto message = DueEntryMessage(e, BlockUser::Writer, channel, index);
-    if (!message && everyParameter && e.write.when != When::Never) {
-      message = e.kind == EntryKind::Param
-                    ? EntryMessage{EntryKind::Param, BuildEntryParam(e, index), {}}
-                    : EntryMessage{EntryKind::Nrpn, {}, BuildEntryNrpn(e, channel, index)};
+    Due d{DueEntryMessage(e, BlockUser::Writer, channel, index), std::nullopt};
+    if (e.write.when != When::Never) {
+      d.key = KeyOf(d.message ? *d.message : BuildEntry(e, channel, index), channel);
+      if (d.key && d.message) given.emplace_back(d.key->Packed(), 1);
+    }
+    due.push_back(std::move(d));
+  }
+  const auto givenFor = [&](std::uint32_t key) {
+    std::ptrdiff_t n = 0;
+    for (const auto& [k, count] : given)
+      if (k == key) n += count;
+    return n;
+  };
+  std::vector<std::pair<std::uint32_t, std::ptrdiff_t>> added;  // further messages so far
+  bool pairPending = false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const BlockEntry& e = entries[i];
+    std::optional<EntryMessage> message = std::move(due[i].message);
+    if (!message && e.write.when != When::Never) {
+      bool write = everyParameter;
+      if (!write && due[i].key) {
+        const std::uint32_t key = due[i].key->Packed();
+        auto it = std::find_if(added.begin(), added.end(), [&](const auto& a) { return a.first == key; });
+        if (it == added.end()) it = added.insert(added.end(), {key, 0});
+        write = givenFor(key) + it->second < SetBySong(due[i].key);
+        if (write) ++it->second;
+      }
+      if (write) message = BuildEntry(e, channel, index);
     }
     const bool holds = message.has_value();
     if (holds) {
@@ -284,10 +331,9 @@ void Salva_parametri_voce(TSetupBlock& block, int Part) {
   else
     block.Skip(STEP_COUNTER,
                SetupKey{SetupKey::Kind::Controller, static_cast<std::uint8_t>(channel), cc::Portamento, 0});
-  if (p.FMSounds || everyParameter)
-    WriteEntries(block, FmNrpns(), channel, Part);
-  else
-    SkipEntries(block, FmNrpns(), channel, Part);
+  // The FM amplitudes belong to an FM voice: for any other voice the block
+  // neither writes nor carries them, and the song's own stay in it.
+  if (p.FMSounds) WriteEntries(block, FmNrpns(), channel, Part);
   WriteEntries(block, VelocityParams(), channel, Part);
 }
 
@@ -329,9 +375,11 @@ std::optional<SetupKey> ParamKeyOf(std::string_view afterF0) {
   const std::size_t n = afterF0.size();
   if (n < 4 || b[0] != kMakerId || b[1] != kModelId) return std::nullopt;
   const ParsedSysEx m = ParseSysEx(afterF0);
+  // A routing message is no set-up the song's regions take: it stays where
+  // it stands.
+  if (m.kind == SysExKind::Param && m.row->form == Form::Routing) return std::nullopt;
   if (m.kind == SysExKind::Param) {
-    const bool perPart =
-        m.row->form == Form::Routing || m.row->form == Form::Velocity || m.row->form == Form::PartMode;
+    const bool perPart = m.row->form == Form::Velocity || m.row->form == Form::PartMode;
     return SetupKey{SetupKey::Kind::Param, 0, m.p, static_cast<std::uint8_t>(perPart ? m.part : 0)};
   }
   // The drum remix: one parameter per sub-code.
@@ -379,7 +427,10 @@ SetupLayout UnsortedLayoutOf(const TSetupBlock& block) {
     if (!key) return;
     written.emplace_back(*key, r.time);
     layout.carried.push_back(*key);
+    if (key->kind == SetupKey::Kind::Param || key->kind == SetupKey::Kind::Nrpn)
+      layout.messages.push_back(key->Packed());
   });
+  std::sort(layout.messages.begin(), layout.messages.end());
   layout.written = SetupTicks(std::move(written));
   std::vector<SetupTicks::value_type> unwritten;
   for (const auto& [key, tick] : block.skipped())
@@ -489,6 +540,26 @@ class ChannelLimits {
   std::vector<Tick> limits_;
 };
 
+}  // namespace
+
+std::array<std::ptrdiff_t, 16> LatchingPrograms(std::span<const EventRecord> records,
+                                                const SetupLayout& layout) {
+  std::array<std::ptrdiff_t, 16> latch;
+  latch.fill(-1);
+  const ChannelLimits limits(layout);
+  for (std::size_t i = 0; i < records.size() && records[i].time <= layout.end; ++i) {
+    const EventRecord& r = records[i];
+    if (r.kind() != EventKind::Patch || r.type != 0xC0) continue;
+    const auto channel = static_cast<std::uint8_t>(r.channel() - 1U);
+    const auto limit = limits.Of(SetupKey{SetupKey::Kind::Program, channel, 0, 0});
+    if (limit && *limit != ChannelLimits::kNever && r.time <= *limit)
+      latch[channel] = static_cast<std::ptrdiff_t>(i);
+  }
+  return latch;
+}
+
+namespace {
+
 // What a reset-all sets a controller to.
 constexpr Byte ResetValue(Byte controller) {
   return controller == cc::Expression ? 127 : 0;
@@ -498,8 +569,8 @@ constexpr Byte ResetValue(Byte controller) {
 
 // What the follower follows: the limits, the keys of the song's events so
 // far, and per channel what a reset-all would undo that no model value holds
-// (its dropping of the parameter selection aside: the block selects its own
-// parameters anyway, and a song selects one before its data entries).
+// (the pedals, pitch bend and pressures; its dropping of the parameter
+// selection SupersededEvents keeps where it matters).
 struct RegionFollower::State {
   explicit State(const SetupLayout& l) : layout(l), limits(l) {}
 
@@ -512,6 +583,7 @@ struct RegionFollower::State {
     std::array<int, 6> target{-1, -1, -1, -1, -1, -1};
     bool bent = false, pressed = false, keyPressed = false;
     Tick stayingReset = -1;  // the tick of the last reset-all that stayed
+    int routedLevels = 0;    // chorus sends still to come that carry routed levels
   };
   std::array<Channel, 16> channels;
 
@@ -536,7 +608,15 @@ struct RegionFollower::State {
     if (kind == EventKind::Meta) return v;
     if (kind == EventKind::Sys) {
       v.key = reader.Next(e);
-      if (v.key) v.leaves = Stands(*v.key, r.time, nullptr);
+      if (v.key) {
+        v.leaves = Stands(*v.key, r.time, nullptr);
+      } else if (r.type == 0xF0) {
+        // A routing message: the part's next chorus sends are the routed
+        // effects' levels, the song's own.
+        const ParsedSysEx m = ParseSysEx(bytes);
+        if (m.kind == SysExKind::Param && m.row->form == Form::Routing)
+          channels[static_cast<std::size_t>(m.part - 1)].routedLevels = RoutedLevels(m.d[1]);
+      }
       return v;
     }
     const std::size_t ch = r.channel() - 1U;
@@ -562,6 +642,10 @@ struct RegionFollower::State {
     }
     const Byte controller = r.value;
     if (controller == cc::ResetAll && r.speed == 0) return Reset(ch, r.time);
+    if (controller == cc::Chorus && c.routedLevels > 0) {
+      --c.routedLevels;
+      return v;
+    }
     v.key = reader.Next(e);
     for (std::size_t t = 0; t < kTargets.size(); ++t)
       if (kTargets[t] == controller) c.target[t] = r.speed;
@@ -586,6 +670,8 @@ struct RegionFollower::State {
     RegionVerdict v;
     v.reset = true;
     v.key = SetupKey{SetupKey::Kind::Controller, static_cast<std::uint8_t>(ch), cc::ResetAll, 0};
+    // (Its dropping of the parameter selection is kept where it matters by
+    // SupersededEvents.)
     bool read = !c.bent && !c.pressed && !c.keyPressed;
     std::uint8_t in = 0;
     for (std::size_t t = 0; t < kTargets.size(); ++t) {
@@ -609,7 +695,9 @@ struct RegionFollower::State {
       c.stayingReset = time;
     }
     v.resetIn = in;
+    const int routedLevels = c.routedLevels;  // not the reset-all's
     c = Channel{};
+    c.routedLevels = routedLevels;
     c.stayingReset = read ? -1 : time;
     for (std::size_t t = 0; t < kTargets.size(); ++t) c.target[t] = ResetValue(kTargets[t]);
     return v;
@@ -634,9 +722,13 @@ Tick RegionFollower::End() const {
 // What the filter follows: the region of each event, and the CC99 and CC98
 // in force on each channel with the data entries each selected.
 struct SupersededFilter::State {
-  explicit State(const SetupLayout& l) : follower(l) {}
+  explicit State(const SetupLayout& l, const std::array<std::ptrdiff_t, 16>* latching = nullptr)
+      : follower(l), latch(latching) {}
 
   RegionFollower follower;
+  // Reading a song: the program changes that latch the voice (a bank select
+  // before one in its region leaves). Saving: none (a bank select stays).
+  const std::array<std::ptrdiff_t, 16>* latch;
   // The CC99 and CC98 in force on each channel (their indices; -1: none).
   struct Selection {
     std::ptrdiff_t msb = -1, lsb = -1;
@@ -653,6 +745,7 @@ struct SupersededFilter::State {
     const RegionVerdict v = follower.Next(r, bytes);
     if (r.kind() != EventKind::Note_On || r.type != 0xB0) return v.leaves;
     const auto channel = static_cast<std::size_t>(r.channel() - 1);
+    if (r.value == cc::Bank) return v.leaves && latch && static_cast<std::ptrdiff_t>(i) < (*latch)[channel];
     switch (r.value) {
       case cc::NrpnMsb:
         selection[channel].msb = static_cast<std::ptrdiff_t>(i);
@@ -667,7 +760,11 @@ struct SupersededFilter::State {
       default:
         break;
     }
-    if (v.key && v.key->kind == SetupKey::Kind::Nrpn) {
+    if (r.value == cc::ResetAll && r.speed == 0) selection[channel] = {};
+    // A data entry LSB, increment or decrement is never read: it stays, and
+    // so does the selection it reaches.
+    const bool staysWithSelection = cc::IsDataEntry(r.value) && r.value != cc::DataEntry;
+    if ((v.key && v.key->kind == SetupKey::Kind::Nrpn) || staysWithSelection) {
       for (const std::ptrdiff_t s : {selection[channel].msb, selection[channel].lsb}) {
         if (s < 0) continue;
         Users& u = users[static_cast<std::size_t>(s)];
@@ -699,8 +796,242 @@ std::vector<std::size_t> SupersededFilter::LeavingSelections() const {
   return state_->LeavingSelections();
 }
 
-std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout,
-                                          std::span<const std::size_t> parameterControllers) {
+namespace {
+
+bool IsControllerRecord(const EventRecord& r, Byte controller) {
+  return r.kind() == EventKind::Note_On && r.type == 0xB0 && r.value == controller;
+}
+
+// Events that move to another tick when a song is read: each with its index
+// and its record at the new tick; or (kNoIndex) a message added there.
+using Moves = std::vector<std::pair<std::size_t, EventRecord>>;
+constexpr std::size_t kNoIndex = static_cast<std::size_t>(-1);
+
+// The bank selects that move across the block's program change (see
+// SupersededEvents). `dropped`: the events that leave (ascending).
+void BankMoves(std::span<const EventRecord> records, std::size_t n, const RegionFollower& follower,
+               const std::array<std::ptrdiff_t, 16>& latch, const std::vector<std::size_t>& dropped,
+               Moves& moves) {
+  std::array<std::optional<Tick>, 16> programTick{};
+  for (std::uint8_t channel = 0; channel < 16; ++channel)
+    programTick[channel] = follower.Limit(SetupKey{SetupKey::Kind::Program, channel, 0, 0});
+  for (std::size_t i = 0; i < n; ++i) {
+    const EventRecord& r = records[i];
+    if (!IsControllerRecord(r, cc::Bank) && !IsControllerRecord(r, cc::BankLsb)) continue;
+    const std::size_t channel = r.channel() - 1U;
+    const auto at = programTick[channel];
+    if (!at || *at < 1 || std::binary_search(dropped.begin(), dropped.end(), i)) continue;
+    const bool after = static_cast<std::ptrdiff_t>(i) > latch[channel];
+    EventRecord m = r;
+    if (after && r.time < *at)
+      m.time = *at;
+    else if (!after && r.value == cc::BankLsb && r.time == *at)
+      m.time = *at - 1;
+    else
+      continue;
+    moves.emplace_back(i, m);
+  }
+}
+
+// The routing messages that would take the block's chorus send for a level
+// of the effects they route, with the levels they were given before it: they
+// move to the tick of the block's chorus send, after it.
+void RoutingMoves(std::span<const EventRecord> records, std::size_t n, const TMIDI_Container& events,
+                  const RegionFollower& follower, Moves& moves) {
+  struct Routing {
+    std::size_t index;
+    int levels;                      // still to come
+    std::vector<std::size_t> given;  // the levels given so far
+  };
+  std::array<std::optional<Routing>, 16> open{};
+  std::array<std::optional<Tick>, 16> chorusTick{};
+  for (std::uint8_t channel = 0; channel < 16; ++channel)
+    chorusTick[channel] = follower.Limit(SetupKey{SetupKey::Kind::Controller, channel, cc::Chorus, 0});
+  const auto settle = [&](std::size_t channel) {
+    std::optional<Routing>& o = open[channel];
+    if (o && o->levels > 0) {
+      const Tick at = *chorusTick[channel];
+      EventRecord m = records[o->index];
+      m.time = at;
+      moves.emplace_back(o->index, m);
+      for (const std::size_t g : o->given) {
+        EventRecord level = records[g];
+        level.time = at;
+        moves.emplace_back(g, level);
+      }
+    }
+    o.reset();
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const EventRecord& r = records[i];
+    if (r.kind() == EventKind::Sys && r.type == 0xF0) {
+      const ParsedSysEx m = ParseSysEx(events.text_of(r));
+      if (m.kind != SysExKind::Param || m.row->form != Form::Routing) continue;
+      const auto channel = static_cast<std::size_t>(m.part - 1);
+      if (!chorusTick[channel] || r.time >= *chorusTick[channel]) continue;
+      settle(channel);
+      open[channel] = Routing{i, RoutedLevels(m.d[1]), {}};
+      continue;
+    }
+    if (!IsControllerRecord(r, cc::Chorus)) continue;
+    const std::size_t channel = r.channel() - 1U;
+    std::optional<Routing>& o = open[channel];
+    if (!o || o->levels == 0) continue;
+    // A level given before the block's chorus send counts; from its tick on
+    // the block's send would come first.
+    if (r.time < *chorusTick[channel]) {
+      o->given.push_back(i);
+      if (--o->levels == 0) o.reset();
+    } else {
+      settle(channel);
+    }
+  }
+  for (std::size_t channel = 0; channel < 16; ++channel) settle(channel);
+}
+
+// What a channel's controllers select: an NRPN, an RPN, or nothing.
+struct Selected {
+  enum class Kind : std::uint8_t { None, Nrpn, Rpn } kind = Kind::None;
+  Byte msb = 0x7F, lsb = 0x7F;
+  bool operator==(const Selected&) const = default;
+  // Follows one controller of the channel.
+  void Follow(Byte controller, Byte value) {
+    switch (controller) {
+      case cc::NrpnMsb:
+      case cc::NrpnLsb:
+        if (kind != Kind::Nrpn) *this = {Kind::Nrpn, 0x7F, 0x7F};
+        (controller == cc::NrpnMsb ? msb : lsb) = value;
+        break;
+      case cc::RpnMsb:
+      case cc::RpnLsb:
+        if (kind != Kind::Rpn) *this = {Kind::Rpn, 0x7F, 0x7F};
+        (controller == cc::RpnMsb ? msb : lsb) = value;
+        break;
+      case cc::ResetAll:
+        if (value == 0) *this = {};
+        break;
+      default:
+        break;
+    }
+    if (msb == 0x7F && lsb == 0x7F) *this = {};
+  }
+  // The controllers that select it (the null RPN for nothing).
+  std::array<EventRecord, 2> Again(Tick time, TMIDI_Range channel) const {
+    const bool nrpn = kind == Kind::Nrpn;
+    return {EventRecord::Make(EventKind::Note_On, time, channel, 0xB0, nrpn ? cc::NrpnMsb : cc::RpnMsb, msb),
+            EventRecord::Make(EventKind::Note_On, time, channel, 0xB0, nrpn ? cc::NrpnLsb : cc::RpnLsb, lsb)};
+  }
+};
+
+// The data increments and decrements of an NRPN the block writes that stand
+// before the block's message for it, after the song's last data entry for it
+// there: the block's data entry would undo them, so they move to its tick,
+// after it. Where the song selects another parameter on the channel before
+// that tick, the moved step selects its own again, and the selection in
+// force there is given back after it.
+void StepMoves(std::span<const EventRecord> records, std::size_t n, const RegionFollower& follower,
+               Moves& moves) {
+  struct Step {
+    std::size_t index;
+    SetupKey key;
+    Tick to;
+    bool reselect = false;
+  };
+  std::array<std::vector<Step>, 16> waiting{};
+  std::array<Selected, 16> selected{};
+  const auto isParameterController = [](const EventRecord& r) {
+    return r.kind() == EventKind::Note_On && r.type == 0xB0 && cc::FollowsSelection(r.value);
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    const EventRecord& r = records[i];
+    if (!isParameterController(r)) continue;
+    const std::size_t channel = r.channel() - 1U;
+    Selected& sel = selected[channel];
+    std::vector<Step>& steps = waiting[channel];
+    if (cc::IsSelection(r.value) || r.value == cc::ResetAll) {
+      sel.Follow(r.value, r.speed);
+      for (Step& s : steps)
+        if (r.time < s.to) s.reselect = true;
+      continue;
+    }
+    if (sel.kind != Selected::Kind::Nrpn) continue;
+    const SetupKey key{SetupKey::Kind::Nrpn, static_cast<std::uint8_t>(channel), sel.msb, sel.lsb};
+    if (r.value == cc::DataEntry) {
+      // A data entry up to the block's tick (the block's own included)
+      // undoes the steps before it.
+      steps.erase(std::remove_if(steps.begin(), steps.end(),
+                                 [&](const Step& s) { return s.key == key && r.time <= s.to; }),
+                  steps.end());
+    } else if (r.value == cc::DataIncrement || r.value == cc::DataDecrement) {
+      if (const auto to = follower.Limit(key); to && r.time < *to) steps.push_back({i, key, *to});
+    }
+  }
+  for (const std::vector<Step>& steps : waiting)
+    for (const Step& s : steps) {
+      const EventRecord& r = records[s.index];
+      EventRecord m = r;
+      m.time = s.to;
+      if (!s.reselect) {
+        moves.emplace_back(s.index, m);
+        continue;
+      }
+      // The selection in force on the channel just before the block's tick.
+      Selected there;
+      for (std::size_t j = 0; j < n && records[j].time < s.to; ++j)
+        if (isParameterController(records[j]) && records[j].channel() == r.channel() &&
+            !cc::IsDataEntry(records[j].value))
+          there.Follow(records[j].value, records[j].speed);
+      const Selected own{Selected::Kind::Nrpn, s.key.number, s.key.sub};
+      for (const EventRecord& e : own.Again(s.to, r.channel())) moves.emplace_back(kNoIndex, e);
+      moves.emplace_back(s.index, m);
+      if (!(there == own))
+        for (const EventRecord& e : there.Again(s.to, r.channel())) moves.emplace_back(kNoIndex, e);
+    }
+}
+
+// Takes the moved events out of the song and puts each in again right before
+// the first event at its new tick or later: those moved to one tick in song
+// order, an earlier new tick first.
+void ApplyMoves(std::span<const EventRecord> records, const Moves& moves, SongEdits& edits) {
+  if (moves.empty()) return;
+  std::vector<std::size_t> indices;
+  for (const auto& [index, m] : moves)
+    if (index != kNoIndex) indices.push_back(index);
+  std::sort(indices.begin(), indices.end());
+  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+  std::vector<std::size_t> drop;
+  std::merge(edits.drop.begin(), edits.drop.end(), indices.begin(), indices.end(), std::back_inserter(drop));
+  drop.erase(std::unique(drop.begin(), drop.end()), drop.end());
+  edits.drop = std::move(drop);
+  // Each at most once, in the order given.
+  std::vector<std::pair<std::size_t, std::pair<Tick, std::size_t>>> order;  // first, (new tick, k)
+  std::vector<std::size_t> placed;
+  for (std::size_t k = 0; k < moves.size(); ++k) {
+    const auto& [index, m] = moves[k];
+    if (index != kNoIndex) {
+      if (std::find(placed.begin(), placed.end(), index) != placed.end()) continue;
+      placed.push_back(index);
+    }
+    const Tick before = m.time + (index != kNoIndex && records[index].time > m.time ? 1 : 0);
+    const auto first =
+        static_cast<std::size_t>(std::lower_bound(records.begin(), records.end(), before,
+                                                  [](const EventRecord& e, Tick t) { return e.time < t; }) -
+                                 records.begin());
+    order.push_back({first, {m.time, k}});
+  }
+  std::sort(order.begin(), order.end());
+  std::vector<std::pair<std::size_t, EventRecord>> add;
+  for (const auto& [first, key] : order) add.emplace_back(first, moves[key.second].second);
+  std::vector<std::pair<std::size_t, EventRecord>> merged;
+  std::merge(edits.add.begin(), edits.add.end(), add.begin(), add.end(), std::back_inserter(merged),
+             [](const auto& a, const auto& b) { return a.first < b.first; });
+  edits.add = std::move(merged);
+}
+
+}  // namespace
+
+SongEdits SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout,
+                           std::span<const std::size_t> parameterControllers) {
   // Past the block's end no region reaches: only the selections of data
   // entries are followed there.
   const std::span<const EventRecord> records = events.records();
@@ -708,8 +1039,10 @@ std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const S
       static_cast<std::size_t>(std::upper_bound(records.begin(), records.end(), layout.end,
                                                 [](Tick t, const EventRecord& r) { return t < r.time; }) -
                                records.begin());
-  SupersededFilter::State filter(layout);
-  std::vector<std::size_t> drop;
+  const std::array<std::ptrdiff_t, 16> latch = LatchingPrograms(records, layout);
+  SupersededFilter::State filter(layout, &latch);
+  SongEdits edits;
+  std::vector<std::size_t>& drop = edits.drop;
   for (std::size_t i = 0; i < n; ++i) {
     const EventRecord& r = records[i];
     if (r.kind() == EventKind::Note_On && r.type == 0x90) continue;
@@ -725,7 +1058,41 @@ std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const S
     std::merge(drop.begin(), drop.end(), selections.begin(), selections.end(), std::back_inserter(merged));
     drop = std::move(merged);
   }
-  return drop;
+
+  // A reset-all that leaves drops the selection of its channel: where a data
+  // entry follows before the song selects again, the null RPN stands in its
+  // place.
+  std::vector<std::pair<std::size_t, EventRecord>> resets;
+  for (const std::size_t i : drop) {
+    const EventRecord& r = records[i];
+    if (!IsControllerRecord(r, cc::ResetAll) || r.speed != 0) continue;
+    const auto channel = r.channel();
+    const auto reaches = [&](std::size_t j) -> std::optional<bool> {
+      const EventRecord& e = records[j];
+      if (e.kind() != EventKind::Note_On || e.type != 0xB0 || e.channel() != channel ||
+          !cc::FollowsSelection(e.value))
+        return std::nullopt;
+      return cc::IsDataEntry(e.value);
+    };
+    std::optional<bool> entry;
+    for (std::size_t j = i + 1; j < n && !entry; ++j) entry = reaches(j);
+    if (!entry)
+      for (auto it =
+               std::upper_bound(parameterControllers.begin(), parameterControllers.end(), std::max(i, n - 1));
+           it != parameterControllers.end() && !entry; ++it)
+        if (*it < records.size()) entry = reaches(*it);
+    if (!entry.value_or(false)) continue;
+    for (const Byte controller : {cc::RpnMsb, cc::RpnLsb})
+      resets.emplace_back(i + 1,
+                          EventRecord::Make(EventKind::Note_On, r.time, channel, 0xB0, controller, 0x7F));
+  }
+  edits.add = std::move(resets);
+  Moves moves;
+  BankMoves(records, n, filter.follower, latch, edits.drop, moves);
+  RoutingMoves(records, n, events, filter.follower, moves);
+  StepMoves(records, n, filter.follower, moves);
+  ApplyMoves(records, moves, edits);
+  return edits;
 }
 
 }  // namespace engine

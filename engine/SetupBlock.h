@@ -139,6 +139,9 @@ struct SetupLayout {
   SetupTicks unwritten;           // parameters left out, with the tick their message would have
   std::vector<SetupKey> carried;  // sorted, each once
   Tick end = -1;
+  // The parameter messages and NRPNs written: each one's key (Packed),
+  // sorted, a key as often as the block writes it.
+  std::vector<std::uint32_t> messages;
 
   bool Carries(const SetupKey& key) const;
 };
@@ -154,7 +157,8 @@ SetupLayout CurrentSetupLayout();
 // BuildSetupBlock): it is not built again.
 SetupLayout CurrentSetupLayout(const TSetupBlock& block);
 
-// The key of a parameter message (the bytes after F0), or nothing.
+// The key of a parameter message (the bytes after F0), or nothing (a routing
+// message, which stays where it stands, has none).
 std::optional<SetupKey> ParamKeyOf(std::string_view afterF0);
 
 // The set-up region: one rule for every key the block writes or carries,
@@ -202,11 +206,19 @@ class RegionFollower {
 // The reset-all's targets that are keys of the block.
 inline constexpr std::array<Byte, 3> kResetKeys{1, 11, 65};
 
+// For each channel, the index of the song's last program change in the
+// program's set-up region (`records` in song order): the one whose voice the
+// set-up block writes, with the bank it latches. -1 where none stands there.
+// A bank select after it waits in the song for the next program change.
+std::array<std::ptrdiff_t, 16> LatchingPrograms(std::span<const EventRecord> records,
+                                                const SetupLayout& layout);
+
 // Follows a song's events in order and gives the set-up key of each, or
 // nothing for an event that sets nothing up (notes, texts, CC98 and CC99,
 // unknown System Exclusive messages). A data entry's NRPN is the one the CC99
-// and CC98 before it on its channel select; after an RPN selection it sets
-// nothing up. `Event` is an event object or a view of a record and its bytes.
+// and CC98 before it on its channel select; after an RPN selection or a
+// reset-all (controller 121, value 0) it sets nothing up. `Event` is an event
+// object or a view of a record and its bytes.
 class SetupKeyReader {
  public:
   template <typename Event>
@@ -236,6 +248,9 @@ class SetupKeyReader {
         if (msb != kNoSelection || lsb != kNoSelection)
           return SetupKey{SetupKey::Kind::Nrpn, channel, msb, lsb};
         return std::nullopt;
+      case cc::ResetAll:
+        if (e.get_speed() == 0) msb = lsb = kNoSelection;
+        return SetupKey{SetupKey::Kind::Controller, channel, controller, 0};
       default:
         return SetupKey{SetupKey::Kind::Controller, channel, controller, 0};
     }
@@ -250,20 +265,37 @@ class SetupKeyReader {
   }();
 };
 
-// Which of a song's events (in order) leave it: every message standing in
-// its key's set-up region (RegionFollower), and a CC99 or CC98 whose data
-// entries all leave; their indices, ascending. Only where something may
-// leave is read: the events up to the block's end, and after it the NRPN and
-// RPN selections and data entries (CC6 and CC98 to CC101), whose indices
-// `parameterControllers` gives (ascending; those up to the block's end may
-// be left out). No event after the block's end ever leaves.
-std::vector<std::size_t> SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout,
-                                          std::span<const std::size_t> parameterControllers);
+// What a song read takes out of the song and puts in: the events that leave
+// (their indices, ascending) and channel messages added, each right before
+// the event numbered `first` (ascending; the song's size: at its end).
+struct SongEdits {
+  std::vector<std::size_t> drop;
+  std::vector<std::pair<std::size_t, EventRecord>> add;
+};
+
+// What leaves a song's events (in order) and what is added when it is read:
+// every message standing in its key's set-up region (RegionFollower) leaves,
+// but for a bank select after the program change that latches the voice
+// (LatchingPrograms), which waits in the song for the next program change;
+// a CC99 or CC98 whose data entries all leave goes too. A bank select (MSB or
+// LSB) after that program change and before the tick of the block's program
+// change moves to that tick; one before it standing on that very tick moves
+// to the tick before, so that each keeps its side of the block's program
+// change. A reset-all that leaves while a data entry on its channel follows
+// it before any new selection leaves the null RPN selected in its place.
+// Only where something may leave is read: the events up to the block's end,
+// and after it the NRPN and RPN selections, data entries and reset-alls
+// (cc::FollowsSelection), whose indices `parameterControllers` gives
+// (ascending; those up to the block's end may be left out). No event after
+// the block's end ever leaves.
+SongEdits SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout,
+                           std::span<const std::size_t> parameterControllers);
 
 // The same verdicts given event by event, as a reader meets a song's events
 // in order: whether each leaves is known at once, but for the CC99 and CC98,
 // which can only be judged by the data entries after them. Those are given
 // once the whole song is read.
+// Saving, a bank select never leaves: it waits for a program change.
 class SupersededFilter {
  public:
   explicit SupersededFilter(const SetupLayout& layout);
@@ -277,8 +309,7 @@ class SupersededFilter {
   bool Leaves(std::size_t index, const EventRecord& r, std::string_view bytes) {
     if (r.kind() == EventKind::Note_On && r.type == 0x90) return false;
     // Past the last region only the data entries' selections are followed.
-    if (r.time > end_ && !(r.kind() == EventKind::Note_On && r.type == 0xB0 &&
-                           (r.value == 6 || (r.value >= 98 && r.value <= 101))))
+    if (r.time > end_ && !(r.kind() == EventKind::Note_On && r.type == 0xB0 && cc::FollowsSelection(r.value)))
       return false;
     return Judge(index, r, bytes);
   }

@@ -77,21 +77,19 @@ std::unique_ptr<TMIDI_Event> RecordedEvent(const ElementList& element) {
 
 void Merge_midi_data(const SmfEvent& e, TMIDI_Container& container) {
   if (e.status == kMeta) {
-    // The time signature is not copied: the writer puts the song's one into
-    // the tempo track, so a copy would stand there twice after every take.
+    // Tempos and time signatures are not copied: the writer puts the song's
+    // into the tempo track, so a copy would stand there twice after every take.
     if (TakeTempo(e, container) || TakeTimeSignature(e, container)) return;
     // Channel 1, where the reader put them: the working copy's tracks are
     // numbered one past their channels (the tempo track comes first).
     AppendEvent(e, container, 1);
     return;
   }
-  AppendEvent(e, container);
+  container.append_record(SongRecordOf(e), e.bytes);
 }
 
 void MergeMidifile() {
-  Master_track.clear();
-  fmidi_tempo_inserito = false;
-  fmidi_signature_inserito = false;
+  StartTempoMap();
   TMIDI_Container& container = MIDI_Container ? *MIDI_Container : NewMidiContainer();
 
   // The song first, in its own order: at a tick it shares with recorded

@@ -53,15 +53,16 @@ void ClearTake();
 // working copy and the recorded list: the working copy's events at their
 // ticks, in its order, then each recorded message at its tick in send order
 // (after the song's own events of that tick). Fills the container's tempo and
-// measure and Master_track from the working copy. Does not empty the take.
+// measure, Master_track and Meter_track from the working copy. Does not empty
+// the take.
 void MergeMidifile();
 
 // Copies one event of the working copy into `container` after what the
 // container holds at its tick: a note-off becomes a note-on with velocity 0,
 // other channel messages and System Exclusive are copied unchanged (no key
-// shift, no velocity processing); the tempo goes to the container's tempo or
-// Master_track, the time signature to the song's measure (the writer puts it
-// into the tempo track); other meta events stay in channel 1's track.
+// shift, no velocity processing); tempos and time signatures go to the song's
+// tempo map and meter (TakeTempo, TakeTimeSignature: the writer puts them into
+// the tempo track); other meta events stay in channel 1's track.
 void Merge_midi_data(const SmfEvent& e, TMIDI_Container& container);
 
 // The event a recorded message becomes in the song, or nullptr for one that

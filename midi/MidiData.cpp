@@ -1,13 +1,22 @@
 #include "midi/MidiData.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 
+#include "engine/SongLimits.h"
+
 namespace midi {
+
+// A record holds no more than a song's open counts on (engine/SongLimits.h).
+static_assert(sizeof(TMidiEventData) <= engine::kPlaybackRecordBytes);
+
 namespace {
 
 constexpr const char* kReadError = "Stream read error";
@@ -105,6 +114,70 @@ std::string UpperExtension(const std::filesystem::path& name) {
   std::string ext = name.extension().string();
   for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return ext;
+}
+
+// Closes a file descriptor when it goes.
+struct FileDescriptor {
+  int fd = -1;
+  ~FileDescriptor() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Reads `n` bytes at `pos` of `fd` into `out`; the count read, short at the
+// end of the file; -1 when the file cannot be read.
+std::int64_t ReadAt(int fd, std::uint64_t pos, std::uint8_t* out, std::size_t n) {
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd, out + done, n - done, static_cast<off_t>(pos + done));
+    if (got > 0)
+      done += static_cast<std::size_t>(got);
+    else if (got == 0)
+      break;
+    else if (errno != EINTR)
+      return -1;
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+// The bytes of a Standard MIDI File of `size` bytes that its song takes: its
+// header and as many chunks as the header gives tracks, found from the chunk
+// headers alone (what follows them is never read). A file that does not
+// begin as a song is read up to its header: the read then says what is wrong.
+std::uint64_t SongExtent(int fd, std::uint64_t size) {
+  std::uint8_t head[12];
+  if (ReadAt(fd, 0, head, sizeof head) != static_cast<std::int64_t>(sizeof head) || !IsId(head, "MThd"))
+    return std::min<std::uint64_t>(size, 14);
+  const auto be32 = [](const std::uint8_t* b) {
+    return std::uint64_t{b[0]} << 24 | std::uint64_t{b[1]} << 16 | std::uint64_t{b[2]} << 8 | b[3];
+  };
+  const int tracks = (head[10] << 8) | head[11];
+  std::uint64_t pos = 8 + be32(head + 4);
+  for (int i = 0; i < tracks && pos < size; ++i) {
+    std::uint8_t chunk[8];
+    if (ReadAt(fd, pos, chunk, sizeof chunk) != static_cast<std::int64_t>(sizeof chunk)) break;
+    pos += sizeof chunk + be32(chunk + 4);
+  }
+  return std::min(pos, size);
+}
+
+// The bytes of the song in `name` (a RIFF file whole), read once. A song
+// larger than the program can hold is refused before it is read
+// (EVirtualMemory "Size exceeds capacity"); a file that cannot be read, a
+// folder, a pipe or a device is EFOpenError.
+std::vector<std::uint8_t> ReadSong(const std::filesystem::path& name, bool riff) {
+  const auto cannotOpen = [&name] { return EFOpenError("Unable to open " + name.string()); };
+  FileDescriptor f{::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  struct stat info {};
+  if (f.fd < 0 || ::fstat(f.fd, &info) != 0 || !S_ISREG(info.st_mode)) throw cannotOpen();
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const std::uint64_t extent = riff ? size : SongExtent(f.fd, size);
+  if (extent > engine::LargestSong()) throw EVirtualMemory("Size exceeds capacity");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(extent));
+  const std::int64_t got = ReadAt(f.fd, 0, bytes.data(), bytes.size());
+  if (got < 0) throw cannotOpen();
+  bytes.resize(static_cast<std::size_t>(got));  // a file cut meanwhile: what was read
+  return bytes;
 }
 
 }  // namespace
@@ -381,18 +454,7 @@ void TMidiData::SetActive(bool value) {
 void TMidiData::Open() {
   Close();
   const bool riff = UpperExtension(fFileName) == ".RMI" || UpperExtension(fFileName) == ".RIFF";
-  std::vector<std::uint8_t> bytes;
-  {
-    std::ifstream in(fFileName, std::ios::binary);
-    if (!in || std::filesystem::is_directory(fFileName))
-      throw EFOpenError("Unable to open " + fFileName.string());
-    try {
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::ios_base::failure&) {
-      throw EFOpenError("Unable to open " + fFileName.string());
-    }
-    if (in.bad()) throw EFOpenError("Unable to open " + fFileName.string());
-  }
+  const std::vector<std::uint8_t> bytes = ReadSong(fFileName, riff);
   Load(bytes, riff);
   // The working name of a RIFF song is the same name with the extension .MID.
   if (riff) fFileName.replace_extension(".MID");

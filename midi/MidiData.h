@@ -142,8 +142,11 @@ class TMidiData {
   void SetActive(bool value);
 
   // Reads FileName (a ".RMI" or ".RIFF" name is read as a RIFF file and its
-  // extension then becomes ".MID"). On failure the song is left closed and the
-  // exception passes on.
+  // extension then becomes ".MID"): only the song's header and tracks, once.
+  // A song larger than the program can hold (engine::LargestSong) is refused
+  // from its chunk headers, before it is read: EVirtualMemory "Size exceeds
+  // capacity". On failure the song is left closed and the exception passes
+  // on.
   void Open();
   // Reads a song held in memory, as Open reads a file.
   void OpenFromMemory(std::span<const std::uint8_t> bytes, bool riff = false);

@@ -251,7 +251,11 @@ int TPhysicalOutputPort::Controller(int channel, int controller) const {
 }
 
 bool TPhysicalOutputPort::Lost() const {
-  return lost_.load(std::memory_order_relaxed) || !platform::midiOutLostReason(Handle_).empty();
+  const bool lost = lost_.load(std::memory_order_relaxed) || !platform::midiOutLostReason(Handle_).empty();
+  // Back by itself (its server runs again): a later loss is another, told
+  // again.
+  if (!lost) toldLoss_.store(false, std::memory_order_relaxed);
+  return lost;
 }
 
 std::string TPhysicalOutputPort::LostReason() const {

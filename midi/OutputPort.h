@@ -89,9 +89,9 @@ class TPhysicalOutputPort {
   std::vector<TMidiOutputPort*> UserList_;  // guarded by the port list's lock
 
   std::atomic<bool> lost_{false};
-  std::atomic<bool> toldLongFailure_{false};
-  std::atomic<bool> toldLoss_{false};  // a long message it could not take was reported
-  mutable std::mutex mutex_;           // the caches and the send path
+  std::atomic<bool> toldLongFailure_{false};   // a long message it could not take was reported
+  mutable std::atomic<bool> toldLoss_{false};  // its loss was told (again untold once it answers)
+  mutable std::mutex mutex_;                   // the caches and the send path
   std::array<std::uint8_t, 16> CurrentBank_{};
   std::array<std::uint8_t, 16> CurrentPatch_{};
   std::array<std::array<int, 128>, 16> ControllerArray_{};

@@ -1,10 +1,15 @@
 #include "platform/LargeMemory.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
+#include <limits>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -135,6 +140,32 @@ void FreeLarge(void* p, std::size_t) noexcept {
     }
   }
   if (unused.start != nullptr) ::munmap(unused.start, unused.length);
+}
+
+std::uint64_t UsableMemory() {
+  std::uint64_t memory = std::numeric_limits<std::uint64_t>::max();
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0)
+    memory = static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limit{};
+    if (::getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+      memory = std::min<std::uint64_t>(memory, limit.rlim_cur);
+  }
+  // The control group's limit, in either hierarchy ("max" when it has none,
+  // which reads as no number).
+  std::ifstream groups("/proc/self/cgroup");
+  for (std::string line; std::getline(groups, line);) {
+    std::string file;
+    if (line.rfind("0::", 0) == 0)
+      file = "/sys/fs/cgroup" + line.substr(3) + "/memory.max";
+    else if (const auto at = line.find(":memory:"); at != std::string::npos)
+      file = "/sys/fs/cgroup/memory" + line.substr(at + 8) + "/memory.limit_in_bytes";
+    std::ifstream max(file);
+    if (std::uint64_t limit = 0; !file.empty() && max >> limit) memory = std::min(memory, limit);
+  }
+  return memory;
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 // the bytes it brings.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <utility>
@@ -23,6 +24,11 @@ inline constexpr std::size_t kLargeFrom = std::size_t{1} << 20;
 void* AllocateLarge(std::size_t bytes);
 // Lets go of what AllocateLarge(bytes) gave.
 void FreeLarge(void* p, std::size_t bytes) noexcept;
+
+// The memory this process may take at most: the computer's physical memory,
+// or less where the process's own limits (its address space, its data) or
+// its control group's limit say so.
+std::uint64_t UsableMemory();
 
 // An allocator for containers that may grow large: from kLargeFrom bytes on
 // the memory comes from AllocateLarge. Elements made without a value are

@@ -418,6 +418,10 @@ void TMain::SongLoaded(int lastBar) {
   if (play_bar_) play_bar_->SongLoaded(lastBar);
 }
 
+void TMain::ShowPlayerPosition() {
+  if (play_bar_) play_bar_->ShowPlayerPosition();
+}
+
 // ---- Start-up and shut-down --------------------------------------------------
 
 bool TMain::OutputReady() {
@@ -886,6 +890,8 @@ void MainServices::MixerOpening(const std::string& fileName) {
 }
 
 void MainServices::MixerSongRead() {
+  // The parts the song does not use are shown absent, whatever showed before.
+  editors::Spegni_label_display();
   editors::Aggiorna_label_display();
   editors::Cancella_tutte_le_colonne();
 }

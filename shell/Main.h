@@ -25,6 +25,7 @@
 #include "midi/Player.h"
 #include "platform/FileDialog.h"
 #include "shell/ProgramConfig.h"
+#include "shell/ShownSetUp.h"
 #include "shell/TakeWindow.h"
 #include "shell/ToolWindows.h"
 #include "shell/devices/OutputDevices.h"
@@ -223,6 +224,7 @@ class TMain : public QMainWindow, private ITransportBar, private ISongWindow {
   bool PlayDown() const override;
   void ReleaseButtons() override;
   void SongLoaded(int lastBar) override;
+  void ShowPlayerPosition() override;
 
   void buildMenus();
   void buildToolButtons(QWidget* panel);
@@ -296,6 +298,8 @@ class TMain : public QMainWindow, private ITransportBar, private ISongWindow {
   std::optional<editors::Provide<editors::IOutputMeter>> meterProvided_;
   SongWorkflow song_;
   OutputDevices devices_{TrackOutputs1, MidiPlayer1, MidiOutputPort1};
+  // What the instrument is sent again after its device was lost.
+  TShownSetUp shownSetUp_{devices_};
 };
 
 }  // namespace shell

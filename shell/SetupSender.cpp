@@ -1,6 +1,8 @@
 #include "shell/SetupSender.h"
 
+#include <chrono>
 #include <span>
+#include <thread>
 
 #include "editors/WindowParts.h"
 #include "editors/live/LiveSender.h"
@@ -87,6 +89,69 @@ void Invia_parametri_DrumSet(int part) {
   for (int note = 1; note <= engine::kDrumNotes; ++note)
     if (engine::DrumNotePar[note].Modificata)
       SendEntries(engine::DrumNoteNrpns(), part, note, Source::Edited);
+}
+
+namespace {
+
+// The transport bar's set-up for the parts `sent` chooses.
+template <class Parts>
+void SendSetUp(bool firstBar, Parts sent) {
+  using engine::Parte;
+  if (firstBar) {
+    editors::OUT_DATA_MIDI_SYS(engine::BuildInit(engine::kInitLive));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    InviaParametriGlobali();
+    for (int part = 1; part <= engine::kParts; ++part) {
+      if (!sent(part)) continue;
+      if (Parte[part].DrumPart)
+        Invia_parametri_DrumSet(part);
+      else if (Parte[part].VocalizerPart)
+        Invia_parametri_comuni(part);
+      else
+        Invia_parametri_voce(part);
+    }
+  }
+  for (int part = 1; part <= engine::kParts; ++part) {
+    if (!sent(part)) continue;
+    if (Parte[part].DrumPart && !Parte[part].LiveDrum)
+      editors::OUT_DATA_MIDI_SYS(engine::BuildPartMode(part, true));
+    editors::Invia_DatiMIDI_Parte(part);
+  }
+}
+
+// The edited part records and drum groups stand in the held header's place
+// while it lives.
+class EditedAsHeld {
+ public:
+  EditedAsHeld()
+      : parts_(engine::Header_Parte), drums_(engine::Header_ParteDrum), drums2_(engine::Header_ParteDrum2) {
+    engine::Header_Parte = engine::Parte;
+    engine::Header_ParteDrum = engine::ParteDrum;
+    engine::Header_ParteDrum2 = engine::ParteDrum2;
+  }
+  ~EditedAsHeld() {
+    engine::Header_Parte = parts_;
+    engine::Header_ParteDrum = drums_;
+    engine::Header_ParteDrum2 = drums2_;
+  }
+  EditedAsHeld(const EditedAsHeld&) = delete;
+  EditedAsHeld& operator=(const EditedAsHeld&) = delete;
+
+ private:
+  decltype(engine::GV.Header_Parte) parts_;
+  decltype(engine::GV.Header_ParteDrum) drums_;
+  decltype(engine::GV.Header_ParteDrum2) drums2_;
+};
+
+}  // namespace
+
+void SendPlaySetUp(bool firstBar) {
+  SendSetUp(firstBar, [](int part) { return engine::Present_Channel[part] != 0; });
+}
+
+void SendShownSetUp() {
+  const EditedAsHeld edited;
+  SendSetUp(true, [](int) { return true; });
 }
 
 }  // namespace shell

@@ -36,4 +36,15 @@ void Invia_parametri_comuni(int part);
 // filter, wah, portamento, FM amplitudes, velocity processing.
 void Invia_parametri_voce(int part);
 
+// The use above, for the parts the song uses: with `firstBar`, the
+// initialisation, the pause, the song-wide block and each part's block; then
+// each part's mode and basic set-up.
+void SendPlaySetUp(bool firstBar);
+
+// The whole set-up the windows show, for an instrument that may have missed
+// any of it: the use above at the first bar, for all 16 parts, with the
+// edited part records and drum groups in place of the held ones (which stay
+// as they are).
+void SendShownSetUp();
+
 }  // namespace shell

@@ -18,9 +18,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <chrono>
 #include <initializer_list>
-#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -668,26 +666,7 @@ void Tplay_bar::PlaySilently() {
 
 void Tplay_bar::SendPlaySetUp() {
   // In the song's first bar the instrument first gets the song's whole set-up.
-  if (SongPosition->value() == 0) {
-    editors::OUT_DATA_MIDI_SYS(engine::BuildInit(engine::kInitLive));
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    InviaParametriGlobali();
-    for (int part = 1; part <= kParts; ++part) {
-      if (Present_Channel[part] == 0) continue;
-      if (Parte[part].DrumPart)
-        Invia_parametri_DrumSet(part);
-      else if (Parte[part].VocalizerPart)
-        Invia_parametri_comuni(part);
-      else
-        Invia_parametri_voce(part);
-    }
-  }
-  for (int part = 1; part <= kParts; ++part) {
-    if (Present_Channel[part] == 0) continue;
-    if (Parte[part].DrumPart && !Parte[part].LiveDrum)
-      editors::OUT_DATA_MIDI_SYS(engine::BuildPartMode(part, true));
-    editors::Invia_DatiMIDI_Parte(part);
-  }
+  shell::SendPlaySetUp(SongPosition->value() == 0);
 }
 
 void Tplay_bar::PlayReleasedByUser() {

@@ -32,13 +32,20 @@ bool TLiveSender::PortReady() {
   // A device that has gone away is told once and opened anew (it may be
   // back); while it cannot be opened, the loss told is the one report.
   if (port.DeviceLost()) {
+    DeviceWasLost();
     if (TellLoss()) openFailureShown_ = true;
+    // Lost while the owed set-up goes out: not opened again for each of its
+    // messages; the next operation opens it.
+    if (catchingUp_) return false;
     port.SetActive(false);
   }
   if (!port.Active()) {
+    if (catchingUp_) return false;
     try {
       port.SetActive(true);
     } catch (const midi::EMidiOutputPort&) {
+      // What this operation sends is missed.
+      DeviceWasLost();
       // Shown once for a run of failures: a whole set-up block fails together.
       if (!openFailureShown_) {
         openFailureShown_ = true;
@@ -48,7 +55,34 @@ bool TLiveSender::PortReady() {
     }
   }
   openFailureShown_ = false;
+  // The device answers: first what it missed, then this operation's message.
+  CatchUp();
   return true;
+}
+
+void TLiveSender::DeviceWasLost() {
+  if (setUpOwed_) return;
+  setUpOwed_ = true;
+  if (IShownSetUp* shown = Find<IShownSetUp>()) shown->SetUpOwed();
+}
+
+bool TLiveSender::CatchUp() {
+  if (!setUpOwed_ || catchingUp_) return false;
+  // No port (the program has no window yet): the set-up waits for one.
+  LivePort* live = Find<LivePort>();
+  if (!live) return false;
+  midi::TMidiOutputPort& port = live->port;
+  if (!port.Active() || port.DeviceLost()) return false;
+  IShownSetUp* shown = Find<IShownSetUp>();
+  setUpOwed_ = false;
+  if (!shown) return true;
+  {
+    engine::ScopedFlag sending(catchingUp_, true);
+    shown->SendShownSetUp();
+  }
+  // Lost again on the way: owed again.
+  if (port.DeviceLost()) DeviceWasLost();
+  return !setUpOwed_;
 }
 
 bool TLiveSender::TellLoss() {
@@ -59,7 +93,8 @@ bool TLiveSender::TellLoss() {
 }
 
 void TLiveSender::Record(const engine::TEventData& event) {
-  if (!Need<ITransportState>().RecDown()) return;
+  // The set-up sent again is no edit of the take.
+  if (catchingUp_ || !Need<ITransportState>().RecDown()) return;
   ITakeRecorder& recorder = Need<ITakeRecorder>();
   const engine::Tick tick = engine::Get_Global_midi_Counter();
   recorder.Add_Element(static_cast<int>(std::clamp<engine::Tick>(tick, 0, std::numeric_limits<int>::max())),
@@ -81,6 +116,7 @@ void TLiveSender::SendChannelMessage(const engine::ChannelMessage& message) {
     const auto event = engine::TEventData::Make(message.status, message.data1, message.data2);
     port.OutEvent(event);
     if (port.DeviceLost()) {
+      DeviceWasLost();
       TellLoss();  // the message was not sent
       return;
     }
@@ -111,10 +147,11 @@ void TLiveSender::OUT_DATA_MIDI_SYS(std::span<const std::uint8_t> sMIDI) {
     // Whole, as given: not silenced by FPlay_first, not entered in the ring.
     port.PutLong(sMIDI);
     if (port.DeviceLost()) {
+      DeviceWasLost();
       TellLoss();  // the message was not sent
       return;
     }
-    if (Need<ITransportState>().RecDown()) {
+    if (!catchingUp_ && Need<ITransportState>().RecDown()) {
       // The n-th recorded F0 element stands for the n-th stored message.
       engine::SysExBuffer.emplace_back(sMIDI.begin(), sMIDI.end());
       Record(engine::TEventData::Make(0xF0, static_cast<std::uint8_t>(sMIDI.size() & 0xFF)));

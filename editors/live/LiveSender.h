@@ -53,6 +53,20 @@ class IOutputMeter {
   virtual void SetOutMeter(int position) = 0;
 };
 
+// The whole set-up the windows show, which the instrument is to hold: sent
+// again when the instrument may have missed messages (its device was lost).
+// Provided by the program; without it nothing is sent again.
+class IShownSetUp {
+ public:
+  static constexpr const char* kServiceName = "shown set-up";
+  virtual ~IShownSetUp() = default;
+  // Sends the whole set-up through the live sender.
+  virtual void SendShownSetUp() = 0;
+  // The set-up has just become owed: the program may watch for the device
+  // to come back by itself.
+  virtual void SetUpOwed() = 0;
+};
+
 // The operations:
 //
 //   OUT_DATA_MIDI (Part, ControlCh, Value)  one control change on the part's channel
@@ -72,6 +86,12 @@ class IOutputMeter {
 // words that say why, before or with the first message it could not take;
 // the next operation opens it anew.
 //
+// A message that did not reach the instrument (its device lost, or not
+// opened) is not lost: from then on the instrument owes the whole set-up the
+// windows show (IShownSetUp), and the first operation that finds the port
+// open again sends it before its own message, after the reset that the
+// reopened device sends.
+//
 // The operations need no window: they reach the port, the transport state
 // and, while Rec is down, the take recorder through the registry (each must be
 // provided), and light the meter when there is one. User-interface thread only.
@@ -85,6 +105,16 @@ class TLiveSender : private Uses<LivePort, ITransportState, ITakeRecorder> {
   void OUT_DATA_MIDI_SYS(const engine::SysExMessage& sMIDI) { OUT_DATA_MIDI_SYS(sMIDI.Bytes()); }
   void Invia_DatiMIDI_Parte(int Part);
 
+  // The instrument may have missed messages (its device was seen lost): the
+  // whole set-up is owed until it has been sent.
+  void DeviceWasLost();
+  bool SetUpOwed() const { return setUpOwed_; }
+  // A new main window: nothing is owed to the instrument yet.
+  void ForgetOwedSetUp() { setUpOwed_ = false; }
+  // With the set-up owed and the port open on a device that answers, sends
+  // it now (nothing else); whether it went out.
+  bool CatchUp();
+
  private:
   // Opens the port when needed; false (after the one report) when it cannot.
   bool PortReady();
@@ -95,6 +125,8 @@ class TLiveSender : private Uses<LivePort, ITransportState, ITakeRecorder> {
   void LightMeter();
 
   bool openFailureShown_ = false;
+  bool setUpOwed_ = false;
+  bool catchingUp_ = false;  // the owed set-up is being sent: not recorded
 };
 
 // The sender every window uses.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "platform/MessageBox.h"
 #include "platform/MidiOut.h"
@@ -100,6 +101,7 @@ bool OutputDevices::Change_Midi_port() {
   if (MidiOutputPort1.DeviceLost()) MidiOutputPort1.SetActive(false);
   try {
     MidiOutputPort1.SetActive(true);
+    CatchUp();
   } catch (const midi::EMidiOutputPort&) {
   }
   return true;
@@ -122,10 +124,12 @@ bool OutputDevices::PortReady() {
     platform::MessageBox(e.what());
     return false;
   }
+  CatchUp();
   return true;
 }
 
 bool OutputDevices::TellLoss() {
+  if (MidiOutputPort1.DeviceLost() || TrackOutputs1.DeviceLost()) editors::LiveSender().DeviceWasLost();
   std::string why = TrackOutputs1.TakeLossToTell();
   if (why.empty()) why = MidiOutputPort1.TakeLossToTell();
   if (why.empty()) return false;
@@ -133,8 +137,37 @@ bool OutputDevices::TellLoss() {
   return true;
 }
 
+void OutputDevices::CatchUp() {
+  editors::LiveSender().CatchUp();
+}
+
+bool OutputDevices::CatchUpWhenBack() {
+  editors::TLiveSender& sender = editors::LiveSender();
+  if (!sender.SetUpOwed()) return true;
+  // Asked of the device layer, which answers at once whatever the server does.
+  const auto answers = [](const midi::TMidiOutputPort* port) {
+    return port && port->Active() && platform::midiOutLostReason(port->Handle()).empty();
+  };
+  bool back = answers(&MidiOutputPort1);
+  for (int i = 0; !back && i < TrackOutputs1.NoTracks(); ++i)
+    if (const midi::TTrackOutput* output = TrackOutputs1.TrackOutput(i)) back = answers(output->Port());
+  if (!back) return false;
+  // As an opening after a loss: the device that was lost is let go of and
+  // the live port opened anew; the instrument is reset before the set-up.
+  if (MidiOutputPort1.DeviceLost()) MidiOutputPort1.SetActive(false);
+  try {
+    MidiOutputPort1.SetActive(true);
+  } catch (const midi::EMidiOutputPort&) {
+    return false;
+  }
+  platform::midiOutReset(MidiOutputPort1.Handle());
+  CatchUp();
+  return !sender.SetUpOwed();
+}
+
 void OutputDevices::OutputLost() {
-  if (!TrackOutputs1.Active()) return;  // this loss has been told
+  editors::LiveSender().DeviceWasLost();  // the song stopped short of what it was to send
+  if (!TrackOutputs1.Active()) return;    // this loss has been told
   // A device that does not say why (or was not seen lost) in the old words.
   if (!TellLoss() && !TrackOutputs1.DeviceLost()) platform::MessageBox("Error. Midi Device not found.");
   // The next Play or live edit opens the device again.

@@ -57,6 +57,14 @@ class OutputDevices {
   // gives none), and the ports let go of it, so that the next Play opens it
   // again.
   void OutputLost();
+  // A device seen lost owes the instrument the whole set-up the windows show
+  // (the live sender's; every opening of the device above sends it). While
+  // it is owed, the device may come back by itself: when the live port or a
+  // track output holds a device that answers again, the live port opens it
+  // anew when it had been lost (the reset) and the set-up goes out. Never
+  // waits for a device that does not answer. True when nothing is owed any
+  // more.
+  bool CatchUpWhenBack();
 
  private:
   // One listing into cmbInput_; false (with the message) when a device's name
@@ -65,6 +73,8 @@ class OutputDevices {
   // A lost device of the track outputs or the live port, told once; whether
   // it was told now.
   bool TellLoss();
+  // The live port is open again: what the instrument missed goes out.
+  static void CatchUp();
   void Listed() const {
     if (listed_) listed_();
   }

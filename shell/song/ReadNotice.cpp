@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,6 +27,14 @@ std::string Number(std::size_t n) {
 // "n thing(s)".
 std::string Count(std::size_t n, const std::string& one, const std::string& many) {
   return Number(n) + " " + (n == 1 ? one : many);
+}
+
+// A size in megabytes (in bytes below one), rounded up or down: a size
+// rounded up beside a bound rounded down never reads as the same figure.
+std::string Size(std::uint64_t bytes, bool up) {
+  constexpr std::uint64_t kMB = 1'000'000;
+  if (bytes < kMB) return Count(static_cast<std::size_t>(bytes), "byte", "bytes");
+  return Number(static_cast<std::size_t>((bytes + (up ? kMB - 1 : 0)) / kMB)) + " MB";
 }
 
 // The names of a list of `total` things (the names given first, more at
@@ -72,8 +81,8 @@ std::string Failure(const engine::ReadReport& r) {
       return "Cannot read " + name + ".";
     case ReadFailure::TooLarge:
       return std::filesystem::path(name).filename().string() +
-             " is too large to be a song: its tracks come to more than 4 GiB, more than the program can "
-             "hold.";
+             " is too large to be a song: its tracks come to " + Size(r.songBytes, true) +
+             ", more than the " + Size(r.largestSong, false) + " the program can hold.";
     case ReadFailure::NoMemory:
       return "There is not enough memory to read " + name + ".";
   }

@@ -43,6 +43,9 @@ class ITransportBar : public editors::ITransportState {
   // position bar spans `lastBar` bars (from 0) and stands at 0; the position,
   // time and tempo displays show the player's position.
   virtual void SongLoaded(int lastBar) = 0;
+  // The position, time and tempo displays and the position bar show where
+  // the player stands now.
+  virtual void ShowPlayerPosition() = 0;
 };
 
 // The windows that show the song; each request does nothing while its

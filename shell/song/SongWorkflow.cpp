@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
@@ -80,9 +81,11 @@ std::optional<std::vector<std::uint8_t>> PlainFileBytes(const fs::path& file) {
   return bytes;
 }
 
-// Releases the song the reader holds; the tempo changes it collected go too.
+// Releases the song the reader holds; the tempo and meter changes it
+// collected go too.
 void ReleaseReaderSong() {
   Master_track.clear();
+  Meter_track.clear();
   CloseMidifile();
 }
 
@@ -236,6 +239,7 @@ class SongWorkflow::OpenRollback {
   TGlobalVar gv_;
   TMIDI_MT_HEADER_LE header_;
   std::vector<TMTRK_ELEMENT> tempoChanges_;
+  std::vector<TMeterChange> meterChanges_;
   bool timeSignature_;
   std::string title_;
   std::string dialogName_;
@@ -257,7 +261,7 @@ bool SongWorkflow::Apri_Midifile(const fs::path& FileName) {
     ~Forget() { song.ForgetLiveEvents(opened); }
   } forget{*this, opened};
   deviceFailureShown_ = false;
-  setUpSent_ = false;
+  sentTo_ = {};
   Need<ISongWindow>().ProcessPendingMessages();
   // The reader marks a song open as soon as it has the file: what the user is
   // told of a failure speaks of the song open before this one.
@@ -292,21 +296,27 @@ bool SongWorkflow::Apri_Midifile(const fs::path& FileName) {
     Need<ISongWindow>().DiscardTake();
   } else {
     if (rollback) rollback->Restore();
-    // The instrument heard the new song's set-up: the kept song's goes again.
-    if (setUpSent_ && fsMidifileOpen) ResendSetUp();
+    // The instrument heard the new song's set-up: every part it reached, and
+    // every part of the kept song, gets what the windows show again.
+    ResendSetUp();
   }
   if (!failure.empty()) platform::MessageBox(failure);
   return opened;
 }
 
 void SongWorkflow::ResendSetUp() {
+  if (std::none_of(sentTo_.begin(), sentTo_.end(), [](PartSent p) { return p != PartSent::Nothing; })) return;
   // As an open sends it, with the values the windows show.
   const auto held = Header_Parte;
   Header_Parte = Parte;
   try {
     for (int n = 1; n <= kParts; ++n) {
-      if (!Present_Channel[n]) continue;
-      if (Parte[n].DrumPart && !Parte[n].LiveDrum) editors::OUT_DATA_MIDI_SYS(engine::BuildPartMode(n, true));
+      const PartSent sent = sentTo_[static_cast<std::size_t>(n)];
+      if (!Present_Channel[n] && sent == PartSent::Nothing) continue;
+      if (Parte[n].DrumPart && !Parte[n].LiveDrum)
+        editors::OUT_DATA_MIDI_SYS(engine::BuildPartMode(n, true));
+      else if (sent == PartSent::AsDrumKit)
+        editors::OUT_DATA_MIDI_SYS(engine::BuildPartMode(n, false));  // a voice part again
       editors::Invia_DatiMIDI_Parte(n);
     }
   } catch (const std::exception&) {
@@ -340,6 +350,7 @@ SongWorkflow::OpenRollback::OpenRollback(SongWorkflow& song)
       gv_(GV),
       header_(MIDI_MT_HEADER_LE),
       tempoChanges_(Master_track),
+      meterChanges_(Meter_track),
       timeSignature_(fsTempoMetaPresente),
       title_(Need<ISongWindow>().Title()),
       dialogName_(song.OpenDialog1.fileName),
@@ -353,6 +364,7 @@ void SongWorkflow::OpenRollback::Restore() {
   GV = std::move(gv_);
   MIDI_MT_HEADER_LE = header_;
   Master_track = std::move(tempoChanges_);
+  Meter_track = std::move(meterChanges_);
   fsTempoMetaPresente = timeSignature_;
   MIDI_Container = std::move(container_);
   Need<ISongWindow>().SetTitle(title_);
@@ -381,8 +393,9 @@ void SongWorkflow::OpenRollback::Restore() {
       if (!platform::ReplaceFileSafely(place, std::span(&bytes, 1), platform::FileDurability::Scratch))
         song_.WorkingCopyWritten(place);
     }
-    for (int n = 1; n <= kParts; ++n)
-      if (Present_Channel[n]) Need<ISongViews>().ShowPart(n);
+    // Every part: those of the song that did not open show what they
+    // showed before too.
+    for (int n = 1; n <= kParts; ++n) Need<ISongViews>().ShowPart(n);
     if (GlobalMixerOn) Need<ISongViews>().MixerSongRead();
     if (fsMidifileOpen) song_.LoadWorkingCopy();
   } catch (const std::exception&) {
@@ -416,8 +429,12 @@ bool SongWorkflow::ReadSong(const fs::path& FileName, CheckedSongFile checked) {
     }
     Need<ISongViews>().NamePart(n);
     Need<ISongViews>().ShowPart(n);
-    setUpSent_ = true;
-    if (Parte[n].DrumPart && !Parte[n].LiveDrum) editors::OUT_DATA_MIDI_SYS(engine::BuildPartMode(n, true));
+    PartSent& sent = sentTo_[static_cast<std::size_t>(n)];
+    sent = PartSent::SetUp;
+    if (Parte[n].DrumPart && !Parte[n].LiveDrum) {
+      sent = PartSent::AsDrumKit;
+      editors::OUT_DATA_MIDI_SYS(engine::BuildPartMode(n, true));
+    }
     // The sender sends from the held header while the song stands at its
     // first bar: bring it up to the values just read.
     Salva_header();
@@ -514,7 +531,15 @@ bool SongWorkflow::OpenSong(const fs::path& FileName) {
 void SongWorkflow::ReloadWorkingCopy() {
   if (!fsMidifileOpen || TrackOutputs1.Active()) return;
   deviceFailureShown_ = false;
+  // The song goes on where the transport shows it, as after a Stop.
+  const std::int64_t at = MidiPlayer1.Position();
   LoadWorkingCopy();  // says why when the device cannot be opened
+  if (at <= 0 || !MidiData1.Active()) return;
+  {
+    ScopedFlag silent(FPlay_first, true);
+    MidiPlayer1.SetPosition(at);
+  }
+  Need<ITransportBar>().ShowPlayerPosition();
 }
 
 void SongWorkflow::LoadWorkingCopy(bool orThrow) {

@@ -7,6 +7,7 @@
 // services it uses (shell/song/SongServices.h) and the user through the
 // platform's message boxes and file dialogs.
 
+#include <array>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "editors/live/Registry.h"
+#include "engine/GlobalVar.h"
 #include "engine/MidiFileIn.h"
 #include "midi/MidiData.h"
 #include "midi/OutputPort.h"
@@ -102,8 +104,10 @@ class SongWorkflow : private editors::Uses<ISongWindow, ISongViews, ITransportBa
   void LoadPlayer(const std::filesystem::path& FileName);
   // The user's answer to the save question: false keeps the song.
   bool MayClose(bool ask);
-  // After an open that did not complete: each present part's basic set-up
-  // sent again, with the values the windows show.
+  // After an open that did not complete and had sent set-up: the basic
+  // set-up of each part it sent to and of each present part sent again, with
+  // the values the windows show (a part it made a drum kit that is none now
+  // a voice part again).
   void ResendSetUp();
   // What was sent while a song was open is not shown for the next.
   void ForgetLiveEvents(bool newSong) noexcept;
@@ -142,8 +146,10 @@ class SongWorkflow : private editors::Uses<ISongWindow, ISongViews, ITransportBa
   midi::TMidiOutputPort& MidiOutputPort1;
   // During an open: the live sender has already reported the device.
   bool deviceFailureShown_ = false;
-  // During an open: the new song's set-up has gone to the instrument.
-  bool setUpSent_ = false;
+  // During an open: what of the new song's set-up has gone to the
+  // instrument, by part (1..16).
+  enum class PartSent : std::uint8_t { Nothing, SetUp, AsDrumKit };
+  std::array<PartSent, engine::kParts + 1> sentTo_{};
   // The working copy's place (empty: the usual one) and the file this run
   // last wrote there (null: none).
   struct WrittenFile {

@@ -153,6 +153,14 @@ void RecordingMidiOut::LoseOpenDevices(unsigned device) {
   std::erase_if(flags, [](const auto& weak) { return weak.expired(); });
 }
 
+void RecordingMidiOut::BringBackOpenDevices(unsigned device) {
+  std::lock_guard lock(state_->mutex);
+  auto& flags = state_->lost[device];
+  for (const auto& weak : flags)
+    if (const auto flag = weak.lock()) flag->store(false);
+  std::erase_if(flags, [](const auto& weak) { return weak.expired(); });
+}
+
 void RecordingMidiOut::AddTrouble(const MidiOutTrouble& more) {
   state_->missedCycles += more.missedCycles;
   state_->dropped += more.dropped;

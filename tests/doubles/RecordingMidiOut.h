@@ -51,6 +51,9 @@ class RecordingMidiOut {
   // Every device `device` open now is lost for good, as when its server goes
   // away: its sends go nowhere and answer MMSYSERR_NODRIVER, and it says why.
   void LoseOpenDevices(unsigned device);
+  // The devices `device` still open that were lost answer again, as when
+  // their server runs again: they send, and give no reason.
+  void BringBackOpenDevices(unsigned device);
 
   // How often device `device` has been opened, and whether it is open now.
   int opens(unsigned device) const;

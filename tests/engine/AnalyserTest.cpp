@@ -88,10 +88,17 @@ TEST_F(AnalyserTest, FirstOccurrencesGoToTheModelAndLaterOnesStay) {
        "0, Note_on_c, 9, 36, 100\n" + Nrpn(0, 9, 0x1A, 3, 100) + Nrpn(96, 9, 0x1A, 3, 90),
        {"0:99 24 64", "96:B9 63 1A", "96:B9 62 03", "96:B9 06 5A"},
        [] { EXPECT_EQ(ParteDrum[3].Volume, 100); }},
-      {"an FM amplitude in the set-up leaves, with its selection; the last value is kept",
-       "0, Note_on_c, 0, 60, 100\n" + Nrpn(0, 0, 1, 0x30, 10) + Nrpn(9, 0, 1, 0x30, 20),
+      {"an FM voice's amplitude in the set-up leaves, with its selection; the last value is kept",
+       "0, Note_on_c, 0, 60, 100\n0, Program_c, 0, 84\n" + Nrpn(0, 0, 1, 0x30, 10) + Nrpn(9, 0, 1, 0x30, 20),
        {"0:90 3C 64"},
-       [] { EXPECT_EQ(Parte[1].FMAmplitude1, 20); }},
+       [] {
+         EXPECT_TRUE(Parte[1].FMSounds);
+         EXPECT_EQ(Parte[1].FMAmplitude1, 20);
+       }},
+      {"another voice's FM amplitude stays: the block does not write it",
+       "0, Note_on_c, 0, 60, 100\n0, Program_c, 0, 5\n" + Nrpn(0, 0, 1, 0x30, 10),
+       {"0:90 3C 64", "0:B0 63 01", "0:B0 62 30", "0:B0 06 0A"},
+       [] { EXPECT_FALSE(Parte[1].FMSounds); }},
       {"past the set-up an FM amplitude stays, the first of each read, at a tick whose System "
        "Exclusive message goes first",
        Cc(0, 0, 7, 100) + Sx(960, "7D 01 02 F7") + Nrpn(960, 0, 1, 0x30, 20) + Cc(960, 0, 7, 90) +

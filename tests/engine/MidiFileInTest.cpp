@@ -161,7 +161,8 @@ TEST_F(ReaderTest, MultiTrackSongIsMergedAndItsSetUpTaken) {
 
 // At one tick: track 1's events before track 2's; within a track the read
 // order, a note-off before the note-on of the same key; the System Exclusive
-// messages that stay go first, in the order they were read.
+// messages that stay go first, in the order they were read, but for a routing
+// message, which keeps its place among the part's chorus sends.
 TEST_F(ReaderTest, OrderWithinOneTick) {
   const std::string one =
       "0, Note_on_c, 0, 60, 90\n"
@@ -174,10 +175,9 @@ TEST_F(ReaderTest, OrderWithinOneTick) {
       "96, SysEx, 26 7B 0B 00 12 07 F7\n"
       "96, Note_on_c, 1, 51, 2";
   ASSERT_TRUE(OpenSongCsv(dir, SongCsv({one, two})));
-  EXPECT_EQ(Dump(*MIDI_Container),
-            (Strings{"0:90 3C 5A", "0:91 32 01", "96:F0 08 43 10 4C 00 00 7E 00 F7",
-                     "96:F0 08 43 10 4C 00 00 7F 00 F7", "96:F0 07 26 7B 0B 00 12 07 F7", "96:90 3C 00",
-                     "96:90 3C 5B", "96:91 33 02"}));
+  EXPECT_EQ(Dump(*MIDI_Container), (Strings{"0:90 3C 5A", "0:91 32 01", "96:F0 08 43 10 4C 00 00 7E 00 F7",
+                                            "96:F0 08 43 10 4C 00 00 7F 00 F7", "96:90 3C 00", "96:90 3C 5B",
+                                            "96:F0 07 26 7B 0B 00 12 07 F7", "96:91 33 02"}));
 
   // The same order through the walk the save and the take merge use; the
   // walk can be run again from the start.

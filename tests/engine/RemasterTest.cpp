@@ -84,7 +84,8 @@ TEST_F(RemasterTest, OnlyPartTwoAtItsDefaults) {
 // a scale tuning, effects and the harmonizer on part 3; a routed FM voice with
 // legato, key shift and velocity compression on part 1; a mono harmonizer
 // part; a drum part with group and note edits. The song's meta events stay in
-// channel 1's track and its time signature is written once.
+// channel 1's track, and its time signatures and tempos in the tempo track, each
+// at its tick.
 TEST_F(RemasterTest, ManyValuesAwayFromTheirDefaults) {
   OpenSong(
       SongCsv({"0, Time_signature, 3, 2, 24, 8\n"

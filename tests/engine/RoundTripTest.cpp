@@ -25,6 +25,7 @@
 #include "tests/engine/ProgramStart.h"
 #include "tests/engine/SetupKeys.h"
 #include "tests/engine/SongGenerator.h"
+#include "tests/engine/SongRounds.h"
 #include "tests/engine/SongWriting.h"
 
 namespace engine {
@@ -287,14 +288,7 @@ class RoundTripTest : public ::testing::Test {
   // Opens a song as the song workflow does: the model marked unset, the song
   // read, defaults given, the header held, the working copy written; the
   // playback store must accept the working copy.
-  void Open(const fs::path& file) {
-    ASSERT_TRUE(OpenSongFile(file)) << file;
-    Salva_header();
-    WriteCurrentContainer(workingCopy());
-    CloseMidifile();
-    midi::TMidiData store;
-    EXPECT_NO_THROW(store.OpenFromMemory(testsupport::ReadBytes(workingCopy()))) << file;
-  }
+  void Open(const fs::path& file) { ASSERT_EQ(OpenAsTheWorkflowDoes(file, workingCopy()), "") << file; }
   // Saves the working copy with the held header; returns the saved bytes and
   // the block the save wrote.
   Bytes Save(const fs::path& target, TSetupBlock* written = nullptr) {
@@ -302,21 +296,13 @@ class RoundTripTest : public ::testing::Test {
     if (written) BuildSetupBlock(*written);  // the save left the held set-up loaded
     return testsupport::ReadBytes(target);
   }
-  // A fresh start of the program: the model back to its start-up state, the
-  // program configuration kept.
-  void FreshStart() {
-    const Byte config = PROGRAM_CONFIG;
-    ResetGlobalVar();
-    Inizializza_Valori_Parti(0);
-    PROGRAM_CONFIG = config;
-  }
   fs::path workingCopy() const { return dir / "temp.mid"; }
 
   // Opens `source` and saves it with no edit, three times over (each save
   // opened for the next); each save is handed to the sound judge beside the
   // source. The first save (its block in `firstBlock`).
   fs::path SavesWithNoEdit(const fs::path& source, TSetupBlock* firstBlock = nullptr) {
-    const std::string name = "judged" + std::to_string(judged.size() / 6);
+    const std::string name = "judged" + std::to_string(judgedSongs++);
     const fs::path original = dir / (name + ".mid");
     fs::copy_file(source, original, fs::copy_options::overwrite_existing);
     fs::path current = original;
@@ -325,6 +311,7 @@ class RoundTripTest : public ::testing::Test {
       Open(current);
       const fs::path saved = dir / (name + "_save" + std::to_string(round) + ".mid");
       Save(saved, round == 1 ? firstBlock : nullptr);
+      judged.push_back(ScaleOption());
       judged.push_back(original.string());
       judged.push_back(saved.string());
       current = saved;
@@ -394,15 +381,12 @@ class RoundTripTest : public ::testing::Test {
     EXPECT_NO_THROW(testsupport::MidiToCsv(saved));
   }
 
-  static bool ToolsPresent() {
-    std::string out;
-    return testsupport::Run(std::string(LB_PYTHON) + " -c 'import mido' 2>/dev/null") == 0 &&
-           testsupport::Run("command -v " + std::string(LB_MIDICSV) + " >/dev/null 2>&1", &out) == 0;
-  }
+  static bool ToolsPresent() { return MidiToolsPresent(); }
 
   platform::ScriptedMessageBoxes boxes;
   testsupport::TempDir dir;
-  std::vector<std::string> judged;  // original, saved, original, saved, ...
+  std::vector<std::string> judged;  // the judge's arguments: option, original, saved, ...
+  int judgedSongs = 0;
 };
 
 TEST_F(RoundTripTest, GeneratedSongsKeepTheHeldSetUpAndTheirMusicOverRounds) {

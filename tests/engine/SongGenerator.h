@@ -388,12 +388,9 @@ inline void EditHeld(std::mt19937& rng) {
                  (p.Bank == 1 && (p.ProgCh == 6 || p.ProgCh == 7 || p.ProgCh == 13 || p.ProgCh == 112));
     if (chance(30)) p.WhaBtn_status = !p.WhaBtn_status;
     if (chance(30)) p.PortOnoff = !p.PortOnoff;
-    if (chance(20)) {
-      const int r = pick(0, 4);
-      p.RotorBtn_status = r == 1;
-      p.DistorsorBtn_status = r == 2 || r == 4;
-      p.DelayBtn_status = r == 3 || r == 4;
-    }
+    // The routing switches are not edited here: a song's routing messages
+    // stay where they stand, so a routing written by one save is a message
+    // of the song, not a set-up, for the next.
     if (chance(15)) {  // mono and legato live in the edited set-up, not the held one
       p.Mono = chance(50);
       p.Legato = !p.Mono && chance(50);

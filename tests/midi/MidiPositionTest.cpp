@@ -3,6 +3,7 @@
 #include <random>
 
 #include "midi/MidiPosition.h"
+#include "tests/midi/MeterMap.h"
 #include "tests/midi/SmfBuilder.h"
 
 using namespace midi;
@@ -168,6 +169,55 @@ TEST(MidiPosition, TimeAndTicksAgreeOverRandomTempoMaps) {
       r.SetMidiData(song.get());
       r.SetBarPosition(p.Bar(), p.Beat(), p.Tick());
       ASSERT_EQ(r.Position(), tick);
+    }
+  }
+}
+
+// Bars, beats and ticks follow every time signature of the song, as a
+// sequencer counts them: meters of every kind (3/4, 6/8, 5/8, 2/2, 7/16, 12/8,
+// 1/4), changes on bar lines and inside bars, several at one tick, the first
+// at tick 0 or later, with tempo changes between them, at divisions 24 to 15360.
+TEST(MidiPosition, BarsFollowEveryTimeSignatureOfTheSong) {
+  std::mt19937 rng(39);
+  for (const int ppqn : {24, 96, 120, 192, 480, 960, 15360}) {
+    for (int round = 0; round < 6; ++round) {
+      const std::vector<metermap::Signature> meter = metermap::RandomMeter(rng, ppqn, 2 + round * 2, 40);
+      Track t;
+      std::int64_t at = 0;
+      for (const auto& s : meter) {
+        if (rng() % 2 == 0) {  // a tempo change before it
+          const std::int64_t tempoAt = at + (s.tick - at) / 2;
+          t.Tempo(static_cast<std::uint32_t>(tempoAt - at), 300000 + rng() % 600000);
+          at = tempoAt;
+        }
+        t.TimeSig(static_cast<std::uint32_t>(s.tick - at), static_cast<std::uint8_t>(s.num),
+                  static_cast<std::uint8_t>(s.denCode));
+        at = s.tick;
+      }
+      const auto song = Song(ppqn, t.End(static_cast<std::uint32_t>(ppqn * 16)));
+      const metermap::Meter reference(ppqn, meter);
+      TMidiPosition forward, jumps;
+      forward.SetMidiData(song.get());
+      jumps.SetMidiData(song.get());
+      const std::int64_t end = at + ppqn * 16;
+      for (std::int64_t tick = 0; tick <= end; tick += 1 + static_cast<std::int64_t>(rng() % (ppqn * 3))) {
+        SCOPED_TRACE("division " + std::to_string(ppqn) + " round " + std::to_string(round) + " tick " +
+                     std::to_string(tick));
+        const metermap::BarBeatTick want = reference.At(tick);
+        forward.SetPosition(tick);  // moving on
+        ASSERT_EQ((metermap::BarBeatTick{forward.Bar(), forward.Beat(), forward.Tick()}), want);
+        ASSERT_EQ(forward.BeatsPerBar(), reference.BeatsPerBar(tick));
+        // to bar:beat:tick, from wherever the last jump left it
+        jumps.SetBarPosition(want.bar, want.beat, want.tick);
+        ASSERT_EQ(jumps.Position(), tick);
+        ASSERT_EQ(jumps.Time(), forward.Time());
+        // by time: the first tick of that millisecond, counted in the same bar
+        TMidiPosition byTime;
+        byTime.SetMidiData(song.get());
+        byTime.SetTime(forward.Time());
+        ASSERT_EQ((metermap::BarBeatTick{byTime.Bar(), byTime.Beat(), byTime.Tick()}),
+                  reference.At(byTime.Position()));
+      }
     }
   }
 }

@@ -41,8 +41,10 @@ inline std::string TwoPartSong(bool liveDrum = false) {
       "96, Note_off_c, 0, 60, 0\n"
       "384, Note_on_c, 0, 62, 80\n"
       "480, Note_off_c, 0, 62, 0",
-      std::string(liveDrum ? "0, Control_c, 9, 0, 4\n" : "") + "0, Note_on_c, 9, 36, 100\n"
-                                                               "48, Note_off_c, 9, 36, 0",
+      // A live drum kit: bank 4, which the program change latches.
+      std::string(liveDrum ? "0, Control_c, 9, 0, 4\n0, Program_c, 9, 0\n" : "") +
+          "0, Note_on_c, 9, 36, 100\n"
+          "48, Note_off_c, 9, 36, 0",
   });
 }
 

@@ -514,6 +514,7 @@ class FakeTransport : public shell::ITransportBar {
   bool PlayDown() const override { return play; }
   void ReleaseButtons() override { ++released; }
   void SongLoaded(int bar) override { lastBar = bar; }
+  void ShowPlayerPosition() override {}
   bool play = false;
   int released = 0;
   int lastBar = -1;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
@@ -23,6 +24,13 @@ engine::ReadReport Refused(engine::ReadFailure failure, std::string file = {}, i
   report.file = std::move(file);
   report.badTrack = badTrack;
   report.cutTracks = {2};  // a failure is all there is to say, even with losses noted
+  return report;
+}
+
+engine::ReadReport TooLarge(std::string file, std::uint64_t songBytes, std::uint64_t largestSong) {
+  engine::ReadReport report = Refused(engine::ReadFailure::TooLarge, std::move(file));
+  report.songBytes = songBytes;
+  report.largestSong = largestSong;
   return report;
 }
 
@@ -63,11 +71,21 @@ TEST(ReadNotice, TheReportIsToldAsTheReaderWordsIt) {
        false,
        {"Cannot read a.mid: it is not a plain file."}},
       {"another error", Refused(engine::ReadFailure::CannotRead, "a.mid"), false, {"Cannot read a.mid."}},
-      {"too large, by the file's own name",
-       Refused(engine::ReadFailure::TooLarge, "/x/huge.mid"),
+      {"too large, by the file's own name, the size rounded up and the bound down",
+       TooLarge("/x/huge.mid", 2'147'483'670, 1'175'999'999),
        false,
-       {"huge.mid is too large to be a song: its tracks come to more than 4 GiB, more than the program can "
+       {"huge.mid is too large to be a song: its tracks come to 2,148 MB, more than the 1,175 MB the program "
+        "can hold."}},
+      {"too large by one byte: the figures still differ",
+       TooLarge("huge.mid", 5'000'001, 5'000'000),
+       false,
+       {"huge.mid is too large to be a song: its tracks come to 6 MB, more than the 5 MB the program can "
         "hold."}},
+      {"too large for a bound under a megabyte",
+       TooLarge("huge.mid", 700'001, 700'000),
+       false,
+       {"huge.mid is too large to be a song: its tracks come to 700,001 bytes, more than the 700,000 bytes "
+        "the program can hold."}},
       {"memory",
        Refused(engine::ReadFailure::NoMemory, "a.mid"),
        false,

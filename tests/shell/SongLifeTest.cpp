@@ -367,7 +367,8 @@ TEST_F(SongLife, APathThatCannotBeReadChangesNothing) {
 
 // ---- the kind of a part is the song's own --------------------------------------------
 
-// Song A makes part 3 and part 10 live-drum parts (bank 4) and part 5 an FM
+// Song A makes part 3 and part 10 live-drum parts (bank 4, latched by a
+// program change) and part 5 an FM
 // voice; song B has plain voices on parts 3 and 5 and the drum kit on part
 // 10. B's parts are what B makes them, and part 10 gets the drum part-mode
 // message at B's open.
@@ -376,9 +377,9 @@ TEST_F(SongLife, PartKindsDoNotCarryOverToTheNextSong) {
       "a.mid",
       engine::testing::SongCsv({
           "0, Tempo, 500000",
-          "0, Control_c, 2, 0, 4\n0, Note_on_c, 2, 40, 90\n96, Note_off_c, 2, 40, 0",
+          "0, Control_c, 2, 0, 4\n0, Program_c, 2, 0\n0, Note_on_c, 2, 40, 90\n96, Note_off_c, 2, 40, 0",
           "0, Control_c, 4, 0, 0\n0, Program_c, 4, 84\n0, Note_on_c, 4, 60, 90\n96, Note_off_c, 4, 60, 0",
-          "0, Control_c, 9, 0, 4\n0, Note_on_c, 9, 36, 90\n96, Note_off_c, 9, 36, 0",
+          "0, Control_c, 9, 0, 4\n0, Program_c, 9, 0\n0, Note_on_c, 9, 36, 90\n96, Note_off_c, 9, 36, 0",
       }));
   const fs::path b =
       MakeSong("b.mid", engine::testing::SongCsv({

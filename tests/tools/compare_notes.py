@@ -14,9 +14,10 @@ taken as velocity 0. The processing of a part:
   --vel:   note-ons (velocity above 0) are compressed (modes 0, 1, 2: the
            distance from OFFSET divided by 6, 4, 2) or expanded (modes 4, 5, 6:
            multiplied by 2, 4, 6), then kept within 1..127.
+WRITTEN must also keep the meter and tempo map of SOURCE (mido_meter.py).
 --layout also checks that WRITTEN is a format-1 file whose first track holds
-only the time signature and tempo events and whose other tracks each hold the
-channel messages of one channel.
+only the time signature and tempo events, with a time signature at tick 0,
+and whose other tracks each hold the channel messages of one channel.
 --load only checks the structure of each FILE, byte by byte, without mido
 (damaged songs may carry meta events mido declines to decode).
 --layout and --load check the structure of written files: chunk lengths that
@@ -30,6 +31,8 @@ import sys
 from collections import defaultdict
 
 import mido
+
+import mido_meter
 
 
 def velocity(v, mode, offset):
@@ -76,9 +79,16 @@ def layout_errors(path, song):
         channels = {m.channel for m in track if hasattr(m, "channel")}
         if len(channels) > 1:
             errors.append("%s: track %d holds channels %s" % (path, n, sorted(channels)))
-    signatures = sum(1 for t in song.tracks for m in t if m.type == "time_signature")
-    if signatures != 1:
-        errors.append("%s: %d time signatures" % (path, signatures))
+    ticks, tick = [], 0
+    for msg in song.tracks[0]:
+        tick += msg.time
+        if msg.type == "time_signature":
+            ticks.append(tick)
+    if not ticks or ticks[0] != 0:
+        errors.append("%s: no time signature at tick 0" % path)
+    elsewhere = sum(1 for t in song.tracks[1:] for m in t if m.type in ("time_signature", "set_tempo"))
+    if elsewhere:
+        errors.append("%s: %d time signatures or tempos outside the tempo track" % (path, elsewhere))
     return errors
 
 
@@ -181,6 +191,7 @@ def main(args):
                 continue
             if layout:
                 errors += layout_errors(written, out) + structure_errors(written)
+            errors += mido_meter.differences(source, written)
             want = notes(mido.MidiFile(source), shifts, vels)
             got = notes(out)
             for part in sorted(set(want) | set(got)):

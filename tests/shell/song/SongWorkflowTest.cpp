@@ -21,6 +21,7 @@
 #include "editors/live/LiveSender.h"
 #include "engine/GlobalVar.h"
 #include "engine/LiveRing.h"
+#include "engine/SongLimits.h"
 #include "engine/Take.h"
 #include "shell/song/SongWorkflow.h"
 #include "tests/doubles/RecordingMidiOut.h"
@@ -29,6 +30,7 @@
 #include "tests/doubles/ScriptedMessageBoxes.h"
 #include "tests/editors/live/SendThrough.h"
 #include "tests/engine/ProgramStart.h"
+#include "tests/engine/SizedSongs.h"
 #include "tests/engine/SongGenerator.h"
 #include "tests/shell/song/FailingAllocations.h"
 #include "tests/support/TestSupport.h"
@@ -63,6 +65,7 @@ class FakeTransport : public shell::ITransportBar {
     loaded.push_back(lastBar);
     if (onLoaded) onLoaded();
   }
+  void ShowPlayerPosition() override {}
 
   bool playDown = false;
   std::function<void()> onLoaded;
@@ -714,6 +717,78 @@ TEST(SongWorkflowDeathTest, AServiceNobodyProvidesStopsTheProgramWithItsName) {
     SCOPED_TRACE(c.service);
     shell::SongWorkflow song;
     EXPECT_DEATH(c.ask(song), std::string("No ") + c.service + " service is provided");
+  }
+}
+
+// A song larger than the program can hold is refused from its chunk headers
+// by the song's open, as the user opens it, and by the playback song: the two
+// damaged files of 2 GiB (one track of zeros; a running-status note, then
+// zeros) and every oversized shape around a small bound. Nothing of the song
+// open before changes. A song within the bound opens, unless its working
+// copy, which spells out running status, grows past the bound: the player
+// refuses that one, and the song open before stays too.
+TEST_F(SongWorkflowUnit, ASongLargerThanTheProgramCanHoldIsRefusedBeforeItIsRead) {
+  using engine::testing::BytesReadSoFar;
+  struct ResetMemory {
+    ~ResetMemory() { engine::SetSongMemory(0); }
+  } resetMemory;
+  constexpr std::uint64_t kHeadersOnly = 64 * 1024;  // with the working copy's identity and /proc
+  std::mt19937 rng(8);
+  ASSERT_TRUE(song.Apri_Midifile(Generated("before.mid", rng)));
+
+  // The user's refusal of `file`: what was said, and that nothing changed.
+  const auto refused = [&](const fs::path& file, const std::string& said, bool fromHeaders) {
+    SCOPED_TRACE(file.filename().string());
+    boxes.clear();
+    const SongState before = State();
+    const std::uint64_t start = BytesReadSoFar();
+    EXPECT_FALSE(song.Apri_Midifile(file));
+    if (fromHeaders) {
+      EXPECT_LE(BytesReadSoFar() - start, kHeadersOnly);
+    }
+    const std::vector<std::string> texts = boxes.texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts.front().rfind(file.filename().string() + said, 0), 0u) << texts.front();
+    EXPECT_EQ(Differences(before, State()), std::vector<std::string>{});
+  };
+  const auto playerRefuses = [&](const fs::path& file) {
+    midi::TMidiData player;
+    player.SetFileName(file);
+    const std::uint64_t start = BytesReadSoFar();
+    EXPECT_THROW(player.Open(), midi::EVirtualMemory);
+    EXPECT_LE(BytesReadSoFar() - start, kHeadersOnly);
+  };
+
+  // The damaged files, with 32 GiB of memory: a bound of about 1.6 GB.
+  engine::SetSongMemory(std::uint64_t{32} << 30);
+  const fs::path zeros = dir / "zeros.mid";
+  const fs::path running = dir / "running.mid";
+  const Bytes head = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k', 0x80, 0, 0, 0};
+  Bytes note = head;
+  note.insert(note.end(), {0x00, 0x90, 0x3C, 0x40});
+  engine::testing::sized_songs::Write(zeros, {{0, head}}, head.size() + 0x80000000u);
+  engine::testing::sized_songs::Write(running, {{0, note}}, head.size() + 0x80000000u);
+  for (const fs::path& file : {zeros, running}) {
+    refused(file, " is too large to be a song: its tracks come to 2,148 MB, more than the ", true);
+    playerRefuses(file);
+  }
+
+  // Every shape around a bound of a few megabytes.
+  engine::SetSongMemory(100'000'000);
+  for (const engine::testing::SizedSong& sized :
+       engine::testing::SongsAround(dir.path(), engine::LargestSong())) {
+    SCOPED_TRACE(sized.name);
+    if (!sized.withinBound) {
+      refused(sized.file, " is too large to be a song: its tracks come to ", true);
+      playerRefuses(sized.file);
+    } else if (sized.events > 2) {
+      // A flood: its working copy takes four bytes a note.
+      refused(sized.file, " is too large for the player. The song that was open stays open.", false);
+    } else {
+      boxes.clear();
+      EXPECT_TRUE(song.Apri_Midifile(sized.file));
+      EXPECT_EQ(engine::MIDIFILE_PATH_E_NAME, sized.file);
+    }
   }
 }
 
