@@ -210,13 +210,15 @@ MMRESULT midiOutReset(HMIDIOUT handle) {
   const auto d = find(handle);
   if (!d) return MMSYSERR_INVALHANDLE;
   std::lock_guard lock(d->mutex);
+  MMRESULT first = MMSYSERR_NOERROR;  // the first send that failed says why
   for (std::uint8_t ch = 0; ch < 16; ++ch) {
     const std::uint8_t sustainOff[3] = {static_cast<std::uint8_t>(0xB0 | ch), 64, 0};
     const std::uint8_t allNotesOff[3] = {static_cast<std::uint8_t>(0xB0 | ch), 123, 0};
-    d->device->SendShort(sustainOff, kSendNow);
-    d->device->SendShort(allNotesOff, kSendNow);
+    for (const auto& message :
+         {std::span<const std::uint8_t>(sustainOff), std::span<const std::uint8_t>(allNotesOff)})
+      if (const MMRESULT r = d->device->SendShort(message, kSendNow); first == MMSYSERR_NOERROR) first = r;
   }
-  return MMSYSERR_NOERROR;
+  return first;
 }
 
 MMRESULT midiOutClose(HMIDIOUT handle) {

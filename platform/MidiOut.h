@@ -4,7 +4,8 @@
 // meanings and result codes, over the machine's ALSA and JACK ports or a
 // backend installed in their place. Every call is safe from any thread; sends
 // on one device are serialised by its own lock. No call waits for a JACK
-// server longer than 4 s (a close, after delivering, 8 s).
+// server longer than 4 s (a close, after delivering, 8 s). The program's JACK
+// client leaves its server when the program ends (after main returns).
 
 #include <chrono>
 #include <cstddef>
@@ -94,7 +95,8 @@ unsigned midiOutGetNumDevs();
 // The name of device uDeviceID; MMSYSERR_BADDEVICEID outside 0..count-1.
 MMRESULT midiOutGetDevCaps(unsigned uDeviceID, MIDIOUTCAPS& caps);
 // Opens device uDeviceID by its name; on success `handle` is the new handle,
-// else 0.
+// else 0. A JACK port whose client is starting (listed, not yet active) is
+// waited for within the bound: MIDIERR_NOTREADY when it is not active by then.
 MMRESULT midiOutOpen(HMIDIOUT& handle, unsigned uDeviceID, MidiOutProc callback = nullptr,
                      std::uintptr_t dwInstance = 0);
 // A packed short message: status in bits 0-7, first data byte in bits 8-15,
@@ -111,7 +113,9 @@ MMRESULT midiOutUnprepareHeader(HMIDIOUT handle, MIDIHDR& header);
 // the device could not take the message (longer than its queue, or the queue
 // stayed full).
 MMRESULT midiOutLongMsg(HMIDIOUT handle, MIDIHDR& header, MidiDue due = kSendNow);
-// Silences the device: sustain off and all notes off on every channel.
+// Silences the device: sustain off and all notes off on every channel. The
+// answer of the first of those sends that failed (MMSYSERR_NODRIVER for a
+// lost device), else MMSYSERR_NOERROR.
 MMRESULT midiOutReset(HMIDIOUT handle);
 // Closes the device once what it was handed has gone out (a JACK device waits
 // for that while its server runs cycles, at most 4 s).
@@ -120,9 +124,16 @@ MMRESULT midiOutClose(HMIDIOUT handle);
 // handle).
 MidiOutTrouble midiOutGetTrouble(HMIDIOUT handle);
 
-// Why the device is lost, in words ("the MIDI server stopped", "the port X
-// went away"); empty while it is not, and for a bad handle. Never waits for a
-// send.
+// Why the device is lost, in words ("the MIDI server stopped", "the MIDI
+// server does not answer", "the port X went away"); empty while it is not,
+// and for a bad handle. Never waits for a send. A JACK device lost with its
+// server (stopped, killed, or running no cycle for longer than its bound:
+// its own next cycle notices that) drops and counts what was queued, never
+// delivering it late, and comes back by itself once a server of that name runs its cycles and
+// answers again with the receiver there: the instrument gets the reset
+// first, and from then on this answers empty again and sends go out. It
+// stays lost at least a second, so that a caller asking once a second
+// learns of every loss. A device whose receiver went away stays lost.
 std::string midiOutLostReason(HMIDIOUT handle);
 
 // The sender's slack, for the devices opened from now on and those open now.

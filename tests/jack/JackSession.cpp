@@ -271,13 +271,17 @@ bool JackServer::Restart() {
 // The client's name carries this process's number: libjack names a client's
 // socket after the client alone, so receivers of one name in two test
 // programs run side by side would take each other's socket.
-Receiver::Receiver(const fs::path& folder, std::string client)
+Receiver::Receiver(const fs::path& folder, std::string client, std::chrono::milliseconds activateAfter)
     : folder_(folder),
       client_(std::move(client) + "-" + std::to_string(::getpid())),
       file_(folder / (client_ + ".txt")),
-      process_((fs::remove(file_), std::vector<std::string>{LB_JACK_RECEIVER, client_, file_.string()}),
+      process_((fs::remove(file_), activateAfter.count() > 0
+                                       ? std::vector<std::string>{LB_JACK_RECEIVER, client_, file_.string(),
+                                                                  std::to_string(activateAfter.count())}
+                                       : std::vector<std::string>{LB_JACK_RECEIVER, client_, file_.string()}),
                log()) {
-  ready_ = WaitUntil([this] { return fs::exists(file_) || !process_.Running(); }, 10s) && fs::exists(file_);
+  ready_ = WaitUntil([this] { return fs::exists(file_) || !process_.Running(); }, 10s + activateAfter) &&
+           fs::exists(file_);
 }
 
 std::vector<Received> Receiver::messages() const {

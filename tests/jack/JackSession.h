@@ -102,7 +102,10 @@ struct Received {
 // Our receiver client "<client>-<this process's number>" with its input port "in".
 class Receiver {
  public:
-  Receiver(const std::filesystem::path& folder, std::string client);
+  // One that becomes active `activateAfter` after its port is there (a
+  // receiver that is starting) is waited for as long.
+  Receiver(const std::filesystem::path& folder, std::string client,
+           std::chrono::milliseconds activateAfter = std::chrono::milliseconds(0));
   ~Receiver() { process_.Stop(); }
 
   bool ready() const { return ready_; }

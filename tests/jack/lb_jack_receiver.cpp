@@ -5,8 +5,10 @@
 // within the cycle) and the bytes in hexadecimal. A message the input port
 // could not take counts as one line "lost <n>" at the end.
 //
-//   lb_jack_receiver <client name> <output file>
+//   lb_jack_receiver <client name> <output file> [activate after ms]
 //
+// With a delay, the port is registered (and listed) that long before the
+// client becomes active: a receiver that is starting.
 // The server is the default one (JACK_DEFAULT_SERVER). The output file is
 // made once the port is ready to receive. SIGTERM or SIGINT ends the
 // receiver after everything received is written; so does the server's end.
@@ -21,6 +23,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,8 +122,8 @@ bool Drain(Receiver& r, std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <client name> <output file>\n", argv[0]);
+  if (argc != 3 && argc != 4) {
+    std::fprintf(stderr, "usage: %s <client name> <output file> [activate after ms]\n", argv[0]);
     return 2;
   }
   std::signal(SIGTERM, OnSignal);
@@ -137,6 +140,7 @@ int main(int argc, char** argv) {
   r.port = jack_port_register(r.client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   jack_set_process_callback(r.client, &Process, &r);
   jack_on_shutdown(r.client, &Shutdown, nullptr);
+  if (argc == 4) std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(argv[3])));
   if (!r.port || jack_activate(r.client) != 0) {
     std::fprintf(stderr, "cannot register or activate\n");
     return 1;

@@ -135,6 +135,10 @@ TEST(MidiOut, ResetSendsSustainOffAndAllNotesOffOnEveryChannel) {
     EXPECT_EQ(m[2 * ch], (Bytes{static_cast<std::uint8_t>(0xB0 | ch), 64, 0}));
     EXPECT_EQ(m[2 * ch + 1], (Bytes{static_cast<std::uint8_t>(0xB0 | ch), 123, 0}));
   }
+  // A lost device cannot be reset, and the answer says so.
+  rec.LoseOpenDevices(0);
+  EXPECT_EQ(midiOutReset(h), MMSYSERR_NODRIVER);
+  EXPECT_EQ(rec.messages().size(), 32u);
   midiOutClose(h);
 }
 

@@ -32,6 +32,7 @@
 #include "tests/engine/ProgramStart.h"
 #include "tests/jack/DeviceNumber.h"
 #include "tests/jack/JackSession.h"
+#include "tests/server/JackServerFixture.h"
 #include "tests/support/TestSupport.h"
 
 #ifndef LB_JACK_SENDER
@@ -99,40 +100,16 @@ std::int64_t NowUs() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
 }
 
-class JackTrouble : public ::testing::Test {
+class JackTrouble : public jacktest::JackServerTest {
  protected:
   void SetUp() override {
-    previous_ = SetMidiOutBackend(MakeSystemBackend());
-    server = std::make_unique<jacktest::JackServer>(dir.path(), 256, /*synchronous=*/true);
-    ASSERT_TRUE(server->ready()) << "jackd did not start";
-    StartReceiver();
-  }
-
-  void StartReceiver() {
-    receiver.reset();
-    receiver = std::make_unique<jacktest::Receiver>(dir.path(), "lb-receiver");
-    if (!receiver->ready()) {
-      std::ifstream in(receiver->log());
-      FAIL() << "the receiver did not start; it wrote:\n"
-             << std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())
-             << "\nThe server wrote: " << server->LogTail();
-    }
-    // A server just started may be slow to answer while clients that left
-    // with the last one time out: the device is listed within kArrival.
-    std::optional<unsigned> number;
-    const auto end = Clock::now() + kArrival;
-    while (!(number = DeviceNumber(receiver->deviceName())) && Clock::now() < end)
-      std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(number.has_value()) << "the receiver was not listed within " << Ms(kArrival);
-    device = *number;
+    JackServerTest::SetUp();
+    StartServer();
   }
 
   void TearDown() override {
     midi::CloseAllPhysicalPorts();
-    if (server) server->Thaw();
-    receiver.reset();
-    server.reset();
-    SetMidiOutBackend(previous_);
+    JackServerTest::TearDown();
   }
 
   // Waits for `count` messages at the receiver (joined, the last one whole),
@@ -150,14 +127,7 @@ class JackTrouble : public ::testing::Test {
     return bytes;
   }
 
-  testsupport::TempDir dir;
   platform::ScriptedMessageBoxes boxes;
-  std::unique_ptr<jacktest::JackServer> server;
-  std::unique_ptr<jacktest::Receiver> receiver;
-  unsigned device = 0;
-
- private:
-  std::shared_ptr<MidiOutBackend> previous_;
 };
 
 // Whatever was handed to a device before its close reaches the receiver,
