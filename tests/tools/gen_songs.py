@@ -170,13 +170,16 @@ def make_song(rnd, extra):
             song.cc(track, tick, ch, second, lsb)
             song.cc(track, tick, ch, 6, entry)
 
+        at = early_tick()
         if extra.random() < 0.6:
-            pair(early_tick(), 101, 100, 0, 0, extra.randint(0, 24))
+            pair(at, 101, 100, 0, 0, extra.randint(0, 24))
+        if extra.random() < 0.5:
+            at = early_tick()
         r = extra.random()
         if r < 0.6:
-            pair(early_tick(), 99, 98, 0x01, extra.choice(VOICE_NRPNS), extra.randint(0, 127))
+            pair(at, 99, 98, 0x01, extra.choice(VOICE_NRPNS), extra.randint(0, 127))
         elif r < 0.85:
-            song.cc(extra.choice(own[ch]), free(ch, early_tick(), 0), ch, 121, 0)
+            song.cc(extra.choice(own[ch]), free(ch, at, 0), ch, 121, 0)
         for _ in range(extra.choice([1, 1, 2, 3])):
             control = extra.choice([101, 100, 99, 98])
             value = extra.choice([0, 0, 1, 2]) if control in (101, 100) else extra.choice(
@@ -312,7 +315,7 @@ def make_song(rnd, extra):
             song.add(t, tick + rnd.randint(1, division), mido.Message("note_off", channel=ch, note=key))
 
         # Selection halves set alone after a selection the set-up takes out.
-        if extra.random() < 0.2:
+        if extra.random() < 0.35:
             lone_halves(ch)
     return song, division, rnd.random() < 0.25
 
