@@ -54,27 +54,53 @@ class ParamSelection {
     return at;
   }
 
-  // The controllers that select again what stands selected here, after
-  // someone else's NRPN selection: both halves of the NRPN; the halves of
-  // the RPN set since it was last dropped (that selection dropped the
-  // others); with nothing selected since the start or a reset-all, the null
-  // RPN, which leaves the NRPN dropped.
+  // What a data entry here reaches, told apart as far as the selection
+  // tells it: the kind and both halves, each with whether the song set it
+  // since it was last dropped; nothing with nothing selected or the null
+  // parameter.
+  struct Target {
+    bool nrpn;
+    Byte msb, lsb;
+    bool msbSet, lsbSet;
+    bool operator==(const Target&) const = default;
+  };
+  std::optional<Target> Reached() const {
+    if (kind_ == Kind::None || Null()) return std::nullopt;
+    const auto& h = kind_ == Kind::Rpn ? rpn_ : nrpn_;
+    return Target{kind_ == Kind::Nrpn, h[0].value, h[1].value, h[0].set, h[1].set};
+  }
+
+  // Controllers that select something (one or two).
   struct Again {
     std::array<ChannelMessage, 2> message;
     std::size_t size;
     const ChannelMessage* begin() const { return message.data(); }
     const ChannelMessage* end() const { return message.data() + size; }
   };
+  // The controllers that select again what stands selected here, after
+  // someone else's NRPN selection: the NRPN as GiveBack gives it; the halves
+  // of the RPN set since it was last dropped (that selection dropped the
+  // others); with nothing selected since the start or a reset-all, the null
+  // RPN, which leaves the NRPN dropped.
   Again SelectAgain(int channel) const {
-    if (kind_ == Kind::Nrpn)
-      return {{BuildCC(channel, cc::NrpnMsb, nrpn_[0].value), BuildCC(channel, cc::NrpnLsb, nrpn_[1].value)},
-              2};
+    if (kind_ == Kind::Nrpn) return GiveBack(channel);
     if (kind_ == Kind::None)
       return {{BuildCC(channel, cc::RpnMsb, kNull), BuildCC(channel, cc::RpnLsb, kNull)}, 2};
-    Again again{{}, 0};
-    for (std::size_t i = 0; i < 2; ++i)
-      if (rpn_[i].set)
-        again.message[again.size++] = BuildCC(channel, i == 0 ? cc::RpnMsb : cc::RpnLsb, rpn_[i].value);
+    return SetHalves(channel, Kind::Rpn);
+  }
+  // The controllers that select what stands selected here whatever the
+  // channel selects: both halves; one half set alone after the other kind's
+  // MSB (127), which drops the other half; with nothing selected, the null
+  // RPN.
+  Again GiveBack(int channel) const {
+    const auto& h = kind_ == Kind::Rpn ? rpn_ : nrpn_;
+    if (kind_ == Kind::None || (!h[0].set && !h[1].set))
+      return {{BuildCC(channel, cc::RpnMsb, kNull), BuildCC(channel, cc::RpnLsb, kNull)}, 2};
+    if (h[0].set && h[1].set) return SetHalves(channel, kind_);
+    Again again = SetHalves(channel, kind_);
+    again.message[1] = again.message[0];
+    again.message[0] = BuildCC(channel, kind_ == Kind::Rpn ? cc::NrpnMsb : cc::RpnMsb, kNull);
+    again.size = 2;
     return again;
   }
   // The earliest tick after which someone else's NRPN selection would
@@ -105,6 +131,18 @@ class ParamSelection {
     return s;
   }
   std::array<Half, 2>& Halves(Kind kind) { return kind == Kind::Rpn ? rpn_ : nrpn_; }
+  // The halves of `kind` set since they were last dropped, MSB first.
+  Again SetHalves(int channel, Kind kind) const {
+    const bool rpn = kind == Kind::Rpn;
+    const auto& h = rpn ? rpn_ : nrpn_;
+    Again again{{}, 0};
+    for (std::size_t i = 0; i < 2; ++i)
+      if (h[i].set)
+        again.message[again.size++] =
+            BuildCC(channel, i == 0 ? (rpn ? cc::RpnMsb : cc::NrpnMsb) : (rpn ? cc::RpnLsb : cc::NrpnLsb),
+                    h[i].value);
+    return again;
+  }
   bool Null() const {
     const auto& h = kind_ == Kind::Rpn ? rpn_ : nrpn_;
     return h[0].value == kNull && h[1].value == kNull;

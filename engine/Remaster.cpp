@@ -121,9 +121,16 @@ void save_midifile_con_header_statico() {
   // by one as they come.
   std::size_t notSong = container.get_size();
   std::size_t left = 0;
+  // What the controllers written so far select on each channel.
+  std::array<ParamSelection, 16> written{};
+  const auto follow = [&written](const EventRecord& r) {
+    if (r.kind() == EventKind::Note_On && r.type == 0xB0) written[r.channel() - 1U].Follow(r.value, r.speed);
+  };
   const auto blockUpTo = [&](Tick time) {
-    for (; nextBlock < blockRecords.size() && blockRecords[nextBlock].time <= time; ++nextBlock, ++notSong)
+    for (; nextBlock < blockRecords.size() && blockRecords[nextBlock].time <= time; ++nextBlock, ++notSong) {
+      follow(blockRecords[nextBlock]);
       container.append_record(blockRecords[nextBlock], head.text_of(blockRecords[nextBlock]));
+    }
     blockNext = nextBlock < blockRecords.size() ? blockRecords[nextBlock].time : kNoMore;
   };
 
@@ -134,8 +141,9 @@ void save_midifile_con_header_statico() {
   TMIDI_Container header;  // the song's first tempo and time signature
   const NoteTables notes;
   SupersededFilter filter(layout);
-  // What the song's own controllers select on each channel.
-  std::array<ParamSelection, 16> latch{};
+  // What the song's own controllers select on each channel, with the
+  // selections given again (latch) and without (own).
+  std::array<ParamSelection, 16> latch{}, own{};
   std::vector<std::pair<std::size_t, std::size_t>> selectionsAt;  // a CC99 or CC98: where it went
   // Every event but a note (notes, the most of a song, set nothing up).
   const auto putOther = [&](const EventRecord& e, std::string_view bytes) __attribute__((noinline)) {
@@ -148,24 +156,35 @@ void save_midifile_con_header_statico() {
         // override gets its selection again, right before it.
         const std::size_t channel = e.channel() - 1U;
         ParamSelection& sel = latch[channel];
-        if (selections.Between(channel, sel.Since(), e.time)) {
-          for (const ChannelMessage& m : sel.SelectAgain(int(channel))) {
-            container.append_record(
-                EventRecord::Make(EventKind::Note_On, e.time, e.channel(), 0xB0, m.data1, m.data2));
+        const auto select = [&](const ParamSelection::Again& again) {
+          for (const ChannelMessage& m : again) {
+            const EventRecord r =
+                EventRecord::Make(EventKind::Note_On, e.time, e.channel(), 0xB0, m.data1, m.data2);
+            container.append_record(r);
             ++notSong;
             sel.Follow(m.data1, m.data2, e.time);
+            follow(r);
           }
-        }
+        };
+        if (selections.Between(channel, sel.Since(), e.time)) select(sel.SelectAgain(int(channel)));
+        // Where what was written still selects otherwise (a half the song
+        // set alone after the null RPN given again, say), the song's
+        // selection is given back.
+        if (written[channel].Reached() != own[channel].Reached()) select(own[channel].GiveBack(int(channel)));
       } else if (e.value == cc::NrpnMsb || e.value == cc::NrpnLsb) {
         selectionsAt.emplace_back(index, container.get_size());
       }
     }
-    if (e.kind() == EventKind::Note_On && e.type == 0xB0)
+    if (e.kind() == EventKind::Note_On && e.type == 0xB0) {
       latch[e.channel() - 1U].Follow(e.value, e.speed, e.time);
-    if (leaves)
+      own[e.channel() - 1U].Follow(e.value, e.speed);
+    }
+    if (leaves) {
       ++left;
-    else
+    } else {
+      follow(e);
       container.append_record(e, bytes);
+    }
   };
   // Past the block's end only the parameter selections, data entries and
   // reset-alls are followed: pitch bends, pressures and other controllers go

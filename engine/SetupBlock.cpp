@@ -638,7 +638,10 @@ struct RegionFollower::State {
         return v;
     }
     const Byte controller = r.value;
-    if (controller == cc::ResetAll && r.speed == 0) return Reset(ch, r.time);
+    if (controller == cc::ResetAll && r.speed == 0) {
+      reader.Next(e);  // it drops the selection: a data entry after it sets nothing up
+      return Reset(ch, r.time);
+    }
     if (controller == cc::Chorus && c.routedLevels > 0) {
       --c.routedLevels;
       return v;
@@ -980,6 +983,47 @@ void ApplyMoves(std::span<const EventRecord> records, const Moves& moves, SongEd
   edits.add = std::move(merged);
 }
 
+// Where what leaves the song or moves in it would have a data entry that
+// stays reach another parameter than in the song (after a selection half set
+// alone, say), the song's selection there is given back right before it.
+// `edits`: all else that leaves and is added.
+void KeepTargets(std::span<const EventRecord> records, std::size_t n,
+                 std::span<const std::size_t> parameterControllers, SongEdits& edits) {
+  const auto isParameterController = [](const EventRecord& r) {
+    return r.kind() == EventKind::Note_On && r.type == 0xB0 && cc::FollowsSelection(r.value);
+  };
+  std::array<ParamSelection, 16> song{}, kept{};  // by the song's events, by what stays and is added
+  std::vector<std::pair<std::size_t, EventRecord>> given;
+  auto added = edits.add.begin();
+  auto dropped = edits.drop.begin();
+  const auto visit = [&](std::size_t i) {
+    for (; added != edits.add.end() && added->first <= i; ++added)
+      if (isParameterController(added->second))
+        kept[added->second.channel() - 1U].Follow(added->second.value, added->second.speed);
+    const EventRecord& r = records[i];
+    if (!isParameterController(r)) return;
+    const std::size_t channel = r.channel() - 1U;
+    while (dropped != edits.drop.end() && *dropped < i) ++dropped;
+    const bool stays = dropped == edits.drop.end() || *dropped != i;
+    if (stays && cc::IsDataEntry(r.value) && kept[channel].Reached() != song[channel].Reached())
+      for (const ChannelMessage& m : song[channel].GiveBack(static_cast<int>(channel))) {
+        given.emplace_back(
+            i, EventRecord::Make(EventKind::Note_On, r.time, r.channel(), 0xB0, m.data1, m.data2));
+        kept[channel].Follow(m.data1, m.data2);
+      }
+    song[channel].Follow(r.value, r.speed);
+    if (stays) kept[channel].Follow(r.value, r.speed);
+  };
+  for (std::size_t i = 0; i < n; ++i) visit(i);
+  for (const std::size_t i : parameterControllers)
+    if (i >= n && i < records.size()) visit(i);
+  if (given.empty()) return;
+  std::vector<std::pair<std::size_t, EventRecord>> merged;
+  std::merge(edits.add.begin(), edits.add.end(), given.begin(), given.end(), std::back_inserter(merged),
+             [](const auto& a, const auto& b) { return a.first < b.first; });
+  edits.add = std::move(merged);
+}
+
 }  // namespace
 
 SongEdits SupersededEvents(const TMIDI_Container& events, const SetupLayout& layout,
@@ -1044,6 +1088,7 @@ SongEdits SupersededEvents(const TMIDI_Container& events, const SetupLayout& lay
   RoutingMoves(records, n, events, filter.follower, moves);
   StepMoves(records, n, filter.follower, moves);
   ApplyMoves(records, moves, edits);
+  KeepTargets(records, n, parameterControllers, edits);
   return edits;
 }
 

@@ -272,6 +272,9 @@ struct SongEdits {
 // to the tick before, so that each keeps its side of the block's program
 // change. A reset-all that leaves while a data entry on its channel follows
 // it before any new selection leaves the null RPN selected in its place.
+// Where what leaves or moves would still have a data entry that stays reach
+// another parameter than in the song (after a selection half set alone, say),
+// the song's selection is given back right before it.
 // Only where something may leave is read: the events up to the block's end,
 // and after it the NRPN and RPN selections, data entries and reset-alls
 // (cc::FollowsSelection), whose indices `parameterControllers` gives

@@ -275,6 +275,87 @@ TEST_F(InstrumentRulesTest, SmallestSongsOfEachRuleSoundAsTheyDidOverTwoSaves) {
                   "1, Control_c, 0, 96, 0\n2, Control_c, 0, 101, 0\n390, Control_c, 0, 6, 9\n"),
        [](const auto& s) { return Strings{ReachedAt(s, 0, 390, 6)}; },
        {"nothing"}},
+      // A selection half set alone after one the song's set-up takes out
+      // reaches what it reached in the song: the taken-out NRPN dropped the
+      // RPN halves, a taken-out reset-all dropped them all.
+      {"rpn_msb_alone_after_a_taken_out_nrpn",
+       OneChannel("0, Control_c, 0, 101, 0\n0, Control_c, 0, 100, 0\n0, Control_c, 0, 6, 12\n"
+                  "0, Control_c, 0, 99, 1\n0, Control_c, 0, 98, 8\n0, Control_c, 0, 6, 30\n"
+                  "384, Control_c, 0, 101, 0\n384, Control_c, 0, 6, 5\n"),
+       [](const auto& s) { return Strings{ReachedAt(s, 0, 384, 6)}; },
+       {"nothing"}},
+      {"rpn_lsb_alone_after_a_taken_out_nrpn",
+       OneChannel("0, Control_c, 0, 101, 0\n0, Control_c, 0, 100, 0\n0, Control_c, 0, 6, 12\n"
+                  "0, Control_c, 0, 99, 1\n0, Control_c, 0, 98, 8\n0, Control_c, 0, 6, 30\n"
+                  "384, Control_c, 0, 100, 0\n384, Control_c, 0, 6, 5\n"),
+       [](const auto& s) { return Strings{ReachedAt(s, 0, 384, 6)}; },
+       {"nothing"}},
+      {"increment_after_an_rpn_msb_alone_after_a_taken_out_nrpn",
+       OneChannel("0, Control_c, 0, 101, 0\n0, Control_c, 0, 100, 0\n0, Control_c, 0, 6, 12\n"
+                  "0, Control_c, 0, 98, 8\n0, Control_c, 0, 99, 1\n0, Control_c, 0, 6, 30\n"
+                  "384, Control_c, 0, 101, 0\n384, Control_c, 0, 96, 0\n"),
+       [](const auto& s) { return Strings{ReachedAt(s, 0, 384, 96)}; },
+       {"nothing"}},
+      {"decrement_after_an_rpn_lsb_alone_after_a_taken_out_nrpn",
+       OneChannel("0, Control_c, 0, 101, 0\n0, Control_c, 0, 100, 0\n0, Control_c, 0, 6, 12\n"
+                  "0, Control_c, 0, 99, 1\n0, Control_c, 0, 98, 8\n0, Control_c, 0, 6, 30\n"
+                  "384, Control_c, 0, 100, 0\n400, Control_c, 0, 97, 0\n"),
+       [](const auto& s) { return Strings{ReachedAt(s, 0, 400, 97)}; },
+       {"nothing"}},
+      {"rpn_msb_alone_after_a_taken_out_reset_all",
+       OneChannel("0, Control_c, 0, 101, 0\n0, Control_c, 0, 100, 0\n0, Control_c, 0, 6, 12\n"
+                  "0, Control_c, 0, 121, 0\n384, Control_c, 0, 101, 0\n384, Control_c, 0, 6, 5\n"),
+       [](const auto& s) { return Strings{ReachedAt(s, 0, 384, 6)}; },
+       {"nothing"}},
+      {"nrpn_lsb_alone_after_a_taken_out_reset_all",
+       OneChannel("0, Control_c, 0, 99, 2\n0, Control_c, 0, 98, 2\n0, Control_c, 0, 6, 7\n"
+                  "0, Control_c, 0, 121, 0\n384, Control_c, 0, 98, 8\n384, Control_c, 0, 6, 5\n"),
+       [](const auto& s) { return Strings{ReachedAt(s, 0, 384, 6)}; },
+       {"nothing"}},
+      {"rpn_msb_alone_after_a_data_entry_after_a_taken_out_reset_all",
+       OneChannel("0, Control_c, 0, 101, 0\n0, Control_c, 0, 100, 0\n0, Control_c, 0, 6, 12\n"
+                  "0, Control_c, 0, 121, 0\n300, Control_c, 0, 6, 3\n384, Control_c, 0, 101, 0\n"
+                  "384, Control_c, 0, 6, 5\n"),
+       [](const auto& s) {
+         return Strings{ReachedAt(s, 0, 300, 6), ReachedAt(s, 0, 384, 6)};
+       },
+       {"nothing", "nothing"}},
+      {"rpn_msb_alone_after_an_increment_moved_past_a_reset_all",
+       OneChannel("0, Control_c, 0, 99, 1\n0, Control_c, 0, 98, 32\n0, Control_c, 0, 6, 30\n"
+                  "1, Control_c, 0, 96, 0\n2, Pitch_bend_c, 0, 9000\n2, Control_c, 0, 121, 0\n"
+                  "384, Control_c, 0, 101, 0\n390, Control_c, 0, 6, 9\n"),
+       [](const auto& s) { return Strings{ReachedAt(s, 0, 390, 6)}; },
+       {"nothing"}},
+      {"nrpn_lsb_alone_after_an_rpn_before_a_moved_increment",
+       OneChannel("0, Control_c, 0, 99, 1\n0, Control_c, 0, 98, 32\n0, Control_c, 0, 6, 30\n"
+                  "1, Control_c, 0, 96, 0\n2, Control_c, 0, 101, 0\n2, Control_c, 0, 98, 8\n"
+                  "390, Control_c, 0, 6, 9\n"),
+       [](const auto& s) { return Strings{ReachedAt(s, 0, 390, 6)}; },
+       {"nothing"}},
+      {"rpn_msb_alone_after_a_data_entry_given_nothing_again",
+       OneChannel("0, Control_c, 0, 99, 1\n0, Control_c, 0, 98, 8\n0, Control_c, 0, 6, 30\n"
+                  "10, Pitch_bend_c, 0, 9000\n10, Control_c, 0, 121, 0\n20, Control_c, 0, 6, 3\n"
+                  "25, Control_c, 0, 6, 4\n384, Control_c, 0, 101, 0\n390, Control_c, 0, 6, 9\n"),
+       [](const auto& s) {
+         return Strings{ReachedAt(s, 0, 20, 6), ReachedAt(s, 0, 25, 6), ReachedAt(s, 0, 390, 6)};
+       },
+       {"nothing", "nothing", "nothing"}},
+      {"lone_halves_on_two_channels",
+       SongCsv({"0, Tempo, 500000\n",
+                "0, Control_c, 0, 101, 0\n0, Control_c, 1, 101, 0\n0, Control_c, 0, 100, 0\n"
+                "0, Control_c, 1, 100, 0\n0, Control_c, 0, 6, 12\n0, Control_c, 1, 6, 2\n"
+                "0, Control_c, 1, 99, 1\n0, Control_c, 0, 99, 1\n0, Control_c, 1, 98, 9\n"
+                "0, Control_c, 0, 98, 8\n0, Control_c, 1, 6, 40\n0, Control_c, 0, 6, 30\n"
+                "384, Control_c, 1, 100, 0\n384, Control_c, 0, 101, 0\n384, Control_c, 1, 96, 0\n"
+                "384, Control_c, 0, 6, 5\n",
+                "0, Note_on_c, 0, 60, 100\n0, Note_on_c, 1, 60, 100\n50, Note_off_c, 0, 60, 0\n"
+                "50, Note_off_c, 1, 60, 0\n500, Note_on_c, 0, 62, 100\n500, Note_on_c, 1, 62, 100\n"
+                "550, Note_off_c, 0, 62, 0\n550, Note_off_c, 1, 62, 0\n"},
+               96),
+       [](const auto& s) {
+         return Strings{ReachedAt(s, 0, 384, 6), ReachedAt(s, 1, 384, 96)};
+       },
+       {"nothing", "nothing"}},
       {"three_delay_volumes",
        OneChannel("0, SysEx, 26 7B 2A 00 0A 0A 32 F7\n20, SysEx, 26 7B 2A 00 0A 64 32 F7\n"
                   "1000, SysEx, 26 7B 2A 00 0A 0A 32 F7\n"),

@@ -29,7 +29,12 @@ ticks (where a saved song's set-up block stands) and the later bars hold:
   bars later;
 - time signatures changing mid-song, and in some songs a first tempo after
   tick 0; tempo changes;
-- notes on every channel used, on the first ticks and all through the song.
+- notes on every channel used, on the first ticks and all through the song;
+- in some channels, selection halves set alone (CC101, CC100, CC99 or CC98)
+  with a data entry, LSB or step after each, behind a selection the set-up
+  takes out (a voice NRPN with its data entry on the first ticks, or a
+  reset-all there) and an RPN selected before it. These are drawn from a
+  stream of their own, so that all else in the songs stays as it was.
 """
 import os
 import random
@@ -78,7 +83,8 @@ def param_values(rnd, number, count):
     return tuple(rnd.randint(0, 127) for _ in range(count))
 
 
-def make_song(rnd):
+def make_song(rnd, extra):
+    """A song drawn from `rnd`; the selection halves set alone from `extra`."""
     division = rnd.choice(DIVISIONS)
     bar = division * 4
     bars = rnd.randint(4, 10)
@@ -149,6 +155,41 @@ def make_song(rnd):
         place = select(ch, tick, "nrpn", msb, lsb)
         lsb_value = rnd.randint(0, 127) if rnd.random() < 0.15 else None
         return data_entry(ch, place, value, lsb_value)
+
+    def lone_halves(ch):
+        """An RPN selected on the first ticks now and then, a voice NRPN with
+        its data entry or a reset-all there (which the set-up takes out when
+        it carries what they set), then one to three halves set alone, each
+        with a data entry, LSB or step after it on its track."""
+        def early_tick():
+            return extra.choice([0, extra.randint(0, 40), extra.randint(0, 300)])
+
+        def pair(tick, first, second, msb, lsb, entry):
+            track, tick = extra.choice(own[ch]), free(ch, tick, 10)
+            song.cc(track, tick, ch, first, msb)
+            song.cc(track, tick, ch, second, lsb)
+            song.cc(track, tick, ch, 6, entry)
+
+        at = early_tick()
+        if extra.random() < 0.6:
+            pair(at, 101, 100, 0, 0, extra.randint(0, 24))
+        if extra.random() < 0.5:
+            at = early_tick()
+        r = extra.random()
+        if r < 0.6:
+            pair(at, 99, 98, 0x01, extra.choice(VOICE_NRPNS), extra.randint(0, 127))
+        elif r < 0.85:
+            song.cc(extra.choice(own[ch]), free(ch, at, 0), ch, 121, 0)
+        for _ in range(extra.choice([1, 1, 2, 3])):
+            control = extra.choice([101, 100, 99, 98])
+            value = extra.choice([0, 0, 1, 2]) if control in (101, 100) else extra.choice(
+                [0x01, 0x08, 0x20, 127] + VOICE_NRPNS)
+            tick = early_tick() if extra.random() < 0.3 else extra.randint(1, bars - 1) * bar + extra.choice(
+                [0, extra.randint(0, bar - 1)])
+            track, tick = extra.choice(own[ch]), free(ch, tick, 10)
+            song.cc(track, tick, ch, control, value)
+            entry = extra.choice([6, 6, 38, 96, 97])
+            song.cc(track, tick + extra.randint(0, 5), ch, entry, extra.randint(0, 127) if entry in (6, 38) else 0)
 
     # Meter and tempo.
     meta = 0
@@ -272,6 +313,10 @@ def make_song(rnd):
             t = track_of(ch)
             song.add(t, tick, mido.Message("note_on", channel=ch, note=key, velocity=rnd.randint(1, 127)))
             song.add(t, tick + rnd.randint(1, division), mido.Message("note_off", channel=ch, note=key))
+
+        # Selection halves set alone after a selection the set-up takes out.
+        if extra.random() < 0.35:
+            lone_halves(ch)
     return song, division, rnd.random() < 0.25
 
 
@@ -299,10 +344,10 @@ def main(args):
         print(__doc__.splitlines()[2])
         return 2
     seed, count, folder = int(args[0]), int(args[1]), args[2]
-    rnd = random.Random(seed)
+    rnd, extra = random.Random(seed), random.Random(seed + 1000003)
     os.makedirs(folder, exist_ok=True)
     for n in range(1, count + 1):
-        song, division, format0 = make_song(rnd)
+        song, division, format0 = make_song(rnd, extra)
         write(song, division, format0, os.path.join(folder, "song_%d_%d.mid" % (seed, n)))
     return 0
 
