@@ -206,14 +206,23 @@ TEST(AnalogControl, WheelCountsOnlyWholeNotches) {
   EXPECT_EQ(c.Digit(), 50);
 }
 
-TEST(AnalogControl, LeftPressInSlideAreaSlidesUntilRelease) {
+// A shown control over the whole MIDI range whose slide area is the square
+// (10, 10)-(60, 60), with its value events counted.
+struct SlidingControl {
   Host host;
-  Probe c(&host);
-  c.show();
-  SetMidiRange(c);
-  c.SetSlideArea(platform::Rect(10, 10, 60, 60));
+  Probe c{&host};
   Counter n;
-  n.Bind(c);
+  SlidingControl() {
+    c.show();
+    SetMidiRange(c);
+    c.SetSlideArea(platform::Rect(10, 10, 60, 60));
+    n.Bind(c);
+  }
+};
+
+TEST(AnalogControl, LeftPressInSlideAreaSlidesUntilRelease) {
+  SlidingControl sliding;
+  auto& [host, c, n] = sliding;
   c.OnMouseDown = [&](platform::Control&, platform::MouseButton, platform::ShiftState, int, int) {
     c.log.push_back("OnMouseDown");
   };
@@ -235,13 +244,8 @@ TEST(AnalogControl, LeftPressInSlideAreaSlidesUntilRelease) {
 // next move, with no button held, ends the drag as the release would have,
 // and the control no longer follows the pointer.
 TEST(AnalogControl, ADragWhoseReleaseWentElsewhereEndsAtTheNextMoveWithoutTheButton) {
-  Host host;
-  Probe c(&host);
-  c.show();
-  SetMidiRange(c);
-  c.SetSlideArea(platform::Rect(10, 10, 60, 60));
-  Counter n;
-  n.Bind(c);
+  SlidingControl sliding;
+  auto& [host, c, n] = sliding;
   int ups = 0, clicks = 0;
   c.OnMouseUp = [&](platform::Control&, platform::MouseButton, platform::ShiftState, int, int) { ++ups; };
   c.OnClick = [&](platform::Control&) { ++clicks; };
