@@ -124,6 +124,7 @@ MMRESULT JackClient::AddPort(const std::string& target, JackDevice* device) {
   // The server refuses a connection to a client that is not active yet:
   // asked again while the target is there, within the bound.
   MMRESULT result = MMSYSERR_NOERROR;
+  bool starting = false;
   for (;;) {
     const auto connected = Ask<int>([from, target](JackClient& self) {
       const int r = jack_connect(self.client_, from.c_str(), target.c_str());
@@ -135,6 +136,7 @@ MMRESULT JackClient::AddPort(const std::string& target, JackDevice* device) {
     } else if (*connected == 2) {
       result = MMSYSERR_BADDEVICEID;
     } else if (*connected == 1) {
+      starting = true;
       if (std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         continue;
@@ -143,6 +145,7 @@ MMRESULT JackClient::AddPort(const std::string& target, JackDevice* device) {
     }
     break;
   }
+  if (result == MMSYSERR_NOERROR && !WaitUntilRunning(target, starting, end)) result = MIDIERR_NOTREADY;
   if (result != MMSYSERR_NOERROR) {
     RemovePort(port, device);
     device->UsePort(before);
@@ -199,6 +202,8 @@ bool JackClient::OpenOnServer() {
     jack_on_shutdown(client, &JackClient::Shutdown, this);
     jack_set_xrun_callback(client, &JackClient::Xrun, this);
     jack_set_graph_order_callback(client, &JackClient::GraphOrder, this);
+    jack_set_client_registration_callback(client, &JackClient::ClientJoined, this);
+    jack_set_port_registration_callback(client, &JackClient::PortAnnounced, this);
     if (opening == kOpenings || !TableHoldsALeaver()) break;
     CloseLive();
     client_ = nullptr;
@@ -264,6 +269,7 @@ void JackClient::CloseOnServer() {
     }
   }
   released_ = true;
+  noticed_.notify_all();
   auto& opened = OpenClients();
   opened.erase(std::remove(opened.begin(), opened.end(), shared_from_this()), opened.end());
   // The devices still on the client: no cycle serves them any more. A
@@ -422,6 +428,7 @@ void JackClient::Shutdown(void* arg) {
     }
   }
   self.shutDown_ = true;
+  self.noticed_.notify_all();
   AllowCancellation(cancel);
 }
 
@@ -442,6 +449,58 @@ int JackClient::GraphOrder(void* arg) {
 // close.
 void JackClient::WaitForNotificationsToEnd() const {
   WaitForThreadToEnd(notifier_.load(), kCycleWait);
+}
+
+// The notification thread: a client joined the server or left it.
+void JackClient::ClientJoined(const char* name, int joined, void* arg) {
+  const int cancel = HoldCancellation();
+  auto& self = *static_cast<JackClient*>(arg);
+  {
+    std::lock_guard lock(self.noticesMutex_);
+    auto& names = self.joined_;
+    names.erase(std::remove(names.begin(), names.end(), name), names.end());
+    if (joined) names.emplace_back(name);
+  }
+  self.noticed_.notify_all();
+  AllowCancellation(cancel);
+}
+
+// The notification thread: a port is there for the graph, or has gone.
+void JackClient::PortAnnounced(jack_port_id_t id, int registered, void* arg) {
+  const int cancel = HoldCancellation();
+  auto& self = *static_cast<JackClient*>(arg);
+  if (jack_port_t* port = jack_port_by_id(self.client_, id)) {
+    {
+      std::lock_guard lock(self.noticesMutex_);
+      auto& ports = self.announced_;
+      ports.erase(std::remove(ports.begin(), ports.end(), port), ports.end());
+      if (registered) ports.push_back(port);
+    }
+    self.noticed_.notify_all();
+  }
+  AllowCancellation(cancel);
+}
+
+// A connection the server accepted to a client that is starting may come
+// before the client is in the graph: the server takes it once the client has
+// marked itself active, but runs the client only after its activation,
+// cycles later, and what reached the port in between was lost (a receiver
+// that was starting got nothing of an open that reached it, under load). The
+// server announces a client's ports to the others once its activation is
+// done, so a target whose client was seen starting (`starting`), or joined
+// since this client opened, is waited for until its port is announced, up to
+// `end`.
+bool JackClient::WaitUntilRunning(const std::string& target, bool starting,
+                                  std::chrono::steady_clock::time_point end) {
+  const auto port = Ask<jack_port_t*>(
+      [target](JackClient& self) { return jack_port_by_name(self.client_, target.c_str()); });
+  if (!port || !*port) return false;
+  const std::string owner = target.substr(0, target.rfind(':'));
+  std::unique_lock lock(noticesMutex_);
+  if (!starting && std::find(joined_.begin(), joined_.end(), owner) == joined_.end()) return true;
+  return noticed_.wait_until(lock, end, [&] {
+    return std::find(announced_.begin(), announced_.end(), *port) != announced_.end() || ended();
+  }) && !ended();
 }
 
 int JackClient::Xrun(void* arg) {

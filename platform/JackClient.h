@@ -148,12 +148,15 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   void MeasureClocks();
   void Serve(const Devices& devices, jack_nframes_t frames, std::int64_t nowNs, bool afterStall);
   void WaitForNotificationsToEnd() const;
+  bool WaitUntilRunning(const std::string& target, bool starting, std::chrono::steady_clock::time_point end);
 
   // libjack's callbacks.
   static int Process(jack_nframes_t frames, void* arg);
   static void Shutdown(void* arg);
   static int GraphOrder(void* arg);
   static int Xrun(void* arg);
+  static void ClientJoined(const char* name, int joined, void* arg);
+  static void PortAnnounced(jack_port_id_t id, int registered, void* arg);
 
   const std::string server_;
   // Set on the server thread by the open, before anything else uses it.
@@ -173,6 +176,12 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   std::atomic<bool> closed_{false};    // a close was asked for
   std::atomic<bool> released_{false};  // libjack calls nothing of the client any more
   std::atomic<std::uint64_t> missedCycles_{0};
+  // What the server told the client since it opened: the clients that
+  // joined (and have not left), and the ports announced for the graph.
+  std::mutex noticesMutex_;
+  std::condition_variable noticed_;
+  std::vector<std::string> joined_;
+  std::vector<jack_port_t*> announced_;
   // The server thread's own.
   std::vector<jack_port_t*> spare_;    // registered, unconnected, no device's
   std::vector<jack_port_t*> closing_;  // disconnected, perhaps not yet in the graph

@@ -271,15 +271,22 @@ bool JackServer::Restart() {
 // The client's name carries this process's number: libjack names a client's
 // socket after the client alone, so receivers of one name in two test
 // programs run side by side would take each other's socket.
-Receiver::Receiver(const fs::path& folder, std::string client, std::chrono::milliseconds activateAfter)
+namespace {
+std::vector<std::string> ReceiverArguments(const std::string& client, const fs::path& file,
+                                           std::chrono::milliseconds activateAfter, bool crowded) {
+  std::vector<std::string> arguments{LB_JACK_RECEIVER, client, file.string()};
+  if (activateAfter.count() > 0 || crowded) arguments.push_back(std::to_string(activateAfter.count()));
+  if (crowded) arguments.emplace_back("crowded");
+  return arguments;
+}
+}  // namespace
+
+Receiver::Receiver(const fs::path& folder, std::string client, std::chrono::milliseconds activateAfter,
+                   bool crowded)
     : folder_(folder),
       client_(std::move(client) + "-" + std::to_string(::getpid())),
       file_(folder / (client_ + ".txt")),
-      process_((fs::remove(file_), activateAfter.count() > 0
-                                       ? std::vector<std::string>{LB_JACK_RECEIVER, client_, file_.string(),
-                                                                  std::to_string(activateAfter.count())}
-                                       : std::vector<std::string>{LB_JACK_RECEIVER, client_, file_.string()}),
-               log()) {
+      process_((fs::remove(file_), ReceiverArguments(client_, file_, activateAfter, crowded)), log()) {
   ready_ = WaitUntil([this] { return fs::exists(file_) || !process_.Running(); }, 10s + activateAfter) &&
            fs::exists(file_);
 }

@@ -61,6 +61,7 @@ class JackServer {
   JackServer& operator=(const JackServer&) = delete;
 
   const std::string& name() const { return name_; }
+  int period() const { return period_; }
   // What the server wrote (its messages and the cycles it missed).
   std::filesystem::path log() const { return folder_ / ("jackd-" + name_ + ".log"); }
   // The last `bytes` of what it wrote, for a failure's message.
@@ -103,9 +104,10 @@ struct Received {
 class Receiver {
  public:
   // One that becomes active `activateAfter` after its port is there (a
-  // receiver that is starting) is waited for as long.
+  // receiver that is starting) is waited for as long; `crowded`, a client of
+  // its own becomes active just before it (see lb_jack_receiver).
   Receiver(const std::filesystem::path& folder, std::string client,
-           std::chrono::milliseconds activateAfter = std::chrono::milliseconds(0));
+           std::chrono::milliseconds activateAfter = std::chrono::milliseconds(0), bool crowded = false);
   ~Receiver() { process_.Stop(); }
 
   bool ready() const { return ready_; }

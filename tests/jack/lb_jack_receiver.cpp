@@ -5,10 +5,13 @@
 // within the cycle) and the bytes in hexadecimal. A message the input port
 // could not take counts as one line "lost <n>" at the end.
 //
-//   lb_jack_receiver <client name> <output file> [activate after ms]
+//   lb_jack_receiver <client name> <output file> [activate after ms [crowded]]
 //
 // With a delay, the port is registered (and listed) that long before the
-// client becomes active: a receiver that is starting.
+// client becomes active: a receiver that is starting. "crowded": a second
+// client of the receiver becomes active just before it, so that the server
+// is busy with that activation (which waits for the next cycle) while the
+// receiver's own and other requests queue up behind it.
 // The server is the default one (JACK_DEFAULT_SERVER). The output file is
 // made once the port is ready to receive. SIGTERM or SIGINT ends the
 // receiver after everything received is written; so does the server's end.
@@ -122,8 +125,9 @@ bool Drain(Receiver& r, std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: %s <client name> <output file> [activate after ms]\n", argv[0]);
+  const bool crowded = argc == 5 && std::string(argv[4]) == "crowded";
+  if (argc != 3 && argc != 4 && !crowded) {
+    std::fprintf(stderr, "usage: %s <client name> <output file> [activate after ms [crowded]]\n", argv[0]);
     return 2;
   }
   std::signal(SIGTERM, OnSignal);
@@ -140,8 +144,19 @@ int main(int argc, char** argv) {
   r.port = jack_port_register(r.client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
   jack_set_process_callback(r.client, &Process, &r);
   jack_on_shutdown(r.client, &Shutdown, nullptr);
-  if (argc == 4) std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(argv[3])));
-  if (!r.port || jack_activate(r.client) != 0) {
+  jack_client_t* crowd = nullptr;
+  if (crowded)
+    crowd = jack_client_open((std::string(argv[1]) + "-crowd").c_str(),
+                             static_cast<jack_options_t>(JackNoStartServer | JackUseExactName), &status);
+  if (argc >= 4) std::this_thread::sleep_for(std::chrono::milliseconds(std::atol(argv[3])));
+  std::thread busy;
+  if (crowd) {
+    busy = std::thread([crowd] { jack_activate(crowd); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  const bool active = r.port && jack_activate(r.client) == 0;
+  if (busy.joinable()) busy.join();
+  if (!active) {
     std::fprintf(stderr, "cannot register or activate\n");
     return 1;
   }
@@ -159,6 +174,7 @@ int main(int argc, char** argv) {
   Drain(r, out);
   if (lost > 0) std::fprintf(out, "lost %llu\n", static_cast<unsigned long long>(lost.load()));
   std::fclose(out);
+  if (crowd) jack_client_close(crowd);
   jack_client_close(r.client);
   jack_ringbuffer_free(r.ring);
   return 0;

@@ -266,16 +266,32 @@ TEST_F(JackStall, CallersOnAFrozenServerEachReturnWithinOneBound) {
 
 // An open of a receiver whose port is listed while its client is not yet
 // active waits for it within the bound and reaches it; one that stays
-// inactive longer is answered within the bound, as not ready.
+// inactive longer is answered within the bound, as not ready. The server
+// takes a connection to a client that has marked itself active before it has
+// handled the client's activation: an open lands in that gap when the server
+// is busy with another client's activation (which waits for the next cycle,
+// long here) just then, and what it sends must still arrive.
 TEST_F(JackStall, AnOpenOfAReceiverThatIsStartingWaitsForItOrSaysItIsNotReady) {
-  ASSERT_NO_FATAL_FAILURE(StartServer());
   struct Case {
+    int period;  // frames per cycle, at 48 kHz
     std::chrono::milliseconds inactive;
+    bool crowded;
     MMRESULT answer;
   };
+  const Case cases[] = {{256, 1500ms, false, MMSYSERR_NOERROR}, {256, 9000ms, false, MIDIERR_NOTREADY},
+                        {8192, 1500ms, true, MMSYSERR_NOERROR}, {8192, 1000ms, true, MMSYSERR_NOERROR},
+                        {8192, 700ms, true, MMSYSERR_NOERROR},  {8192, 1200ms, true, MMSYSERR_NOERROR}};
   int round = 0;
-  for (const Case c : {Case{1500ms, MMSYSERR_NOERROR}, Case{9000ms, MIDIERR_NOTREADY}}) {
-    SCOPED_TRACE(::testing::Message() << "inactive for " << c.inactive.count() << " ms");
+  for (const Case c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.period << " frames a cycle, inactive for " << c.inactive.count()
+                                      << " ms" << (c.crowded ? ", crowded" : ""));
+    if (!server || server->period() != c.period) {
+      receiver.reset();
+      server.reset();
+      server = std::make_unique<jacktest::JackServer>(dir.path(), c.period, true);
+      ASSERT_TRUE(server->ready()) << "jackd did not start:\n" << server->LogTail();
+      ASSERT_NO_FATAL_FAILURE(StartReceiver());
+    }
     const std::string name = "lb-starting-" + std::to_string(round++);
     // The open runs beside the receiver's start (a receiver is started from
     // the test's main thread: it goes with the thread that started it).
@@ -294,7 +310,7 @@ TEST_F(JackStall, AnOpenOfAReceiverThatIsStartingWaitsForItOrSaysItIsNotReady) {
       took = Clock::now() - opening;
       if (r == MMSYSERR_NOERROR) r = midiOutShortMsg(h, 0x7F5BB0);
     });
-    jacktest::Receiver starting(dir.path(), name, c.inactive);
+    jacktest::Receiver starting(dir.path(), name, c.inactive, c.crowded);
     open.join();
     ASSERT_TRUE(starting.ready());
     ASSERT_TRUE(number.has_value()) << listed << " was not listed";
