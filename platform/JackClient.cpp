@@ -473,8 +473,8 @@ void JackClient::PortAnnounced(jack_port_id_t id, int registered, void* arg) {
     {
       std::lock_guard lock(self.noticesMutex_);
       auto& ports = self.announced_;
-      ports.erase(std::remove(ports.begin(), ports.end(), port), ports.end());
-      if (registered) ports.push_back(port);
+      std::erase_if(ports, [port](const Announced& a) { return a.port == port; });
+      if (registered) ports.push_back({port, self.phase_.load()});
     }
     self.noticed_.notify_all();
   }
@@ -482,14 +482,15 @@ void JackClient::PortAnnounced(jack_port_id_t id, int registered, void* arg) {
 }
 
 // A connection the server accepted to a client that is starting may come
-// before the client is in the graph: the server takes it once the client has
-// marked itself active, but runs the client only after its activation,
-// cycles later, and what reached the port in between was lost (a receiver
-// that was starting got nothing of an open that reached it, under load). The
-// server announces a client's ports to the others once its activation is
-// done, so a target whose client was seen starting (`starting`), or joined
-// since this client opened, is waited for until its port is announced, up to
-// `end`.
+// before the client runs in the graph: the server takes it once the client
+// has marked itself active, before it has handled the activation, and what
+// reached the port before the client ran was lost (a receiver that was
+// starting got nothing of an open that reached it, under load). The server
+// announces a client's ports to the others once it has handled the
+// activation; the client is sure to run from the cycle after the one under
+// way then. So a target whose client was seen starting (`starting`), or
+// joined since this client opened, is waited for until its port was
+// announced and this client has run a whole cycle since, up to `end`.
 bool JackClient::WaitUntilRunning(const std::string& target, bool starting,
                                   std::chrono::steady_clock::time_point end) {
   const auto port = Ask<jack_port_t*>(
@@ -498,9 +499,16 @@ bool JackClient::WaitUntilRunning(const std::string& target, bool starting,
   const std::string owner = target.substr(0, target.rfind(':'));
   std::unique_lock lock(noticesMutex_);
   if (!starting && std::find(joined_.begin(), joined_.end(), owner) == joined_.end()) return true;
-  return noticed_.wait_until(lock, end, [&] {
-    return std::find(announced_.begin(), announced_.end(), *port) != announced_.end() || ended();
-  }) && !ended();
+  for (;;) {
+    if (ended()) return false;
+    const auto it = std::find_if(announced_.begin(), announced_.end(),
+                                 [&](const Announced& a) { return a.port == *port; });
+    // The cycle under way at the notice ends, and a whole one follows it
+    // (the count is odd while a cycle runs).
+    if (it != announced_.end() && phase_.load() >= it->phase + 4) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    noticed_.wait_for(lock, std::chrono::milliseconds(2));
+  }
 }
 
 int JackClient::Xrun(void* arg) {

@@ -177,11 +177,16 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   std::atomic<bool> released_{false};  // libjack calls nothing of the client any more
   std::atomic<std::uint64_t> missedCycles_{0};
   // What the server told the client since it opened: the clients that
-  // joined (and have not left), and the ports announced for the graph.
+  // joined (and have not left), and the ports announced for the graph
+  // (see WaitUntilRunning).
   std::mutex noticesMutex_;
   std::condition_variable noticed_;
   std::vector<std::string> joined_;
-  std::vector<jack_port_t*> announced_;
+  struct Announced {
+    jack_port_t* port;
+    std::uint64_t phase;  // the cycle count when the notice came
+  };
+  std::vector<Announced> announced_;
   // The server thread's own.
   std::vector<jack_port_t*> spare_;    // registered, unconnected, no device's
   std::vector<jack_port_t*> closing_;  // disconnected, perhaps not yet in the graph
