@@ -269,7 +269,6 @@ void JackClient::CloseOnServer() {
     }
   }
   released_ = true;
-  noticed_.notify_all();
   auto& opened = OpenClients();
   opened.erase(std::remove(opened.begin(), opened.end(), shared_from_this()), opened.end());
   // The devices still on the client: no cycle serves them any more. A
@@ -428,7 +427,6 @@ void JackClient::Shutdown(void* arg) {
     }
   }
   self.shutDown_ = true;
-  self.noticed_.notify_all();
   AllowCancellation(cancel);
 }
 
@@ -461,7 +459,6 @@ void JackClient::ClientJoined(const char* name, int joined, void* arg) {
     names.erase(std::remove(names.begin(), names.end(), name), names.end());
     if (joined) names.emplace_back(name);
   }
-  self.noticed_.notify_all();
   AllowCancellation(cancel);
 }
 
@@ -470,13 +467,10 @@ void JackClient::PortAnnounced(jack_port_id_t id, int registered, void* arg) {
   const int cancel = HoldCancellation();
   auto& self = *static_cast<JackClient*>(arg);
   if (jack_port_t* port = jack_port_by_id(self.client_, id)) {
-    {
-      std::lock_guard lock(self.noticesMutex_);
-      auto& ports = self.announced_;
-      std::erase_if(ports, [port](const Announced& a) { return a.port == port; });
-      if (registered) ports.push_back({port, self.phase_.load()});
-    }
-    self.noticed_.notify_all();
+    std::lock_guard lock(self.noticesMutex_);
+    auto& ports = self.announced_;
+    std::erase_if(ports, [port](const Announced& a) { return a.port == port; });
+    if (registered) ports.push_back({port, self.phase_.load()});
   }
   AllowCancellation(cancel);
 }
@@ -497,17 +491,19 @@ bool JackClient::WaitUntilRunning(const std::string& target, bool starting,
       [target](JackClient& self) { return jack_port_by_name(self.client_, target.c_str()); });
   if (!port || !*port) return false;
   const std::string owner = target.substr(0, target.rfind(':'));
-  std::unique_lock lock(noticesMutex_);
-  if (!starting && std::find(joined_.begin(), joined_.end(), owner) == joined_.end()) return true;
   for (;;) {
     if (ended()) return false;
-    const auto it = std::find_if(announced_.begin(), announced_.end(),
-                                 [&](const Announced& a) { return a.port == *port; });
-    // The cycle under way at the notice ends, and a whole one follows it
-    // (the count is odd while a cycle runs).
-    if (it != announced_.end() && phase_.load() >= it->phase + 4) return true;
+    {
+      std::lock_guard lock(noticesMutex_);
+      if (!starting && std::find(joined_.begin(), joined_.end(), owner) == joined_.end()) return true;
+      const auto it = std::find_if(announced_.begin(), announced_.end(),
+                                   [&](const Announced& a) { return a.port == *port; });
+      // The cycle under way at the notice ends, and a whole one follows it
+      // (the count is odd while a cycle runs).
+      if (it != announced_.end() && phase_.load() >= it->phase + 4) return true;
+    }
     if (std::chrono::steady_clock::now() >= end) return false;
-    noticed_.wait_for(lock, std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }
 

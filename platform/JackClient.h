@@ -180,7 +180,6 @@ class JackClient : public std::enable_shared_from_this<JackClient> {
   // joined (and have not left), and the ports announced for the graph
   // (see WaitUntilRunning).
   std::mutex noticesMutex_;
-  std::condition_variable noticed_;
   std::vector<std::string> joined_;
   struct Announced {
     jack_port_t* port;
