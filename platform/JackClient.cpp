@@ -498,8 +498,9 @@ bool JackClient::WaitUntilRunning(const std::string& target, bool starting,
       if (!starting && std::find(joined_.begin(), joined_.end(), owner) == joined_.end()) return true;
       const auto it = std::find_if(announced_.begin(), announced_.end(),
                                    [&](const Announced& a) { return a.port == *port; });
-      // The cycle under way at the notice ends, and a whole one follows it
-      // (the count is odd while a cycle runs).
+      // The count steps as a cycle starts and as it ends, so four steps after
+      // the notice the cycle under way then (if any) has ended and a whole
+      // one has run since.
       if (it != announced_.end() && phase_.load() >= it->phase + 4) return true;
     }
     if (std::chrono::steady_clock::now() >= end) return false;
